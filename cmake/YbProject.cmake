@@ -1,0 +1,30 @@
+# Shared helpers for the project's targets.
+
+# Warnings for our own code; Qt and system headers are included as system headers by CMake.
+function(yb_set_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Woverloaded-virtual -Wformat=2
+    -Wno-missing-field-initializers)
+endfunction()
+
+# Qt's commonly used headers, precompiled once per target that asks for them.
+function(yb_use_qt_pch target)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  set(headers <QString> <QByteArray> <QVariant> <QDateTime> <QList> <QHash>)
+  if("Qt6::Widgets" IN_LIST libs)
+    list(APPEND headers <QWidget>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers} <memory> <functional> <vector>)
+endfunction()
+
+# A static library of our own: compiled position-independent so that the plug-in can link it.
+function(yb_add_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  yb_set_warnings(${target})
+  yb_use_qt_pch(${target})
+endfunction()

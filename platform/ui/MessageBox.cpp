@@ -1,0 +1,88 @@
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace yb {
+
+namespace {
+
+MessageBoxPresenter& presenterOverride() {
+    static MessageBoxPresenter instance;
+    return instance;
+}
+
+QMessageBox::Icon toQtIcon(TMsgIcon icon) {
+    switch (icon) {
+    case TMsgIcon::Information: return QMessageBox::Information;
+    case TMsgIcon::Warning: return QMessageBox::Warning;
+    case TMsgIcon::Error: return QMessageBox::Critical;
+    case TMsgIcon::Question: return QMessageBox::Question;
+    case TMsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonMap {
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+std::vector<ButtonMap> buttonsFor(TMsgButtons buttons) {
+    switch (buttons) {
+    case TMsgButtons::Ok: return {{QMessageBox::Ok, IDOK}};
+    case TMsgButtons::OkCancel: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case TMsgButtons::YesNo: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case TMsgButtons::YesNoCancel:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case TMsgButtons::RetryCancel:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    case TMsgButtons::AbortRetryIgnore:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+                {QMessageBox::Ignore, IDIGNORE}};
+    }
+    return {{QMessageBox::Ok, IDOK}};
+}
+
+int defaultAnswer(TMsgButtons buttons) { return buttonsFor(buttons).front().result; }
+
+int showQtBox(const TMessageBoxRequest& request) {
+    QMessageBox box(toQtIcon(request.Icon), request.Caption, request.Text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QMessageBox::StandardButtons standard;
+    const auto map = buttonsFor(request.Buttons);
+    for (const ButtonMap& m : map) standard |= m.button;
+    box.setStandardButtons(standard);
+    box.setDefaultButton(map.front().button);
+    const int clicked = box.exec();
+    for (const ButtonMap& m : map) {
+        if (clicked == m.button) return m.result;
+    }
+    // Closed with Escape or the close button.
+    return request.Buttons == TMsgButtons::YesNo ? IDNO : IDCANCEL;
+}
+
+}  // namespace
+
+int ShowMessageBox(const TMessageBoxRequest& request) {
+    if (const auto& presenter = presenterOverride()) return presenter(request);
+    return showQtBox(request);
+}
+
+ScopedMessageBoxPresenter::ScopedMessageBoxPresenter(MessageBoxPresenter presenter)
+    : previous_(std::exchange(presenterOverride(), std::move(presenter))) {}
+
+ScopedMessageBoxPresenter::~ScopedMessageBoxPresenter() {
+    presenterOverride() = std::move(previous_);
+}
+
+TRecordedMessageBoxes::TRecordedMessageBoxes()
+    : scope_([this](const TMessageBoxRequest& request) {
+          requests_.push_back(request);
+          if (nextAnswer_ < answers_.size()) return answers_[nextAnswer_++];
+          return defaultAnswer(request.Buttons);
+      }) {}
+
+TRecordedMessageBoxes::~TRecordedMessageBoxes() = default;
+
+}  // namespace yb

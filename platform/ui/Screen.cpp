@@ -1,0 +1,37 @@
+#include "platform/ui/Screen.h"
+
+#include <QGuiApplication>
+
+namespace yb {
+
+QCursor TScreen::shapeOf(int cursor) const {
+    if (const auto it = registered_.constFind(cursor); it != registered_.constEnd()) return *it;
+    switch (cursor) {
+    case crHourGlass: return QCursor(Qt::WaitCursor);
+    case crSQLWait:
+    case crAppStart: return QCursor(Qt::BusyCursor);
+    default: return QCursor(Qt::ArrowCursor);
+    }
+}
+
+void TScreen::SetCursor(int cursor) {
+    if (cursor == cursor_) return;
+    cursor_ = cursor;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (cursor == crDefault) {
+        if (overriding_) QGuiApplication::restoreOverrideCursor();
+        overriding_ = false;
+    } else if (overriding_) {
+        QGuiApplication::changeOverrideCursor(shapeOf(cursor));
+    } else {
+        QGuiApplication::setOverrideCursor(shapeOf(cursor));
+        overriding_ = true;
+    }
+}
+
+TScreen& Screen() {
+    static TScreen instance;
+    return instance;
+}
+
+}  // namespace yb

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCursor>
+#include <QHash>
+
+namespace yb {
+
+// Cursor numbers as the class library counts them; positive numbers are cursors that the
+// program registers itself.
+enum TCursor : int { crDefault = 0, crArrow = -2, crHourGlass = -11, crSQLWait = -17,
+                     crAppStart = -19 };
+
+// The screen's cursor: one application-wide shape shown over every window of the program,
+// kept as one override cursor of the application.
+class TScreen {
+public:
+    int Cursor() const { return cursor_; }
+    void SetCursor(int cursor);
+    void RegisterCursor(int index, const QCursor& cursor) { registered_.insert(index, cursor); }
+    bool HasCursor(int index) const { return registered_.contains(index); }
+
+private:
+    QCursor shapeOf(int cursor) const;
+
+    int cursor_ = crDefault;
+    bool overriding_ = false;
+    QHash<int, QCursor> registered_;
+};
+
+TScreen& Screen();
+
+}  // namespace yb

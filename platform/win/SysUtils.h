@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/win/DateTime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+#include <initializer_list>
+
+namespace yb {
+
+// Base of every exception the project raises. ClassName() is the name the exception log
+// and the error boxes show ("发生 EConvertError 异常：...").
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message = {});
+    const QString& Message() const noexcept { return message_; }
+    void SetMessage(QString message);
+    virtual const char* ClassName() const noexcept { return "Exception"; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// Declares an exception class that adds nothing but its class name.
+#define YB_DECLARE_EXCEPTION(Name, Base)                                        \
+    class Name : public Base {                                                  \
+    public:                                                                     \
+        using Base::Base;                                                       \
+        const char* ClassName() const noexcept override { return #Name; }       \
+    }
+
+YB_DECLARE_EXCEPTION(EConvertError, Exception);
+
+// The silent abort: ends a user action after a check has shown its own message.
+// Guards and the application's handling swallow it without a box or a log entry.
+class EAbort : public Exception {
+public:
+    EAbort();
+    const char* ClassName() const noexcept override { return "EAbort"; }
+};
+[[noreturn]] void Abort();
+
+// Date and time texts use the fixed formats "yyyy-mm-dd" and "hh:nn:ss"; the library never
+// reads or changes a locale for them.
+QString DateToStr(TDateTime value);
+QString TimeToStr(TDateTime value);
+// Date and time separated by one blank; the time is left out at exactly midnight
+// (to the millisecond).
+QString DateTimeToStr(TDateTime value);
+
+// Text to date and time. Accepted forms, blanks around the text ignored:
+//   date:  year-month-day with a 4-digit year and 1- or 2-digit month and day; "/" may
+//          stand for "-" ("2008-05-17", "2008/5/7");
+//   time:  hour:minute[:second[.millisecond]] with 1- or 2-digit fields, 24-hour clock
+//          ("09:03", "9:03:07", "09:03:07.250");
+//   date-time: a date, one or more blanks, a time; or a date alone (midnight); or a time
+//          alone (on day 0, 1899-12-30).
+// A failure is reported by the result and leaves `value` unchanged; the caller chooses its
+// fallback. The Str* forms raise EConvertError instead.
+bool TryStrToDate(QStringView text, TDateTime& value);
+bool TryStrToTime(QStringView text, TDateTime& value);
+bool TryStrToDateTime(QStringView text, TDateTime& value);
+TDateTime StrToDate(QStringView text);
+TDateTime StrToTime(QStringView text);
+TDateTime StrToDateTime(QStringView text);
+
+// General number format with 15 significant digits: fixed notation unless the number has
+// more than 15 integral digits or is smaller than 0.00001, then "1.5E20" / "1E-10".
+QString FloatToStr(double value);
+
+// Delphi-style Format: %[-][width][.precision]type with the types d, u, x, e, f, g, n, s and
+// "%%". A mismatch of type and argument, or too few arguments, raises EConvertError.
+QString Format(QStringView format, std::initializer_list<QVariant> args);
+QString Format(QStringView format, const QVariantList& args);
+
+}  // namespace yb

@@ -1,0 +1,23 @@
+#include "platform/win/GbkCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+TEST(GbkCodec, EncodesAndDecodesChineseText) {
+    const QString text = QStringLiteral("你好，短信 SMS 123");
+    const QByteArray bytes = toGbk(text);
+    EXPECT_EQ(bytes.left(4).toHex(), "c4e3bac3");
+    EXPECT_EQ(bytes.size(), 2 * 5 + 8);  // five Chinese characters, eight ASCII
+    EXPECT_EQ(fromGbk(bytes), text);
+}
+
+TEST(GbkCodec, TruncatedTailDoesNotLeakIntoTheNextCall) {
+    const QByteArray bytes = toGbk(QStringLiteral("你"));
+    (void)fromGbk(bytes.left(1));
+    EXPECT_EQ(fromGbk(bytes), QStringLiteral("你"));
+}
+
+}  // namespace
+}  // namespace yb

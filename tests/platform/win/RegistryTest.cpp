@@ -1,0 +1,108 @@
+#include "platform/win/Registry.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace yb {
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    test::ScopedSettingsRoot settings;
+};
+
+TEST_F(RegistryTest, KeysAndValueNamesIgnoreCaseAndLeadingBackslash) {
+    TRegistry writer;
+    ASSERT_TRUE(writer.OpenKey(u"\\SOFTWARE\\Trelm\\YB2", true));
+    writer.WriteString(u"LoginMobiles", QStringLiteral("13800000000,13900000000"));
+
+    TRegistry reader;
+    ASSERT_TRUE(reader.OpenKey(u"Software\\trelm\\yb2", false));
+    EXPECT_EQ(reader.ReadString(u"loginmobiles"), u"13800000000,13900000000");
+    EXPECT_EQ(reader.GetValueNames(), QStringList{QStringLiteral("LoginMobiles")});
+    EXPECT_TRUE(reader.OpenKey(u"OperParams\\7", true)) << "relative to the open key";
+    EXPECT_EQ(reader.CurrentPath(), u"Software\\trelm\\yb2\\OperParams\\7");
+}
+
+TEST_F(RegistryTest, OpeningAMissingKeyWithoutCreateChangesNothing) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(u"SOFTWARE\\Trelm\\YB2", true));
+    registry.WriteInteger(u"Count", 1);
+    const QString file = TRegistry::RootFile(TRegistryRoot::CurrentUser);
+    const QByteArray before = test::readFile(file);
+
+    TRegistry other;
+    EXPECT_FALSE(other.OpenKey(u"SOFTWARE\\Trelm\\Missing", false));
+    EXPECT_FALSE(other.HasCurrentKey());
+    EXPECT_FALSE(other.KeyExists(u"SOFTWARE\\Trelm\\Missing"));
+    EXPECT_EQ(test::readFile(file), before);
+}
+
+TEST_F(RegistryTest, IntegersAndTextsStayDistinct) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", true));
+    registry.WriteInteger(u"AppServerPort2", 82);
+    registry.WriteString(u"Name", QStringLiteral("82"));
+    EXPECT_EQ(registry.ReadInteger(u"AppServerPort2"), 82);
+    EXPECT_THROW(registry.ReadString(u"AppServerPort2"), ERegistryException);
+    EXPECT_THROW(registry.ReadInteger(u"Name"), ERegistryException);
+    EXPECT_THROW(registry.ReadInteger(u"Missing"), ERegistryException);
+    EXPECT_EQ(registry.ReadString(u"Missing"), QString());
+    EXPECT_TRUE(registry.DeleteValue(u"name"));
+    EXPECT_FALSE(registry.ValueExists(u"Name"));
+}
+
+TEST_F(RegistryTest, RootsAreSeparateFiles) {
+    TRegistry user;
+    ASSERT_TRUE(user.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", true));
+    user.WriteInteger(u"AppServerPort", 1);
+    TRegistry machine(TRegistryRoot::LocalMachine);
+    EXPECT_FALSE(machine.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", false));
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesTheSubtree) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(u"A\\B\\C", true));
+    registry.CloseKey();
+    EXPECT_TRUE(registry.DeleteKey(u"a\\b"));
+    EXPECT_FALSE(registry.KeyExists(u"A\\B\\C"));
+    EXPECT_TRUE(registry.KeyExists(u"A"));
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingOneRootKeepBothValues) {
+    {
+        TRegistry setup;
+        ASSERT_TRUE(setup.OpenKey(u"Shared", true));
+    }
+    constexpr int kWrites = 40;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            TRegistry registry;
+            registry.OpenKey(u"Shared", false);
+            for (int i = 0; i < kWrites; ++i) registry.WriteInteger(QStringLiteral("child%1").arg(i), i);
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(u"Shared", false));
+    for (int i = 0; i < kWrites; ++i) registry.WriteInteger(QStringLiteral("parent%1").arg(i), i);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(registry.ReadInteger(QStringLiteral("child%1").arg(i)), i);
+        EXPECT_EQ(registry.ReadInteger(QStringLiteral("parent%1").arg(i)), i);
+    }
+}
+
+}  // namespace
+}  // namespace yb

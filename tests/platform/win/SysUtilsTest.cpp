@@ -1,0 +1,82 @@
+#include "platform/win/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+TEST(SysUtils, DateTimeTexts) {
+    EXPECT_EQ(DateTimeToStr(EncodeDateTime(2008, 5, 17, 9, 3, 7)), u"2008-05-17 09:03:07");
+    EXPECT_EQ(DateTimeToStr(EncodeDateTime(2008, 5, 17, 0, 0, 0, 0)), u"2008-05-17");
+    EXPECT_EQ(DateTimeToStr(EncodeDateTime(2008, 5, 17, 0, 0, 0, 1)), u"2008-05-17 00:00:00");
+    EXPECT_EQ(TimeToStr(EncodeTime(9, 3, 7)), u"09:03:07");
+    EXPECT_EQ(DateToStr(EncodeDateTime(2008, 5, 17, 9, 3, 7)), u"2008-05-17");
+}
+
+TEST(SysUtils, ParsingAcceptedForms) {
+    struct Case {
+        const char16_t* text;
+        bool (*parse)(QStringView, TDateTime&);
+        TDateTime expected;
+    };
+    const Case cases[] = {
+        {u"2008-05-17", TryStrToDate, EncodeDate(2008, 5, 17)},
+        {u" 2008/5/7 ", TryStrToDate, EncodeDate(2008, 5, 7)},
+        {u"09:03:07", TryStrToTime, EncodeTime(9, 3, 7)},
+        {u"9:03", TryStrToTime, EncodeTime(9, 3, 0)},
+        {u"09:03:07.250", TryStrToTime, EncodeTime(9, 3, 7, 250)},
+        {u"2008-05-17 09:03:07", TryStrToDateTime, EncodeDateTime(2008, 5, 17, 9, 3, 7)},
+        {u"2008-05-17", TryStrToDateTime, EncodeDate(2008, 5, 17)},
+        {u"09:03:07", TryStrToDateTime, EncodeTime(9, 3, 7)},
+    };
+    for (const Case& c : cases) {
+        TDateTime value;
+        EXPECT_TRUE(c.parse(QStringView(c.text), value)) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(value, c.expected) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+TEST(SysUtils, ParsingFailuresAreReportedNotThrown) {
+    const char16_t* garbage[] = {u"", u"garbage", u"2008-13-01", u"2008-02-30", u"08-05-17",
+                                 u"24:00:00", u"09:60", u"2008-05-17 25:00", u"2008-05-17x"};
+    for (const char16_t* text : garbage) {
+        TDateTime value(42);
+        EXPECT_FALSE(TryStrToDateTime(QStringView(text), value))
+            << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(value.Value, 42) << "a failed parse leaves the value alone";
+    }
+    EXPECT_THROW(StrToDate(u"garbage"), EConvertError);
+}
+
+TEST(SysUtils, FloatToStrUsesFifteenSignificantDigits) {
+    const std::pair<double, const char16_t*> cases[] = {
+        {0.1 + 0.2, u"0.3"},      {0, u"0"},          {-12.5, u"-12.5"},
+        {100, u"100"},            {1e15, u"1E15"},    {123456789012345.0, u"123456789012345"},
+        {0.00001, u"0.00001"},    {0.000001, u"1E-6"}, {1.5e20, u"1.5E20"},
+        {2.0 / 3, u"0.666666666666667"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(FloatToStr(value), text) << value;
+}
+
+TEST(SysUtils, FormatDirectives) {
+    EXPECT_EQ(Format(u"您确定要保存选中的 %d 条记录？", {3}), u"您确定要保存选中的 3 条记录？");
+    EXPECT_EQ(Format(u"剩余 %s 条", {QStringLiteral("12")}), u"剩余 12 条");
+    EXPECT_EQ(Format(u"%5d|%-5d|%.3d|%%", {42, 42, 7}), u"   42|42   |007|%");
+    EXPECT_EQ(Format(u"%.2f %n %x", {3.14159, 1234567.5, 255}), u"3.14 1,234,567.50 FF");
+    EXPECT_THROW(Format(u"%d", {QStringLiteral("x")}), EConvertError);
+    EXPECT_THROW(Format(u"%s %s", {QStringLiteral("x")}), EConvertError);
+}
+
+TEST(SysUtils, ExceptionsCarryTheirClassNames) {
+    try {
+        Abort();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.ClassName(), "EAbort");
+    }
+    const EConvertError error(QStringLiteral("坏"));
+    EXPECT_STREQ(error.ClassName(), "EConvertError");
+    EXPECT_STREQ(error.what(), "坏");
+}
+
+}  // namespace
+}  // namespace yb

@@ -12,16 +12,17 @@ endfunction()
 function(yb_use_qt_pch target)
   get_target_property(libs ${target} LINK_LIBRARIES)
   set(headers <QString> <QByteArray> <QVariant> <QDateTime> <QList> <QHash>)
-  if("Qt6::Widgets" IN_LIST libs)
-    list(APPEND headers <QWidget>)
-  endif()
   target_precompile_headers(${target} PRIVATE ${headers} <memory> <functional> <vector>)
 endfunction()
 
-# A static library of our own: compiled position-independent so that the plug-in can link it.
+# A static library of our own, from every source file of the calling folder: compiled
+# position-independent and with hidden symbols so that the plug-in can link it.
+#   yb_add_library(<target> [SOURCES extra...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 function(yb_add_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  add_library(${target} STATIC ${ARG_SOURCES})
+  file(GLOB folder_sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${target} STATIC ${folder_sources} ${ARG_SOURCES})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

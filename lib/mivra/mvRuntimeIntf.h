@@ -37,11 +37,13 @@ public:
     [[noreturn]] virtual void ShowInfoAndAbort(const QString& msg) = 0;
     [[noreturn]] virtual void ShowInfoFmtAndAbort(const QString& fmt, const QVariantList& args) = 0;
     [[noreturn]] virtual void RaiseNotification(const QString& msg) = 0;
-    [[noreturn]] virtual void RaiseNotificationFmt(const QString& fmt, const QVariantList& args) = 0;
+    [[noreturn]] virtual void RaiseNotificationFmt(const QString& fmt,
+                                                   const QVariantList& args) = 0;
     virtual bool Confirm(const QString& caption, const QString& msg) = 0;
     virtual bool Confirm(const QString& msg) = 0;
     virtual bool ConfirmFmt(const QString& fmt, const QVariantList& args) = 0;
-    virtual bool ConfirmFmt(const QString& caption, const QString& fmt, const QVariantList& args) = 0;
+    virtual bool ConfirmFmt(const QString& caption, const QString& fmt,
+                            const QVariantList& args) = 0;
     virtual int AskYesNoCancel(const QString& caption, const QString& msg) = 0;
     virtual int AskYesNoCancel(const QString& msg) = 0;
     virtual bool AskOkCancel(const QString& caption, const QString& msg) = 0;

@@ -53,7 +53,9 @@ void TmvUIUtils::ShowInfoFmtAndAbort(const QString& fmt, const QVariantList& arg
 }
 
 // The text is taken as it stands; a percent sign in it is no format directive.
-void TmvUIUtils::RaiseNotification(const QString& msg) { throw ENotification(msg); }
+void TmvUIUtils::RaiseNotification(const QString& msg) {
+    throw ENotification(msg);
+}
 
 void TmvUIUtils::RaiseNotificationFmt(const QString& fmt, const QVariantList& args) {
     throw ENotification(Format(fmt, args));
@@ -63,7 +65,9 @@ bool TmvUIUtils::Confirm(const QString& caption, const QString& msg) {
     return ShowBox(caption, msg, TMsgIcon::Question, TMsgButtons::YesNo) == IDYES;
 }
 
-bool TmvUIUtils::Confirm(const QString& msg) { return Confirm(QString(), msg); }
+bool TmvUIUtils::Confirm(const QString& msg) {
+    return Confirm(QString(), msg);
+}
 
 bool TmvUIUtils::ConfirmFmt(const QString& fmt, const QVariantList& args) {
     return Confirm(QString(), Format(fmt, args));
@@ -77,17 +81,25 @@ int TmvUIUtils::AskYesNoCancel(const QString& caption, const QString& msg) {
     return ShowBox(caption, msg, TMsgIcon::Question, TMsgButtons::YesNoCancel);
 }
 
-int TmvUIUtils::AskYesNoCancel(const QString& msg) { return AskYesNoCancel(QString(), msg); }
+int TmvUIUtils::AskYesNoCancel(const QString& msg) {
+    return AskYesNoCancel(QString(), msg);
+}
 
 bool TmvUIUtils::AskOkCancel(const QString& caption, const QString& msg) {
     return ShowBox(caption, msg, TMsgIcon::Warning, TMsgButtons::OkCancel) == IDOK;
 }
 
-bool TmvUIUtils::AskOkCancel(const QString& msg) { return AskOkCancel(QString(), msg); }
+bool TmvUIUtils::AskOkCancel(const QString& msg) {
+    return AskOkCancel(QString(), msg);
+}
 
-void TmvUIUtils::HourglassOn() { Screen().SetCursor(crHourGlass); }
+void TmvUIUtils::HourglassOn() {
+    Screen().SetCursor(crHourGlass);
+}
 
-void TmvUIUtils::HourglassOff() { Screen().SetCursor(crDefault); }
+void TmvUIUtils::HourglassOff() {
+    Screen().SetCursor(crDefault);
+}
 
 void TmvUIUtils::BusyCursorOn() {
     if (BusyCount < 0) BusyCount = 0;
@@ -105,7 +117,9 @@ void TmvUIUtils::BusyCursorOff() {
     if (--BusyCount == 0) Screen().SetCursor(crDefault);
 }
 
-void TmvUIUtils::ProcessMessages() { Application().ProcessMessages(); }
+void TmvUIUtils::ProcessMessages() {
+    Application().ProcessMessages();
+}
 
 bool TmvUIUtils::IsShiftStateDown(TShiftState shift) {
     Qt::KeyboardModifiers held;

@@ -14,11 +14,16 @@ MessageBoxPresenter& presenterOverride() {
 
 QMessageBox::Icon toQtIcon(TMsgIcon icon) {
     switch (icon) {
-    case TMsgIcon::Information: return QMessageBox::Information;
-    case TMsgIcon::Warning: return QMessageBox::Warning;
-    case TMsgIcon::Error: return QMessageBox::Critical;
-    case TMsgIcon::Question: return QMessageBox::Question;
-    case TMsgIcon::None: break;
+        case TMsgIcon::Information:
+            return QMessageBox::Information;
+        case TMsgIcon::Warning:
+            return QMessageBox::Warning;
+        case TMsgIcon::Error:
+            return QMessageBox::Critical;
+        case TMsgIcon::Question:
+            return QMessageBox::Question;
+        case TMsgIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -30,28 +35,37 @@ struct ButtonMap {
 
 std::vector<ButtonMap> buttonsFor(TMsgButtons buttons) {
     switch (buttons) {
-    case TMsgButtons::Ok: return {{QMessageBox::Ok, IDOK}};
-    case TMsgButtons::OkCancel: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-    case TMsgButtons::YesNo: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    case TMsgButtons::YesNoCancel:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    case TMsgButtons::RetryCancel:
-        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-    case TMsgButtons::AbortRetryIgnore:
-        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
-                {QMessageBox::Ignore, IDIGNORE}};
+        case TMsgButtons::Ok:
+            return {{QMessageBox::Ok, IDOK}};
+        case TMsgButtons::OkCancel:
+            return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        case TMsgButtons::YesNo:
+            return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        case TMsgButtons::YesNoCancel:
+            return {{QMessageBox::Yes, IDYES},
+                    {QMessageBox::No, IDNO},
+                    {QMessageBox::Cancel, IDCANCEL}};
+        case TMsgButtons::RetryCancel:
+            return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        case TMsgButtons::AbortRetryIgnore:
+            return {{QMessageBox::Abort, IDABORT},
+                    {QMessageBox::Retry, IDRETRY},
+                    {QMessageBox::Ignore, IDIGNORE}};
     }
     return {{QMessageBox::Ok, IDOK}};
 }
 
-int defaultAnswer(TMsgButtons buttons) { return buttonsFor(buttons).front().result; }
+int defaultAnswer(TMsgButtons buttons) {
+    return buttonsFor(buttons).front().result;
+}
 
 int showQtBox(const TMessageBoxRequest& request) {
     QMessageBox box(toQtIcon(request.Icon), request.Caption, request.Text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     QMessageBox::StandardButtons standard;
     const auto map = buttonsFor(request.Buttons);
-    for (const ButtonMap& m : map) standard |= m.button;
+    for (const ButtonMap& m : map)
+        standard |= m.button;
     box.setStandardButtons(standard);
     box.setDefaultButton(map.front().button);
     const int clicked = box.exec();

@@ -8,8 +8,15 @@
 namespace yb {
 
 // Box results as the system's message box returns them.
-enum TModalResult : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5,
-                          IDYES = 6, IDNO = 7 };
+enum TModalResult : int {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDABORT = 3,
+    IDRETRY = 4,
+    IDIGNORE = 5,
+    IDYES = 6,
+    IDNO = 7
+};
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
 enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };

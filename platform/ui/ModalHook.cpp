@@ -28,6 +28,8 @@ int ExecModal(QDialog& dialog) {
 ScopedModalHook::ScopedModalHook(ModalHook hook)
     : previous_(std::exchange(hookOverride(), std::move(hook))) {}
 
-ScopedModalHook::~ScopedModalHook() { hookOverride() = std::move(previous_); }
+ScopedModalHook::~ScopedModalHook() {
+    hookOverride() = std::move(previous_);
+}
 
 }  // namespace yb

@@ -7,10 +7,13 @@ namespace yb {
 QCursor TScreen::shapeOf(int cursor) const {
     if (const auto it = registered_.constFind(cursor); it != registered_.constEnd()) return *it;
     switch (cursor) {
-    case crHourGlass: return QCursor(Qt::WaitCursor);
-    case crSQLWait:
-    case crAppStart: return QCursor(Qt::BusyCursor);
-    default: return QCursor(Qt::ArrowCursor);
+        case crHourGlass:
+            return QCursor(Qt::WaitCursor);
+        case crSQLWait:
+        case crAppStart:
+            return QCursor(Qt::BusyCursor);
+        default:
+            return QCursor(Qt::ArrowCursor);
     }
 }
 

@@ -7,8 +7,13 @@ namespace yb {
 
 // Cursor numbers as the class library counts them; positive numbers are cursors that the
 // program registers itself.
-enum TCursor : int { crDefault = 0, crArrow = -2, crHourGlass = -11, crSQLWait = -17,
-                     crAppStart = -19 };
+enum TCursor : int {
+    crDefault = 0,
+    crArrow = -2,
+    crHourGlass = -11,
+    crSQLWait = -17,
+    crAppStart = -19
+};
 
 // The screen's cursor: one application-wide shape shown over every window of the program,
 // kept as one override cursor of the application.

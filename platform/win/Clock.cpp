@@ -16,13 +16,19 @@ TDateTime Now() {
     return FromQDateTime(QDateTime::currentDateTime());
 }
 
-TDateTime Date() { return DateOf(Now()); }
+TDateTime Date() {
+    return DateOf(Now());
+}
 
-TDateTime Time() { return TimeOf(Now()); }
+TDateTime Time() {
+    return TimeOf(Now());
+}
 
 ScopedClockOverride::ScopedClockOverride(std::function<TDateTime()> clock)
     : previous_(std::exchange(clockOverride(), std::move(clock))) {}
 
-ScopedClockOverride::~ScopedClockOverride() { clockOverride() = std::move(previous_); }
+ScopedClockOverride::~ScopedClockOverride() {
+    clockOverride() = std::move(previous_);
+}
 
 }  // namespace yb

@@ -6,7 +6,9 @@ namespace {
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kDelimiter = u',';
 
-bool isBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= u' '; }
+bool isBlank(QChar c) {
+    return c.unicode() >= 1 && c.unicode() <= u' ';
+}
 
 bool needsQuotes(const QString& item) {
     for (const QChar c : item) {
@@ -43,7 +45,8 @@ QStringList SetCommaText(QStringView text) {
     qsizetype p = 0;
     const qsizetype n = text.size();
     auto skipBlanks = [&] {
-        while (p < n && isBlank(text[p])) ++p;
+        while (p < n && isBlank(text[p]))
+            ++p;
     };
     skipBlanks();
     while (p < n) {
@@ -64,7 +67,8 @@ QStringList SetCommaText(QStringView text) {
             }
         } else {
             const qsizetype start = p;
-            while (p < n && text[p].unicode() > u' ' && text[p] != kDelimiter) ++p;
+            while (p < n && text[p].unicode() > u' ' && text[p] != kDelimiter)
+                ++p;
             item = text.mid(start, p - start).toString();
         }
         items.append(item);

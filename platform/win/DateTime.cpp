@@ -34,13 +34,14 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
     return JoinDateTime(0, ((hour * 60 + minute) * 60 + second) * 1000 + msec);
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int msec) {
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
     return JoinDateTime(kEpoch.daysTo(QDate(year, month, day)),
                         ((hour * 60 + minute) * 60 + second) * 1000 + msec);
 }
 
-QDate ToQDate(TDateTime value) { return kEpoch.addDays(SplitDateTime(value).Days); }
+QDate ToQDate(TDateTime value) {
+    return kEpoch.addDays(SplitDateTime(value).Days);
+}
 
 QTime ToQTime(TDateTime value) {
     return QTime::fromMSecsSinceStartOfDay(SplitDateTime(value).MSecOfDay);
@@ -48,19 +49,24 @@ QTime ToQTime(TDateTime value) {
 
 QDateTime ToQDateTime(TDateTime value) {
     const TDateTimeParts parts = SplitDateTime(value);
-    return {kEpoch.addDays(parts.Days), QTime::fromMSecsSinceStartOfDay(parts.MSecOfDay),
-            Qt::UTC};
+    return {kEpoch.addDays(parts.Days), QTime::fromMSecsSinceStartOfDay(parts.MSecOfDay), Qt::UTC};
 }
 
 TDateTime FromQDateTime(const QDateTime& value) {
     return JoinDateTime(kEpoch.daysTo(value.date()), value.time().msecsSinceStartOfDay());
 }
 
-TDateTime FromQDate(QDate date) { return JoinDateTime(kEpoch.daysTo(date), 0); }
+TDateTime FromQDate(QDate date) {
+    return JoinDateTime(kEpoch.daysTo(date), 0);
+}
 
-TDateTime FromQTime(QTime time) { return JoinDateTime(0, time.msecsSinceStartOfDay()); }
+TDateTime FromQTime(QTime time) {
+    return JoinDateTime(0, time.msecsSinceStartOfDay());
+}
 
-TDateTime DateOf(TDateTime value) { return TDateTime(std::trunc(value.Value)); }
+TDateTime DateOf(TDateTime value) {
+    return TDateTime(std::trunc(value.Value));
+}
 
 TDateTime TimeOf(TDateTime value) {
     return TDateTime(std::fabs(value.Value - std::trunc(value.Value)));

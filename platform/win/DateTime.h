@@ -19,7 +19,7 @@ struct TDateTime {
     constexpr TDateTime() = default;
     constexpr explicit TDateTime(double days) : Value(days) {}
 
-    constexpr auto operator<=>(const TDateTime&) const = default;
+    constexpr auto operator<=>(const TDateTime&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 inline constexpr std::int64_t MSecsPerDay = 86'400'000;

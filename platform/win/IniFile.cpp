@@ -61,10 +61,12 @@ int TIniFile::ReadInteger(QStringView section, QStringView key, int defaultValue
     if (!value) return defaultValue;
     bool ok = false;
     const int n = value->startsWith(u"0x", Qt::CaseInsensitive) ? value->mid(2).toInt(&ok, 16)
-                                                                 : value->toInt(&ok);
+                                                                : value->toInt(&ok);
     return ok ? n : defaultValue;
 }
 
-QStringList TIniFile::ReadSections() const { return sectionNames_; }
+QStringList TIniFile::ReadSections() const {
+    return sectionNames_;
+}
 
 }  // namespace yb

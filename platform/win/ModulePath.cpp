@@ -19,10 +19,13 @@ QString LibraryFileName() {
     return QFileInfo(QFile::decodeName(info.dli_fname)).canonicalFilePath();
 }
 
-QString LibraryFolder() { return QFileInfo(LibraryFileName()).absolutePath(); }
+QString LibraryFolder() {
+    return QFileInfo(LibraryFileName()).absolutePath();
+}
 
 QString HostExecutableFolder() {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+        .absolutePath();
 }
 
 QString RuntimeFolder() {
@@ -33,8 +36,8 @@ QString RuntimeFolder() {
     }
     if (!QFileInfo::exists(dir)) {
         QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return dir;
 }

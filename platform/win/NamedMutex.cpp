@@ -24,7 +24,8 @@ QString TNamedMutex::LockFile(const QString& name) {
     // Names may carry characters that are not allowed in file names.
     QString safe = name;
     safe.replace(u'/', u'_').replace(u'\\', u'_');
-    return QDir(RuntimeFolder()).filePath(QStringLiteral("mutex-") + safe + QStringLiteral(".lock"));
+    return QDir(RuntimeFolder())
+        .filePath(QStringLiteral("mutex-") + safe + QStringLiteral(".lock"));
 }
 
 TNamedMutex::TNamedMutex(const QString& name) {

@@ -13,13 +13,16 @@ ProcessLauncher& launcherOverride() {
 
 bool StartDetached(const QString& program, const QStringList& arguments,
                    const QString& workingFolder) {
-    if (const auto& launcher = launcherOverride()) return launcher(program, arguments, workingFolder);
+    if (const auto& launcher = launcherOverride())
+        return launcher(program, arguments, workingFolder);
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
 ScopedProcessLauncher::ScopedProcessLauncher(ProcessLauncher launcher)
     : previous_(std::exchange(launcherOverride(), std::move(launcher))) {}
 
-ScopedProcessLauncher::~ScopedProcessLauncher() { launcherOverride() = std::move(previous_); }
+ScopedProcessLauncher::~ScopedProcessLauncher() {
+    launcherOverride() = std::move(previous_);
+}
 
 }  // namespace yb

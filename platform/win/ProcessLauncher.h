@@ -13,8 +13,8 @@ bool StartDetached(const QString& program, const QStringList& arguments,
                    const QString& workingFolder = {});
 
 // The launcher seam: tests replace the launcher until the guard is destroyed.
-using ProcessLauncher =
-    std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)>;
+using ProcessLauncher = std::function<bool(const QString& program, const QStringList& arguments,
+                                           const QString& folder)>;
 
 class ScopedProcessLauncher {
 public:

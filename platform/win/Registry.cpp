@@ -28,8 +28,8 @@ struct RegValue {
 
 struct RegNode {
     QString name;
-    std::map<QString, RegValue> values;                  // by case-folded name
-    std::map<QString, std::unique_ptr<RegNode>> keys;    // by case-folded name
+    std::map<QString, RegValue> values;                // by case-folded name
+    std::map<QString, std::unique_ptr<RegNode>> keys;  // by case-folded name
 
     RegNode* child(const QString& keyName) const {
         const auto it = keys.find(keyName.toCaseFolded());
@@ -78,13 +78,17 @@ QJsonObject writeNode(const RegNode& node) {
     QJsonArray values;
     for (const auto& [folded, value] : node.values) {
         QJsonObject o{{QStringLiteral("name"), value.name},
-                      {QStringLiteral("type"), value.isInteger ? QStringLiteral("REG_DWORD") : QStringLiteral("REG_SZ")}};
+                      {QStringLiteral("type"),
+                       value.isInteger ? QStringLiteral("REG_DWORD") : QStringLiteral("REG_SZ")}};
         o.insert(u"data", value.isInteger ? QJsonValue(value.integer) : QJsonValue(value.text));
         values.append(o);
     }
     QJsonArray keys;
-    for (const auto& [folded, child] : node.keys) keys.append(writeNode(*child));
-    return {{QStringLiteral("name"), node.name}, {QStringLiteral("values"), values}, {QStringLiteral("keys"), keys}};
+    for (const auto& [folded, child] : node.keys)
+        keys.append(writeNode(*child));
+    return {{QStringLiteral("name"), node.name},
+            {QStringLiteral("values"), values},
+            {QStringLiteral("keys"), keys}};
 }
 
 std::unique_ptr<RegNode> loadRoot(const QString& file) {
@@ -183,7 +187,8 @@ bool TRegistry::OpenKey(QStringView key, bool canCreate) {
         modifyRoot(file, [&](RegNode& tree) {
             if (findNode(tree, path)) return false;
             RegNode* node = &tree;
-            for (const QString& part : splitPath(path)) node = &node->addChild(part);
+            for (const QString& part : splitPath(path))
+                node = &node->addChild(part);
             return true;
         });
     }
@@ -226,7 +231,8 @@ QStringList TRegistry::GetKeyNames() const {
     if (!open_) return names;
     const auto root = loadRoot(RootFile(root_));
     if (const RegNode* node = findNode(*root, currentPath_)) {
-        for (const auto& [folded, child] : node->keys) names.append(child->name);
+        for (const auto& [folded, child] : node->keys)
+            names.append(child->name);
     }
     return names;
 }
@@ -236,7 +242,8 @@ QStringList TRegistry::GetValueNames() const {
     if (!open_) return names;
     const auto root = loadRoot(RootFile(root_));
     if (const RegNode* node = findNode(*root, currentPath_)) {
-        for (const auto& [folded, value] : node->values) names.append(value.name);
+        for (const auto& [folded, value] : node->values)
+            names.append(value.name);
     }
     return names;
 }
@@ -265,7 +272,9 @@ int TRegistry::ReadInteger(QStringView name) const {
     return value->integer;
 }
 
-bool TRegistry::ReadBool(QStringView name) const { return ReadInteger(name) != 0; }
+bool TRegistry::ReadBool(QStringView name) const {
+    return ReadInteger(name) != 0;
+}
 
 namespace {
 void storeValue(TRegistryRoot root, const QString& path, QStringView name, RegValue value) {
@@ -296,7 +305,9 @@ void TRegistry::WriteInteger(QStringView name, int value) {
     storeValue(root_, currentPath_, name, v);
 }
 
-void TRegistry::WriteBool(QStringView name, bool value) { WriteInteger(name, value ? 1 : 0); }
+void TRegistry::WriteBool(QStringView name, bool value) {
+    WriteInteger(name, value ? 1 : 0);
+}
 
 bool TRegistry::DeleteValue(QStringView name) {
     requireOpenKey();

@@ -8,7 +8,9 @@
 
 namespace yb {
 
-Exception::Exception(QString message) { SetMessage(std::move(message)); }
+Exception::Exception(QString message) {
+    SetMessage(std::move(message));
+}
 
 void Exception::SetMessage(QString message) {
     message_ = std::move(message);
@@ -17,13 +19,17 @@ void Exception::SetMessage(QString message) {
 
 EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 
-void Abort() { throw EAbort(); }
+void Abort() {
+    throw EAbort();
+}
 
 // ---------------------------------------------------------------------------------------
 // Date and time texts
 
 namespace {
-QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
+QString twoDigits(int value) {
+    return QString::number(value).rightJustified(2, u'0');
+}
 }  // namespace
 
 QString DateToStr(TDateTime value) {
@@ -52,7 +58,8 @@ public:
 
     bool atEnd() const { return pos_ >= text_.size(); }
     void skipBlanks() {
-        while (!atEnd() && text_[pos_].unicode() <= u' ') ++pos_;
+        while (!atEnd() && text_[pos_].unicode() <= u' ')
+            ++pos_;
     }
     bool skipChar(std::initializer_list<char16_t> accepted) {
         if (atEnd()) return false;
@@ -168,15 +175,19 @@ template <typename Parser>
 TDateTime parseOrThrow(QStringView text, Parser parser, const char* kind) {
     TDateTime value;
     if (!parser(text, value)) {
-        throw EConvertError(QStringLiteral("'%1' is not a valid %2")
-                                .arg(text.toString(), QLatin1String(kind)));
+        throw EConvertError(
+            QStringLiteral("'%1' is not a valid %2").arg(text.toString(), QLatin1String(kind)));
     }
     return value;
 }
 }  // namespace
 
-TDateTime StrToDate(QStringView text) { return parseOrThrow(text, TryStrToDate, "date"); }
-TDateTime StrToTime(QStringView text) { return parseOrThrow(text, TryStrToTime, "time"); }
+TDateTime StrToDate(QStringView text) {
+    return parseOrThrow(text, TryStrToDate, "date");
+}
+TDateTime StrToTime(QStringView text) {
+    return parseOrThrow(text, TryStrToTime, "time");
+}
 TDateTime StrToDateTime(QStringView text) {
     return parseOrThrow(text, TryStrToDateTime, "date and time");
 }
@@ -201,7 +212,8 @@ DecimalDigits significantDigits(double value, int precision) {
     DecimalDigits result;
     result.digits = text.left(e).replace(".", "");
     result.exponent = text.mid(e + 1).toInt();
-    while (result.digits.size() > 1 && result.digits.endsWith('0')) result.digits.chop(1);
+    while (result.digits.size() > 1 && result.digits.endsWith('0'))
+        result.digits.chop(1);
     return result;
 }
 
@@ -238,7 +250,9 @@ QString groupThousands(const QString& integral) {
 
 }  // namespace
 
-QString FloatToStr(double value) { return generalFormat(value, 15); }
+QString FloatToStr(double value) {
+    return generalFormat(value, 15);
+}
 
 // ---------------------------------------------------------------------------------------
 // Format
@@ -252,23 +266,22 @@ namespace {
 
 bool isIntegerVariant(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool isFloatVariant(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float ||
-           isIntegerVariant(v);
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float || isIntegerVariant(v);
 }
 
 }  // namespace
@@ -298,7 +311,8 @@ QString Format(QStringView format, const QVariantList& args) {
             ++i;
         }
         int width = 0;
-        while (i < format.size() && format[i].isDigit()) width = width * 10 + format[i++].digitValue();
+        while (i < format.size() && format[i].isDigit())
+            width = width * 10 + format[i++].digitValue();
         int precision = -1;
         if (i < format.size() && format[i] == u'.') {
             precision = 0;
@@ -311,65 +325,66 @@ QString Format(QStringView format, const QVariantList& args) {
         const char16_t type = format[i].toLower().unicode();
         QString piece;
         switch (type) {
-        case u'd':
-        case u'u': {
-            if (!isIntegerVariant(arg)) formatError(format);
-            const qlonglong n = arg.toLongLong();
-            piece = QString::number(type == u'u' ? static_cast<qulonglong>(n) : n);
-            if (precision > 0) {
-                const bool negative = piece.startsWith(u'-');
-                QString digits = negative ? piece.mid(1) : piece;
-                piece = (negative ? QStringLiteral("-") : QString()) +
-                        digits.rightJustified(precision, u'0');
+            case u'd':
+            case u'u': {
+                if (!isIntegerVariant(arg)) formatError(format);
+                const qlonglong n = arg.toLongLong();
+                piece = QString::number(type == u'u' ? static_cast<qulonglong>(n) : n);
+                if (precision > 0) {
+                    const bool negative = piece.startsWith(u'-');
+                    QString digits = negative ? piece.mid(1) : piece;
+                    piece = (negative ? QStringLiteral("-") : QString()) +
+                            digits.rightJustified(precision, u'0');
+                }
+                break;
             }
-            break;
-        }
-        case u'x':
-            if (!isIntegerVariant(arg)) formatError(format);
-            piece = QString::number(arg.toULongLong(), 16).toUpper();
-            if (precision > 0) piece = piece.rightJustified(precision, u'0');
-            break;
-        case u'f':
-            if (!isFloatVariant(arg)) formatError(format);
-            piece = QString::number(arg.toDouble(), 'f', precision < 0 ? 2 : precision);
-            break;
-        case u'n': {
-            if (!isFloatVariant(arg)) formatError(format);
-            const QString fixed = QString::number(std::fabs(arg.toDouble()), 'f',
-                                                  precision < 0 ? 2 : precision);
-            const qsizetype dot = fixed.indexOf(u'.');
-            piece = groupThousands(dot < 0 ? fixed : fixed.left(dot)) +
-                    (dot < 0 ? QString() : fixed.mid(dot));
-            if (arg.toDouble() < 0) piece.prepend(u'-');
-            break;
-        }
-        case u'e': {
-            if (!isFloatVariant(arg)) formatError(format);
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.*E", precision < 0 ? 14 : std::max(precision - 1, 0),
-                          arg.toDouble());
-            piece = QString::fromLatin1(buffer);
-            break;
-        }
-        case u'g':
-            if (!isFloatVariant(arg)) formatError(format);
-            piece = generalFormat(arg.toDouble(), precision <= 0 ? 15 : precision);
-            break;
-        case u's':
-            if (arg.typeId() == QMetaType::QString) {
-                piece = arg.toString();
-            } else if (arg.typeId() == QMetaType::QChar) {
-                piece = QString(arg.toChar());
-            } else {
+            case u'x':
+                if (!isIntegerVariant(arg)) formatError(format);
+                piece = QString::number(arg.toULongLong(), 16).toUpper();
+                if (precision > 0) piece = piece.rightJustified(precision, u'0');
+                break;
+            case u'f':
+                if (!isFloatVariant(arg)) formatError(format);
+                piece = QString::number(arg.toDouble(), 'f', precision < 0 ? 2 : precision);
+                break;
+            case u'n': {
+                if (!isFloatVariant(arg)) formatError(format);
+                const QString fixed =
+                    QString::number(std::fabs(arg.toDouble()), 'f', precision < 0 ? 2 : precision);
+                const qsizetype dot = fixed.indexOf(u'.');
+                piece = groupThousands(dot < 0 ? fixed : fixed.left(dot)) +
+                        (dot < 0 ? QString() : fixed.mid(dot));
+                if (arg.toDouble() < 0) piece.prepend(u'-');
+                break;
+            }
+            case u'e': {
+                if (!isFloatVariant(arg)) formatError(format);
+                char buffer[64];
+                std::snprintf(buffer, sizeof buffer, "%.*E",
+                              precision < 0 ? 14 : std::max(precision - 1, 0), arg.toDouble());
+                piece = QString::fromLatin1(buffer);
+                break;
+            }
+            case u'g':
+                if (!isFloatVariant(arg)) formatError(format);
+                piece = generalFormat(arg.toDouble(), precision <= 0 ? 15 : precision);
+                break;
+            case u's':
+                if (arg.typeId() == QMetaType::QString) {
+                    piece = arg.toString();
+                } else if (arg.typeId() == QMetaType::QChar) {
+                    piece = QString(arg.toChar());
+                } else {
+                    formatError(format);
+                }
+                if (precision >= 0) piece.truncate(precision);
+                break;
+            default:
                 formatError(format);
-            }
-            if (precision >= 0) piece.truncate(precision);
-            break;
-        default:
-            formatError(format);
         }
         if (piece.size() < width) {
-            piece = leftAlign ? piece.leftJustified(width, u' ') : piece.rightJustified(width, u' ');
+            piece =
+                leftAlign ? piece.leftJustified(width, u' ') : piece.rightJustified(width, u' ');
         }
         out += piece;
     }

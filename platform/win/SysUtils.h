@@ -27,12 +27,14 @@ private:
 };
 
 // Declares an exception class that adds nothing but its class name.
-#define YB_DECLARE_EXCEPTION(Name, Base)                                        \
-    class Name : public Base {                                                  \
-    public:                                                                     \
-        using Base::Base;                                                       \
-        const char* ClassName() const noexcept override { return #Name; }       \
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are class names
+#define YB_DECLARE_EXCEPTION(Name, Base)                                  \
+    class Name : public Base {                                            \
+    public:                                                               \
+        using Base::Base;                                                 \
+        const char* ClassName() const noexcept override { return #Name; } \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 YB_DECLARE_EXCEPTION(EConvertError, Exception);
 

@@ -24,34 +24,44 @@ QString typeName(const QVariant& value) {
             .arg(typeName(value), QLatin1String(target)));
 }
 
-bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
+bool isText(const QVariant& value) {
+    return value.typeId() == QMetaType::QString;
+}
 
 }  // namespace
 
-QVariant VarNull() { return QVariant::fromValue(nullptr); }
+QVariant VarNull() {
+    return QVariant::fromValue(nullptr);
+}
 
 bool VarIsNull(const QVariant& value) {
     return value.typeId() == QMetaType::Nullptr;
 }
 
-bool VarIsEmpty(const QVariant& value) { return !value.isValid(); }
+bool VarIsEmpty(const QVariant& value) {
+    return !value.isValid();
+}
 
-bool VarIsNullOrEmpty(const QVariant& value) { return VarIsEmpty(value) || VarIsNull(value); }
+bool VarIsNullOrEmpty(const QVariant& value) {
+    return VarIsEmpty(value) || VarIsNull(value);
+}
 
-bool VarIsDate(const QVariant& value) { return value.metaType() == QMetaType::fromType<TDateTime>(); }
+bool VarIsDate(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<TDateTime>();
+}
 
 QString VarToStr(const QVariant& value) {
     if (VarIsNullOrEmpty(value)) return {};
     if (VarIsDate(value)) return DateTimeToStr(value.value<TDateTime>());
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FloatToStr(value.toDouble());
-    default:
-        if (!value.canConvert<QString>()) castError(value, "String");
-        return value.toString();
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return FloatToStr(value.toDouble());
+        default:
+            if (!value.canConvert<QString>()) castError(value, "String");
+            return value.toString();
     }
 }
 

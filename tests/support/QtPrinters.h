@@ -8,7 +8,9 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }
+inline void PrintTo(const QString& value, std::ostream* os) {
+    *os << '"' << value.toStdString() << '"';
+}
 inline void PrintTo(const QByteArray& value, std::ostream* os) {
     *os << "bytes(" << value.toHex(' ').toStdString() << ')';
 }

@@ -35,7 +35,8 @@ ScopedEnv::~ScopedEnv() {
     }
 }
 
-ScopedSettingsRoot::ScopedSettingsRoot() : env_("YB_REGISTRY_DIR", QFile::encodeName(dir_.path())) {}
+ScopedSettingsRoot::ScopedSettingsRoot()
+    : env_("YB_REGISTRY_DIR", QFile::encodeName(dir_.path())) {}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <dlfcn.h>
+#include <clocale>
 
 namespace {
 

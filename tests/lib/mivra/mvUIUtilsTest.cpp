@@ -22,7 +22,9 @@ private:
     QString saved_;
 };
 
-TEST(mvUIUtils, SharedServiceIsOneObject) { EXPECT_EQ(GetUIUtils().get(), GetUIUtils().get()); }
+TEST(mvUIUtils, SharedServiceIsOneObject) {
+    EXPECT_EQ(GetUIUtils().get(), GetUIUtils().get());
+}
 
 TEST(mvUIUtils, CaptionRule) {
     struct Case {
@@ -30,8 +32,8 @@ TEST(mvUIUtils, CaptionRule) {
         const char16_t* title;
         const char16_t* shown;
     };
-    const Case cases[] = {{u"", u"", u"系统提示"}, {u"", u"主程序", u"主程序"},
-                          {u"确认", u"主程序", u"确认"}};
+    const Case cases[] = {
+        {u"", u"", u"系统提示"}, {u"", u"主程序", u"主程序"}, {u"确认", u"主程序", u"确认"}};
     for (const Case& c : cases) {
         const ScopedTitle title(QString::fromUtf16(c.title));
         TRecordedMessageBoxes boxes;
@@ -97,7 +99,8 @@ TEST(mvUIUtils, BusyCursorNests) {
         const QCursor* c = QGuiApplication::overrideCursor();
         return c ? c->shape() : Qt::ArrowCursor;
     };
-    for (int i = 0; i < 3; ++i) ui->BusyCursorOn();
+    for (int i = 0; i < 3; ++i)
+        ui->BusyCursorOn();
     EXPECT_EQ(shape(), Qt::BusyCursor);
     ui->BusyCursorOff();
     ui->BusyCursorOff();
@@ -120,7 +123,7 @@ TEST(mvUIUtils, BusyCursorNests) {
 TEST(mvUIUtils, StripAcceleratorRemovesOnlyATrailingAccelerator) {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
         {u" 打开(&O) ", u"打开"}, {u"保存(&S)", u"保存"}, {u"AB&C", u"AB&C"},
-        {u"A&BC", u"A&BC"},       {u"(&X)", u""},        {u" 关闭 ", u"关闭"},
+        {u"A&BC", u"A&BC"},       {u"(&X)", u""},         {u" 关闭 ", u"关闭"},
     };
     for (const auto& [text, stripped] : cases) {
         EXPECT_EQ(GetUIUtils()->StripAccelerator(QString::fromUtf16(text)),

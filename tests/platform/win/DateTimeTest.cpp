@@ -11,8 +11,7 @@ TEST(DateTime, EpochAndKnownDays) {
     EXPECT_DOUBLE_EQ(EncodeTime(6, 0, 0).Value, 0.25);
     // Before the epoch the fraction still counts forward from midnight.
     EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0).Value, -1.25);
-    EXPECT_EQ(ToQDateTime(TDateTime(-1.25)),
-              QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
+    EXPECT_EQ(ToQDateTime(TDateTime(-1.25)), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
 }
 
 TEST(DateTime, MillisecondExactRoundTrip) {

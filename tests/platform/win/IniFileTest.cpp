@@ -10,9 +10,10 @@ namespace {
 
 TEST(IniFile, SectionsAndKeysIgnoreCase) {
     test::TempDir dir;
-    const QString path = dir.write(QStringLiteral("mvServer.ini"),
-                                   toGbk(u"; comment\r\n[System]\r\nAppServerPort = 8081 \r\n"
-                                         u"LogFileDir=\"日志\\a\"\r\nBad=12x\r\n[Other]\r\nKey=1\r\n"));
+    const QString path =
+        dir.write(QStringLiteral("mvServer.ini"),
+                  toGbk(u"; comment\r\n[System]\r\nAppServerPort = 8081 \r\n"
+                        u"LogFileDir=\"日志\\a\"\r\nBad=12x\r\n[Other]\r\nKey=1\r\n"));
     const TIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger(u"SYSTEM", u"appserverport", 81), 8081);
     EXPECT_EQ(ini.ReadString(u"system", u"LOGFILEDIR", QStringLiteral("logs")), u"日志\\a");

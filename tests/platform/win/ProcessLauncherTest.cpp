@@ -17,7 +17,8 @@ TEST(ProcessLauncher, ArgumentsReachTheProgramVerbatim) {
     const QString name = dir.filePath(QStringLiteral("a b; touch $(echo pwned) 'c'"));
     ASSERT_TRUE(StartDetached(QStringLiteral("/usr/bin/touch"), {name}, dir.path()));
     QDeadlineTimer deadline(10'000);
-    while (!QFileInfo::exists(name) && !deadline.hasExpired()) QThread::msleep(10);
+    while (!QFileInfo::exists(name) && !deadline.hasExpired())
+        QThread::msleep(10);
     EXPECT_TRUE(QFileInfo::exists(name));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("pwned"))));
 }
@@ -29,11 +30,11 @@ TEST(ProcessLauncher, MissingProgramReportsFailure) {
 TEST(ProcessLauncher, SeamReplacesTheLauncher) {
     QStringList seen;
     {
-        const ScopedProcessLauncher fake([&](const QString& program, const QStringList& args,
-                                             const QString&) {
-            seen = QStringList{program} + args;
-            return true;
-        });
+        const ScopedProcessLauncher fake(
+            [&](const QString& program, const QStringList& args, const QString&) {
+                seen = QStringList{program} + args;
+                return true;
+            });
         EXPECT_TRUE(StartDetached(QStringLiteral("mvServer"), {QStringLiteral("--port")}));
     }
     EXPECT_EQ(seen, (QStringList{QStringLiteral("mvServer"), QStringLiteral("--port")}));

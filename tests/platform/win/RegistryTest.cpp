@@ -86,7 +86,8 @@ TEST_F(RegistryTest, TwoProcessesWritingOneRootKeepBothValues) {
         try {
             TRegistry registry;
             registry.OpenKey(u"Shared", false);
-            for (int i = 0; i < kWrites; ++i) registry.WriteInteger(QStringLiteral("child%1").arg(i), i);
+            for (int i = 0; i < kWrites; ++i)
+                registry.WriteInteger(QStringLiteral("child%1").arg(i), i);
         } catch (...) {
             status = 1;
         }
@@ -94,7 +95,8 @@ TEST_F(RegistryTest, TwoProcessesWritingOneRootKeepBothValues) {
     }
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(u"Shared", false));
-    for (int i = 0; i < kWrites; ++i) registry.WriteInteger(QStringLiteral("parent%1").arg(i), i);
+    for (int i = 0; i < kWrites; ++i)
+        registry.WriteInteger(QStringLiteral("parent%1").arg(i), i);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -31,14 +31,16 @@ TEST(SysUtils, ParsingAcceptedForms) {
     };
     for (const Case& c : cases) {
         TDateTime value;
-        EXPECT_TRUE(c.parse(QStringView(c.text), value)) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_TRUE(c.parse(QStringView(c.text), value))
+            << QString::fromUtf16(c.text).toStdString();
         EXPECT_EQ(value, c.expected) << QString::fromUtf16(c.text).toStdString();
     }
 }
 
 TEST(SysUtils, ParsingFailuresAreReportedNotThrown) {
-    const char16_t* garbage[] = {u"", u"garbage", u"2008-13-01", u"2008-02-30", u"08-05-17",
-                                 u"24:00:00", u"09:60", u"2008-05-17 25:00", u"2008-05-17x"};
+    const char16_t* garbage[] = {u"",           u"garbage",          u"2008-13-01",
+                                 u"2008-02-30", u"08-05-17",         u"24:00:00",
+                                 u"09:60",      u"2008-05-17 25:00", u"2008-05-17x"};
     for (const char16_t* text : garbage) {
         TDateTime value(42);
         EXPECT_FALSE(TryStrToDateTime(QStringView(text), value))
@@ -50,12 +52,14 @@ TEST(SysUtils, ParsingFailuresAreReportedNotThrown) {
 
 TEST(SysUtils, FloatToStrUsesFifteenSignificantDigits) {
     const std::pair<double, const char16_t*> cases[] = {
-        {0.1 + 0.2, u"0.3"},      {0, u"0"},          {-12.5, u"-12.5"},
-        {100, u"100"},            {1e15, u"1E15"},    {123456789012345.0, u"123456789012345"},
-        {0.00001, u"0.00001"},    {0.000001, u"1E-6"}, {1.5e20, u"1.5E20"},
-        {2.0 / 3, u"0.666666666666667"},
+        {0.1 + 0.2, u"0.3"},   {0, u"0"},
+        {-12.5, u"-12.5"},     {100, u"100"},
+        {1e15, u"1E15"},       {123456789012345.0, u"123456789012345"},
+        {0.00001, u"0.00001"}, {0.000001, u"1E-6"},
+        {1.5e20, u"1.5E20"},   {2.0 / 3, u"0.666666666666667"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(FloatToStr(value), text) << value;
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(FloatToStr(value), text) << value;
 }
 
 TEST(SysUtils, FormatDirectives) {

@@ -11,6 +11,7 @@
 
 #include <QFlags>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -57,7 +58,66 @@ public:
     virtual QString StripAccelerator(const QString& text) = 0;
 };
 
+// Base of the runtime's small service objects.
+class TmvInjectableObject {
+public:
+    virtual ~TmvInjectableObject() = default;
+};
+
+class ImvTextCipher {
+public:
+    virtual ~ImvTextCipher() = default;
+    virtual QString Encrypt(const QString& text) = 0;
+    virtual QString Decrypt(const QString& text) = 0;
+};
+
+class ImvCipher {
+public:
+    virtual ~ImvCipher() = default;
+    virtual QString GetKey() const = 0;
+    virtual void SetKey(const QString& key) = 0;
+    virtual QString Encrypt(const QString& text) = 0;
+    virtual QString Decrypt(const QString& text) = 0;
+};
+
+// Typed values of one settings key below a root path, in the manner of an INI file:
+// sections are sub-keys of the root, identifiers are values.
+class ImvRegistry {
+public:
+    virtual ~ImvRegistry() = default;
+
+    virtual QString GetSection() const = 0;
+    virtual void SetSection(const QString& section) = 0;
+    virtual QString ReadString(const QString& ident, const QString& defaultValue) = 0;
+    virtual void WriteString(const QString& ident, const QString& value) = 0;
+    virtual int ReadInteger(const QString& ident, int defaultValue) = 0;
+    virtual void WriteInteger(const QString& ident, int value) = 0;
+    virtual bool ReadBool(const QString& ident, bool defaultValue) = 0;
+    virtual void WriteBool(const QString& ident, bool value) = 0;
+    virtual double ReadFloat(const QString& ident, double defaultValue) = 0;
+    virtual void WriteFloat(const QString& ident, double value) = 0;
+    virtual TDateTime ReadDate(const QString& ident, TDateTime defaultValue) = 0;
+    virtual void WriteDate(const QString& ident, TDateTime value) = 0;
+    virtual TDateTime ReadTime(const QString& ident, TDateTime defaultValue) = 0;
+    virtual void WriteTime(const QString& ident, TDateTime value) = 0;
+    virtual TDateTime ReadDateTime(const QString& ident, TDateTime defaultValue) = 0;
+    virtual void WriteDateTime(const QString& ident, TDateTime value) = 0;
+    virtual QString ReadEncrypted(const QString& ident, const QString& defaultValue) = 0;
+    virtual void WriteEncrypted(const QString& ident, const QString& value) = 0;
+    virtual int ReadEncryptedInteger(const QString& ident, int defaultValue) = 0;
+    virtual void WriteEncryptedInteger(const QString& ident, int value) = 0;
+    virtual QStringList ReadSection() = 0;
+    virtual QStringList ReadSectionValues() = 0;
+    virtual void EraseSection() = 0;
+    virtual void DeleteKey(const QString& ident) = 0;
+    virtual bool ValueExists(const QString& ident) = 0;
+    virtual QStringList ReadSubSections() = 0;
+    virtual bool SectionExists(const QString& section) = 0;
+};
+
 // The shared user-interface service (one object for the process).
 std::shared_ptr<ImvUIUtils> GetUIUtils();
+// A new settings accessor on `section` for every call; the caller owns it.
+std::shared_ptr<ImvRegistry> GetRegistry(const QString& section);
 
 }  // namespace yb

@@ -1,0 +1,108 @@
+#include "lib/mivra/mvRegistry.h"
+#include "lib/mivra/mvSimpleCipher.h"
+
+#include "support/TestSupport.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+class mvRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(u"SOFTWARE\\Trelm\\Mivra\\System", true));
+        registry.WriteString(u"CipherKey", QStringLiteral("581946"));
+    }
+    test::ScopedSettingsRoot settings;
+};
+
+TEST_F(mvRegistryTest, CipherRoundTripsWithASalt) {
+    TmvSimpleCipher cipher;
+    EXPECT_EQ(cipher.GetKey(), u"581946");
+    EXPECT_EQ(cipher.KeyStart(), 58);
+    EXPECT_EQ(cipher.KeyFactor(), 19);
+    EXPECT_EQ(cipher.KeyAddend(), 46);
+    QSet<QString> seen;
+    for (int i = 0; i < 20; ++i) {
+        const QString sealed = cipher.Encrypt(QStringLiteral("口令abc"));
+        EXPECT_EQ(sealed.size(), 2 + 2 * 7) << "two salt digits, two per GBK byte";
+        EXPECT_EQ(cipher.Decrypt(sealed), u"口令abc");
+        seen.insert(sealed);
+    }
+    EXPECT_GT(seen.size(), 1) << "the salt varies";
+    EXPECT_EQ(cipher.Encrypt(QString()), QString());
+}
+
+TEST_F(mvRegistryTest, CipherRefusesBadKeysAndTexts) {
+    TmvSimpleCipher cipher;
+    try {
+        cipher.SetKey(QStringLiteral("12345"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Key 必须是6个数字");
+    }
+    EXPECT_THROW(cipher.SetKey(QStringLiteral("12a456")), EConvertError);
+    EXPECT_EQ(cipher.GetKey(), u"581946") << "a refused key leaves the old one";
+    try {
+        cipher.Decrypt(QStringLiteral("ZZ00"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"密文错误");
+    }
+}
+
+TEST_F(mvRegistryTest, MissingKeySettingIsReported) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(u"SOFTWARE\\Trelm\\Mivra\\System", false));
+    registry.DeleteValue(u"CipherKey");
+    EXPECT_THROW(TmvSimpleCipher(), Exception);
+}
+
+TEST_F(mvRegistryTest, TypedValuesInASection) {
+    const auto settings = GetRegistry(QStringLiteral("System"));
+    EXPECT_NE(settings.get(), GetRegistry(QStringLiteral("System")).get()) << "one per call";
+    settings->WriteString(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    settings->WriteInteger(QStringLiteral("Port"), 2828);
+    settings->WriteDateTime(QStringLiteral("When"), EncodeDateTime(2008, 5, 17, 9, 3, 7));
+    settings->WriteFloat(QStringLiteral("Ratio"), 0.5);
+    settings->WriteEncryptedInteger(QStringLiteral("Secret"), 42);
+
+    const auto reader = GetRegistry(QStringLiteral("system"));
+    EXPECT_EQ(reader->ReadString(QStringLiteral("host"), {}), u"127.0.0.1");
+    EXPECT_EQ(reader->ReadInteger(QStringLiteral("Port"), 0), 2828);
+    EXPECT_EQ(reader->ReadString(QStringLiteral("Port"), {}), u"2828");
+    EXPECT_EQ(reader->ReadDateTime(QStringLiteral("When"), {}),
+              EncodeDateTime(2008, 5, 17, 9, 3, 7));
+    EXPECT_EQ(reader->ReadFloat(QStringLiteral("Ratio"), 0), 0.5);
+    EXPECT_EQ(reader->ReadEncryptedInteger(QStringLiteral("Secret"), 0), 42);
+    EXPECT_EQ(reader->ReadEncryptedInteger(QStringLiteral("Missing"), -1), -1);
+    EXPECT_EQ(reader->ReadInteger(QStringLiteral("Missing"), 7), 7);
+    EXPECT_TRUE(reader->SectionExists(QStringLiteral("SYSTEM")));
+    reader->EraseSection();
+    EXPECT_FALSE(reader->SectionExists(QStringLiteral("System")));
+}
+
+TEST_F(mvRegistryTest, RootPathMustNameAKnownRoot) {
+    TmvRegistry registry;
+    EXPECT_EQ(registry.RootPath(), u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Trelm\\Mivra");
+    try {
+        registry.SetRootPath(QStringLiteral("HKEY_CLASSES_ROOT\\x"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  u"“HKEY_CLASSES_ROOT\\x”的根不是 HKEY_LOCAL_MACHINE 或 HKEY_CURRENT_USER");
+    }
+    registry.SetRootPath(QStringLiteral("hkey_current_user\\Software\\Test"));
+    registry.SetSection(QStringLiteral("A"));
+    registry.WriteBool(QStringLiteral("Flag"), true);
+    TRegistry raw;
+    ASSERT_TRUE(raw.OpenKey(u"Software\\Test\\A", false));
+    EXPECT_EQ(raw.ReadInteger(u"Flag"), 1);
+}
+
+}  // namespace
+}  // namespace yb

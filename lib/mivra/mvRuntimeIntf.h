@@ -7,12 +7,16 @@
 // date alone "2008-05-17". Nothing here reads or changes a locale of the system, the user
 // or the process. Null variants convert leniently (platform/win/Variants.h).
 
+#include "platform/win/DateTime.h"
 #include "platform/win/SysUtils.h"
 
 #include <QFlags>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+class QIODevice;
+class QObject;
 
 #include <memory>
 
@@ -115,8 +119,92 @@ public:
     virtual bool SectionExists(const QString& section) = 0;
 };
 
-// The shared user-interface service (one object for the process).
+// Diagnostic texts for the debug viewer.
+class ImvDebugUtils {
+public:
+    virtual ~ImvDebugUtils() = default;
+
+    virtual void DebugFmt(const QString& fmt, const QVariantList& args) = 0;
+    virtual void Debug(const QString& text) = 0;
+    virtual void DebugInt(int value) = 0;
+    virtual void DebugFloat(double value) = 0;
+    virtual void DebugBool(bool value) = 0;
+    virtual void DebugVariant(const QVariant& value) = 0;
+    virtual void DebugObject(const QObject* object) = 0;
+    virtual void DebugStream(QIODevice& stream) = 0;
+    virtual void MemoryTraceStart(const QString& title) = 0;
+    virtual void MemoryTraceStep(const QString& text) = 0;
+    virtual void MemoryTraceEnd(const QString& title) = 0;
+};
+
+// A loaded module, named by an address inside it.
+using TModuleHandle = const void*;
+// A library loaded by name at run time.
+using TLibHandle = void*;
+
+// Executable and module files, versions and run-time loading.
+class ImvModuleUtils {
+public:
+    virtual ~ImvModuleUtils() = default;
+
+    virtual QString GetExeFileName() = 0;
+    virtual QString GetExeName() = 0;
+    virtual QString GetExeDir() = 0;
+    virtual QString GetModuleFileName(TModuleHandle module) = 0;
+    virtual QString GetModuleName(TModuleHandle module) = 0;
+    virtual QString GetModuleDir(TModuleHandle module) = 0;
+    virtual QString GetFileVersion(const QString& fileName) = 0;
+    virtual QString GetModuleVersion(TModuleHandle module) = 0;
+    virtual int CompareVersion(const QString& version1, const QString& version2) = 0;
+    virtual void* GetProcAddressEx(const QString& libraryName, const QString& entryName,
+                                   TLibHandle& library) = 0;
+    virtual void FreeLibraryEx(TLibHandle& library) = 0;
+    virtual void GetFileVersionNumbers(const QString& fileName, int& major, int& minor,
+                                       int& release, int& build) = 0;
+};
+
+// File and folder operations that fail with Chinese messages.
+class ImvFileUtils {
+public:
+    virtual ~ImvFileUtils() = default;
+
+    virtual qint64 GetFileSize(const QString& path) = 0;
+    virtual QString ExpandAppPath(const QString& path) = 0;
+    virtual void CheckFileName(const QString& name) = 0;
+    virtual QString RemoveExtension(const QString& name) = 0;
+    virtual TDateTime GetFileDate(const QString& path) = 0;
+    virtual void SetFileDate(const QString& file, TDateTime date) = 0;
+    virtual void CheckFileExists(const QString& file, bool mustExist) = 0;
+    virtual void DeleteFileEx(const QString& file) = 0;
+    virtual bool DeleteIfExists(const QString& file) = 0;
+    virtual void RenameFileEx(const QString& oldName, const QString& newName) = 0;
+    virtual bool CopyFileEx(const QString& source, const QString& target, bool failIfExists,
+                            bool raiseOnError) = 0;
+    virtual bool MoveFileEx(const QString& source, const QString& target, bool replace,
+                            bool raiseOnError) = 0;
+    virtual QString IncludeTrailingSlash(const QString& path) = 0;
+    virtual bool ForceDirectory(const QString& folder) = 0;
+    virtual void ListFiles(const QString& folder, QStringList& list, const QString& mask) = 0;
+    virtual void CopyDirectory(const QString& source, const QString& target, bool recursive) = 0;
+    virtual void DeleteDirectory(const QString& folder) = 0;
+    virtual void DeleteFiles(const QString& folder, const QString& mask) = 0;
+};
+
+// Network questions about this computer.
+class ImvNetUtils {
+public:
+    virtual ~ImvNetUtils() = default;
+
+    virtual QString GetComputerName() = 0;
+    virtual QString GetLocalIPAddress() = 0;
+};
+
+// The shared services (one object each for the process).
+std::shared_ptr<ImvDebugUtils> GetDebugUtils();
 std::shared_ptr<ImvUIUtils> GetUIUtils();
+std::shared_ptr<ImvModuleUtils> GetModuleUtils();
+std::shared_ptr<ImvFileUtils> GetFileUtils();
+std::shared_ptr<ImvNetUtils> GetNetUtils();
 // A new settings accessor on `section` for every call; the caller owns it.
 std::shared_ptr<ImvRegistry> GetRegistry(const QString& section);
 

@@ -23,6 +23,11 @@ void Abort() {
     throw EAbort();
 }
 
+void AssertionFailed(const char* file, int line) {
+    const QString name = QString::fromUtf8(file).section(u'/', -1);
+    throw EAssertionFailed(QStringLiteral("Assertion failed (%1, line %2)").arg(name).arg(line));
+}
+
 // ---------------------------------------------------------------------------------------
 // Date and time texts
 

@@ -38,6 +38,12 @@ private:
 
 YB_DECLARE_EXCEPTION(EConvertError, Exception);
 
+// A failed internal check: a programming error, not a user's mistake.
+YB_DECLARE_EXCEPTION(EAssertionFailed, Exception);
+[[noreturn]] void AssertionFailed(const char* file, int line);
+#define YB_ASSERT(condition) \
+    ((condition) ? static_cast<void>(0) : ::yb::AssertionFailed(__FILE__, __LINE__))
+
 // The silent abort: ends a user action after a check has shown its own message.
 // Guards and the application's handling swallow it without a box or a log entry.
 class EAbort : public Exception {

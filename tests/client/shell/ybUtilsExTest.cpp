@@ -1,0 +1,90 @@
+#include "client/shell/ybUtilsEx.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/win/GbkCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+TEST(YbUtilsEx, IsNumberText) {
+    struct Case {
+        const char* text;
+        bool number;
+    };
+    const Case cases[] = {
+        {"0", true},    {"01", true},     {"0.05", true},  {" 12 ", true}, {"-1", true},
+        {"+7", true},   {"12.5", true},   {".5", true},    {"10", true},   {"100.0", true},
+        {"00", false},  {"0100", false},  {"00.5", false}, {"+", false},   {"-", false},
+        {"1.", false},  {"1.2.3", false}, {"a1", false},   {"1a", false},  {"", false},
+        {"   ", false}, {"--1", false},   {"1 2", false},  {"-.", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsNumberText(QString::fromUtf8(c.text)), c.number) << '"' << c.text << '"';
+    }
+}
+
+TEST(YbUtilsEx, IsNumberKeyAllowed) {
+    struct Case {
+        const char* text;
+        char16_t key;
+        int caret;
+        bool allowDot;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"12", u'5', 1, false, true},   {"", u'0', 0, false, true},
+        {"12", u'\0', 2, false, true},  {"", u'-', 0, false, true},
+        {"", u'+', 0, false, true},     {"12", u'-', 0, false, true},
+        {"-12", u'-', 0, false, false}, {"+12", u'+', 0, false, false},
+        {"12", u'-', 1, false, false},  {"12", u'.', 2, true, true},
+        {"1.2", u'.', 3, true, false},  {"12", u'.', 2, false, false},
+        {"12", u'a', 2, true, false},   {"12", u'\b', 2, true, false},
+        {"12", u',', 2, true, false},   {"", u'.', 0, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsNumberKeyAllowed(QString::fromUtf8(c.text), QChar(c.key), c.caret, c.allowDot),
+                  c.allowed)
+            << '"' << c.text << "\" key " << static_cast<int>(c.key) << " caret " << c.caret;
+    }
+}
+
+TEST(YbUtilsEx, CountMbcsCharsCountsDoubleByteCharactersOnce) {
+    EXPECT_EQ(CountMbcsChars(toGbk(u"短信ab1")), 5);
+    EXPECT_EQ(CountMbcsChars(toGbk(u"")), 0);
+    EXPECT_EQ(CountMbcsChars(toGbk(QString(61, QChar(0x5B57)))), 61);
+    // A lead byte at the very end stands alone; counting stops at a NUL byte.
+    EXPECT_EQ(CountMbcsChars(QByteArray("a\xB6")), 2);
+    EXPECT_EQ(CountMbcsChars(QByteArray("ab\0cd", 5)), 2);
+    EXPECT_EQ(CountMbcsChars(QByteArray("\xB6\0x", 3)), 1);
+}
+
+TEST(YbUtilsEx, NormalizeMobileListEx) {
+    EXPECT_EQ(NormalizeMobileListEx(u"13812345678，13912345678，,"_qs), u"13812345678,13912345678");
+    EXPECT_EQ(NormalizeMobileListEx(u",,,"_qs), u"");
+    EXPECT_EQ(NormalizeMobileListEx(u"1,,2"_qs), u"1,,2");
+}
+
+TEST(YbUtilsEx, BoxesAreCaptionedHint) {
+    TRecordedMessageBoxes boxes;
+    boxes.Answer(IDNO);
+    EXPECT_FALSE(AskYesNo(u"删除吗？"_qs));
+    EXPECT_TRUE(AskYesNo(u"再问"_qs));
+    ShowExceptionMessage(EYbException(u"金额不能为空！"_qs));
+    ShowExceptionMessage(EYbException());
+    ASSERT_EQ(boxes.Count(), 4U);
+    const auto& r = boxes.Requests();
+    EXPECT_EQ(r[0].Caption, u"提示");
+    EXPECT_EQ(r[0].Text, u"删除吗？");
+    EXPECT_EQ(r[0].Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(r[2].Caption, u"提示");
+    EXPECT_EQ(r[2].Text, u"金额不能为空！");
+    EXPECT_EQ(r[2].Icon, TMsgIcon::Error);
+    EXPECT_EQ(r[2].Buttons, TMsgButtons::Ok);
+    EXPECT_EQ(r[3].Text, u"未知异常！");
+    EXPECT_EQ(r[3].Icon, TMsgIcon::Error);
+}
+
+}  // namespace
+}  // namespace yb

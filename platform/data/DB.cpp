@@ -455,6 +455,17 @@ void TDataSet::destroyFields() {
 }
 
 void TDataSet::createDefaultFields(const TFieldDefList& defs) {
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].Name.isEmpty()) dbError(QStringLiteral("Field name missing"));
+        if (!IsKnownFieldType(defs[i].DataType)) {
+            dbError(QStringLiteral("Field '%1' has an unknown type").arg(defs[i].Name));
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (defs[j].Name.compare(defs[i].Name, Qt::CaseInsensitive) == 0) {
+                dbError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].Name));
+            }
+        }
+    }
     destroyFields();
     fields_.reserve(defs.size());
     for (const TFieldDef& def : defs) {

@@ -260,58 +260,73 @@ private:
     qsizetype base_;
 };
 
-QVariant getCell(Reader& in, TFieldType type) {
+// Reads one non-null cell and appends it to `cells`, constructing the value in place.
+void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
     switch (type) {
         case ftString:
         case ftWideString:
         case ftMemo:
         case ftWideMemo: {
             const quint32 units = in.get<quint32>("text length");
-            if (units > static_cast<quint64>(in.left()) / 2)
+            if (units > static_cast<quint64>(in.left()) / 2) {
                 fail(QStringLiteral("text runs past the end"), in.offset());
-            return in.getUtf16(static_cast<qsizetype>(units), "text");
+            }
+            cells.emplace_back(in.getUtf16(static_cast<qsizetype>(units), "text"));
+            return;
         }
         case ftSmallint:
-            return int(in.get<qint16>("small integer"));
+            cells.emplace_back(int(in.get<qint16>("small integer")));
+            return;
         case ftWord:
-            return int(in.get<quint16>("word"));
+            cells.emplace_back(int(in.get<quint16>("word")));
+            return;
         case ftInteger:
         case ftAutoInc:
-            return int(in.get<qint32>("integer"));
+            cells.emplace_back(int(in.get<qint32>("integer")));
+            return;
         case ftLargeint:
-            return QVariant::fromValue<qlonglong>(in.get<qint64>("large integer"));
+            cells.emplace_back(qlonglong(in.get<qint64>("large integer")));
+            return;
         case ftBoolean: {
             const quint8 b = in.get<quint8>("boolean");
             if (b > 1) fail(QStringLiteral("boolean value %1").arg(b), in.offset() - 1);
-            return b == 1;
+            cells.emplace_back(b == 1);
+            return;
         }
         case ftFloat:
         case ftCurrency:
         case ftBCD:
-            return in.getDouble("float");
+            cells.emplace_back(in.getDouble("float"));
+            return;
         case ftDate:
-            return QVariant::fromValue(TDateTime(in.get<qint32>("date")));
+            cells.push_back(QVariant::fromValue(TDateTime(in.get<qint32>("date"))));
+            return;
         case ftTime: {
             const qint32 ms = in.get<qint32>("time");
-            if (ms < 0 || ms >= MSecsPerDay)
+            if (ms < 0 || ms >= MSecsPerDay) {
                 fail(QStringLiteral("time of day %1").arg(ms), in.offset() - 4);
-            return QVariant::fromValue(JoinDateTime(0, ms));
+            }
+            cells.push_back(QVariant::fromValue(JoinDateTime(0, ms)));
+            return;
         }
         case ftDateTime: {
             const double days = in.getDouble("date-time");
             if (!std::isfinite(days)) fail(QStringLiteral("date-time not finite"), in.offset() - 8);
-            return QVariant::fromValue(TDateTime(days));
+            cells.push_back(QVariant::fromValue(TDateTime(days)));
+            return;
         }
         case ftBlob: {
             const quint32 size = in.get<quint32>("blob length");
-            if (size > static_cast<quint64>(in.left()))
+            if (size > static_cast<quint64>(in.left())) {
                 fail(QStringLiteral("blob runs past the end"), in.offset());
-            return in.getBytes(static_cast<qsizetype>(size), "blob");
+            }
+            cells.emplace_back(in.getBytes(static_cast<qsizetype>(size), "blob"));
+            return;
         }
         case ftUnknown:
             break;
     }
-    return {};
+    cells.emplace_back();
 }
 
 QByteArray inflateBody(Reader& in) {
@@ -376,22 +391,25 @@ TDataPacketTable decodeBody(Reader& in) {
         fail(QStringLiteral("row count %1 out of proportion").arg(rowCount), in.offset() - 4);
     }
     table.RowCount = rowCount;
-    table.Cells.resize(static_cast<std::size_t>(rowCount) * fieldCount);
+    table.Cells.reserve(static_cast<std::size_t>(rowCount) * fieldCount);
 
     std::vector<TFieldType> types;
     types.reserve(fieldCount);
     for (const TFieldDef& def : table.Fields)
         types.push_back(def.DataType);
 
-    QVariant* cell = table.Cells.data();
+    std::vector<QVariant>& cells = table.Cells;
     for (quint32 row = 0; row < rowCount; ++row) {
         const auto* nulls = reinterpret_cast<const quint8*>(in.take(bitmapBytes, "null marks"));
-        for (quint32 i = 0; i < fieldCount; ++i, ++cell) {
-            if (nulls[i / 8] & (1u << (i % 8))) continue;  // stays invalid: Null
-            *cell = getCell(in, types[i]);
-        }
         if (fieldCount % 8 != 0 && (nulls[bitmapBytes - 1] >> (fieldCount % 8)) != 0) {
-            fail(QStringLiteral("null mark of a field that doesn't exist"), in.offset());
+            fail(QStringLiteral("null mark of a field that doesn't exist"), in.offset() - 1);
+        }
+        for (quint32 i = 0; i < fieldCount; ++i) {
+            if (nulls[i / 8] & (1u << (i % 8))) {
+                cells.emplace_back();  // invalid: Null
+            } else {
+                appendCell(in, types[i], cells);
+            }
         }
     }
     if (!in.atEnd())

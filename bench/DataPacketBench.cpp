@@ -14,6 +14,8 @@
 #include <random>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace yb;
@@ -22,21 +24,21 @@ constexpr int kRows = 100'000;
 
 const TFieldDefList& columns() {
     static const TFieldDefList defs = {
-        {u"Id"_qs, ftInteger, 0, true}, {u"Mobile"_qs, ftString, 20},
-        {u"Name"_qs, ftString, 40},     {u"Content"_qs, ftWideString, 500},
-        {u"SendTime"_qs, ftDateTime},   {u"State"_qs, ftSmallint},
-        {u"Fee"_qs, ftFloat},           {u"Sent"_qs, ftBoolean},
-        {u"OperatorId"_qs, ftLargeint}, {u"Remark"_qs, ftString, 200}};
+        {u"Id"_s, ftInteger, 0, true}, {u"Mobile"_s, ftString, 20},
+        {u"Name"_s, ftString, 40},     {u"Content"_s, ftWideString, 500},
+        {u"SendTime"_s, ftDateTime},   {u"State"_s, ftSmallint},
+        {u"Fee"_s, ftFloat},           {u"Sent"_s, ftBoolean},
+        {u"OperatorId"_s, ftLargeint}, {u"Remark"_s, ftString, 200}};
     return defs;
 }
 
 // Deterministic rows of realistic shape: Chinese names and message texts, some Nulls.
 TDataPacketTable makeTable() {
-    static const QString kSurnames = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗"_qs;
-    static const QString kGiven = u"伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超霞平刚桂"_qs;
+    static const QString kSurnames = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗"_s;
+    static const QString kGiven = u"伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超霞平刚桂"_s;
     static const QString kText =
         u"尊敬的客户您好，您本月的账单已经生成，请及时登录系统查看并按时缴费。如有疑问请拨打客服"
-        u"电话咨询，我们将竭诚为您服务。感谢您的支持与信任，祝您工作顺利，生活愉快！"_qs;
+        u"电话咨询，我们将竭诚为您服务。感谢您的支持与信任，祝您工作顺利，生活愉快！"_s;
     std::mt19937 rng(20080517);
     TDataPacketTable table;
     table.Fields = columns();
@@ -49,12 +51,12 @@ TDataPacketTable makeTable() {
         const qsizetype start = rng() % 20;
         table.Cells.insert(
             table.Cells.end(),
-            {i + 1, u"13%1"_qs.arg(rng() % 1'000'000'000, 9, 10, QChar(u'0')), name,
+            {i + 1, u"13%1"_s.arg(rng() % 1'000'000'000, 9, 10, QChar(u'0')), name,
              kText.mid(start, 30 + rng() % 40),
              QVariant::fromValue(TDateTime(39000.0 + i / 1440.0)), int(rng() % 4),
              (rng() % 1000) / 100.0, rng() % 2 == 0,
              QVariant::fromValue<qlonglong>(1'000'000'000'000LL + rng() % 50),
-             rng() % 5 == 0 ? QVariant(u"重发第%1次"_qs.arg(rng() % 3)) : QVariant()});
+             rng() % 5 == 0 ? QVariant(u"重发第%1次"_s.arg(rng() % 3)) : QVariant()});
     }
     return table;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/win/CommaText.h"
 
+using namespace Qt::StringLiterals;
+
 namespace yb {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr int kDefaultSize = 2000;
 // SQL text literal: single quotes around, inner single quotes doubled.
 QString quotedStr(const QString& text) {
     QString quoted = text;
-    quoted.replace(u'\'', u"''"_qs);
+    quoted.replace(u'\'', u"''"_s);
     return u'\'' + quoted + u'\'';
 }
 
@@ -23,7 +25,7 @@ TArrayOfString SplitCommaText(const QString& text) {
 
 void TStringDataset::CreateFieldsSized(const TArrayOfString& names, const std::vector<int>& sizes) {
     if (!sizes.empty() && sizes.size() != static_cast<std::size_t>(names.size())) {
-        throw EDatabaseError(u"%1 field names but %2 sizes"_qs.arg(names.size()).arg(sizes.size()));
+        throw EDatabaseError(u"%1 field names but %2 sizes"_s.arg(names.size()).arg(sizes.size()));
     }
     Close();
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -54,7 +56,7 @@ void TStringDataset::LoadFromDataSet(TDataSet& source) {
 
 QString TStringDataset::GetInsertScript() {
     const QString head =
-        u"insert into "_qs + Name() + u" ("_qs + GetCommaText(FieldNames()) + u")values("_qs;
+        u"insert into "_s + Name() + u" ("_s + GetCommaText(FieldNames()) + u")values("_s;
     QString script;
     First();
     while (!Eof()) {
@@ -63,7 +65,7 @@ QString TStringDataset::GetInsertScript() {
             if (i > 0) statement += u',';
             statement += quotedStr(Field(i).Text());
         }
-        statement += u") \r\nGO\r\n"_qs;
+        statement += u") \r\nGO\r\n"_s;
         script += statement;
         Next();
     }

@@ -6,14 +6,16 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace yb {
 namespace {
 
 // Records ids 1..n with names "r1".."rn".
 QVariant numberedPacket(int n) {
-    TDataPacketWriter writer({{u"Id"_qs, ftInteger, 0, true}, {u"Name"_qs, ftString, 20}});
+    TDataPacketWriter writer({{u"Id"_s, ftInteger, 0, true}, {u"Name"_s, ftString, 20}});
     for (int i = 1; i <= n; ++i)
-        writer.AddRow({i, u"r%1"_qs.arg(i)});
+        writer.AddRow({i, u"r%1"_s.arg(i)});
     return writer.Finish();
 }
 
@@ -44,7 +46,7 @@ TEST(ClientDataSet, NullDataClosesAndAnEmptyPacketOpensWithoutRecords) {
     EXPECT_TRUE(ds.IsEmpty());
     EXPECT_TRUE(ds.Bof());
     EXPECT_TRUE(ds.Eof());
-    EXPECT_EQ(ds.FieldNames(), QStringList({u"Id"_qs, u"Name"_qs}));
+    EXPECT_EQ(ds.FieldNames(), QStringList({u"Id"_s, u"Name"_s}));
 }
 
 TEST(ClientDataSet, DataGivesBackThePacketItWasGiven) {
@@ -59,7 +61,7 @@ TEST(ClientDataSet, BadDataRaisesAndLeavesTheDatasetAsItWas) {
     ds.SetData(numberedPacket(2));
     ds.Next();
     EXPECT_THROW(ds.SetData(QByteArray("YBDP junk")), EDataPacketError);
-    EXPECT_THROW(ds.SetData(u"text"_qs), EDataPacketError);
+    EXPECT_THROW(ds.SetData(u"text"_s), EDataPacketError);
     EXPECT_TRUE(ds.Active());
     EXPECT_EQ(ds.RecNo(), 2);
 }
@@ -91,16 +93,16 @@ TEST(ClientDataSet, CursorWalksRecordsInOrderWithBofAndEofFlags) {
 
 TEST(ClientDataSet, FieldLookupIgnoresCase) {
     TClientDataSet ds;
-    ds.FieldDefs().Add(u"SpCode"_qs, ftString, 10);
+    ds.FieldDefs().Add(u"SpCode"_s, ftString, 10);
     ds.CreateDataSet();
     EXPECT_EQ(&ds.FieldByName(u"SPCode"), &ds.FieldByName(u"spcode"));
     EXPECT_EQ(ds.FieldByName(u"SPCODE").FieldName(), u"SpCode");
     EXPECT_EQ(ds.FindField(u"Other"), nullptr);
-    EXPECT_THROW(ds.AddField({u"spcode"_qs, ftInteger}), EDatabaseError);  // open
+    EXPECT_THROW(ds.AddField({u"spcode"_s, ftInteger}), EDatabaseError);  // open
 
     TClientDataSet twice;
-    twice.FieldDefs().Add(u"A"_qs, ftString, 5);
-    twice.FieldDefs().Add(u"a"_qs, ftInteger);
+    twice.FieldDefs().Add(u"A"_s, ftString, 5);
+    twice.FieldDefs().Add(u"a"_s, ftInteger);
     EXPECT_THROW(twice.CreateDataSet(), EDatabaseError);
     EXPECT_FALSE(twice.Active());
     try {
@@ -118,24 +120,24 @@ TEST(ClientDataSet, FieldTextsFollowTheRuntimeRules) {
         QString text;
     };
     const Case cases[] = {
-        {ftBoolean, true, u"True"_qs},
-        {ftBoolean, false, u"False"_qs},
-        {ftDateTime, QVariant::fromValue(EncodeDateTime(2008, 5, 17, 0, 0, 0)), u"2008-05-17"_qs},
+        {ftBoolean, true, u"True"_s},
+        {ftBoolean, false, u"False"_s},
+        {ftDateTime, QVariant::fromValue(EncodeDateTime(2008, 5, 17, 0, 0, 0)), u"2008-05-17"_s},
         {ftDateTime, QVariant::fromValue(EncodeDateTime(2008, 5, 17, 9, 3, 7)),
-         u"2008-05-17 09:03:07"_qs},
-        {ftDate, QVariant::fromValue(EncodeDateTime(2008, 5, 17, 9, 3, 7)), u"2008-05-17"_qs},
-        {ftTime, QVariant::fromValue(EncodeTime(9, 3, 7)), u"09:03:07"_qs},
-        {ftFloat, 0.1 + 0.2, u"0.3"_qs},
-        {ftCurrency, 1e20 + 0.0, u"1E20"_qs},
-        {ftInteger, -42, u"-42"_qs},
-        {ftLargeint, QVariant::fromValue<qlonglong>(1LL << 40), u"1099511627776"_qs},
-        {ftString, u"短信"_qs, u"短信"_qs},
+         u"2008-05-17 09:03:07"_s},
+        {ftDate, QVariant::fromValue(EncodeDateTime(2008, 5, 17, 9, 3, 7)), u"2008-05-17"_s},
+        {ftTime, QVariant::fromValue(EncodeTime(9, 3, 7)), u"09:03:07"_s},
+        {ftFloat, 0.1 + 0.2, u"0.3"_s},
+        {ftCurrency, 1e20 + 0.0, u"1E20"_s},
+        {ftInteger, -42, u"-42"_s},
+        {ftLargeint, QVariant::fromValue<qlonglong>(1LL << 40), u"1099511627776"_s},
+        {ftString, u"短信"_s, u"短信"_s},
         {ftInteger, VarNull(), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(FieldTypeName(c.type).toStdString() + " " + c.text.toStdString());
         TClientDataSet ds;
-        ds.FieldDefs().Add(u"V"_qs, c.type, IsTextFieldType(c.type) ? 20 : 0);
+        ds.FieldDefs().Add(u"V"_s, c.type, IsTextFieldType(c.type) ? 20 : 0);
         ds.CreateDataSet();
         ds.Append();
         ds.FieldByName(u"V").SetValue(c.value);
@@ -155,17 +157,17 @@ TEST(ClientDataSet, FieldTextsFollowTheRuntimeRules) {
 
 TEST(ClientDataSet, TextConversionsRefuseWhatIsNoValue) {
     TClientDataSet ds;
-    ds.FieldDefs().Add(u"I"_qs, ftInteger);
-    ds.FieldDefs().Add(u"B"_qs, ftBoolean);
-    ds.FieldDefs().Add(u"D"_qs, ftDateTime);
-    ds.FieldDefs().Add(u"W"_qs, ftWord);
+    ds.FieldDefs().Add(u"I"_s, ftInteger);
+    ds.FieldDefs().Add(u"B"_s, ftBoolean);
+    ds.FieldDefs().Add(u"D"_s, ftDateTime);
+    ds.FieldDefs().Add(u"W"_s, ftWord);
     ds.CreateDataSet();
     ds.Append();
-    EXPECT_THROW(ds.FieldByName(u"I").SetAsString(u"12a"_qs), EConvertError);
-    EXPECT_THROW(ds.FieldByName(u"B").SetAsString(u"yes"_qs), EConvertError);
-    EXPECT_THROW(ds.FieldByName(u"D").SetAsString(u"2008-13-01"_qs), EConvertError);
+    EXPECT_THROW(ds.FieldByName(u"I").SetAsString(u"12a"_s), EConvertError);
+    EXPECT_THROW(ds.FieldByName(u"B").SetAsString(u"yes"_s), EConvertError);
+    EXPECT_THROW(ds.FieldByName(u"D").SetAsString(u"2008-13-01"_s), EConvertError);
     EXPECT_THROW(ds.FieldByName(u"W").SetAsInteger(-1), EConvertError);
-    ds.FieldByName(u"I").SetAsString(u""_qs);
+    ds.FieldByName(u"I").SetAsString(u""_s);
     EXPECT_TRUE(ds.FieldByName(u"I").IsNull());
 }
 
@@ -174,23 +176,23 @@ TEST(ClientDataSet, GetAndSetTextHandlersTakeOver) {
     ds.SetData(numberedPacket(1));
     TField& name = ds.FieldByName(u"Name");
     name.OnGetText = [](TField& f, QString& text, bool display) {
-        text = (display ? u"<%1>"_qs : u"[%1]"_qs).arg(f.AsString());
+        text = (display ? u"<%1>"_s : u"[%1]"_s).arg(f.AsString());
     };
     name.OnSetText = [](TField& f, const QString& text) { f.SetAsString(text.toUpper()); };
     EXPECT_EQ(name.DisplayText(), u"<r1>");
     EXPECT_EQ(name.Text(), u"[r1]");
     ds.Edit();
-    name.SetText(u"abc"_qs);
+    name.SetText(u"abc"_s);
     EXPECT_EQ(name.AsString(), u"ABC");
 }
 
 TEST(ClientDataSet, FieldsRefuseWritesOutsideEditingAndWhenReadOnly) {
     TClientDataSet ds;
     ds.SetData(numberedPacket(1));
-    EXPECT_THROW(ds.FieldByName(u"Name").SetAsString(u"x"_qs), EDatabaseError);
+    EXPECT_THROW(ds.FieldByName(u"Name").SetAsString(u"x"_s), EDatabaseError);
     ds.FieldByName(u"Name").SetReadOnly(true);
     ds.Edit();
-    EXPECT_THROW(ds.FieldByName(u"Name").SetAsString(u"x"_qs), EDatabaseError);
+    EXPECT_THROW(ds.FieldByName(u"Name").SetAsString(u"x"_s), EDatabaseError);
     EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"r1");
 }
 
@@ -205,7 +207,7 @@ TEST(ClientDataSet, DefaultFieldsExpireOnCloseAndFieldsOfAGoneDatasetRefuseAcces
         ds.Close();
         EXPECT_TRUE(handle.expired());
 
-        ds.AddField({u"Kept"_qs, ftString, 10});
+        ds.AddField({u"Kept"_s, ftString, 10});
         ds.CreateDataSet();
         handle = ds.FieldByName(u"Kept").Handle();
         ds.Close();
@@ -218,8 +220,8 @@ TEST(ClientDataSet, DefaultFieldsExpireOnCloseAndFieldsOfAGoneDatasetRefuseAcces
 
 TEST(ClientDataSet, OwnFieldsTakeTheirColumnsFromThePacket) {
     TClientDataSet ds;
-    ds.AddField({u"name"_qs, ftString, 20});
-    ds.AddField({u"Calc"_qs, ftInteger}, fkCalculated);
+    ds.AddField({u"name"_s, ftString, 20});
+    ds.AddField({u"Calc"_s, ftInteger}, fkCalculated);
     ds.SetData(numberedPacket(2));
     ASSERT_EQ(ds.FieldCount(), 2);
     EXPECT_EQ(ds.Field(0).AsString(), u"r1");
@@ -227,25 +229,25 @@ TEST(ClientDataSet, OwnFieldsTakeTheirColumnsFromThePacket) {
     ds.Close();
 
     TClientDataSet wrong;
-    wrong.AddField({u"Missing"_qs, ftString, 20});
+    wrong.AddField({u"Missing"_s, ftString, 20});
     EXPECT_THROW(wrong.SetData(numberedPacket(1)), EDatabaseError);
     TClientDataSet mismatch;
-    mismatch.AddField({u"Id"_qs, ftString, 20});
+    mismatch.AddField({u"Id"_s, ftString, 20});
     EXPECT_THROW(mismatch.SetData(numberedPacket(1)), EDatabaseError);
 }
 
 TEST(ClientDataSet, PostChecksRequiredFieldsAndNumbersAutoIncrements) {
     TClientDataSet ds;
-    ds.FieldDefs().Add(u"No"_qs, ftAutoInc);
-    ds.FieldDefs().Add(u"Name"_qs, ftString, 10, true);
+    ds.FieldDefs().Add(u"No"_s, ftAutoInc);
+    ds.FieldDefs().Add(u"Name"_s, ftString, 10, true);
     ds.CreateDataSet();
     ds.Append();
     EXPECT_THROW(ds.Post(), EDatabaseError);
     EXPECT_EQ(ds.State(), dsInsert);
-    ds.FieldByName(u"Name").SetAsString(u"a"_qs);
+    ds.FieldByName(u"Name").SetAsString(u"a"_s);
     ds.Post();
     ds.Append();
-    ds.FieldByName(u"Name").SetAsString(u"b"_qs);
+    ds.FieldByName(u"Name").SetAsString(u"b"_s);
     ds.Post();
     EXPECT_EQ(ds.FieldByName(u"No").AsInteger(), 2);
 }
@@ -289,7 +291,7 @@ TEST(ClientDataSet, MovingWhileEditingPostsWhenModifiedElseCancels) {
     TClientDataSet ds;
     ds.SetData(numberedPacket(3));
     ds.Edit();
-    ds.FieldByName(u"Name").SetAsString(u"changed"_qs);
+    ds.FieldByName(u"Name").SetAsString(u"changed"_s);
     ds.Next();
     EXPECT_EQ(ds.State(), dsBrowse);
     ds.First();
@@ -306,7 +308,7 @@ TEST(ClientDataSet, MovingWhileEditingPostsWhenModifiedElseCancels) {
     EXPECT_EQ(ds.RecNo(), 3);
 
     ds.Edit();
-    ds.FieldByName(u"Name").SetAsString(u"dropped"_qs);
+    ds.FieldByName(u"Name").SetAsString(u"dropped"_s);
     ds.Cancel();
     EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"r3");
 }
@@ -396,18 +398,18 @@ TEST(ClientDataSet, BookmarksCompareInDatasetOrderAndDieWithTheirRecord) {
 TEST(ClientDataSet, LocateFindsByOneOrSeveralFields) {
     TClientDataSet ds;
     ds.SetData(numberedPacket(5));
-    EXPECT_TRUE(ds.Locate(u"name", u"R4"_qs, loCaseInsensitive));
+    EXPECT_TRUE(ds.Locate(u"name", u"R4"_s, loCaseInsensitive));
     EXPECT_EQ(ds.RecNo(), 4);
-    EXPECT_FALSE(ds.Locate(u"Name", u"R4"_qs));
+    EXPECT_FALSE(ds.Locate(u"Name", u"R4"_s));
     EXPECT_EQ(ds.RecNo(), 4);
-    EXPECT_TRUE(ds.Locate(u"Id", u"2"_qs));
+    EXPECT_TRUE(ds.Locate(u"Id", u"2"_s));
     EXPECT_EQ(ds.RecNo(), 2);
-    EXPECT_TRUE(ds.Locate(u"Id;Name", QVariantList{5, u"r5"_qs}));
+    EXPECT_TRUE(ds.Locate(u"Id;Name", QVariantList{5, u"r5"_s}));
     EXPECT_EQ(ds.RecNo(), 5);
-    EXPECT_FALSE(ds.Locate(u"Id;Name", QVariantList{5, u"r4"_qs}));
-    EXPECT_TRUE(ds.Locate(u"Name", u"r"_qs, loPartialKey));
+    EXPECT_FALSE(ds.Locate(u"Id;Name", QVariantList{5, u"r4"_s}));
+    EXPECT_TRUE(ds.Locate(u"Name", u"r"_s, loPartialKey));
     EXPECT_EQ(ds.RecNo(), 1);
-    EXPECT_FALSE(ds.Locate(u"Id", u"abc"_qs));
+    EXPECT_FALSE(ds.Locate(u"Id", u"abc"_s));
 }
 
 TEST(ClientDataSet, FilterHookHidesRecords) {
@@ -425,7 +427,7 @@ TEST(ClientDataSet, FilterHookHidesRecords) {
     ds.SetFiltered(false);
     EXPECT_EQ(ds.RecordCount(), 6);
 
-    ds.SetFilter(u"Id > 2"_qs);
+    ds.SetFilter(u"Id > 2"_s);
     EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
     ds.SetFilter(QString());
 }
@@ -447,17 +449,17 @@ public:
     QStringList events;
 
 protected:
-    void ActiveChanged() override { events << u"active"_qs; }
-    void DataSetChanged() override { events << u"changed"_qs; }
-    void DataSetScrolled(int distance) override { events << u"scrolled(%1)"_qs.arg(distance); }
-    void EditingChanged() override { events << u"editing"_qs; }
-    void LayoutChanged() override { events << u"layout"_qs; }
+    void ActiveChanged() override { events << u"active"_s; }
+    void DataSetChanged() override { events << u"changed"_s; }
+    void DataSetScrolled(int distance) override { events << u"scrolled(%1)"_s.arg(distance); }
+    void EditingChanged() override { events << u"editing"_s; }
+    void LayoutChanged() override { events << u"layout"_s; }
     void RecordChanged(TField* field) override {
-        events << u"record(%1)"_qs.arg(field ? field->FieldName() : u"-"_qs);
+        events << u"record(%1)"_s.arg(field ? field->FieldName() : u"-"_s);
     }
-    void UpdateData() override { events << u"update"_qs; }
+    void UpdateData() override { events << u"update"_s; }
     void DataEvent(TDataEvent event, const TDataEventInfo& info) override {
-        if (event == deDisabledStateChange) events << u"disabled(%1)"_qs.arg(info.Distance);
+        if (event == deDisabledStateChange) events << u"disabled(%1)"_s.arg(info.Distance);
         TDataLink::DataEvent(event, info);
     }
 };
@@ -473,22 +475,22 @@ TEST(DataLink, SeesTheDocumentedEvents) {
         QStringList expected;
     };
     const Step steps[] = {
-        {"open", [&] { ds.SetData(numberedPacket(5)); }, {u"active"_qs}},
-        {"next", [&] { ds.Next(); }, {u"scrolled(1)"_qs}},
-        {"moveby", [&] { ds.MoveBy(2); }, {u"scrolled(2)"_qs}},
-        {"prior", [&] { ds.Prior(); }, {u"scrolled(-1)"_qs}},
-        {"first", [&] { ds.First(); }, {u"changed"_qs}},
+        {"open", [&] { ds.SetData(numberedPacket(5)); }, {u"active"_s}},
+        {"next", [&] { ds.Next(); }, {u"scrolled(1)"_s}},
+        {"moveby", [&] { ds.MoveBy(2); }, {u"scrolled(2)"_s}},
+        {"prior", [&] { ds.Prior(); }, {u"scrolled(-1)"_s}},
+        {"first", [&] { ds.First(); }, {u"changed"_s}},
         {"prior at bof", [&] { ds.Prior(); }, {}},
-        {"last", [&] { ds.Last(); }, {u"changed"_qs}},
-        {"recno", [&] { ds.SetRecNo(2); }, {u"changed"_qs}},
-        {"locate", [&] { ds.Locate(u"Id", 4); }, {u"changed"_qs}},
-        {"edit", [&] { ds.Edit(); }, {u"editing"_qs}},
-        {"set field", [&] { ds.FieldByName(u"Name").SetAsString(u"x"_qs); }, {u"record(Name)"_qs}},
-        {"post", [&] { ds.Post(); }, {u"update"_qs, u"editing"_qs, u"changed"_qs}},
-        {"insert", [&] { ds.Insert(); }, {u"editing"_qs, u"changed"_qs}},
-        {"cancel", [&] { ds.Cancel(); }, {u"editing"_qs, u"changed"_qs}},
-        {"append", [&] { ds.Append(); }, {u"editing"_qs, u"changed"_qs}},
-        {"cancel append", [&] { ds.Cancel(); }, {u"editing"_qs, u"changed"_qs}},
+        {"last", [&] { ds.Last(); }, {u"changed"_s}},
+        {"recno", [&] { ds.SetRecNo(2); }, {u"changed"_s}},
+        {"locate", [&] { ds.Locate(u"Id", 4); }, {u"changed"_s}},
+        {"edit", [&] { ds.Edit(); }, {u"editing"_s}},
+        {"set field", [&] { ds.FieldByName(u"Name").SetAsString(u"x"_s); }, {u"record(Name)"_s}},
+        {"post", [&] { ds.Post(); }, {u"update"_s, u"editing"_s, u"changed"_s}},
+        {"insert", [&] { ds.Insert(); }, {u"editing"_s, u"changed"_s}},
+        {"cancel", [&] { ds.Cancel(); }, {u"editing"_s, u"changed"_s}},
+        {"append", [&] { ds.Append(); }, {u"editing"_s, u"changed"_s}},
+        {"cancel append", [&] { ds.Cancel(); }, {u"editing"_s, u"changed"_s}},
         {"update record",
          [&] {
              ds.Edit();
@@ -496,10 +498,10 @@ TEST(DataLink, SeesTheDocumentedEvents) {
              ds.UpdateRecord();
              ds.Cancel();
          },
-         {u"update"_qs, u"editing"_qs, u"changed"_qs}},
-        {"delete", [&] { ds.Delete(); }, {u"changed"_qs}},
-        {"layout", [&] { ds.FieldByName(u"Id").SetVisible(false); }, {u"layout"_qs}},
-        {"close", [&] { ds.Close(); }, {u"active"_qs}},
+         {u"update"_s, u"editing"_s, u"changed"_s}},
+        {"delete", [&] { ds.Delete(); }, {u"changed"_s}},
+        {"layout", [&] { ds.FieldByName(u"Id").SetVisible(false); }, {u"layout"_s}},
+        {"close", [&] { ds.Close(); }, {u"active"_s}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.action);
@@ -521,14 +523,14 @@ TEST(DataLink, NestedDisableControlsHoldsEverythingBack) {
     ds.DisableControls();
     ds.Next();
     ds.Edit();
-    ds.FieldByName(u"Name").SetAsString(u"x"_qs);
+    ds.FieldByName(u"Name").SetAsString(u"x"_s);
     ds.Post();
     ds.Last();
     ds.EnableControls();
     EXPECT_TRUE(link.events.isEmpty()) << link.events.join(u' ').toStdString();
     EXPECT_TRUE(ds.ControlsDisabled());
     ds.EnableControls();
-    EXPECT_EQ(link.events, QStringList({u"disabled(0)"_qs, u"changed"_qs}));
+    EXPECT_EQ(link.events, QStringList({u"disabled(0)"_s, u"changed"_s}));
     EXPECT_FALSE(ds.ControlsDisabled());
 
     // A layout change held back turns the closing event into a layout change; a state that
@@ -538,7 +540,7 @@ TEST(DataLink, NestedDisableControlsHoldsEverythingBack) {
     ds.FieldByName(u"Id").SetVisible(false);
     ds.Edit();
     ds.EnableControls();
-    EXPECT_EQ(link.events, QStringList({u"disabled(0)"_qs, u"editing"_qs, u"layout"_qs}));
+    EXPECT_EQ(link.events, QStringList({u"disabled(0)"_s, u"editing"_s, u"layout"_s}));
 }
 
 TEST(DataLink, LinksAndSourcesOutliveEachOtherSafely) {
@@ -554,7 +556,7 @@ TEST(DataLink, LinksAndSourcesOutliveEachOtherSafely) {
     }
     EXPECT_EQ(source->DataSet(), nullptr);
     EXPECT_FALSE(link.Active());
-    EXPECT_EQ(link.events, QStringList({u"active"_qs}));
+    EXPECT_EQ(link.events, QStringList({u"active"_s}));
     source.reset();
     EXPECT_EQ(link.DataSource(), nullptr);
 
@@ -565,7 +567,7 @@ TEST(DataLink, LinksAndSourcesOutliveEachOtherSafely) {
     ds.SetData(numberedPacket(2));
     RecordingLink late;
     late.SetDataSource(&other);
-    EXPECT_EQ(late.events, QStringList({u"active"_qs}));
+    EXPECT_EQ(late.events, QStringList({u"active"_s}));
     other.SetEnabled(false);
     late.events.clear();
     ds.Next();

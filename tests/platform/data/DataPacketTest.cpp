@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace yb {
 namespace {
 
@@ -26,12 +28,12 @@ QByteArray goldenBytes() {
 
 TDataPacketTable goldenTable() {
     TDataPacketTable table;
-    table.Fields = {{u"Id"_qs, ftInteger, 0, true},
-                    {u"Name"_qs, ftString, 10, false},
-                    {u"Ok"_qs, ftBoolean, 0, false},
-                    {u"Day"_qs, ftDate, 0, false}};
+    table.Fields = {{u"Id"_s, ftInteger, 0, true},
+                    {u"Name"_s, ftString, 10, false},
+                    {u"Ok"_s, ftBoolean, 0, false},
+                    {u"Day"_s, ftDate, 0, false}};
     table.RowCount = 2;
-    table.Cells = {1, u"张三"_qs, true,       QVariant::fromValue(EncodeDate(2008, 5, 17)),
+    table.Cells = {1, u"张三"_s,  true,       QVariant::fromValue(EncodeDate(2008, 5, 17)),
                    2, QVariant(), QVariant(), QVariant()};
     return table;
 }
@@ -62,22 +64,21 @@ TEST(DataPacket, GoldenVectorDecodesToItsTableAndBack) {
     EXPECT_EQ(EncodeDataPacket(goldenTable()), golden);
 
     TDataPacketWriter writer(goldenTable().Fields);
-    writer.AddRow({1, u"张三"_qs, true, QVariant::fromValue(EncodeDate(2008, 5, 17))});
+    writer.AddRow({1, u"张三"_s, true, QVariant::fromValue(EncodeDate(2008, 5, 17))});
     writer.AddRow({2, VarNull(), QVariant(), VarNull()});
     EXPECT_EQ(writer.Finish(), golden);
 }
 
 TDataPacketTable everyTypeTable() {
     TDataPacketTable table;
-    table.Fields = {
-        {u"S"_qs, ftString, 30},   {u"W"_qs, ftWideString, 40},  {u"Small"_qs, ftSmallint},
-        {u"I"_qs, ftInteger},      {u"Word"_qs, ftWord},         {u"Big"_qs, ftLargeint},
-        {u"Auto"_qs, ftAutoInc},   {u"B"_qs, ftBoolean},         {u"F"_qs, ftFloat},
-        {u"Cur"_qs, ftCurrency},   {u"Bcd"_qs, ftBCD},           {u"D"_qs, ftDate},
-        {u"T"_qs, ftTime},         {u"DT"_qs, ftDateTime},       {u"Memo"_qs, ftMemo},
-        {u"WMemo"_qs, ftWideMemo}, {u"Blob"_qs, ftBlob, 0, true}};
-    const QVariant cells[] = {u"O'Brien, \"x\""_qs,
-                              u"短信平台😀"_qs,
+    table.Fields = {{u"S"_s, ftString, 30},   {u"W"_s, ftWideString, 40},  {u"Small"_s, ftSmallint},
+                    {u"I"_s, ftInteger},      {u"Word"_s, ftWord},         {u"Big"_s, ftLargeint},
+                    {u"Auto"_s, ftAutoInc},   {u"B"_s, ftBoolean},         {u"F"_s, ftFloat},
+                    {u"Cur"_s, ftCurrency},   {u"Bcd"_s, ftBCD},           {u"D"_s, ftDate},
+                    {u"T"_s, ftTime},         {u"DT"_s, ftDateTime},       {u"Memo"_s, ftMemo},
+                    {u"WMemo"_s, ftWideMemo}, {u"Blob"_s, ftBlob, 0, true}};
+    const QVariant cells[] = {u"O'Brien, \"x\""_s,
+                              u"短信平台😀"_s,
                               -32768,
                               std::numeric_limits<int>::min(),
                               65535,
@@ -91,7 +92,7 @@ TDataPacketTable everyTypeTable() {
                               QVariant::fromValue(EncodeTime(23, 59, 59, 999)),
                               QVariant::fromValue(EncodeDateTime(2024, 2, 29, 12, 30, 15, 250)),
                               QString(),
-                              u"多行\r\n文本"_qs,
+                              u"多行\r\n文本"_s,
                               QByteArray("\x00\xff\x10", 3)};
     table.Cells.assign(std::begin(cells), std::end(cells));
     // A second row with every cell Null but the last, and a third with no Nulls again.
@@ -120,7 +121,7 @@ TEST(DataPacket, RoundTripKeepsColumnsTypesNullsAndRowOrder) {
 }
 
 TEST(DataPacket, PacketWithFieldsAndNoRows) {
-    TDataPacketWriter writer({{u"TypeId"_qs, ftString, 2000}});
+    TDataPacketWriter writer({{u"TypeId"_s, ftString, 2000}});
     const TDataPacketTable table = DecodeDataPacket(writer.Finish());
     ASSERT_EQ(table.Fields.size(), 1u);
     EXPECT_EQ(table.Fields[0].Size, 2000);
@@ -129,29 +130,29 @@ TEST(DataPacket, PacketWithFieldsAndNoRows) {
 
 TEST(DataPacket, WriterConvertsValuesToTheFieldTypes) {
     TDataPacketWriter writer(
-        {{u"I"_qs, ftInteger}, {u"D"_qs, ftDate}, {u"F"_qs, ftFloat}, {u"S"_qs, ftString}});
-    writer.AddRow({u" 42 "_qs, u"2008-05-17 13:00:00"_qs, 3, 1.5});
+        {{u"I"_s, ftInteger}, {u"D"_s, ftDate}, {u"F"_s, ftFloat}, {u"S"_s, ftString}});
+    writer.AddRow({u" 42 "_s, u"2008-05-17 13:00:00"_s, 3, 1.5});
     const TDataPacketTable table = DecodeDataPacket(writer.Finish());
     EXPECT_EQ(table.Cell(0, 0), QVariant(42));
     EXPECT_EQ(table.Cell(0, 1).value<TDateTime>(), EncodeDate(2008, 5, 17));  // the day only
     EXPECT_EQ(table.Cell(0, 2), QVariant(3.0));
-    EXPECT_EQ(table.Cell(0, 3), QVariant(u"1.5"_qs));
+    EXPECT_EQ(table.Cell(0, 3), QVariant(u"1.5"_s));
 }
 
 TEST(DataPacket, WriterRefusesBadDefinitionsAndRows) {
-    EXPECT_THROW(TDataPacketWriter({{u"A"_qs, ftString}, {u"a"_qs, ftInteger}}), EDataPacketError);
+    EXPECT_THROW(TDataPacketWriter({{u"A"_s, ftString}, {u"a"_s, ftInteger}}), EDataPacketError);
     EXPECT_THROW(TDataPacketWriter({{QString(), ftString}}), EDataPacketError);
-    EXPECT_THROW(TDataPacketWriter({{u"A"_qs, ftUnknown}}), EDataPacketError);
+    EXPECT_THROW(TDataPacketWriter({{u"A"_s, ftUnknown}}), EDataPacketError);
 
-    TDataPacketWriter writer({{u"A"_qs, ftSmallint}, {u"B"_qs, ftString}});
+    TDataPacketWriter writer({{u"A"_s, ftSmallint}, {u"B"_s, ftString}});
     EXPECT_THROW(writer.AddRow({1}), EDataPacketError);
-    EXPECT_THROW(writer.AddRow({70000, u"x"_qs}), EConvertError);
-    EXPECT_THROW(writer.AddRow({u"abc"_qs, u"x"_qs}), Exception);
-    writer.AddRow({5, u"kept"_qs});
+    EXPECT_THROW(writer.AddRow({70000, u"x"_s}), EConvertError);
+    EXPECT_THROW(writer.AddRow({u"abc"_s, u"x"_s}), Exception);
+    writer.AddRow({5, u"kept"_s});
     // Failed rows left nothing behind.
     const TDataPacketTable table = DecodeDataPacket(writer.Finish());
     ASSERT_EQ(table.RowCount, 1);
-    EXPECT_EQ(table.Cell(0, 1), QVariant(u"kept"_qs));
+    EXPECT_EQ(table.Cell(0, 1), QVariant(u"kept"_s));
 }
 
 TEST(DataPacket, EveryTruncationIsRefused) {

@@ -56,6 +56,21 @@ TEST(ClientDataSet, DataGivesBackThePacketItWasGiven) {
     EXPECT_EQ(ds.Data().toByteArray(), packet.toByteArray());
 }
 
+TEST(ClientDataSet, DataCarriesPostedValuesOnly) {
+    TClientDataSet ds;
+    const QVariant packet = numberedPacket(2);
+    ds.SetData(packet);
+    ds.Edit();
+    ds.FieldByName(u"Name").SetAsString(u"unposted"_s);
+    EXPECT_EQ(ds.Data().toByteArray(), packet.toByteArray());
+    ds.Cancel();
+    ds.Append();
+    ds.FieldByName(u"Id").SetAsInteger(3);
+    EXPECT_EQ(ds.Data().toByteArray(), packet.toByteArray());
+    ds.Post();
+    EXPECT_EQ(DecodeDataPacket(ds.Data().toByteArray()).RowCount, 3);
+}
+
 TEST(ClientDataSet, BadDataRaisesAndLeavesTheDatasetAsItWas) {
     TClientDataSet ds;
     ds.SetData(numberedPacket(2));
@@ -502,6 +517,14 @@ TEST(DataLink, SeesTheDocumentedEvents) {
         {"delete", [&] { ds.Delete(); }, {u"changed"_s}},
         {"layout", [&] { ds.FieldByName(u"Id").SetVisible(false); }, {u"layout"_s}},
         {"close", [&] { ds.Close(); }, {u"active"_s}},
+        {"reopen", [&] { ds.SetData(numberedPacket(2)); }, {u"active"_s}},
+        {"close while editing",
+         [&] {
+             ds.Edit();
+             link.events.clear();
+             ds.Close();
+         },
+         {u"active"_s, u"editing"_s}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.action);

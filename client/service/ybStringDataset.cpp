@@ -1,6 +1,7 @@
 #include "client/service/ybStringDataset.h"
 
 #include "platform/win/CommaText.h"
+#include "platform/win/SysUtils.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,13 +10,6 @@ namespace yb {
 namespace {
 
 constexpr int kDefaultSize = 2000;
-
-// SQL text literal: single quotes around, inner single quotes doubled.
-QString quotedStr(const QString& text) {
-    QString quoted = text;
-    quoted.replace(u'\'', u"''"_s);
-    return u'\'' + quoted + u'\'';
-}
 
 }  // namespace
 
@@ -63,7 +57,7 @@ QString TStringDataset::GetInsertScript() {
         QString statement = head;
         for (int i = 0; i < FieldCount(); ++i) {
             if (i > 0) statement += u',';
-            statement += quotedStr(Field(i).Text());
+            statement += QuotedStr(Field(i).Text());
         }
         statement += u") \r\nGO\r\n"_s;
         script += statement;

@@ -255,6 +255,12 @@ QString groupThousands(const QString& integral) {
 
 }  // namespace
 
+QString QuotedStr(const QString& text) {
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
 QString FloatToStr(double value) {
     return generalFormat(value, 15);
 }

@@ -74,7 +74,7 @@ TEST(SysUtils, FormatDirectives) {
 TEST(SysUtils, QuotedStrDoublesInnerQuotes) {
     EXPECT_EQ(QuotedStr(QStringLiteral("O'Brien")), u"'O''Brien'");
     EXPECT_EQ(QuotedStr(QString()), u"''");
-    EXPECT_EQ(QuotedStr(QStringLiteral("''")), u"");
+    EXPECT_EQ(QuotedStr(QStringLiteral("''")), QString(6, u'\''));
 }
 
 TEST(SysUtils, ExceptionsCarryTheirClassNames) {

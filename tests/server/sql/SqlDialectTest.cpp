@@ -45,7 +45,7 @@ TEST(SqlTokenizerTest, KeepsTheTextAndReadsLiteralsNamesAndComments) {
 
 TEST(SqlTokenizerTest, RefusesOpenLiteralsWithoutEchoingThem) {
     for (const QString& text : {QStringLiteral("select 'secret"), QStringLiteral("select [secret"),
-                               QStringLiteral("select 1 /* secret")}) {
+                                QStringLiteral("select 1 /* secret")}) {
         try {
             TokenizeSql(text);
             ADD_FAILURE() << "accepted " << text.toStdString();

@@ -97,7 +97,7 @@ TEST_F(ErpDatabaseTest, VersionScriptAnswersOneTextRow) {
 
 TEST_F(ErpDatabaseTest, TreeProceduresWalkTheLevels) {
     for (const QString& proc : {QStringLiteral("YB_GetEmployees"), QStringLiteral("YB_GetGoods"),
-                               QStringLiteral("YB_GetPartners")}) {
+                                QStringLiteral("YB_GetPartners")}) {
         const SqlResultSet root = f.Trl(QStringLiteral(" EXEC %1 ''").arg(proc));
         ASSERT_EQ(root.Columns.size(), 4) << proc.toStdString();
         EXPECT_EQ(root.Columns[3].Name, u"HasChildren");

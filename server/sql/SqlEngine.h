@@ -16,7 +16,8 @@ namespace yb {
 //   sms.db            the SMS database (relay SQL reads and writes its tables),
 //   server.db         the server-only store (never reached by relay SQL),
 //   erp/<name>.db     one file per query (ERP) database, read-only for relay SQL.
-// The relay methods' SQL goes through here; every failure is an EServerSqlError.
+// The relay methods' SQL goes through here; every failure is an EServerSqlError. One thread
+// uses an engine (the server answers one request at a time).
 class SqlEngine {
 public:
     explicit SqlEngine(const QString& dataFolder);

@@ -228,6 +228,9 @@ SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode) {
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // "name" is always a name, as on the original server; never a string.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_create_collation_v2(db.get(), SqliteNameCollation, SQLITE_UTF8, nullptr, CompareNames,
                                 nullptr);
     sqlite3_create_function_v2(db.get(), "yb_left", 2,

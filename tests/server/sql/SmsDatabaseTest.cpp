@@ -158,6 +158,14 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityIsAllOrNothing) {
     EXPECT_EQ(f.Count(QStringLiteral("sms_Contactor")), 0);
 }
 
+TEST_F(SmsDatabaseTest, DoubleQuotedTextIsAName) {
+    // An insert script quotes field names that hold a blank; a quoted word is never a string.
+    f.Engine->DoSql(QStringLiteral("insert into sms_Template (\"TypeId\",Content)values('1','a')"));
+    EXPECT_FALSE(test::SqlErrorOf([&] {
+                     f.Open(QStringLiteral("select \"NoSuchColumn\" from sms_Template"));
+                 }).isEmpty());
+}
+
 TEST_F(SmsDatabaseTest, ResultColumnsAreTyped) {
     f.Engine->DoSql(
         QStringLiteral("insert into sms_SetSendRule "

@@ -31,6 +31,8 @@ public:
             ++requests_;
             handler_(req, res);
         });
+        server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_timeout(1);  // stopping waits for idle kept-alive connections
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("loopback server: bind failed");
         thread_ = std::thread([this] { server_.listen_after_bind(); });

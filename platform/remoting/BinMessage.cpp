@@ -198,15 +198,29 @@ QByteArray inflateBody(QByteArrayView compressed) {
     return plain;
 }
 
+// Fast level, and a window no larger than the body needs: most relay messages are small,
+// and zlib's set-up for a full window costs more than compressing them.
 QByteArray deflateBody(const QByteArray& plain) {
-    uLongf destLen = compressBound(static_cast<uLong>(plain.size()));
-    QByteArray out(4 + static_cast<qsizetype>(destLen), Qt::Uninitialized);
+    int windowBits = 9;
+    while (windowBits < 15 && (qsizetype{1} << windowBits) < plain.size() + 262)
+        ++windowBits;
+    const int memLevel = windowBits < 12 ? 2 : 8;
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        malformed(QStringLiteral("压缩失败"));
+    const uLong bound = deflateBound(&zs, static_cast<uLong>(plain.size()));
+    QByteArray out(4 + static_cast<qsizetype>(bound), Qt::Uninitialized);
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data() + 4), &destLen,
-                             reinterpret_cast<const Bytef*>(plain.constData()),
-                             static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION);
-    if (rc != Z_OK) malformed(QStringLiteral("压缩失败"));
-    out.resize(4 + static_cast<qsizetype>(destLen));
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    zs.avail_in = static_cast<uInt>(plain.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + 4);
+    zs.avail_out = static_cast<uInt>(bound);
+    const int rc = deflate(&zs, Z_FINISH);
+    const uLong written = zs.total_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) malformed(QStringLiteral("压缩失败"));
+    out.resize(4 + static_cast<qsizetype>(written));
     return out;
 }
 

@@ -19,6 +19,11 @@ const char kAddSign[] =
     "64 64 53 69 67 6e 03 00 04 53 69 67 6e 01 00 04 00 00 00 ed 77 e1 4f 02 49 64 03 00 00 00 "
     "00 80 09 4c 61 73 74 45 72 72 6f 72 01 00 00 00 00 00";
 const char kAddSignCompressed[] =
+    "59 42 52 4d 01 01 48 00 00 00 18 19 63 64 af 4c 0a 4a cd 49 ac e4 02 d2 c1 a9 45 65 99 c9 "
+    "a9 9c 91 4e 8e 29 29 c1 99 e9 79 cc 0c 2c 20 8a 91 81 85 81 81 e1 6d f9 43 7f 26 cf 14 66 "
+    "20 93 a1 81 d3 27 b1 b8 c4 b5 a8 28 bf 88 11 c4 67 00 00 04 f3 13 32";
+// The same body from zlib's defaults (level 6, full window): readers take any zlib stream.
+const char kAddSignZlibDefaults[] =
     "59 42 52 4d 01 01 48 00 00 00 78 9c 63 64 af 4c 0a 4a cd 49 ac e4 02 d2 c1 a9 45 65 99 c9 "
     "a9 9c 91 4e 8e 29 29 c1 99 e9 79 cc 0c 2c 20 8a 91 81 85 81 81 e1 6d f9 43 7f 26 cf 14 66 "
     "20 93 a1 81 d3 27 b1 b8 c4 b5 a8 28 bf 88 11 c4 67 00 00 04 f3 13 32";
@@ -109,10 +114,12 @@ TEST(BinMessage, GoldenValuesRead) {
 }
 
 TEST(BinMessage, CompressedBodies) {
-    TBinMessage golden;
-    golden.Load(hex(kAddSignCompressed));
-    EXPECT_TRUE(golden.LoadedCompressed());
-    EXPECT_EQ(golden.Finalize(), hex(kAddSign));  // same content as the plain vector
+    for (const char* vector : {kAddSignCompressed, kAddSignZlibDefaults}) {
+        TBinMessage golden;
+        golden.Load(hex(vector));
+        EXPECT_TRUE(golden.LoadedCompressed());
+        EXPECT_EQ(golden.Finalize(), hex(kAddSign));  // same content as the plain vector
+    }
 
     TBinMessage m;
     buildAddSign(m);
@@ -123,6 +130,17 @@ TEST(BinMessage, CompressedBodies) {
     back.Load(compressed);
     EXPECT_TRUE(back.LoadedCompressed());
     EXPECT_EQ(back.Finalize(), hex(kAddSign));
+
+    // A large body compresses and comes back whole.
+    m.InitializeAnswer();
+    QByteArray packet;
+    for (int i = 0; i < 20000; ++i)
+        packet += QByteArray::number(i * 7919 % 1000) + ',';
+    m.Write("Data", TROType::Variant, packet);
+    const QByteArray big = m.Finalize();
+    EXPECT_LT(big.size(), packet.size() / 2);
+    back.Load(big);
+    EXPECT_EQ(back.Read("Data", TROType::Variant).toByteArray(), packet);
 }
 
 TEST(BinMessage, ServerExceptionIsRaisedWithItsText) {

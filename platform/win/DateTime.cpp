@@ -5,7 +5,8 @@
 namespace yb {
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// 1899-12-30, constant-initialised so that other files' static initialisers can use it.
+constexpr QDate kEpoch = QDate::fromJulianDay(2415019);
 }
 
 TDateTimeParts SplitDateTime(TDateTime value) {

@@ -165,7 +165,7 @@ bool TryStrToDateTime(QStringView text, TDateTime& value) {
         }
         const auto msec = scanTime(in);
         if (!msec || !finished(in)) return false;
-        value = JoinDateTime(QDate(1899, 12, 30).daysTo(*date), *msec);
+        value = JoinDateTime(SplitDateTime(FromQDate(*date)).Days, *msec);
         return true;
     }
     in.reset(start);
@@ -254,6 +254,12 @@ QString groupThousands(const QString& integral) {
 }
 
 }  // namespace
+
+QString QuotedStr(const QString& text) {
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
 
 QString FloatToStr(double value) {
     return generalFormat(value, 15);

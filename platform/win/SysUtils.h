@@ -77,6 +77,10 @@ TDateTime StrToDate(QStringView text);
 TDateTime StrToTime(QStringView text);
 TDateTime StrToDateTime(QStringView text);
 
+// A text as an SQL (and Pascal) string literal: single quotes around it, inner single quotes
+// doubled ("O'Brien" gives 'O''Brien').
+QString QuotedStr(const QString& text);
+
 // General number format with 15 significant digits: fixed notation unless the number has
 // more than 15 integral digits or is smaller than 0.00001, then "1.5E20" / "1E-10".
 QString FloatToStr(double value);

@@ -71,6 +71,12 @@ TEST(SysUtils, FormatDirectives) {
     EXPECT_THROW(Format(u"%s %s", {QStringLiteral("x")}), EConvertError);
 }
 
+TEST(SysUtils, QuotedStrDoublesInnerQuotes) {
+    EXPECT_EQ(QuotedStr(QStringLiteral("O'Brien")), u"'O''Brien'");
+    EXPECT_EQ(QuotedStr(QString()), u"''");
+    EXPECT_EQ(QuotedStr(QStringLiteral("''")), QString(6, u'\''));
+}
+
 TEST(SysUtils, ExceptionsCarryTheirClassNames) {
     try {
         Abort();

@@ -1,0 +1,253 @@
+// Data packets of 100,000 rows and 10 columns: encoding and decoding (plain and compressed),
+// loading into a client dataset, and, for scale, reading the same rows from an in-memory
+// SQLite table. After the benchmarks the program times decoding plus loading against the
+// SQLite read once more and prints both figures and their ratio.
+
+#include "platform/data/DBClient.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace yb;
+
+constexpr int kRows = 100'000;
+
+const TFieldDefList& columns() {
+    static const TFieldDefList defs = {
+        {u"Id"_s, ftInteger, 0, true}, {u"Mobile"_s, ftString, 20},
+        {u"Name"_s, ftString, 40},     {u"Content"_s, ftWideString, 500},
+        {u"SendTime"_s, ftDateTime},   {u"State"_s, ftSmallint},
+        {u"Fee"_s, ftFloat},           {u"Sent"_s, ftBoolean},
+        {u"OperatorId"_s, ftLargeint}, {u"Remark"_s, ftString, 200}};
+    return defs;
+}
+
+// Deterministic rows of realistic shape: Chinese names and message texts, some Nulls.
+TDataPacketTable makeTable() {
+    static const QString kSurnames = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗"_s;
+    static const QString kGiven = u"伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超霞平刚桂"_s;
+    static const QString kText =
+        u"尊敬的客户您好，您本月的账单已经生成，请及时登录系统查看并按时缴费。如有疑问请拨打客服"
+        u"电话咨询，我们将竭诚为您服务。感谢您的支持与信任，祝您工作顺利，生活愉快！"_s;
+    std::mt19937 rng(20080517);
+    TDataPacketTable table;
+    table.Fields = columns();
+    table.RowCount = kRows;
+    table.Cells.reserve(static_cast<std::size_t>(kRows) * table.Fields.size());
+    for (int i = 0; i < kRows; ++i) {
+        QString name(kSurnames[rng() % kSurnames.size()]);
+        for (unsigned k = 0, n = 1 + rng() % 2; k < n; ++k)
+            name += kGiven[rng() % kGiven.size()];
+        const qsizetype start = rng() % 20;
+        table.Cells.insert(
+            table.Cells.end(),
+            {i + 1, u"13%1"_s.arg(rng() % 1'000'000'000, 9, 10, QChar(u'0')), name,
+             kText.mid(start, 30 + rng() % 40),
+             QVariant::fromValue(TDateTime(39000.0 + i / 1440.0)), int(rng() % 4),
+             (rng() % 1000) / 100.0, rng() % 2 == 0,
+             QVariant::fromValue<qlonglong>(1'000'000'000'000LL + rng() % 50),
+             rng() % 5 == 0 ? QVariant(u"重发第%1次"_s.arg(rng() % 3)) : QVariant()});
+    }
+    return table;
+}
+
+const TDataPacketTable& table() {
+    static const TDataPacketTable t = makeTable();
+    return t;
+}
+
+const QByteArray& packet(TPacketCompression compression) {
+    static const QByteArray plain = EncodeDataPacket(table(), TPacketCompression::None);
+    static const QByteArray zlib = EncodeDataPacket(table(), TPacketCompression::Zlib);
+    return compression == TPacketCompression::Zlib ? zlib : plain;
+}
+
+TPacketCompression compressionOf(const benchmark::State& state) {
+    return state.range(0) != 0 ? TPacketCompression::Zlib : TPacketCompression::None;
+}
+
+void BM_Encode(benchmark::State& state) {
+    const TDataPacketTable& t = table();
+    for (auto _ : state) {
+        QByteArray bytes = EncodeDataPacket(t, compressionOf(state));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["bytes"] = static_cast<double>(packet(compressionOf(state)).size());
+}
+BENCHMARK(BM_Encode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Decode(benchmark::State& state) {
+    const QByteArray& bytes = packet(compressionOf(state));
+    for (auto _ : state) {
+        TDataPacketTable decoded = DecodeDataPacket(bytes);
+        benchmark::DoNotOptimize(decoded.Cells.data());
+    }
+}
+BENCHMARK(BM_Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+qint64 walk(TClientDataSet& ds) {
+    qint64 sum = 0;
+    ds.First();
+    while (!ds.Eof()) {
+        sum += ds.Field(0).AsInteger() + ds.Field(3).AsString().size();
+        ds.Next();
+    }
+    return sum;
+}
+
+void BM_DecodeAndLoad(benchmark::State& state) {
+    const QVariant data(packet(compressionOf(state)));
+    for (auto _ : state) {
+        TClientDataSet ds;
+        ds.SetData(data);
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_DecodeAndLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndWalk(benchmark::State& state) {
+    const QVariant data(packet(TPacketCompression::None));
+    for (auto _ : state) {
+        TClientDataSet ds;
+        ds.SetData(data);
+        benchmark::DoNotOptimize(walk(ds));
+    }
+}
+BENCHMARK(BM_LoadAndWalk)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------
+// SQLite, the same rows in an in-memory table
+
+class SqliteTable {
+public:
+    SqliteTable() {
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("sqlite open");
+        exec(
+            "create table t (Id integer, Mobile text, Name text, Content text, SendTime real,"
+            " State integer, Fee real, Sent integer, OperatorId integer, Remark text)");
+        exec("begin");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db_, "insert into t values (?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+        const TDataPacketTable& t = table();
+        for (qsizetype r = 0; r < t.RowCount; ++r) {
+            for (int c = 0; c < 10; ++c) {
+                const QVariant& v = t.Cell(r, c);
+                if (!v.isValid()) {
+                    sqlite3_bind_null(insert, c + 1);
+                } else if (v.typeId() == QMetaType::QString) {
+                    const QByteArray utf8 = v.toString().toUtf8();
+                    sqlite3_bind_text(insert, c + 1, utf8.constData(), int(utf8.size()),
+                                      SQLITE_TRANSIENT);
+                } else if (v.typeId() == QMetaType::Double) {
+                    sqlite3_bind_double(insert, c + 1, v.toDouble());
+                } else if (v.canConvert<TDateTime>() && v.typeId() >= QMetaType::User) {
+                    sqlite3_bind_double(insert, c + 1, v.value<TDateTime>().Value);
+                } else {
+                    sqlite3_bind_int64(insert, c + 1, v.toLongLong());
+                }
+            }
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec("commit");
+    }
+    ~SqliteTable() { sqlite3_close(db_); }
+    SqliteTable(const SqliteTable&) = delete;
+    SqliteTable& operator=(const SqliteTable&) = delete;
+
+    // Steps through every row and reads every column.
+    qint64 readAll() const {
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db_, "select * from t", -1, &select, nullptr);
+        qint64 sum = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            for (int c = 0; c < 10; ++c) {
+                switch (sqlite3_column_type(select, c)) {
+                    case SQLITE_INTEGER:
+                        sum += sqlite3_column_int64(select, c);
+                        break;
+                    case SQLITE_FLOAT:
+                        sum += static_cast<qint64>(sqlite3_column_double(select, c));
+                        break;
+                    case SQLITE_TEXT:
+                        sum += sqlite3_column_text(select, c)[0] + sqlite3_column_bytes(select, c);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+        sqlite3_finalize(select);
+        return sum;
+    }
+
+private:
+    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    sqlite3* db_ = nullptr;
+};
+
+const SqliteTable& sqliteTable() {
+    static const SqliteTable t;
+    return t;
+}
+
+void BM_SqliteRead(benchmark::State& state) {
+    const SqliteTable& t = sqliteTable();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.readAll());
+}
+BENCHMARK(BM_SqliteRead)->Unit(benchmark::kMillisecond);
+
+template <typename F>
+double bestMilliseconds(F&& run, int repeats) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+void printComparison() {
+    const QVariant data(packet(TPacketCompression::None));
+    const double load = bestMilliseconds(
+        [&] {
+            TClientDataSet ds;
+            ds.SetData(data);
+            benchmark::DoNotOptimize(ds.RecordCount());
+        },
+        7);
+    const SqliteTable& t = sqliteTable();
+    const double sqlite = bestMilliseconds([&] { benchmark::DoNotOptimize(t.readAll()); }, 7);
+    std::printf(
+        "\n%d rows x 10 columns, best of 7:\n"
+        "  packet decode + dataset load: %8.2f ms\n"
+        "  SQLite step + column reads:   %8.2f ms\n"
+        "  ratio (packet / SQLite):      %8.2f  (target: at most 1)\n",
+        kRows, load, sqlite, load / sqlite);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printComparison();
+    return 0;
+}

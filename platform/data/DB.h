@@ -1,0 +1,461 @@
+#pragma once
+
+#include "platform/data/FieldTypes.h"
+#include "platform/win/DateTime.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace yb {
+
+class TDataLink;
+class TDataSet;
+class TDataSource;
+class TField;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TFieldKind { fkData, fkCalculated, fkLookup };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// What a dataset tells its data sources and links (the class library's names). Activation
+// and the edit state travel as deUpdateState; each link turns it into ActiveChanged and
+// EditingChanged by comparing with what it saw last.
+enum TDataEvent {
+    deFieldChange,
+    deRecordChange,
+    deDataSetChange,
+    deDataSetScroll,
+    deLayoutChange,
+    deUpdateRecord,
+    deUpdateState,
+    deCheckBrowseMode,
+    dePropertyChange,
+    deFieldListChange,
+    deFocusControl,
+    deParentScroll,
+    deConnectChange,
+    deReconcileError,
+    deDisabledStateChange,
+};
+
+// The argument of an event: the scroll distance of deDataSetScroll, the field of
+// deFieldChange (none for deRecordChange), 0 for deDisabledStateChange sent when the
+// controls are enabled again.
+struct TDataEventInfo {
+    int Distance = 0;
+    TField* Field = nullptr;
+};
+
+enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+using TLocateOptions = unsigned;
+
+// An opaque record identity. Empty means "no record". Bookmarks of one dataset are ordered
+// by CompareBookmarks in the dataset's record order; a bookmark of a deleted record, or one
+// taken before the data was reloaded, is no longer valid.
+using TBookmark = QByteArray;
+
+// ---------------------------------------------------------------------------------------
+// Fields
+//
+// Ownership: the dataset owns its fields (shared_ptr inside the dataset; no one else gets a
+// shared_ptr). Code that keeps a field beyond the current statement keeps a weak handle
+// (TField::Handle()) and locks it when it needs the field: the handle expires when the
+// dataset destroys the field. Fields created automatically from a data packet or from the
+// field definitions ("default fields") are destroyed on Close, after the links have been
+// told that the dataset became inactive; fields added with AddField are kept until
+// ClearFields or the dataset's end. A field whose dataset is gone refuses every value access
+// with EDatabaseError instead of dangling.
+class TField : public std::enable_shared_from_this<TField> {
+    struct PrivateKey {};
+
+public:
+    TField(PrivateKey, TDataSet* dataSet, TFieldDef def, TFieldKind kind);
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    std::weak_ptr<TField> Handle() { return weak_from_this(); }
+    // The owning dataset; nullptr once it has let the field go.
+    TDataSet* DataSet() const { return dataSet_; }
+
+    const QString& FieldName() const { return def_.Name; }
+    TFieldType DataType() const { return def_.DataType; }
+    int Size() const { return def_.Size; }
+    bool Required() const { return def_.Required; }
+    TFieldKind FieldKind() const { return kind_; }
+    const TFieldDef& Def() const { return def_; }
+    int Index() const { return index_; }
+
+    // The presentation attributes report a layout change to the links of an open dataset.
+    QString DisplayLabel() const { return displayLabel_.isEmpty() ? def_.Name : displayLabel_; }
+    void SetDisplayLabel(const QString& label);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment alignment);
+    // Kept for the views; the field's own texts don't apply them.
+    const QString& DisplayFormat() const { return displayFormat_; }
+    void SetDisplayFormat(const QString& format);
+    const QString& EditFormat() const { return editFormat_; }
+    void SetEditFormat(const QString& format);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool CanModify() const;
+
+    // The value of the current record (Null when it is Null or there is no record).
+    QVariant Value() const;
+    QVariant AsVariant() const { return Value(); }
+    bool IsNull() const;
+    // Setting needs the dataset in edit or insert state and a modifiable field; the value
+    // is converted to the field's type (ConvertFieldValue). Null or Empty stores Null.
+    void SetValue(const QVariant& value);
+    void SetAsVariant(const QVariant& value) { SetValue(value); }
+    void Clear() { SetValue(QVariant()); }
+
+    // Texts follow the runtime's rules: "True"/"False", "yyyy-mm-dd hh:nn:ss" with the time
+    // left out at midnight, floats with 15 significant digits; Null gives "".
+    QString AsString() const;
+    // An empty text makes a non-text field Null; a text that isn't a value of the field's
+    // type raises EConvertError.
+    void SetAsString(const QString& text);
+    int AsInteger() const;
+    void SetAsInteger(int value) { SetValue(value); }
+    qint64 AsLargeInt() const;
+    void SetAsLargeInt(qint64 value) { SetValue(QVariant::fromValue<qlonglong>(value)); }
+    double AsFloat() const;
+    void SetAsFloat(double value) { SetValue(value); }
+    bool AsBoolean() const;
+    void SetAsBoolean(bool value) { SetValue(value); }
+    TDateTime AsDateTime() const;
+    void SetAsDateTime(TDateTime value) { SetValue(QVariant::fromValue(value)); }
+
+    // The text shown (DisplayText) and the text edited (Text); both go through OnGetText
+    // when it is assigned. A blob shows "(BLOB)", or "(blob)" when Null.
+    QString DisplayText() const;
+    QString Text() const;
+    // Through OnSetText when it is assigned, else SetAsString.
+    void SetText(const QString& text);
+
+    std::function<void(TField& sender, QString& text, bool displayText)> OnGetText;
+    std::function<void(TField& sender, const QString& text)> OnSetText;
+
+private:
+    friend class TDataSet;
+    const QVariant& cell() const;
+    TDataSet& owner() const;
+    void layoutChanged();
+
+    TDataSet* dataSet_;
+    TFieldDef def_;
+    TFieldKind kind_;
+    int index_ = -1;
+    QString displayLabel_;
+    QString displayFormat_;
+    QString editFormat_;
+    TAlignment alignment_;
+    bool visible_ = true;
+    bool readOnly_ = false;
+};
+
+// The declared columns of a dataset, used by CreateDataSet when it has no fields.
+class TFieldDefs {
+public:
+    void Add(const QString& name, TFieldType type, int size = 0, bool required = false);
+    void Clear() { items_.clear(); }
+    int Count() const { return static_cast<int>(items_.size()); }
+    const TFieldDef& operator[](int index) const {
+        return items_.at(static_cast<std::size_t>(index));
+    }
+    int IndexOf(QStringView name) const;  // ignoring case; -1 when absent
+    const TFieldDefList& Items() const { return items_; }
+    void Assign(TFieldDefList defs) { items_ = std::move(defs); }
+
+private:
+    TFieldDefList items_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Data sources and links
+//
+// A dataset -> its data sources -> their links. Events reach the links of an enabled data
+// source while the dataset is active and its controls are not disabled. Pointers between
+// the three are non-owning and cleared by whichever side goes first.
+//
+// What a link sees (a recording link in the tests checks this table):
+//   Open (SetData, CreateDataSet) / Close    ActiveChanged (Close from an edit state:
+//                                            ActiveChanged, EditingChanged)
+//   Next, Prior, MoveBy                      DataSetScrolled(distance moved), nothing when
+//                                            the cursor didn't move
+//   First, Last, RecNo write, GotoBookmark,
+//   Locate (found), Filtered change          DataSetChanged
+//   Edit                                     EditingChanged
+//   Insert, Append                           EditingChanged, DataSetChanged
+//   setting a field                          RecordChanged(field)
+//   Post                                     UpdateData, EditingChanged, DataSetChanged
+//   Cancel                                   EditingChanged, DataSetChanged
+//   Delete                                   DataSetChanged (EditingChanged first when
+//                                            the record was being edited)
+//   a field's presentation attribute         LayoutChanged
+//   UpdateRecord                             UpdateData
+//   DisableControls                          nothing, and nothing more until ...
+//   the outermost EnableControls             DataEvent(deDisabledStateChange, 0), then
+//                                            ActiveChanged/EditingChanged when the state
+//                                            differs from the one at DisableControls, then
+//                                            DataSetChanged (LayoutChanged when a layout
+//                                            change was held back) while active
+// Every event also passes through DataEvent, whose base version calls the handlers above.
+class TDataSource {
+public:
+    explicit TDataSource(TDataSet* dataSet = nullptr);
+    ~TDataSource();
+    TDataSource(const TDataSource&) = delete;
+    TDataSource& operator=(const TDataSource&) = delete;
+
+    TDataSet* DataSet() const { return dataSet_; }
+    void SetDataSet(TDataSet* dataSet);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    TDataSetState State() const;
+
+private:
+    friend class TDataLink;
+    friend class TDataSet;
+    void dataEvent(TDataEvent event, const TDataEventInfo& info);
+    void updateLinks();
+    void detachDataSet();
+
+    TDataSet* dataSet_ = nullptr;
+    bool enabled_ = true;
+    std::vector<TDataLink*> links_;
+};
+
+class TDataLink {
+public:
+    TDataLink() = default;
+    virtual ~TDataLink();
+    TDataLink(const TDataLink&) = delete;
+    TDataLink& operator=(const TDataLink&) = delete;
+
+    TDataSource* DataSource() const { return dataSource_; }
+    void SetDataSource(TDataSource* source);
+    TDataSet* DataSet() const;
+    bool Active() const { return active_; }
+    bool Editing() const { return editing_; }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+    // Puts the dataset into edit state when the link may; answers Editing.
+    bool Edit();
+    // Asks every link of the dataset for its pending control value (UpdateData).
+    void UpdateRecord();
+
+protected:
+    virtual void ActiveChanged() {}
+    virtual void CheckBrowseMode() {}
+    virtual void DataEvent(TDataEvent event, const TDataEventInfo& info);
+    virtual void DataSetChanged() {}
+    virtual void DataSetScrolled(int /*distance*/) { DataSetChanged(); }
+    virtual void EditingChanged() {}
+    virtual void FocusControl(TField* /*field*/) {}
+    virtual void LayoutChanged() { DataSetChanged(); }
+    virtual void RecordChanged(TField* /*field*/) {}
+    virtual void UpdateData() {}
+
+private:
+    friend class TDataSource;
+    void updateState();
+
+    TDataSource* dataSource_ = nullptr;
+    bool active_ = false;
+    bool editing_ = false;
+    bool readOnly_ = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// The dataset: an in-memory table with a cursor.
+//
+// Records are kept in one row-major vector of values (one QVariant per field and record)
+// plus one identity per record for the bookmarks. BOF and EOF are flags as in the class
+// library: First sets BOF, Last sets EOF, Next on the last record sets EOF without moving,
+// Append sets EOF.
+//
+// Event handlers may raise; a handler that raises stops the operation at that point. In
+// particular a silent abort (Abort()) in BeforeScroll leaves the cursor where it was and
+// reaches the caller, as do vetoes in BeforeInsert and BeforeDelete.
+class TDataSet {
+public:
+    virtual ~TDataSet();
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    const QString& Name() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
+
+    bool Active() const { return state_ != dsInactive; }
+    void SetActive(bool active);
+    void Open();
+    void Close();
+    TDataSetState State() const { return state_; }
+
+    // Fields. FieldByName and FindField ignore case.
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    TField& Field(int index) const;
+    TField& FieldByName(QStringView name) const;  // EDatabaseError when absent
+    TField* FindField(QStringView name) const;
+    QStringList FieldNames() const;
+    TFieldDefs& FieldDefs() { return fieldDefs_; }
+    const TFieldDefs& FieldDefs() const { return fieldDefs_; }
+    // Adds a field that stays across Close (only while closed).
+    TField& AddField(const TFieldDef& def, TFieldKind kind = fkData);
+    // Removes every field (only while closed).
+    void ClearFields();
+
+    // Cursor.
+    void First();
+    void Last();
+    void Next() { MoveBy(1); }
+    void Prior() { MoveBy(-1); }
+    int MoveBy(int distance);
+    bool Bof() const { return bof_; }
+    bool Eof() const { return eof_; }
+    // 1-based position of the current record among the visible ones; 0 without one.
+    int RecNo() const;
+    // Moves to the record at that position, clamped to 1..RecordCount.
+    void SetRecNo(int recNo);
+    // Visible records, without a record being inserted; 0 while closed.
+    int RecordCount() const;
+    bool IsEmpty() const;
+
+    // Editing.
+    bool CanModify() const { return Active() && !readOnly_; }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool Modified() const { return modified_; }
+    void Edit();    // on an empty dataset: Insert
+    void Insert();  // a new record before the current one
+    void Append();  // a new record after the last one
+    void Post();
+    void Cancel();  // a record being inserted is dropped
+    void Delete();  // the cursor goes to the next record, or the previous one at the end
+    // While editing: posts when modified, else cancels.
+    void CheckBrowseMode();
+    void UpdateRecord();
+
+    // Bookmarks.
+    TBookmark GetBookmark() const;
+    bool BookmarkValid(const TBookmark& bookmark) const;
+    // Total order: the empty bookmark first, then invalid ones, then valid ones in record
+    // order. Answers -1, 0 or 1.
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
+    void GotoBookmark(const TBookmark& bookmark);  // EDatabaseError when not valid
+
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Finds the first visible record whose key fields (names separated by ";") hold the
+    // values (one value, or a QVariantList with one per field) and moves there.
+    bool Locate(QStringView keyFields, const QVariant& keyValues, TLocateOptions options = 0);
+
+    // Record filter: while Filtered is set, OnFilterRecord decides which records are
+    // visible (to the cursor, RecNo, RecordCount, Locate). The filter text is kept for the
+    // callers that clear it; expressions are not evaluated, so a non-empty text together
+    // with Filtered raises EDatabaseError rather than showing unfiltered records.
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool filtered);
+    const QString& Filter() const { return filterText_; }
+    void SetFilter(const QString& text);
+
+    std::function<void(TDataSet&)> BeforeScroll;
+    std::function<void(TDataSet&)> AfterScroll;
+    std::function<void(TDataSet&)> BeforeInsert;
+    std::function<void(TDataSet&)> BeforeDelete;
+    std::function<void(TDataSet&, bool& accept)> OnFilterRecord;
+
+protected:
+    TDataSet() = default;
+
+    // Opens with these columns and cells (row-major, defs.size() per row; Null cells may be
+    // invalid QVariants). Without fields of its own the dataset creates default fields from
+    // `defs`; otherwise each data field takes the column of its name.
+    void OpenWith(const TFieldDefList& defs, qsizetype rowCount, std::vector<QVariant>&& cells);
+    // The columns of the data fields and their posted values, in record order.
+    void ExportRecords(TFieldDefList& defs, std::vector<QVariant>& cells,
+                       qsizetype& rowCount) const;
+    // Drops every record (the fields stay).
+    void ClearRecords();
+    bool HasOwnFields() const { return !fields_.empty() && !defaultFields_; }
+    void CheckActive() const;
+    void CheckInactive() const;
+
+private:
+    friend class TField;
+    friend class TDataSource;
+
+    int width() const { return static_cast<int>(fields_.size()); }
+    int rows() const { return static_cast<int>(ids_.size()); }
+    QVariant& cellAt(int row, int column) {
+        return cells_[static_cast<std::size_t>(row) * fields_.size() +
+                      static_cast<std::size_t>(column)];
+    }
+    const QVariant& fieldCell(int column) const;
+    void setFieldValue(TField& field, QVariant value);
+
+    void dataEvent(TDataEvent event, const TDataEventInfo& info = {});
+    void setState(TDataSetState state);
+    void fieldLayoutChanged();
+    void destroyFields();
+    void createDefaultFields(const TFieldDefList& defs);
+
+    bool filtering() const { return filtered_ && static_cast<bool>(OnFilterRecord); }
+    bool accepts(int row) const;
+    int nextVisible(int row) const;  // first visible row after `row`, -1 when none
+    int prevVisible(int row) const;
+    int visibleCount() const;
+    int rowOfId(quint64 id) const;
+    void insertRow(int at);
+    void removeRow(int row);
+    void beginInsert(bool append);
+    void checkEditing() const;
+    void scrollTo(int row);
+    void refilter();
+
+    QString name_;
+    std::vector<std::shared_ptr<TField>> fields_;
+    bool defaultFields_ = false;
+    TFieldDefs fieldDefs_;
+    TDataSetState state_ = dsInactive;
+    bool readOnly_ = false;
+
+    std::vector<QVariant> cells_;
+    std::vector<quint64> ids_;
+    quint64 nextId_ = 1;
+    bool idsAscending_ = true;
+    mutable QHash<quint64, int> positions_;
+    mutable bool positionsValid_ = false;
+
+    int cur_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool modified_ = false;
+    int pendingRow_ = -1;           // the record being inserted
+    quint64 returnId_ = 0;          // the record to return to when the insert is cancelled
+    std::vector<QVariant> backup_;  // the record before Edit
+    mutable int filterRow_ = -1;    // the record OnFilterRecord is looking at
+
+    int disableCount_ = 0;
+    TDataSetState disableState_ = dsInactive;
+    TDataEvent enableEvent_ = deDataSetChange;
+
+    bool filtered_ = false;
+    QString filterText_;
+
+    std::vector<TDataSource*> sources_;
+};
+
+}  // namespace yb

@@ -1,0 +1,492 @@
+#include "platform/data/DataPacket.h"
+
+#include "platform/win/Variants.h"
+
+#include <QHash>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace yb {
+
+namespace {
+
+constexpr char kMagic[4] = {'Y', 'B', 'D', 'P'};
+constexpr quint8 kVersion = 1;
+constexpr quint8 kFlagZlib = 0x01;
+constexpr qsizetype kHeaderSize = 8;
+// zlib can't expand its input by more than about 1032:1.
+constexpr qint64 kMaxInflateRatio = 1040;
+constexpr qint64 kMaxBodySize = qint64(1) << 30;
+// Name length (2), at least one unit (2), type (1), attributes (1), size (4).
+constexpr qsizetype kMinFieldBytes = 10;
+constexpr quint8 kAttrRequired = 0x01;
+
+[[noreturn]] void fail(const QString& what, qsizetype offset) {
+    throw EDataPacketError(
+        QStringLiteral("Invalid data packet: %1 at byte %2").arg(what).arg(offset));
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+void putBytes(QByteArray& out, const void* data, qsizetype size) {
+    out.append(static_cast<const char*>(data), size);
+}
+
+template <typename T>
+void put(QByteArray& out, T value) {
+    const T le = qToLittleEndian(value);
+    putBytes(out, &le, sizeof le);
+}
+
+void putDouble(QByteArray& out, double value) {
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    put<quint64>(out, bits);
+}
+
+void putUtf16(QByteArray& out, QStringView text) {
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        putBytes(out, text.utf16(), text.size() * 2);
+    } else {
+        for (const QChar c : text)
+            put<quint16>(out, c.unicode());
+    }
+}
+
+void putText(QByteArray& out, QStringView text) {
+    put<quint32>(out, static_cast<quint32>(text.size()));
+    putUtf16(out, text);
+}
+
+void putField(QByteArray& out, const TFieldDef& def) {
+    put<quint16>(out, static_cast<quint16>(def.Name.size()));
+    putUtf16(out, def.Name);
+    put<quint8>(out, def.DataType);
+    put<quint8>(out, def.Required ? kAttrRequired : 0);
+    put<quint32>(out, static_cast<quint32>(std::max(def.Size, 0)));
+}
+
+void checkFields(const TFieldDefList& fields) {
+    if (fields.size() > std::numeric_limits<quint32>::max() / kMinFieldBytes) {
+        throw EDataPacketError(QStringLiteral("Too many fields for a data packet"));
+    }
+    QHash<QString, int> seen;
+    for (const TFieldDef& def : fields) {
+        if (def.Name.isEmpty() || def.Name.size() > std::numeric_limits<quint16>::max()) {
+            throw EDataPacketError(QStringLiteral("Invalid field name '%1'").arg(def.Name));
+        }
+        if (!IsKnownFieldType(def.DataType)) {
+            throw EDataPacketError(QStringLiteral("Field '%1' has an unknown type").arg(def.Name));
+        }
+        if (seen.contains(def.Name.toCaseFolded())) {
+            throw EDataPacketError(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+        }
+        seen.insert(def.Name.toCaseFolded(), 0);
+    }
+}
+
+// Writes one non-null cell already in the stored form of `type`.
+void putCell(QByteArray& out, TFieldType type, const QVariant& value) {
+    switch (type) {
+        case ftString:
+        case ftWideString:
+        case ftMemo:
+        case ftWideMemo: {
+            const QString* text = static_cast<const QString*>(value.constData());
+            putText(out, *text);
+            return;
+        }
+        case ftSmallint:
+            put<qint16>(out, static_cast<qint16>(value.toInt()));
+            return;
+        case ftWord:
+            put<quint16>(out, static_cast<quint16>(value.toInt()));
+            return;
+        case ftInteger:
+        case ftAutoInc:
+            put<qint32>(out, value.toInt());
+            return;
+        case ftLargeint:
+            put<qint64>(out, value.toLongLong());
+            return;
+        case ftBoolean:
+            put<quint8>(out, value.toBool() ? 1 : 0);
+            return;
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+            putDouble(out, value.toDouble());
+            return;
+        case ftDate:
+            put<qint32>(out, static_cast<qint32>(value.value<TDateTime>().Value));
+            return;
+        case ftTime:
+            put<qint32>(out, SplitDateTime(value.value<TDateTime>()).MSecOfDay);
+            return;
+        case ftDateTime:
+            putDouble(out, value.value<TDateTime>().Value);
+            return;
+        case ftBlob: {
+            const QByteArray* bytes = static_cast<const QByteArray*>(value.constData());
+            put<quint32>(out, static_cast<quint32>(bytes->size()));
+            out.append(*bytes);
+            return;
+        }
+        case ftUnknown:
+            break;
+    }
+}
+
+void putRow(QByteArray& out, const TFieldDefList& fields, const QVariant* values) {
+    const qsizetype n = static_cast<qsizetype>(fields.size());
+    const qsizetype bitmapAt = out.size();
+    out.append((n + 7) / 8, '\0');
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant& raw = values[i];
+        if (VarIsNullOrEmpty(raw)) {
+            out[bitmapAt + i / 8] = static_cast<char>(out[bitmapAt + i / 8] | (1 << (i % 8)));
+            continue;
+        }
+        const TFieldType type = fields[static_cast<std::size_t>(i)].DataType;
+        if (HasStoredForm(type, raw)) {
+            putCell(out, type, raw);
+        } else {
+            putCell(out, type, ConvertFieldValue(type, raw));
+        }
+    }
+}
+
+QByteArray compressBody(const QByteArray& body) {
+    uLongf size = compressBound(static_cast<uLong>(body.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                             reinterpret_cast<const Bytef*>(body.constData()),
+                             static_cast<uLong>(body.size()), Z_DEFAULT_COMPRESSION);
+    if (rc != Z_OK) throw EDataPacketError(QStringLiteral("Compressing the data packet failed"));
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+QByteArray assemble(const QByteArray& body, TPacketCompression compression) {
+    if (body.size() > kMaxBodySize) {
+        throw EDataPacketError(QStringLiteral("The data packet is too large"));
+    }
+    QByteArray out;
+    const bool zlib = compression == TPacketCompression::Zlib;
+    const QByteArray deflated = zlib ? compressBody(body) : QByteArray();
+    out.reserve(kHeaderSize + 4 + (zlib ? deflated.size() : body.size()));
+    putBytes(out, kMagic, 4);
+    put<quint8>(out, kVersion);
+    put<quint8>(out, zlib ? kFlagZlib : 0);
+    put<quint16>(out, 0);
+    if (zlib) {
+        put<quint32>(out, static_cast<quint32>(body.size()));
+        out.append(deflated);
+    } else {
+        out.append(body);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+class Reader {
+public:
+    Reader(const char* data, qsizetype size, qsizetype base)
+        : begin_(data), p_(data), end_(data + size), base_(base) {}
+
+    qsizetype left() const { return end_ - p_; }
+    qsizetype offset() const { return base_ + (p_ - begin_); }
+    bool atEnd() const { return p_ == end_; }
+
+    void need(qsizetype bytes, const char* what) const {
+        if (bytes < 0 || bytes > left())
+            fail(QStringLiteral("%1 runs past the end").arg(QLatin1String(what)), offset());
+    }
+
+    template <typename T>
+    T get(const char* what) {
+        need(sizeof(T), what);
+        T value;
+        std::memcpy(&value, p_, sizeof(T));
+        p_ += sizeof(T);
+        return qFromLittleEndian(value);
+    }
+
+    double getDouble(const char* what) {
+        const quint64 bits = get<quint64>(what);
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    QString getUtf16(qsizetype units, const char* what) {
+        need(units * 2, what);
+        QString text(units, Qt::Uninitialized);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(text.data(), p_, static_cast<std::size_t>(units) * 2);
+        } else {
+            qFromLittleEndian<quint16>(p_, units, text.data());
+        }
+        p_ += units * 2;
+        return text;
+    }
+
+    QByteArray getBytes(qsizetype size, const char* what) {
+        need(size, what);
+        QByteArray bytes(p_, size);
+        p_ += size;
+        return bytes;
+    }
+
+    const char* take(qsizetype size, const char* what) {
+        need(size, what);
+        const char* at = p_;
+        p_ += size;
+        return at;
+    }
+
+private:
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    qsizetype base_;
+};
+
+// Reads one non-null cell and appends it to `cells`, constructing the value in place.
+void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
+    switch (type) {
+        case ftString:
+        case ftWideString:
+        case ftMemo:
+        case ftWideMemo: {
+            const quint32 units = in.get<quint32>("text length");
+            if (units > static_cast<quint64>(in.left()) / 2) {
+                fail(QStringLiteral("text runs past the end"), in.offset());
+            }
+            cells.emplace_back(in.getUtf16(static_cast<qsizetype>(units), "text"));
+            return;
+        }
+        case ftSmallint:
+            cells.emplace_back(int(in.get<qint16>("small integer")));
+            return;
+        case ftWord:
+            cells.emplace_back(int(in.get<quint16>("word")));
+            return;
+        case ftInteger:
+        case ftAutoInc:
+            cells.emplace_back(int(in.get<qint32>("integer")));
+            return;
+        case ftLargeint:
+            cells.emplace_back(qlonglong(in.get<qint64>("large integer")));
+            return;
+        case ftBoolean: {
+            const quint8 b = in.get<quint8>("boolean");
+            if (b > 1) fail(QStringLiteral("boolean value %1").arg(b), in.offset() - 1);
+            cells.emplace_back(b == 1);
+            return;
+        }
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+            cells.emplace_back(in.getDouble("float"));
+            return;
+        case ftDate:
+            cells.push_back(QVariant::fromValue(TDateTime(in.get<qint32>("date"))));
+            return;
+        case ftTime: {
+            const qint32 ms = in.get<qint32>("time");
+            if (ms < 0 || ms >= MSecsPerDay) {
+                fail(QStringLiteral("time of day %1").arg(ms), in.offset() - 4);
+            }
+            cells.push_back(QVariant::fromValue(JoinDateTime(0, ms)));
+            return;
+        }
+        case ftDateTime: {
+            const double days = in.getDouble("date-time");
+            if (!std::isfinite(days)) fail(QStringLiteral("date-time not finite"), in.offset() - 8);
+            cells.push_back(QVariant::fromValue(TDateTime(days)));
+            return;
+        }
+        case ftBlob: {
+            const quint32 size = in.get<quint32>("blob length");
+            if (size > static_cast<quint64>(in.left())) {
+                fail(QStringLiteral("blob runs past the end"), in.offset());
+            }
+            cells.emplace_back(in.getBytes(static_cast<qsizetype>(size), "blob"));
+            return;
+        }
+        case ftUnknown:
+            break;
+    }
+    cells.emplace_back();
+}
+
+QByteArray inflateBody(Reader& in) {
+    const quint32 size = in.get<quint32>("body length");
+    const qsizetype deflatedSize = in.left();
+    if (size > kMaxBodySize || qint64(size) > deflatedSize * kMaxInflateRatio) {
+        fail(QStringLiteral("body length %1 out of proportion").arg(size), in.offset() - 4);
+    }
+    const char* deflated = in.take(deflatedSize, "compressed body");
+    QByteArray body(static_cast<qsizetype>(size), Qt::Uninitialized);
+
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) throw EDataPacketError(QStringLiteral("Inflating failed"));
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated));
+    zs.avail_in = static_cast<uInt>(deflatedSize);
+    zs.next_out = reinterpret_cast<Bytef*>(body.data());
+    zs.avail_out = static_cast<uInt>(size);
+    const int rc = inflate(&zs, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && zs.avail_out == 0 && zs.avail_in == 0;
+    inflateEnd(&zs);
+    if (!whole)
+        fail(QStringLiteral("compressed body does not inflate to %1 bytes").arg(size),
+             kHeaderSize + 4);
+    return body;
+}
+
+TDataPacketTable decodeBody(Reader& in) {
+    TDataPacketTable table;
+    const quint32 fieldCount = in.get<quint32>("field count");
+    if (fieldCount > static_cast<quint64>(in.left()) / kMinFieldBytes) {
+        fail(QStringLiteral("field count %1 out of proportion").arg(fieldCount), in.offset() - 4);
+    }
+    table.Fields.reserve(fieldCount);
+    QHash<QString, int> seen;
+    for (quint32 i = 0; i < fieldCount; ++i) {
+        const qsizetype at = in.offset();
+        const quint16 nameUnits = in.get<quint16>("field name length");
+        if (nameUnits == 0) fail(QStringLiteral("empty field name"), at);
+        TFieldDef def;
+        def.Name = in.getUtf16(nameUnits, "field name");
+        const quint8 type = in.get<quint8>("field type");
+        if (!IsKnownFieldType(type))
+            fail(QStringLiteral("unknown field type %1").arg(type), in.offset() - 1);
+        def.DataType = static_cast<TFieldType>(type);
+        const quint8 attributes = in.get<quint8>("field attributes");
+        if ((attributes & ~kAttrRequired) != 0)
+            fail(QStringLiteral("unknown field attributes"), in.offset() - 1);
+        def.Required = (attributes & kAttrRequired) != 0;
+        const quint32 size = in.get<quint32>("field size");
+        if (size > quint32(std::numeric_limits<int>::max()))
+            fail(QStringLiteral("field size %1").arg(size), in.offset() - 4);
+        def.Size = static_cast<int>(size);
+        const QString key = def.Name.toCaseFolded();
+        if (seen.contains(key)) fail(QStringLiteral("duplicate field name '%1'").arg(def.Name), at);
+        seen.insert(key, 0);
+        table.Fields.push_back(std::move(def));
+    }
+
+    const quint32 rowCount = in.get<quint32>("row count");
+    const qsizetype bitmapBytes = (qsizetype(fieldCount) + 7) / 8;
+    if (rowCount > 0 && (fieldCount == 0 || rowCount > quint64(in.left()) / bitmapBytes)) {
+        fail(QStringLiteral("row count %1 out of proportion").arg(rowCount), in.offset() - 4);
+    }
+    table.RowCount = rowCount;
+    table.Cells.reserve(static_cast<std::size_t>(rowCount) * fieldCount);
+
+    std::vector<TFieldType> types;
+    types.reserve(fieldCount);
+    for (const TFieldDef& def : table.Fields)
+        types.push_back(def.DataType);
+
+    std::vector<QVariant>& cells = table.Cells;
+    for (quint32 row = 0; row < rowCount; ++row) {
+        const auto* nulls = reinterpret_cast<const quint8*>(in.take(bitmapBytes, "null marks"));
+        if (fieldCount % 8 != 0 && (nulls[bitmapBytes - 1] >> (fieldCount % 8)) != 0) {
+            fail(QStringLiteral("null mark of a field that doesn't exist"), in.offset() - 1);
+        }
+        for (quint32 i = 0; i < fieldCount; ++i) {
+            if (nulls[i / 8] & (1u << (i % 8))) {
+                cells.emplace_back();  // invalid: Null
+            } else {
+                appendCell(in, types[i], cells);
+            }
+        }
+    }
+    if (!in.atEnd())
+        fail(QStringLiteral("%1 bytes after the last row").arg(in.left()), in.offset());
+    return table;
+}
+
+}  // namespace
+
+TDataPacketWriter::TDataPacketWriter(TFieldDefList fields) : fields_(std::move(fields)) {
+    checkFields(fields_);
+    put<quint32>(body_, static_cast<quint32>(fields_.size()));
+    for (const TFieldDef& def : fields_)
+        putField(body_, def);
+    rowCountOffset_ = body_.size();
+    put<quint32>(body_, 0);
+}
+
+void TDataPacketWriter::AddRow(std::span<const QVariant> values) {
+    if (finished_) throw EDataPacketError(QStringLiteral("The data packet is already finished"));
+    if (values.size() != fields_.size()) {
+        throw EDataPacketError(QStringLiteral("A row of %1 values for %2 fields")
+                                   .arg(values.size())
+                                   .arg(fields_.size()));
+    }
+    if (fields_.empty()) throw EDataPacketError(QStringLiteral("A row without fields"));
+    if (rowCount_ == std::numeric_limits<quint32>::max()) {
+        throw EDataPacketError(QStringLiteral("Too many rows for a data packet"));
+    }
+    const qsizetype mark = body_.size();
+    try {
+        putRow(body_, fields_, values.data());
+    } catch (...) {
+        body_.truncate(mark);  // a failed row leaves nothing behind
+        throw;
+    }
+    ++rowCount_;
+}
+
+void TDataPacketWriter::AddRow(std::initializer_list<QVariant> values) {
+    AddRow(std::span<const QVariant>(values.begin(), values.size()));
+}
+
+QByteArray TDataPacketWriter::Finish(TPacketCompression compression) {
+    if (finished_) throw EDataPacketError(QStringLiteral("The data packet is already finished"));
+    finished_ = true;
+    const quint32 count = qToLittleEndian(static_cast<quint32>(rowCount_));
+    std::memcpy(body_.data() + rowCountOffset_, &count, sizeof count);
+    return assemble(body_, compression);
+}
+
+QByteArray EncodeDataPacket(const TDataPacketTable& table, TPacketCompression compression) {
+    const std::size_t width = table.Fields.size();
+    if (table.Cells.size() != width * static_cast<std::size_t>(table.RowCount)) {
+        throw EDataPacketError(QStringLiteral("The table's cells don't match its rows"));
+    }
+    TDataPacketWriter writer(table.Fields);
+    for (qsizetype row = 0; row < table.RowCount; ++row) {
+        writer.AddRow(
+            std::span<const QVariant>(table.Cells.data() + row * qsizetype(width), width));
+    }
+    return writer.Finish(compression);
+}
+
+TDataPacketTable DecodeDataPacket(QByteArrayView packet) {
+    Reader header(packet.data(), packet.size(), 0);
+    const char* magic = header.take(4, "magic");
+    if (std::memcmp(magic, kMagic, 4) != 0) fail(QStringLiteral("wrong magic"), 0);
+    const quint8 version = header.get<quint8>("version");
+    if (version != kVersion) fail(QStringLiteral("unsupported version %1").arg(version), 4);
+    const quint8 flags = header.get<quint8>("flags");
+    if ((flags & ~kFlagZlib) != 0) fail(QStringLiteral("unknown flags"), 5);
+    if (header.get<quint16>("reserved") != 0) fail(QStringLiteral("reserved bytes not zero"), 6);
+    if ((flags & kFlagZlib) == 0) return decodeBody(header);
+    const QByteArray body = inflateBody(header);
+    Reader in(body.constData(), body.size(), 0);
+    return decodeBody(in);
+}
+
+}  // namespace yb

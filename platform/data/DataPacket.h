@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/data/FieldTypes.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QVariant>
+
+#include <span>
+#include <vector>
+
+namespace yb {
+
+// A data packet that can't be read: wrong magic or version, a count or length that runs
+// past the end, an unknown type, bytes left over, ... The message says what and where.
+YB_DECLARE_EXCEPTION(EDataPacketError, EDatabaseError);
+
+// The contents of a data packet: the columns and the cells, row after row (row-major,
+// Fields.size() cells per row). A Null cell is an invalid QVariant; every other cell has the
+// stored form of its column's type (see ConvertFieldValue).
+struct TDataPacketTable {
+    TFieldDefList Fields;
+    qsizetype RowCount = 0;
+    std::vector<QVariant> Cells;
+
+    const QVariant& Cell(qsizetype row, qsizetype column) const {
+        return Cells[static_cast<std::size_t>(row * static_cast<qsizetype>(Fields.size()) +
+                                              column)];
+    }
+};
+
+enum class TPacketCompression { None, Zlib };
+
+// Builds a data packet row by row without a dataset (the server's answers, the windows'
+// insert packets). The format is described in docs/data-packet.md.
+//
+//   TDataPacketWriter writer({{u"Id"_s, ftInteger}, {u"Name"_s, ftString, 20}});
+//   writer.AddRow({1, u"张三"_s});
+//   QByteArray packet = writer.Finish();
+class TDataPacketWriter {
+public:
+    // Raises EDataPacketError for an empty or duplicate (ignoring case) field name or an
+    // unknown type.
+    explicit TDataPacketWriter(TFieldDefList fields);
+
+    const TFieldDefList& Fields() const { return fields_; }
+    qsizetype RowCount() const { return rowCount_; }
+
+    // One value per field, in field order; Null or Empty is written as Null. Values are
+    // converted to the field's type (ConvertFieldValue); a count mismatch raises
+    // EDataPacketError, an unconvertible value the conversion's error.
+    void AddRow(std::span<const QVariant> values);
+    void AddRow(std::initializer_list<QVariant> values);
+
+    // The finished packet. The writer can't take more rows afterwards.
+    QByteArray Finish(TPacketCompression compression = TPacketCompression::None);
+
+private:
+    TFieldDefList fields_;
+    QByteArray body_;
+    qsizetype rowCount_ = 0;
+    qsizetype rowCountOffset_ = 0;
+    bool finished_ = false;
+};
+
+QByteArray EncodeDataPacket(const TDataPacketTable& table,
+                            TPacketCompression compression = TPacketCompression::None);
+
+// Reads a packet. Malformed input raises EDataPacketError; nothing is read past the end of
+// `packet`, and every count is checked against the bytes left before anything is allocated
+// for it.
+TDataPacketTable DecodeDataPacket(QByteArrayView packet);
+
+}  // namespace yb

@@ -1,0 +1,420 @@
+#include "platform/remoting/BinMessage.h"
+
+#include "platform/win/GbkCodec.h"
+#include "platform/win/Variants.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace yb {
+
+namespace {
+
+constexpr char kMagic[4] = {'Y', 'B', 'R', 'M'};
+constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kFlagCompressed = 0x01;
+constexpr qsizetype kHeaderSize = 6;
+
+enum class TVariantTag : std::uint8_t { Empty = 0, Null = 1, Packet = 2 };
+
+[[noreturn]] void malformed(const QString& detail) {
+    throw EROMessageError(QStringLiteral("无效的中继消息：") + detail);
+}
+
+// Appends little-endian values.
+class TWriter {
+public:
+    void u8(std::uint8_t v) { out_.append(static_cast<char>(v)); }
+    void u16(std::uint16_t v) { raw(qToLittleEndian(v)); }
+    void u32(std::uint32_t v) { raw(qToLittleEndian(v)); }
+    void i32(std::int32_t v) { raw(qToLittleEndian(v)); }
+    void f64(double v) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        raw(qToLittleEndian(bits));
+    }
+    void name(const QByteArray& n) {
+        if (n.isEmpty() || n.size() > 255) malformed(QStringLiteral("名称长度无效"));
+        u8(static_cast<std::uint8_t>(n.size()));
+        out_.append(n);
+    }
+    void bytes(QByteArrayView b) {
+        if (static_cast<quint64>(b.size()) > TBinMessage::MaxBodySize)
+            malformed(QStringLiteral("数据过长"));
+        u32(static_cast<std::uint32_t>(b.size()));
+        out_.append(b);
+    }
+    void wide(const QString& s) {
+        QByteArray b(s.size() * 2, Qt::Uninitialized);
+        qToLittleEndian<char16_t>(s.utf16(), s.size(), b.data());
+        bytes(b);
+    }
+    QByteArray& data() { return out_; }
+
+private:
+    template <typename T>
+    void raw(T v) {
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    QByteArray out_;
+};
+
+// Reads little-endian values; never past the end.
+class TReader {
+public:
+    explicit TReader(QByteArrayView in) : in_(in) {}
+    std::uint8_t u8() { return static_cast<std::uint8_t>(*take(1)); }
+    std::uint16_t u16() { return qFromLittleEndian<std::uint16_t>(take(2)); }
+    std::uint32_t u32() { return qFromLittleEndian<std::uint32_t>(take(4)); }
+    std::int32_t i32() { return qFromLittleEndian<std::int32_t>(take(4)); }
+    double f64() {
+        const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(take(8));
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    QByteArray name() {
+        const std::uint8_t n = u8();
+        if (n == 0) malformed(QStringLiteral("名称长度无效"));
+        return QByteArray(take(n), n);
+    }
+    QByteArray bytes() {
+        const std::uint32_t n = u32();
+        if (n > remaining()) malformed(QStringLiteral("长度超出消息范围"));
+        return QByteArray(take(n), n);
+    }
+    QString wide() {
+        const QByteArray b = bytes();
+        if (b.size() % 2 != 0) malformed(QStringLiteral("宽字符串长度无效"));
+        QString s(b.size() / 2, Qt::Uninitialized);
+        qFromLittleEndian<char16_t>(b.constData(), s.size(), s.data());
+        return s;
+    }
+    std::size_t remaining() const { return static_cast<std::size_t>(in_.size() - pos_); }
+    bool atEnd() const { return pos_ == in_.size(); }
+
+private:
+    const char* take(qsizetype n) {
+        if (n > in_.size() - pos_) malformed(QStringLiteral("消息被截断"));
+        const char* p = in_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
+    QByteArrayView in_;
+    qsizetype pos_ = 0;
+};
+
+bool isTypeCode(std::uint8_t code) {
+    return code >= 1 && code <= 6;
+}
+
+void checkFlags(TROType type, std::uint8_t flags) {
+    if ((flags & ~roDateTime) != 0 || ((flags & roDateTime) && type != TROType::Double))
+        malformed(QStringLiteral("参数标志无效"));
+}
+
+void writeValue(TWriter& w, TROType type, std::uint8_t flags, const QVariant& value) {
+    switch (type) {
+        case TROType::WideString:
+            w.wide(value.toString());
+            break;
+        case TROType::String:
+            w.bytes(toGbk(value.toString()));
+            break;
+        case TROType::Integer:
+            w.i32(value.toInt());
+            break;
+        case TROType::Double:
+            w.f64((flags & roDateTime) ? VarToDateTime(value).Value : value.toDouble());
+            break;
+        case TROType::Boolean:
+            w.u8(value.toBool() ? 1 : 0);
+            break;
+        case TROType::Variant:
+            if (VarIsEmpty(value)) {
+                w.u8(static_cast<std::uint8_t>(TVariantTag::Empty));
+            } else if (VarIsNull(value)) {
+                w.u8(static_cast<std::uint8_t>(TVariantTag::Null));
+            } else if (value.typeId() == QMetaType::QByteArray) {
+                w.u8(static_cast<std::uint8_t>(TVariantTag::Packet));
+                w.bytes(value.toByteArray());
+            } else {
+                malformed(QStringLiteral("Variant 参数只能是空值、Null 或数据包"));
+            }
+            break;
+    }
+}
+
+QVariant readValue(TReader& r, TROType type, std::uint8_t flags) {
+    switch (type) {
+        case TROType::WideString:
+            return r.wide();
+        case TROType::String:
+            return fromGbk(r.bytes());
+        case TROType::Integer:
+            return r.i32();
+        case TROType::Double: {
+            const double v = r.f64();
+            if (flags & roDateTime) return QVariant::fromValue(TDateTime(v));
+            return v;
+        }
+        case TROType::Boolean: {
+            const std::uint8_t b = r.u8();
+            if (b > 1) malformed(QStringLiteral("布尔值无效"));
+            return b == 1;
+        }
+        case TROType::Variant:
+            switch (static_cast<TVariantTag>(r.u8())) {
+                case TVariantTag::Empty:
+                    return {};
+                case TVariantTag::Null:
+                    return VarNull();
+                case TVariantTag::Packet:
+                    return r.bytes();
+            }
+            malformed(QStringLiteral("Variant 标记无效"));
+    }
+    malformed(QStringLiteral("类型代码无效"));
+}
+
+QByteArray inflateBody(QByteArrayView compressed) {
+    TReader r(compressed);
+    const std::uint32_t plainSize = r.u32();
+    if (plainSize > TBinMessage::MaxBodySize) malformed(QStringLiteral("长度超出上限"));
+    QByteArray plain(static_cast<qsizetype>(plainSize), Qt::Uninitialized);
+    uLongf destLen = plainSize;
+    const auto* src = reinterpret_cast<const Bytef*>(compressed.data() + 4);
+    const uLong srcLen = static_cast<uLong>(compressed.size() - 4);
+    // A zero-length body still carries a zlib stream; give zlib a valid buffer.
+    Bytef dummy = 0;
+    Bytef* dest = plainSize ? reinterpret_cast<Bytef*>(plain.data()) : &dummy;
+    if (plainSize == 0) destLen = 1;
+    const int rc = uncompress(dest, &destLen, src, srcLen);
+    if (rc != Z_OK || (plainSize != 0 && destLen != plainSize) || (plainSize == 0 && destLen != 0))
+        malformed(QStringLiteral("解压失败"));
+    return plain;
+}
+
+// Fast level, and a window no larger than the body needs: most relay messages are small,
+// and zlib's set-up for a full window costs more than compressing them.
+QByteArray deflateBody(const QByteArray& plain) {
+    int windowBits = 9;
+    while (windowBits < 15 && (qsizetype{1} << windowBits) < plain.size() + 262)
+        ++windowBits;
+    const int memLevel = windowBits < 12 ? 2 : 8;
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        malformed(QStringLiteral("压缩失败"));
+    const uLong bound = deflateBound(&zs, static_cast<uLong>(plain.size()));
+    QByteArray out(4 + static_cast<qsizetype>(bound), Qt::Uninitialized);
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    zs.avail_in = static_cast<uInt>(plain.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + 4);
+    zs.avail_out = static_cast<uInt>(bound);
+    const int rc = deflate(&zs, Z_FINISH);
+    const uLong written = zs.total_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) malformed(QStringLiteral("压缩失败"));
+    out.resize(4 + static_cast<qsizetype>(written));
+    return out;
+}
+
+}  // namespace
+
+EROServerException::EROServerException(QString message, QByteArray serverClassName)
+    : Exception(std::move(message)), serverClassName_(std::move(serverClassName)) {}
+
+QVariant EmptyROValue(TROType type, std::uint8_t flags) {
+    switch (type) {
+        case TROType::WideString:
+        case TROType::String:
+            return QString();
+        case TROType::Integer:
+            return 0;
+        case TROType::Double:
+            if (flags & roDateTime) return QVariant::fromValue(TDateTime());
+            return 0.0;
+        case TROType::Boolean:
+            return false;
+        case TROType::Variant:
+            break;
+    }
+    return {};
+}
+
+void TBinMessage::Clear() {
+    kind_ = TROMessageKind::Request;
+    library_.clear();
+    interface_.clear();
+    method_.clear();
+    params_.clear();
+    exceptionClass_.clear();
+    exceptionMessage_.clear();
+    loadedCompressed_ = false;
+}
+
+void TBinMessage::InitializeRequest(QByteArray library, QByteArray interfaceName,
+                                    QByteArray method) {
+    Clear();
+    kind_ = TROMessageKind::Request;
+    library_ = std::move(library);
+    interface_ = std::move(interfaceName);
+    method_ = std::move(method);
+}
+
+void TBinMessage::InitializeAnswer() {
+    Clear();
+    kind_ = TROMessageKind::Answer;
+}
+
+void TBinMessage::InitializeException(QByteArray className, QString message) {
+    Clear();
+    kind_ = TROMessageKind::Exception;
+    exceptionClass_ = std::move(className);
+    exceptionMessage_ = std::move(message);
+}
+
+void TBinMessage::Write(QByteArray name, TROType type, const QVariant& value, std::uint8_t flags) {
+    checkFlags(type, flags);
+    if (name.isEmpty() || name.size() > 255) malformed(QStringLiteral("名称长度无效"));
+    if (params_.size() >= 0xFFFF) malformed(QStringLiteral("参数过多"));
+    TROParam p{std::move(name), type, flags, {}};
+    // Normalise to the in-memory form that Load produces.
+    switch (type) {
+        case TROType::WideString:
+        case TROType::String:
+            p.Value = value.toString();
+            break;
+        case TROType::Integer:
+            p.Value = value.toInt();
+            break;
+        case TROType::Double:
+            if (flags & roDateTime)
+                p.Value = QVariant::fromValue(VarToDateTime(value));
+            else
+                p.Value = value.toDouble();
+            break;
+        case TROType::Boolean:
+            p.Value = value.toBool();
+            break;
+        case TROType::Variant:
+            if (!VarIsNullOrEmpty(value) && value.typeId() != QMetaType::QByteArray)
+                malformed(QStringLiteral("Variant 参数只能是空值、Null 或数据包"));
+            p.Value = value;
+            break;
+    }
+    params_.push_back(std::move(p));
+}
+
+QByteArray TBinMessage::Finalize() const {
+    TWriter body;
+    body.u8(static_cast<std::uint8_t>(kind_));
+    if (kind_ == TROMessageKind::Exception) {
+        body.name(exceptionClass_.isEmpty() ? QByteArrayLiteral("Exception") : exceptionClass_);
+        body.wide(exceptionMessage_);
+    } else {
+        if (kind_ == TROMessageKind::Request) {
+            body.name(library_);
+            body.name(interface_);
+            body.name(method_);
+        }
+        body.u16(static_cast<std::uint16_t>(params_.size()));
+        for (const TROParam& p : params_) {
+            body.name(p.Name);
+            body.u8(static_cast<std::uint8_t>(p.Type));
+            body.u8(p.Flags);
+            writeValue(body, p.Type, p.Flags, p.Value);
+        }
+    }
+    if (static_cast<quint64>(body.data().size()) > MaxBodySize)
+        malformed(QStringLiteral("长度超出上限"));
+
+    QByteArray out(kMagic, 4);
+    out.append(static_cast<char>(kVersion));
+    out.append(static_cast<char>(useCompression_ ? kFlagCompressed : 0));
+    out.append(useCompression_ ? deflateBody(body.data()) : body.data());
+    return out;
+}
+
+void TBinMessage::Load(QByteArrayView bytes) {
+    Clear();
+    if (bytes.size() < kHeaderSize) malformed(QStringLiteral("消息被截断"));
+    if (std::memcmp(bytes.data(), kMagic, 4) != 0) malformed(QStringLiteral("标识错误"));
+    if (static_cast<std::uint8_t>(bytes[4]) != kVersion) malformed(QStringLiteral("版本不支持"));
+    const auto flags = static_cast<std::uint8_t>(bytes[5]);
+    if ((flags & ~kFlagCompressed) != 0) malformed(QStringLiteral("消息标志无效"));
+
+    const QByteArrayView rest = bytes.sliced(kHeaderSize);
+    QByteArray inflated;
+    QByteArrayView body = rest;
+    if (flags & kFlagCompressed) {
+        inflated = inflateBody(rest);
+        body = inflated;
+    } else if (static_cast<quint64>(rest.size()) > MaxBodySize) {
+        malformed(QStringLiteral("长度超出上限"));
+    }
+
+    TReader r(body);
+    const std::uint8_t kind = r.u8();
+    if (kind < 1 || kind > 3) malformed(QStringLiteral("消息种类无效"));
+    kind_ = static_cast<TROMessageKind>(kind);
+    if (kind_ == TROMessageKind::Exception) {
+        exceptionClass_ = r.name();
+        exceptionMessage_ = r.wide();
+    } else {
+        if (kind_ == TROMessageKind::Request) {
+            library_ = r.name();
+            interface_ = r.name();
+            method_ = r.name();
+        }
+        const std::uint16_t count = r.u16();
+        // Each parameter takes at least 4 bytes: don't reserve on a forged count.
+        if (count > r.remaining() / 4) malformed(QStringLiteral("消息被截断"));
+        params_.reserve(count);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            TROParam p;
+            p.Name = r.name();
+            const std::uint8_t type = r.u8();
+            if (!isTypeCode(type)) malformed(QStringLiteral("类型代码无效"));
+            p.Type = static_cast<TROType>(type);
+            p.Flags = r.u8();
+            checkFlags(p.Type, p.Flags);
+            p.Value = readValue(r, p.Type, p.Flags);
+            params_.push_back(std::move(p));
+        }
+    }
+    if (!r.atEnd()) malformed(QStringLiteral("消息末尾有多余数据"));
+    loadedCompressed_ = (flags & kFlagCompressed) != 0;
+}
+
+void TBinMessage::LoadAnswer(QByteArrayView bytes) {
+    Load(bytes);
+    if (kind_ == TROMessageKind::Exception) {
+        throw EROServerException(QStringLiteral("服务器返回错误：") + exceptionMessage_,
+                                 exceptionClass_);
+    }
+    if (kind_ != TROMessageKind::Answer) malformed(QStringLiteral("不是应答消息"));
+}
+
+const TROParam* TBinMessage::Find(QByteArrayView name) const {
+    for (const TROParam& p : params_) {
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0) return &p;
+    }
+    return nullptr;
+}
+
+QVariant TBinMessage::Read(QByteArrayView name, TROType type, std::uint8_t flags) const {
+    const TROParam* p = Find(name);
+    if (!p) return EmptyROValue(type, flags);
+    if (p->Type != type || (p->Flags & roDateTime) != (flags & roDateTime)) {
+        malformed(QStringLiteral("参数“%1”的类型不符").arg(QString::fromLatin1(name)));
+    }
+    return p->Value;
+}
+
+}  // namespace yb

@@ -1,0 +1,193 @@
+#include "platform/remoting/HttpChannel.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+namespace yb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ensureCurlInitialized() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+[[noreturn]] void raiseSocketError(TTransportFailure kind, int code, const char* text) {
+    throw EIdSocketError(
+        kind, QStringLiteral("Socket Error # %1\n%2").arg(code).arg(QString::fromLatin1(text)));
+}
+
+}  // namespace
+
+struct THttpChannel::Impl {
+    CURL* handle = nullptr;
+    curl_slist* headers = nullptr;
+    QString url;
+    int connectTimeout = DefaultConnectTimeout;
+    int readTimeout = DefaultReadTimeout;
+
+    // State of the running call.
+    QByteArray response;
+    QByteArray statusLine;
+    curl_off_t lastUp = 0;
+    curl_off_t lastDown = 0;
+    Clock::time_point lastActivity;
+    bool readTimedOut = false;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        self->response.append(data, static_cast<qsizetype>(size * count));
+        return size * count;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const QByteArrayView line(data, static_cast<qsizetype>(size * count));
+        if (line.startsWith("HTTP/")) self->statusLine = line.trimmed().toByteArray();
+        return size * count;
+    }
+
+    // The read time-out counts from the last byte moved in either direction, once the
+    // request has started to go out; the connect time-out covers the time before.
+    static int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+        auto* self = static_cast<Impl*>(user);
+        const auto now = Clock::now();
+        if (ulnow == 0 || ulnow != self->lastUp || dlnow != self->lastDown) {
+            self->lastUp = ulnow;
+            self->lastDown = dlnow;
+            self->lastActivity = now;
+            return 0;
+        }
+        if (now - self->lastActivity >= std::chrono::milliseconds(self->readTimeout)) {
+            self->readTimedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+THttpChannel::THttpChannel() : d_(std::make_unique<Impl>()) {
+    ensureCurlInitialized();
+    d_->handle = curl_easy_init();
+    if (!d_->handle)
+        throw ETransportError(TTransportFailure::Other, QStringLiteral("curl_easy_init failed"));
+    d_->headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+    d_->headers = curl_slist_append(d_->headers, "Expect:");  // no 100-continue round trip
+}
+
+THttpChannel::~THttpChannel() {
+    curl_easy_cleanup(d_->handle);
+    curl_slist_free_all(d_->headers);
+}
+
+QString THttpChannel::TargetUrl() const {
+    return d_->url;
+}
+void THttpChannel::SetTargetUrl(const QString& url) {
+    d_->url = url;
+}
+int THttpChannel::ConnectTimeout() const {
+    return d_->connectTimeout;
+}
+void THttpChannel::SetConnectTimeout(int msecs) {
+    d_->connectTimeout = msecs > 0 ? msecs : DefaultConnectTimeout;
+}
+int THttpChannel::ReadTimeout() const {
+    return d_->readTimeout;
+}
+void THttpChannel::SetReadTimeout(int msecs) {
+    d_->readTimeout = msecs > 0 ? msecs : DefaultReadTimeout;
+}
+
+QByteArray THttpChannel::Dispatch(const QByteArray& request) {
+    Impl& d = *d_;
+    CURL* h = d.handle;
+    d.response.clear();
+    d.statusLine.clear();
+    d.lastUp = d.lastDown = 0;
+    d.lastActivity = Clock::now();
+    d.readTimedOut = false;
+    d.errorText[0] = '\0';
+
+    const QByteArray url = d.url.toUtf8();
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(d.connectTimeout));
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, d.headers);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.constData());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &d);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &d);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &d);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d.errorText);
+
+    const CURLcode rc = curl_easy_perform(h);
+    long osErrno = 0;
+    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    const char* text = d.errorText[0] ? d.errorText : curl_easy_strerror(rc);
+
+    switch (rc) {
+        case CURLE_OK:
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            raiseSocketError(TTransportFailure::HostNotFound, 11001, "Host not found.");
+        case CURLE_COULDNT_CONNECT:
+            if (osErrno == ECONNREFUSED)
+                raiseSocketError(TTransportFailure::ConnectionRefused, 10061,
+                                 "Connection refused.");
+            if (osErrno == ETIMEDOUT)
+                throw EIdConnectTimeout(TTransportFailure::ConnectTimeout,
+                                        QStringLiteral("Connect timed out."));
+            if (osErrno == ECONNRESET)
+                raiseSocketError(TTransportFailure::ConnectionReset, 10054,
+                                 "Connection reset by peer.");
+            throw ETransportError(TTransportFailure::Other, QString::fromLocal8Bit(text));
+        case CURLE_OPERATION_TIMEDOUT:
+            // Only the connect time-out is set on the handle (name resolution included).
+            throw EIdConnectTimeout(TTransportFailure::ConnectTimeout,
+                                    QStringLiteral("Connect timed out."));
+        case CURLE_ABORTED_BY_CALLBACK:
+            if (d.readTimedOut)
+                throw EIdReadTimeout(TTransportFailure::ReadTimeout,
+                                     QStringLiteral("Read timed out."));
+            throw ETransportError(TTransportFailure::Other, QString::fromLocal8Bit(text));
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            if (osErrno == ECONNRESET || osErrno == EPIPE || std::strstr(text, "reset by peer") ||
+                std::strstr(text, "Broken pipe"))
+                raiseSocketError(TTransportFailure::ConnectionReset, 10054,
+                                 "Connection reset by peer.");
+            throw ETransportError(TTransportFailure::Other, QString::fromLocal8Bit(text));
+        default:
+            throw ETransportError(TTransportFailure::Other, QString::fromLocal8Bit(text));
+    }
+
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200) {
+        QString line = QString::fromLatin1(d.statusLine);
+        if (line.isEmpty()) line = QStringLiteral("HTTP/1.1 %1").arg(status);
+        throw EIdHTTPProtocolException(static_cast<int>(status), line);
+    }
+    return std::move(d.response);
+}
+
+}  // namespace yb

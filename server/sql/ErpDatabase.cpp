@@ -1,0 +1,381 @@
+#include "server/sql/ErpDatabase.h"
+
+#include "platform/win/Clock.h"
+#include "platform/win/SysUtils.h"
+#include "platform/win/Variants.h"
+#include "server/sql/PasswordHash.h"
+#include "server/sql/ServerSqlError.h"
+
+#include <QFileInfo>
+
+namespace yb {
+
+namespace {
+
+constexpr const char* Schema = R"sql(
+CREATE TABLE DBInfo (Version VARCHAR(200));
+CREATE TABLE ErpUser (
+  LoginId VARCHAR(20) COLLATE YB_NAME PRIMARY KEY,
+  LoginName VARCHAR(50) COLLATE YB_NAME,
+  IsSuperUser BIT NOT NULL DEFAULT 0,
+  PasswordSalt BLOB,
+  PasswordHash BLOB);
+CREATE TABLE Employee (
+  Id VARCHAR(20) COLLATE YB_NAME PRIMARY KEY,
+  ParentId VARCHAR(20) COLLATE YB_NAME NOT NULL DEFAULT '',
+  Code VARCHAR(20) COLLATE YB_NAME,
+  Name VARCHAR(50) COLLATE YB_NAME,
+  Mobile VARCHAR(20) COLLATE YB_NAME);
+CREATE TABLE Goods (
+  Id VARCHAR(20) COLLATE YB_NAME PRIMARY KEY,
+  ParentId VARCHAR(20) COLLATE YB_NAME NOT NULL DEFAULT '',
+  Code VARCHAR(20) COLLATE YB_NAME,
+  Name VARCHAR(50) COLLATE YB_NAME,
+  Stock FLOAT NOT NULL DEFAULT 0);
+CREATE TABLE Partner (
+  Id VARCHAR(20) COLLATE YB_NAME PRIMARY KEY,
+  ParentId VARCHAR(20) COLLATE YB_NAME NOT NULL DEFAULT '',
+  Code VARCHAR(20) COLLATE YB_NAME,
+  Name VARCHAR(50) COLLATE YB_NAME,
+  Mobile VARCHAR(20) COLLATE YB_NAME,
+  EmployeeId VARCHAR(20) COLLATE YB_NAME,
+  Receivable FLOAT NOT NULL DEFAULT 0);
+CREATE TABLE SaleBill (
+  Id INTEGER PRIMARY KEY,
+  BillDate VARCHAR(10),
+  PartnerId VARCHAR(20) COLLATE YB_NAME,
+  EmployeeId VARCHAR(20) COLLATE YB_NAME,
+  Total FLOAT NOT NULL DEFAULT 0);
+CREATE TABLE SaleLine (
+  BillId INTEGER,
+  GoodsId VARCHAR(20) COLLATE YB_NAME,
+  Qty FLOAT,
+  Amount FLOAT);
+CREATE TABLE CashAccount (
+  Name VARCHAR(50) COLLATE YB_NAME,
+  Balance FLOAT NOT NULL DEFAULT 0);
+CREATE TABLE ContactorType (
+  ContactorType VARCHAR(10) COLLATE YB_NAME PRIMARY KEY,
+  ContactorTypeName VARCHAR(50) COLLATE YB_NAME);
+)sql";
+
+constexpr const char* DemoData = R"sql(
+INSERT INTO DBInfo VALUES ('8.50 演示帐套');
+INSERT INTO Employee VALUES
+  ('001', '', '001', '销售部', ''),
+  ('00101', '001', '00101', '张三', '13800000001'),
+  ('00102', '001', '00102', '李四', '13800000002'),
+  ('002', '', '002', '采购部', ''),
+  ('00201', '002', '00201', '王五', '13800000003');
+INSERT INTO Goods VALUES
+  ('01', '', '01', '电脑', 0),
+  ('0101', '01', '0101', '笔记本电脑', 12),
+  ('0102', '01', '0102', '台式电脑', 5),
+  ('02', '', '02', '打印机', 3);
+INSERT INTO Partner VALUES
+  ('01', '', '01', '华东客户', '', '', 0),
+  ('0101', '01', '0101', '上海华联', '13900000001', '00101', 52000),
+  ('0102', '01', '0102', '杭州万达', '13900000002', '00102', 8000),
+  ('02', '', '02', '北京远方', '13900000003', '00101', 0);
+INSERT INTO SaleBill VALUES
+  (1, '2024-05-17', '0101', '00101', 12000),
+  (2, '2024-05-17', '0102', '00102', 3500),
+  (3, '2024-05-20', '02', '00101', 6000);
+INSERT INTO SaleLine VALUES
+  (1, '0101', 2, 12000),
+  (2, '0102', 1, 3500),
+  (3, '0101', 1, 6000);
+INSERT INTO CashAccount VALUES ('现金', 5000), ('工商银行', 120000);
+INSERT INTO ContactorType VALUES ('1', '职员'), ('2', '往来单位');
+)sql";
+
+SqlColumn TextColumn(const char* name, int size) {
+    return {QString::fromUtf8(name), SqlFieldType::Text, size};
+}
+
+SqlResultSet NameMobileRows(sqlite3* db, const QString& sql, const QVariantList& values) {
+    SqlResultSet rows = QuerySqlite(db, sql, values);
+    rows.Columns = {TextColumn("FullName", 50), TextColumn("Mobile", 20)};
+    return rows;
+}
+
+// Id, Code, Name, HasChildren of one level of a tree table.
+SqlResultSet TreeLevel(sqlite3* db, const char* table, const QString& parentId) {
+    const QString sql = QStringLiteral(
+                            "SELECT t.Id, t.Code, t.Name, "
+                            "EXISTS (SELECT 1 FROM %1 c WHERE c.ParentId = t.Id) "
+                            "FROM %1 t WHERE t.ParentId = ? ORDER BY t.Code")
+                            .arg(QLatin1String(table));
+    SqlResultSet rows = QuerySqlite(db, sql, {parentId.trimmed()});
+    rows.Columns = {TextColumn("Id", 20),
+                    TextColumn("Code", 20),
+                    TextColumn("Name", 50),
+                    {QStringLiteral("HasChildren"), SqlFieldType::Boolean, 0}};
+    for (auto& row : rows.Rows)
+        row[3] = row[3].toLongLong() != 0;
+    return rows;
+}
+
+bool CheckUser(sqlite3* db, const QString& loginId, const QString& password, bool superOnly) {
+    const SqlResultSet user =
+        QuerySqlite(db,
+                    QStringLiteral("SELECT PasswordSalt, PasswordHash, IsSuperUser FROM ErpUser "
+                                   "WHERE LoginId = ?"),
+                    {loginId});
+    if (user.Rows.isEmpty()) return false;
+    const QVariantList& row = user.Rows[0];
+    if (superOnly && !VarToBool(row[2])) return false;
+    return VerifyPassword(password, row[0].toByteArray(), row[1].toByteArray());
+}
+
+double SingleNumber(sqlite3* db, const QString& sql, const QVariantList& values) {
+    const SqlResultSet result = QuerySqlite(db, sql, values);
+    return result.Rows.isEmpty() ? 0.0 : VarToFloat(result.Rows[0][0]);
+}
+
+QString Money(double value) {
+    return Format(u"%.2f", {value});
+}
+
+// Sales between two dates (inclusive) as one line of text.
+QString SalesText(sqlite3* db, const QString& title, const QString& from, const QString& to) {
+    const SqlResultSet sums =
+        QuerySqlite(db,
+                    QStringLiteral("SELECT count(*), total(Total) FROM SaleBill "
+                                   "WHERE BillDate >= ? AND BillDate <= ?"),
+                    {from, to});
+    return Format(u"%s（%s 至 %s）：销售 %d 单，金额 %s 元",
+                  {title, from, to, sums.Rows[0][0].toInt(), Money(VarToFloat(sums.Rows[0][1]))});
+}
+
+// The report date: the parameter when it is a date, else today.
+QDate ReportDate(const QString& parameter) {
+    TDateTime date;
+    if (!parameter.trimmed().isEmpty() && TryStrToDate(parameter.trimmed(), date)) {
+        return ToQDate(date);
+    }
+    return ToQDate(Date());
+}
+
+QString DateText(QDate date) {
+    return date.toString(u"yyyy-MM-dd");
+}
+
+// A query module's procedure: one VARCHAR(500) parameter read and written; an empty answer
+// means that the parameter was not valid.
+using ModuleBody = QString (*)(sqlite3* db, const QString& parameter);
+
+QString ReportDay(sqlite3* db, const QString& parameter) {
+    const QString day = DateText(ReportDate(parameter));
+    return SalesText(db, QStringLiteral("当日经营报告"), day, day);
+}
+
+QString ReportWeek(sqlite3* db, const QString& parameter) {
+    const QDate day = ReportDate(parameter);
+    const QDate monday = day.addDays(1 - day.dayOfWeek());
+    return SalesText(db, QStringLiteral("本周经营报告"), DateText(monday),
+                     DateText(monday.addDays(6)));
+}
+
+QString ReportMonth(sqlite3* db, const QString& parameter) {
+    const QDate day = ReportDate(parameter);
+    const QDate first(day.year(), day.month(), 1);
+    return SalesText(db, QStringLiteral("本月经营报告"), DateText(first),
+                     DateText(first.addMonths(1).addDays(-1)));
+}
+
+QString ReportCash(sqlite3* db, const QString& /*parameter*/) {
+    const SqlResultSet accounts =
+        QuerySqlite(db, QStringLiteral("SELECT Name, Balance FROM CashAccount ORDER BY rowid"));
+    QStringList parts;
+    for (const auto& row : accounts.Rows) {
+        parts.append(Format(u"%s %s 元", {row[0].toString(), Money(VarToFloat(row[1]))}));
+    }
+    return QStringLiteral("现金银行：") + parts.join(QStringLiteral("，"));
+}
+
+QString GoodsText(sqlite3* db, const QString& code, bool withSales) {
+    const SqlResultSet goods = QuerySqlite(
+        db, QStringLiteral("SELECT Id, Name, Stock FROM Goods WHERE Code = ?"), {code.trimmed()});
+    if (goods.Rows.isEmpty()) return {};
+    const QVariantList& row = goods.Rows[0];
+    QString text = Format(u"%s：库存 %s", {row[1].toString(), FloatToStr(VarToFloat(row[2]))});
+    if (withSales) {
+        const double sold = SingleNumber(
+            db, QStringLiteral("SELECT total(Qty) FROM SaleLine WHERE GoodsId = ?"), {row[0]});
+        text += Format(u"，累计销售 %s", {FloatToStr(sold)});
+    }
+    return text;
+}
+
+QString ReportGoods(sqlite3* db, const QString& parameter) {
+    return GoodsText(db, parameter, true);
+}
+
+QString QueryStock(sqlite3* db, const QString& parameter) {
+    return GoodsText(db, parameter, false);
+}
+
+QString QueryReceivable(sqlite3* db, const QString& parameter) {
+    const SqlResultSet partner =
+        QuerySqlite(db, QStringLiteral("SELECT Name, Receivable FROM Partner WHERE Code = ?"),
+                    {parameter.trimmed()});
+    if (partner.Rows.isEmpty()) return {};
+    return Format(u"%s：应收帐款余额 %s 元",
+                  {partner.Rows[0][0].toString(), Money(VarToFloat(partner.Rows[0][1]))});
+}
+
+QString QuerySale(sqlite3* db, const QString& parameter) {
+    TDateTime date;
+    if (!TryStrToDate(parameter.trimmed(), date)) return {};
+    const QString day = DateText(ToQDate(date));
+    return SalesText(db, QStringLiteral("销售查询"), day, day);
+}
+
+struct ModuleProcedure {
+    const char* Name;
+    ModuleBody Body;
+};
+
+constexpr ModuleProcedure Modules[] = {
+    {"YB_Report_Day", ReportDay},
+    {"YB_Report_Week", ReportWeek},
+    {"YB_Report_Month", ReportMonth},
+    {"YB_Report_Cash", ReportCash},
+    {"YB_Report_Goods", ReportGoods},
+    {"YB_Query_Stock", QueryStock},
+    {"YB_Query_Receivable", QueryReceivable},
+    {"YB_Query_Sale", QuerySale},
+};
+
+}  // namespace
+
+ErpDatabase::ErpDatabase(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        throw EServerSqlError(QStringLiteral("The query database does not exist"));
+    }
+    db_ = OpenSqlite(path, SqliteOpenMode::ReadOnly);
+    RegisterProcedures();
+    relay_ = std::make_unique<RelayDatabase>(path, TableNames(), false, procedures_);
+}
+
+void ErpDatabase::CreateDemo(const QString& path) {
+    if (QFileInfo::exists(path)) return;
+    const SqliteConnection db = OpenSqlite(path, SqliteOpenMode::Create);
+    SqliteTransaction transaction(db.get());
+    ExecSqlite(db.get(), Schema);
+    ExecSqlite(db.get(), DemoData);
+    const PasswordHash password = HashPassword(QString::fromUtf16(ErpDemoPassword));
+    ExecuteSqlite(db.get(), QStringLiteral("INSERT INTO ErpUser VALUES (?, ?, 1, ?, ?)"),
+                  {QString::fromUtf16(ErpDemoLoginId), QString::fromUtf16(ErpDemoLoginName),
+                   password.Salt, password.Hash});
+    transaction.Commit();
+}
+
+const QStringList& ErpDatabase::TableNames() {
+    // The user table stays out of reach: it holds the password hashes.
+    static const QStringList names = {
+        QStringLiteral("DBInfo"),      QStringLiteral("Employee"),      QStringLiteral("Goods"),
+        QStringLiteral("Partner"),     QStringLiteral("SaleBill"),      QStringLiteral("SaleLine"),
+        QStringLiteral("CashAccount"), QStringLiteral("ContactorType"),
+    };
+    return names;
+}
+
+SqlResultSet ErpDatabase::OpenSql(const QString& text) {
+    return relay_->Query(text);
+}
+
+void ErpDatabase::RegisterProcedures() {
+    sqlite3* db = db_.get();
+    procedures_.Register(QStringLiteral("GetDBVersion"), [db](ProcedureCall& call) {
+        const SqlResultSet version =
+            QuerySqlite(db, QStringLiteral("SELECT Version FROM DBInfo LIMIT 1"));
+        call.SetArgument(0, version.Rows.isEmpty() ? QVariant(QString()) : version.Rows[0][0]);
+        return std::optional<SqlResultSet>();
+    });
+    procedures_.Register(QStringLiteral("YB_CheckSuperUser"), [db](ProcedureCall& call) {
+        call.SetArgument(2, CheckUser(db, call.TextArgument(0), call.TextArgument(1), true));
+        return std::optional<SqlResultSet>();
+    });
+    procedures_.Register(QStringLiteral("YB_GetSuperUser"), [db](ProcedureCall&) {
+        SqlResultSet rows = QuerySqlite(
+            db, QStringLiteral("SELECT LoginName, LoginId FROM ErpUser WHERE IsSuperUser <> 0 "
+                               "ORDER BY LoginId"));
+        rows.Columns = {TextColumn("LoginName", 50), TextColumn("LoginId", 20)};
+        return std::optional<SqlResultSet>(std::move(rows));
+    });
+    // The export procedures answer only to a valid ERP user.
+    procedures_.Register(QStringLiteral("YB_GetExportContactorType"), [db](ProcedureCall& call) {
+        const bool valid = CheckUser(db, call.TextArgument(0), call.TextArgument(1), false);
+        SqlResultSet rows =
+            QuerySqlite(db,
+                        QStringLiteral("SELECT ContactorTypeName, ContactorType FROM ContactorType "
+                                       "WHERE ? ORDER BY ContactorType"),
+                        {valid ? 1 : 0});
+        rows.Columns = {TextColumn("ContactorTypeName", 50), TextColumn("ContactorType", 10)};
+        return std::optional<SqlResultSet>(std::move(rows));
+    });
+    procedures_.Register(QStringLiteral("YB_GetExportContactors"), [db](ProcedureCall& call) {
+        const bool valid = CheckUser(db, call.TextArgument(0), call.TextArgument(1), false);
+        return std::optional<SqlResultSet>(NameMobileRows(
+            db,
+            QStringLiteral("SELECT Name, Mobile FROM Employee WHERE ? AND ? = '1' AND Mobile <> '' "
+                           "UNION ALL "
+                           "SELECT Name, Mobile FROM Partner WHERE ? AND ? = '2' AND Mobile <> ''"),
+            {valid ? 1 : 0, call.TextArgument(2).trimmed(), valid ? 1 : 0,
+             call.TextArgument(2).trimmed()}));
+    });
+    procedures_.Register(QStringLiteral("YB_SearchExportContactors"), [db](ProcedureCall& call) {
+        const bool valid = CheckUser(db, call.TextArgument(0), call.TextArgument(1), false);
+        const QString text = call.TextArgument(2);
+        return std::optional<SqlResultSet>(
+            NameMobileRows(db,
+                           QStringLiteral("SELECT Name, Mobile FROM Employee "
+                                          "WHERE ? AND Mobile <> '' AND instr(Name, ?) > 0 "
+                                          "UNION ALL SELECT Name, Mobile FROM Partner "
+                                          "WHERE ? AND Mobile <> '' AND instr(Name, ?) > 0"),
+                           {valid ? 1 : 0, text, valid ? 1 : 0, text}));
+    });
+    procedures_.Register(QStringLiteral("YB_SearchPartnerByEmployee"), [db](ProcedureCall& call) {
+        return std::optional<SqlResultSet>(NameMobileRows(
+            db,
+            QStringLiteral("SELECT Name, Mobile FROM Partner WHERE EmployeeId = ? AND Mobile <> '' "
+                           "ORDER BY Code"),
+            {call.TextArgument(0).trimmed()}));
+    });
+    procedures_.Register(QStringLiteral("YB_SearchPartnerByGoods"), [db](ProcedureCall& call) {
+        return std::optional<SqlResultSet>(NameMobileRows(
+            db,
+            QStringLiteral("SELECT p.Name, p.Mobile FROM Partner p WHERE p.Mobile <> '' AND "
+                           "p.Id IN (SELECT b.PartnerId FROM SaleBill b JOIN SaleLine l "
+                           "ON l.BillId = b.Id WHERE l.GoodsId = ?) ORDER BY p.Code"),
+            {call.TextArgument(0).trimmed()}));
+    });
+    procedures_.Register(QStringLiteral("YB_GetEmployees"), [db](ProcedureCall& call) {
+        return std::optional<SqlResultSet>(TreeLevel(db, "Employee", call.TextArgument(0)));
+    });
+    procedures_.Register(QStringLiteral("YB_GetGoods"), [db](ProcedureCall& call) {
+        return std::optional<SqlResultSet>(TreeLevel(db, "Goods", call.TextArgument(0)));
+    });
+    procedures_.Register(QStringLiteral("YB_GetPartners"), [db](ProcedureCall& call) {
+        return std::optional<SqlResultSet>(TreeLevel(db, "Partner", call.TextArgument(0)));
+    });
+    // The follow-up notice: the customer of a sale bill.
+    procedures_.Register(QStringLiteral("YB_SalePartnerNotify"), [db](ProcedureCall& call) {
+        return std::optional<SqlResultSet>(NameMobileRows(
+            db,
+            QStringLiteral("SELECT p.Name, p.Mobile FROM SaleBill b JOIN Partner p "
+                           "ON p.Id = b.PartnerId WHERE b.Id = ? AND p.Mobile <> ''"),
+            {call.TextArgument(0).trimmed().toLongLong()}));
+    });
+    for (const auto& module : Modules) {
+        const ModuleBody body = module.Body;
+        procedures_.Register(QString::fromUtf8(module.Name), [db, body](ProcedureCall& call) {
+            call.SetArgument(0, body(db, call.TextArgument(0)));
+            return std::optional<SqlResultSet>();
+        });
+    }
+}
+
+}  // namespace yb

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "server/sql/ProcedureRegistry.h"
+#include "server/sql/RelayDatabase.h"
+#include "server/sql/SqliteConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace yb {
+
+// The ERP user of the demo query database.
+inline constexpr const char16_t* ErpDemoLoginId = u"00001";
+inline constexpr const char16_t* ErpDemoLoginName = u"管理员";
+inline constexpr const char16_t* ErpDemoPassword = u"erp123";
+
+// One query (ERP account-set) database: a SQLite file with the ERP's demo data, read-only
+// for relay SQL, and the stored procedures the client calls, written in C++.
+class ErpDatabase {
+public:
+    // Opens an existing file; raises EServerSqlError when it is missing.
+    explicit ErpDatabase(const QString& path);
+
+    // Writes a new file with the demo data (users with hashed passwords, employees, goods,
+    // partners, sales, cash accounts). An existing file is left as it is.
+    static void CreateDemo(const QString& path);
+    static const QStringList& TableNames();
+
+    SqlResultSet OpenSql(const QString& text);
+    // The test controls switch procedures off and on here.
+    ProcedureRegistry& Procedures() { return procedures_; }
+
+private:
+    void RegisterProcedures();
+
+    SqliteConnection db_;  // the procedures' own read-only connection
+    ProcedureRegistry procedures_;
+    std::unique_ptr<RelayDatabase> relay_;
+};
+
+}  // namespace yb

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace yb {
+
+// A stored password: SHA-256 over a random 16-byte salt followed by the UTF-8 password.
+struct PasswordHash {
+    QByteArray Salt;
+    QByteArray Hash;
+};
+
+PasswordHash HashPassword(const QString& password);
+// Compares in constant time.
+bool VerifyPassword(const QString& password, const QByteArray& salt, const QByteArray& hash);
+
+}  // namespace yb

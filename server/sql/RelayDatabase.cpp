@@ -1,0 +1,289 @@
+#include "server/sql/RelayDatabase.h"
+
+#include "platform/win/SysUtils.h"
+#include "platform/win/Variants.h"
+#include "server/sql/ServerSqlError.h"
+
+#include <QHash>
+
+namespace yb {
+
+namespace {
+
+QString QuoteName(const QString& name) {
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// Converts a value to a variable's declared type, as an assignment on the server would.
+QVariant ToVariableType(const QVariant& value, const SqlScriptVariable& variable) {
+    if (VarIsNullOrEmpty(value)) return VarNull();
+    switch (variable.Type) {
+        case SqlFieldType::Boolean:
+            return VarToBool(value);
+        case SqlFieldType::Integer:
+            return QVariant::fromValue<qint64>(VarToInt64(value));
+        case SqlFieldType::Float:
+            return VarToFloat(value);
+        case SqlFieldType::DateTime:
+            return QVariant::fromValue(VarToDateTime(value));
+        case SqlFieldType::Text:
+        default: {
+            QString text = VarToStr(value);
+            if (variable.Size > 0) text.truncate(variable.Size);
+            return text;
+        }
+    }
+}
+
+SqlColumn ColumnFor(const SqlScriptValue& value, const QHash<QString, SqlScriptVariable>& variables,
+                    int index) {
+    SqlColumn column;
+    column.Name = QStringLiteral("Column%1").arg(index + 1);
+    if (value.IsVariable) {
+        const SqlScriptVariable& variable = variables[value.Variable];
+        column.Type = variable.Type;
+        column.Size =
+            variable.Type == SqlFieldType::Text ? (variable.Size > 0 ? variable.Size : 8000) : 0;
+    } else {
+        switch (value.Literal.typeId()) {
+            case QMetaType::LongLong:
+                column.Type = SqlFieldType::Integer;
+                break;
+            case QMetaType::Double:
+                column.Type = SqlFieldType::Float;
+                break;
+            default:
+                column.Type = SqlFieldType::Text;
+                column.Size = std::max<int>(1, static_cast<int>(VarToStr(value.Literal).size()));
+                break;
+        }
+    }
+    return column;
+}
+
+}  // namespace
+
+RelayDatabase::RelayDatabase(const QString& path, const QStringList& tables, bool writable,
+                             const ProcedureRegistry& procedures)
+    : db_(OpenSqlite(path, writable ? SqliteOpenMode::ReadWrite : SqliteOpenMode::ReadOnly)),
+      procedures_(procedures) {
+    for (const auto& table : tables)
+        policy_.Tables.insert(table.toLower());
+    policy_.Writable = writable;
+    InstallRelayPolicy(db_.get(), &policy_);
+}
+
+void RelayDatabase::Execute(const QString& text) {
+    RunBatches(text);
+}
+
+SqlResultSet RelayDatabase::Query(const QString& text) {
+    return RunBatches(text);
+}
+
+SqlResultSet RelayDatabase::RunBatches(const QString& text) {
+    const QList<SqlBatch> batches = SplitSqlBatches(text);
+    SqlResultSet result;
+    if (batches.isEmpty()) return result;
+    // Plan every batch first, so that an unsupported shape changes nothing.
+    QList<SqlBatchPlan> plans;
+    plans.reserve(batches.size());
+    for (const auto& batch : batches)
+        plans.append(PlanSqlBatch(batch));
+
+    if (!policy_.Writable) ExecSqlite(db_.get(), "BEGIN");
+    std::optional<SqliteTransaction> transaction;
+    if (policy_.Writable) transaction.emplace(db_.get());
+    try {
+        int number = 0;
+        for (const auto& plan : plans) {
+            ++number;
+            if (const auto* plain = std::get_if<SqlPlainBatch>(&plan)) {
+                RunPlain(plain->SqliteText, number, result);
+            } else if (const auto* test = std::get_if<SqlProcedureExistsTest>(&plan)) {
+                result = SqlResultSet{};
+                result.Columns.append({QStringLiteral("Column1"), SqlFieldType::Integer, 0});
+                result.Rows.append(
+                    {QVariant::fromValue<qint64>(procedures_.Exists(test->Procedure) ? 1 : 0)});
+            } else {
+                SqlResultSet answer = RunProcedureScript(std::get<SqlProcedureScript>(plan));
+                if (!answer.Columns.isEmpty()) result = std::move(answer);
+            }
+        }
+    } catch (...) {
+        if (!policy_.Writable) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (transaction) {
+        transaction->Commit();
+    } else {
+        ExecSqlite(db_.get(), "COMMIT");
+    }
+    return result;
+}
+
+void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber, SqlResultSet& result) {
+    const QByteArray utf8 = sqliteText.toUtf8();
+    const char* cursor = utf8.constData();
+    const char* end = cursor + utf8.size();
+    const QString context = Format(u"The statement in batch %d failed", {batchNumber});
+    RelayPolicyScope scope(policy_);
+    while (cursor < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc =
+            sqlite3_prepare_v2(db_.get(), cursor, static_cast<int>(end - cursor), &raw, &tail);
+        SqliteStatement statement(raw);
+        if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), rc, context);
+        cursor = tail;
+        if (!statement) continue;  // only blanks or comments were left
+        try {
+            if (sqlite3_column_count(statement.get()) > 0) {
+                result = ReadSqliteResult(statement.get());
+            } else {
+                while (StepSqlite(statement.get())) {
+                }
+            }
+        } catch (const EServerSqlError&) {
+            ThrowSqliteError(db_.get(), sqlite3_errcode(db_.get()), context);
+        }
+    }
+}
+
+SqlResultSet RelayDatabase::RunProcedureScript(const SqlProcedureScript& script) {
+    QHash<QString, SqlScriptVariable> declarations;
+    QHash<QString, QVariant> values;
+    for (const auto& variable : script.Variables) {
+        declarations.insert(variable.Name, variable);
+        values.insert(variable.Name, VarNull());
+    }
+    const auto valueOf = [&](const SqlScriptValue& value) {
+        return value.IsVariable ? values.value(value.Variable) : value.Literal;
+    };
+    for (const auto& [name, value] : script.Assignments) {
+        values[name] = ToVariableType(valueOf(value), declarations[name]);
+    }
+    QVariantList arguments;
+    for (const auto& argument : script.Arguments)
+        arguments.append(valueOf(argument.Value));
+    ProcedureCall call(std::move(arguments));
+    std::optional<SqlResultSet> rows = procedures_.Call(script.Procedure, call);
+    for (qsizetype i = 0; i < script.Arguments.size(); ++i) {
+        const SqlScriptArgument& argument = script.Arguments[i];
+        if (!argument.Output) continue;
+        values[argument.Value.Variable] =
+            ToVariableType(call.Argument(i), declarations[argument.Value.Variable]);
+    }
+    if (script.Select.isEmpty()) return rows.value_or(SqlResultSet{});
+    SqlResultSet result;
+    QVariantList row;
+    for (qsizetype i = 0; i < script.Select.size(); ++i) {
+        const SqlScriptValue& value = script.Select[i];
+        SqlColumn column = ColumnFor(value, declarations, static_cast<int>(i));
+        const QVariant cell = valueOf(value);
+        if (column.Type == SqlFieldType::Text) {
+            column.Size = std::max<int>(column.Size, static_cast<int>(VarToStr(cell).size()));
+        }
+        result.Columns.append(std::move(column));
+        row.append(cell);
+    }
+    result.Rows.append(std::move(row));
+    return result;
+}
+
+QString RelayDatabase::TableName(const QString& table) {
+    if (!policy_.Tables.contains(table.toLower())) {
+        throw EServerSqlError(QStringLiteral("The table cannot be written by this call"));
+    }
+    const SqlResultSet found = QuerySqlite(
+        db_.get(),
+        QStringLiteral(
+            "SELECT name FROM sqlite_schema WHERE type='table' AND lower(name)=lower(?)"),
+        {table});
+    if (found.Rows.isEmpty()) throw EServerSqlError(QStringLiteral("The table does not exist"));
+    return found.Rows[0][0].toString();
+}
+
+QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
+                                  const QStringList& fields, const QList<QVariantList>& rows) {
+    if (!policy_.Writable) throw EServerSqlError(QStringLiteral("The database is read-only"));
+    const QString name = TableName(table);
+    const SqlResultSet info = QuerySqlite(
+        db_.get(), QStringLiteral("SELECT name, pk, type FROM pragma_table_info(?)"), {name});
+    QHash<QString, QString> columns;  // lower-case -> as declared
+    QString identity;                 // the INTEGER PRIMARY KEY column, if any
+    int keyColumns = 0;
+    for (const auto& row : info.Rows) {
+        columns.insert(row[0].toString().toLower(), row[0].toString());
+        if (row[1].toLongLong() > 0) {
+            ++keyColumns;
+            if (row[2].toString().compare(u"INTEGER", Qt::CaseInsensitive) == 0) {
+                identity = row[0].toString();
+            }
+        }
+    }
+    if (keyColumns != 1) identity.clear();
+
+    QStringList targets;
+    for (const auto& field : fields) {
+        const QString column = columns.value(field.toLower());
+        if (column.isEmpty()) {
+            throw EServerSqlError(Format(u"The table has no column \"%s\"", {field}));
+        }
+        if (targets.contains(column)) {
+            throw EServerSqlError(Format(u"The column \"%s\" is given twice", {field}));
+        }
+        if (!identity.isEmpty() && column == identity) {
+            throw EServerSqlError(QStringLiteral("An identity column cannot take a value"));
+        }
+        targets.append(column);
+    }
+    QString idColumn;
+    if (!idField.isEmpty()) {
+        idColumn = columns.value(idField.toLower());
+        if (idColumn.isEmpty()) throw EServerSqlError(QStringLiteral("Unknown identity field"));
+    }
+
+    QStringList quoted;
+    QStringList markers;
+    for (const auto& column : targets) {
+        quoted.append(QuoteName(column));
+        markers.append(QStringLiteral("?"));
+    }
+    const QString insertText =
+        targets.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteName(name))
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(QuoteName(name), quoted.join(u','), markers.join(u','));
+
+    QStringList ids;
+    SqliteTransaction transaction(db_.get());
+    {
+        RelayPolicyScope scope(policy_);
+        const SqliteStatement insert = PrepareSqlite(db_.get(), insertText);
+        SqliteStatement readId;
+        if (!idColumn.isEmpty()) {
+            readId = PrepareSqlite(db_.get(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                                                  .arg(QuoteName(idColumn), QuoteName(name)));
+        }
+        for (const auto& row : rows) {
+            if (row.size() != targets.size()) {
+                throw EServerSqlError(QStringLiteral("A row does not match the fields"));
+            }
+            sqlite3_reset(insert.get());
+            BindSqliteValues(insert.get(), row);
+            while (StepSqlite(insert.get())) {
+            }
+            if (readId) {
+                sqlite3_reset(readId.get());
+                BindSqliteValue(readId.get(), 1,
+                                QVariant::fromValue<qint64>(sqlite3_last_insert_rowid(db_.get())));
+                const SqlResultSet value = ReadSqliteResult(readId.get());
+                ids.append(value.Rows.isEmpty() ? QString() : VarToStr(value.Rows[0][0]));
+            }
+        }
+    }
+    transaction.Commit();
+    return ids.join(u',');
+}
+
+}  // namespace yb

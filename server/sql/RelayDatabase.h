@@ -1,0 +1,45 @@
+#pragma once
+
+#include "server/sql/ProcedureRegistry.h"
+#include "server/sql/SqlDialect.h"
+#include "server/sql/SqlResultSet.h"
+#include "server/sql/SqliteConnection.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace yb {
+
+// Runs relay SQL on one database file: the dialect's batches on a connection of its own
+// whose authorizer admits only the listed tables, with the procedures of a registry.
+class RelayDatabase {
+public:
+    // `tables`: the tables relay SQL may reach; `writable`: whether it may change rows.
+    RelayDatabase(const QString& path, const QStringList& tables, bool writable,
+                  const ProcedureRegistry& procedures);
+
+    // Runs every batch in one transaction; nothing stays changed when one fails. An empty
+    // text succeeds.
+    void Execute(const QString& text);
+    // Runs the batches like Execute and answers the result set of the last statement that
+    // has columns (an empty result set without columns when none has).
+    SqlResultSet Query(const QString& text);
+    // Inserts the rows in one transaction with bound values; fields name the table's columns
+    // ignoring case. Answers the `idField` value of each new row, joined by "," in row order,
+    // or "" when `idField` is empty.
+    QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
+                       const QList<QVariantList>& rows);
+
+private:
+    SqlResultSet RunBatches(const QString& text);
+    void RunPlain(const QString& sqliteText, int batchNumber, SqlResultSet& result);
+    SqlResultSet RunProcedureScript(const SqlProcedureScript& script);
+    QString TableName(const QString& table);
+
+    SqliteConnection db_;
+    SqliteRelayPolicy policy_;
+    const ProcedureRegistry& procedures_;
+};
+
+}  // namespace yb

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "server/sql/SqliteConnection.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace yb {
+
+struct ServerAccount {
+    qint64 Id = 0;
+    QString Account;  // the account's sign-in name
+    QString Name;
+    QString Mobile;
+};
+
+struct ServerOperator {
+    qint64 Id = 0;
+    qint64 AccountId = 0;
+    QString Name;
+    QString Mobile;
+    bool IsAdmin = false;
+};
+
+// The server-only database (server.db): accounts, operators with hashed passwords and the
+// server's settings. Relay SQL never reaches it (it is another file and relay connections
+// cannot attach files).
+class ServerStore {
+public:
+    explicit ServerStore(const QString& path);
+
+    qint64 AddAccount(const ServerAccount& account, const QString& password);
+    std::optional<ServerAccount> FindAccount(const QString& account) const;
+    std::optional<ServerAccount> AccountById(qint64 id) const;
+    bool CheckAccountPassword(qint64 accountId, const QString& password) const;
+    void SetAccountPassword(qint64 accountId, const QString& password);
+
+    qint64 AddOperator(const ServerOperator& oper, const QString& password);
+    std::optional<ServerOperator> OperatorById(qint64 id) const;
+    std::optional<ServerOperator> FindOperatorByMobile(qint64 accountId,
+                                                       const QString& mobile) const;
+    QList<ServerOperator> Operators(qint64 accountId) const;
+    bool CheckOperatorPassword(qint64 operatorId, const QString& password) const;
+    void SetOperatorPassword(qint64 operatorId, const QString& password);
+
+    // Plain settings, and secrets kept only as salted hashes.
+    std::optional<QString> Setting(const QString& name) const;
+    void SetSetting(const QString& name, const QString& value);
+    bool HasSecret(const QString& name) const;
+    bool CheckSecret(const QString& name, const QString& value) const;
+    void SetSecret(const QString& name, const QString& value);
+
+private:
+    bool CheckHash(const QString& table, const QString& where, const QVariantList& key,
+                   const QString& password) const;
+
+    SqliteConnection db_;
+};
+
+}  // namespace yb

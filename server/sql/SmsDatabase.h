@@ -1,0 +1,38 @@
+#pragma once
+
+#include "server/sql/ProcedureRegistry.h"
+#include "server/sql/RelayDatabase.h"
+#include "server/sql/SqliteConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace yb {
+
+// The SMS database (sms.db): the tables the client reaches through ybOpenSql, ybDoSql and
+// ybDatasetInsertIdentity. A new file gets the schema and the seed (query codes, notice
+// definitions).
+class SmsDatabase {
+public:
+    explicit SmsDatabase(const QString& path);
+
+    // The tables relay SQL may use.
+    static const QStringList& TableNames();
+
+    void DoSql(const QString& text);
+    SqlResultSet OpenSql(const QString& text);
+    QString DatasetInsertIdentity(const QString& table, const QString& idField,
+                                  const QStringList& fields, const QList<QVariantList>& rows);
+
+    // The server's own connection (no authorizer) for the server's methods.
+    sqlite3* Handle() const { return db_.get(); }
+
+private:
+    SqliteConnection db_;
+    ProcedureRegistry procedures_;  // the SMS database has none
+    std::unique_ptr<RelayDatabase> relay_;
+};
+
+}  // namespace yb

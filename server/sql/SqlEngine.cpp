@@ -1,0 +1,79 @@
+#include "server/sql/SqlEngine.h"
+
+#include "server/sql/ServerSqlError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace yb {
+
+namespace {
+
+QString PrepareFolder(const QString& folder) {
+    if (!QDir().mkpath(folder) || !QDir().mkpath(QDir(folder).filePath(QStringLiteral("erp")))) {
+        throw EServerSqlError(QStringLiteral("Cannot create the data folder"));
+    }
+    return folder;
+}
+
+// A query database name becomes a file name: letters, digits, "_" and "-" only.
+bool IsValidErpName(const QString& name) {
+    if (name.isEmpty() || name.size() > 100) return false;
+    for (const QChar c : name) {
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'-') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SqlEngine::SqlEngine(const QString& dataFolder)
+    : dataFolder_(PrepareFolder(dataFolder)),
+      sms_(QDir(dataFolder_).filePath(QStringLiteral("sms.db"))),
+      store_(QDir(dataFolder_).filePath(QStringLiteral("server.db"))) {}
+
+void SqlEngine::DoSql(const QString& text) {
+    sms_.DoSql(text);
+}
+
+SqlResultSet SqlEngine::OpenSql(const QString& text) {
+    return sms_.OpenSql(text);
+}
+
+SqlResultSet SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text) {
+    return Erp(erpDbName).OpenSql(text);
+}
+
+QString SqlEngine::DatasetInsertIdentity(const QString& table, const QString& idField,
+                                         const QStringList& fields,
+                                         const QList<QVariantList>& rows) {
+    return sms_.DatasetInsertIdentity(table, idField, fields, rows);
+}
+
+QString SqlEngine::ErpPath(const QString& name) const {
+    if (!IsValidErpName(name)) throw EServerSqlError(QStringLiteral("Invalid query database name"));
+    return QDir(dataFolder_).filePath(QStringLiteral("erp/%1.db").arg(name));
+}
+
+ErpDatabase& SqlEngine::Erp(const QString& name) {
+    const QString path = ErpPath(name);
+    auto& slot = erp_[name.toLower()];
+    if (!slot) slot = std::make_shared<ErpDatabase>(path);
+    return *slot;
+}
+
+void SqlEngine::CreateErpDatabase(const QString& name) {
+    ErpDatabase::CreateDemo(ErpPath(name));
+}
+
+QStringList SqlEngine::ErpDatabaseNames() const {
+    QStringList names;
+    const QDir folder(QDir(dataFolder_).filePath(QStringLiteral("erp")));
+    for (const QFileInfo& file :
+         folder.entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
+        if (IsValidErpName(file.completeBaseName())) names.append(file.completeBaseName());
+    }
+    return names;
+}
+
+}  // namespace yb

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "server/sql/ErpDatabase.h"
+#include "server/sql/ServerStore.h"
+#include "server/sql/SmsDatabase.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace yb {
+
+// The databases of the stand-in server under one data folder:
+//   sms.db            the SMS database (relay SQL reads and writes its tables),
+//   server.db         the server-only store (never reached by relay SQL),
+//   erp/<name>.db     one file per query (ERP) database, read-only for relay SQL.
+// The relay methods' SQL goes through here; every failure is an EServerSqlError. One thread
+// uses an engine (the server answers one request at a time).
+class SqlEngine {
+public:
+    explicit SqlEngine(const QString& dataFolder);
+
+    // ybDoSql: every GO batch in one transaction; an empty text succeeds.
+    void DoSql(const QString& text);
+    // ybOpenSql: the result set of the text on the SMS database.
+    SqlResultSet OpenSql(const QString& text);
+    // trlOpenSql: the result set of the text on the named query database.
+    SqlResultSet TrlOpenSql(const QString& erpDbName, const QString& text);
+    // ybDatasetInsertIdentity: the rows in one transaction; the new `idField` values joined by
+    // "," in row order, "" for an empty `idField`.
+    QString DatasetInsertIdentity(const QString& table, const QString& idField,
+                                  const QStringList& fields, const QList<QVariantList>& rows);
+
+    SmsDatabase& Sms() { return sms_; }
+    ServerStore& Store() { return store_; }
+    // An existing query database (opened on first use).
+    ErpDatabase& Erp(const QString& name);
+    // Creates the named query database with the demo data unless it exists.
+    void CreateErpDatabase(const QString& name);
+    // The query databases of the data folder, sorted.
+    QStringList ErpDatabaseNames() const;
+
+private:
+    QString ErpPath(const QString& name) const;
+
+    QString dataFolder_;
+    SmsDatabase sms_;
+    ServerStore store_;
+    QHash<QString, std::shared_ptr<ErpDatabase>> erp_;  // by lower-case name
+};
+
+}  // namespace yb

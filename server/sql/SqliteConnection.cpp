@@ -1,0 +1,385 @@
+#include "server/sql/SqliteConnection.h"
+
+#include "platform/win/SysUtils.h"
+#include "platform/win/Variants.h"
+#include "server/sql/ServerSqlError.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace yb {
+
+namespace {
+
+QString TrimTrailingBlanks(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+int CompareNames(void* /*unused*/, int length1, const void* data1, int length2, const void* data2) {
+    const QString left =
+        TrimTrailingBlanks(QString::fromUtf8(static_cast<const char*>(data1), length1));
+    const QString right =
+        TrimTrailingBlanks(QString::fromUtf8(static_cast<const char*>(data2), length2));
+    const int result = QString::compare(left, right, Qt::CaseInsensitive);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+QString ColumnText(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return QString::fromUtf8(text, sqlite3_value_bytes(value));
+}
+
+// Left(text, n): the first n characters; NULL stays NULL.
+void LeftFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const qint64 count = std::max<qint64>(0, sqlite3_value_int64(argv[1]));
+    const QByteArray utf8 = ColumnText(argv[0]).left(count).toUtf8();
+    sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+int Authorize(void* data, int action, const char* name1, const char* /*name2*/,
+              const char* /*database*/, const char* /*trigger*/) {
+    const auto* policy = static_cast<const SqliteRelayPolicy*>(data);
+    if (!policy->Active) return SQLITE_OK;
+    const auto listed = [&] {
+        return name1 != nullptr && policy->Tables.contains(QString::fromUtf8(name1).toLower());
+    };
+    switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE:
+            return SQLITE_OK;
+        case SQLITE_READ:
+            return listed() ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+            return policy->Writable && listed() ? SQLITE_OK : SQLITE_DENY;
+        default:
+            return SQLITE_DENY;
+    }
+}
+
+struct DeclaredType {
+    std::optional<SqlFieldType> Type;
+    int Size = 0;
+};
+
+DeclaredType ParseDeclaredType(const char* declared) {
+    if (declared == nullptr) return {};
+    const QString text = QString::fromUtf8(declared).trimmed().toUpper();
+    static const QRegularExpression sizePattern(QStringLiteral("\\(\\s*(\\d+)"));
+    DeclaredType result;
+    const auto match = sizePattern.match(text);
+    if (match.hasMatch()) result.Size = match.captured(1).toInt();
+    if (text.startsWith(u"BIT") || text.startsWith(u"BOOL")) {
+        result.Type = SqlFieldType::Boolean;
+    } else if (text.contains(u"INT")) {
+        result.Type = SqlFieldType::Integer;
+    } else if (text.startsWith(u"DATE") || text.startsWith(u"TIMESTAMP")) {
+        result.Type = SqlFieldType::DateTime;
+    } else if (text.contains(u"CHAR") || text.contains(u"TEXT") || text.contains(u"CLOB")) {
+        result.Type = SqlFieldType::Text;
+    } else if (text.contains(u"BLOB") || text.contains(u"BINARY")) {
+        result.Type = SqlFieldType::Blob;
+    } else if (text.contains(u"REAL") || text.contains(u"FLOA") || text.contains(u"DOUB") ||
+               text.contains(u"NUM") || text.contains(u"DEC") || text.contains(u"MONEY")) {
+        result.Type = SqlFieldType::Float;
+    }
+    return result;
+}
+
+QVariant RawValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement, column);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                sqlite3_column_bytes(statement, column));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+        default:
+            return VarNull();
+    }
+}
+
+// The column type from the values when nothing was declared, or when a value does not fit
+// the declared type (SQLite keeps text that does not look like a number as text).
+SqlFieldType InferType(std::optional<SqlFieldType> declared, const QList<QVariantList>& rows,
+                       int column) {
+    bool anyText = false;
+    bool anyBlob = false;
+    bool anyFloat = false;
+    bool anyInteger = false;
+    for (const auto& row : rows) {
+        switch (row[column].typeId()) {
+            case QMetaType::QString:
+                anyText = true;
+                break;
+            case QMetaType::QByteArray:
+                anyBlob = true;
+                break;
+            case QMetaType::Double:
+                anyFloat = true;
+                break;
+            case QMetaType::LongLong:
+                anyInteger = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (declared) {
+        switch (*declared) {
+            case SqlFieldType::Integer:
+            case SqlFieldType::Boolean:
+                if (anyText || anyBlob) return anyBlob ? SqlFieldType::Blob : SqlFieldType::Text;
+                if (anyFloat && *declared == SqlFieldType::Integer) return SqlFieldType::Float;
+                return *declared;
+            case SqlFieldType::Float:
+                return anyText || anyBlob ? SqlFieldType::Text : *declared;
+            case SqlFieldType::DateTime: {
+                for (const auto& row : rows) {
+                    TDateTime parsed;
+                    const QVariant& value = row[column];
+                    if (value.typeId() == QMetaType::QString &&
+                        !TryStrToDateTime(value.toString(), parsed)) {
+                        return SqlFieldType::Text;
+                    }
+                    if (value.typeId() == QMetaType::QByteArray) return SqlFieldType::Blob;
+                }
+                return *declared;
+            }
+            default:
+                return *declared;
+        }
+    }
+    if (anyBlob) return SqlFieldType::Blob;
+    if (anyText) return SqlFieldType::Text;
+    if (anyFloat) return SqlFieldType::Float;
+    if (anyInteger) return SqlFieldType::Integer;
+    return SqlFieldType::Text;
+}
+
+QVariant ConvertValue(const QVariant& raw, SqlFieldType type) {
+    if (VarIsNull(raw)) return raw;
+    switch (type) {
+        case SqlFieldType::Integer:
+            return QVariant::fromValue<qint64>(raw.toLongLong());
+        case SqlFieldType::Float:
+            return raw.toDouble();
+        case SqlFieldType::Boolean:
+            return raw.toLongLong() != 0;
+        case SqlFieldType::DateTime: {
+            if (raw.typeId() == QMetaType::QString) {
+                TDateTime parsed;
+                TryStrToDateTime(raw.toString(), parsed);
+                return QVariant::fromValue(parsed);
+            }
+            return QVariant::fromValue(TDateTime(raw.toDouble()));
+        }
+        case SqlFieldType::Blob:
+            return raw.typeId() == QMetaType::QByteArray ? raw : QVariant(raw.toString().toUtf8());
+        case SqlFieldType::Text:
+        default:
+            return raw.toString();
+    }
+}
+
+constexpr int DefaultTextSize = 255;
+
+}  // namespace
+
+SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode) {
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+        case SqliteOpenMode::Create:
+            flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+            break;
+        case SqliteOpenMode::ReadWrite:
+            flags |= SQLITE_OPEN_READWRITE;
+            break;
+        case SqliteOpenMode::ReadOnly:
+            flags |= SQLITE_OPEN_READONLY;
+            break;
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
+    SqliteConnection db(raw);
+    if (rc != SQLITE_OK) {
+        throw EServerSqlError(Format(u"Cannot open a database: %s", {QString(sqlite3_errstr(rc))}));
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), 5000);
+    sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // "name" is always a name, as on the original server; never a string.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_create_collation_v2(db.get(), SqliteNameCollation, SQLITE_UTF8, nullptr, CompareNames,
+                                nullptr);
+    sqlite3_create_function_v2(db.get(), "yb_left", 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               LeftFunction, nullptr, nullptr, nullptr);
+    if (mode != SqliteOpenMode::ReadOnly) ExecSqlite(db.get(), "PRAGMA foreign_keys=OFF");
+    return db;
+}
+
+void ThrowSqliteError(sqlite3* db, int code, const QString& context) {
+    const int extended = db != nullptr ? sqlite3_extended_errcode(db) : code;
+    throw EServerSqlError(Format(u"%s: %s", {context, QString(sqlite3_errstr(extended))}));
+}
+
+void ExecSqlite(sqlite3* db, const char* sql) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) ThrowSqliteError(db, rc, QStringLiteral("Database statement failed"));
+}
+
+SqliteStatement PrepareSqlite(sqlite3* db, const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &raw, nullptr);
+    SqliteStatement statement(raw);
+    if (rc != SQLITE_OK) ThrowSqliteError(db, rc, QStringLiteral("Database statement failed"));
+    return statement;
+}
+
+void BindSqliteValue(sqlite3_stmt* statement, int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (VarIsNullOrEmpty(value)) {
+        rc = sqlite3_bind_null(statement, index);
+    } else if (VarIsDate(value)) {
+        const QByteArray text =
+            ToQDateTime(value.value<TDateTime>()).toString(u"yyyy-MM-dd HH:mm:ss").toUtf8();
+        rc = sqlite3_bind_text(statement, index, text.constData(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+    } else {
+        switch (value.typeId()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Char:
+            case QMetaType::UChar:
+                rc = sqlite3_bind_int64(statement, index, value.toLongLong());
+                break;
+            case QMetaType::ULongLong:
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(statement, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = value.toByteArray();
+                rc = sqlite3_bind_blob(statement, index, bytes.constData(),
+                                       static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = VarToStr(value).toUtf8();
+                rc = sqlite3_bind_text(statement, index, text.constData(),
+                                       static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        ThrowSqliteError(sqlite3_db_handle(statement), rc, QStringLiteral("Cannot bind a value"));
+    }
+}
+
+void BindSqliteValues(sqlite3_stmt* statement, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i)
+        BindSqliteValue(statement, i + 1, values[i]);
+}
+
+bool StepSqlite(sqlite3_stmt* statement) {
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    ThrowSqliteError(sqlite3_db_handle(statement), rc, QStringLiteral("Database statement failed"));
+}
+
+SqlResultSet QuerySqlite(sqlite3* db, const QString& sql, const QVariantList& values) {
+    const SqliteStatement statement = PrepareSqlite(db, sql);
+    BindSqliteValues(statement.get(), values);
+    return ReadSqliteResult(statement.get());
+}
+
+void ExecuteSqlite(sqlite3* db, const QString& sql, const QVariantList& values) {
+    const SqliteStatement statement = PrepareSqlite(db, sql);
+    BindSqliteValues(statement.get(), values);
+    while (StepSqlite(statement.get())) {
+    }
+}
+
+SqlResultSet ReadSqliteResult(sqlite3_stmt* statement) {
+    SqlResultSet result;
+    const int count = sqlite3_column_count(statement);
+    while (StepSqlite(statement)) {
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(RawValue(statement, i));
+        result.Rows.append(std::move(row));
+    }
+    for (int i = 0; i < count; ++i) {
+        const DeclaredType declared = ParseDeclaredType(sqlite3_column_decltype(statement, i));
+        SqlColumn column;
+        column.Name = QString::fromUtf8(sqlite3_column_name(statement, i));
+        column.Type = InferType(declared.Type, result.Rows, i);
+        if (column.Type == SqlFieldType::Text) {
+            int longest = 0;
+            for (auto& row : result.Rows) {
+                row[i] = ConvertValue(row[i], column.Type);
+                if (!VarIsNull(row[i])) {
+                    longest = std::max(longest, static_cast<int>(row[i].toString().size()));
+                }
+            }
+            column.Size = std::max(declared.Size > 0 ? declared.Size : DefaultTextSize, longest);
+        } else {
+            for (auto& row : result.Rows)
+                row[i] = ConvertValue(row[i], column.Type);
+        }
+        result.Columns.append(std::move(column));
+    }
+    return result;
+}
+
+void InstallRelayPolicy(sqlite3* db, SqliteRelayPolicy* policy) {
+    sqlite3_set_authorizer(db, Authorize, policy);
+}
+
+SqliteTransaction::SqliteTransaction(sqlite3* db) : db_(db) {
+    ExecSqlite(db_, "BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::Commit() {
+    ExecSqlite(db_, "COMMIT");
+    done_ = true;
+}
+
+}  // namespace yb

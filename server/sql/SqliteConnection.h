@@ -1,0 +1,89 @@
+#pragma once
+
+#include "server/sql/SqlResultSet.h"
+
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace yb {
+
+struct SqliteConnectionCloser {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+struct SqliteStatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using SqliteConnection = std::unique_ptr<sqlite3, SqliteConnectionCloser>;
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteStatementFinalizer>;
+
+enum class SqliteOpenMode { Create, ReadWrite, ReadOnly };
+
+// The collation of name columns: case-insensitive and blind to trailing blanks, the way the
+// original database server compares names.
+inline constexpr const char* SqliteNameCollation = "YB_NAME";
+
+// Opens a database file with the collation and the dialect's helper functions registered.
+SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode);
+
+// Raises EServerSqlError with the context and SQLite's generic text for the error code
+// (never the statement or its values).
+[[noreturn]] void ThrowSqliteError(sqlite3* db, int code, const QString& context);
+
+// Trusted statements of the server's own code.
+void ExecSqlite(sqlite3* db, const char* sql);
+SqliteStatement PrepareSqlite(sqlite3* db, const QString& sql);
+void BindSqliteValue(sqlite3_stmt* statement, int index, const QVariant& value);
+void BindSqliteValues(sqlite3_stmt* statement, const QVariantList& values);
+// True while a row is ready, false when done.
+bool StepSqlite(sqlite3_stmt* statement);
+// Runs a trusted statement with bound values and answers its rows.
+SqlResultSet QuerySqlite(sqlite3* db, const QString& sql, const QVariantList& values = {});
+void ExecuteSqlite(sqlite3* db, const QString& sql, const QVariantList& values = {});
+
+// Steps a prepared statement to its end and collects its rows with typed columns.
+SqlResultSet ReadSqliteResult(sqlite3_stmt* statement);
+
+// What relay SQL may do on a connection; installed as the connection's authorizer.
+// While Active, only reading (and, when Writable, changing rows of) the listed tables is
+// allowed; schema changes, PRAGMA, ATTACH, transactions and anything else are refused.
+struct SqliteRelayPolicy {
+    QSet<QString> Tables;  // lower-case names
+    bool Writable = false;
+    bool Active = false;
+};
+void InstallRelayPolicy(sqlite3* db, SqliteRelayPolicy* policy);
+
+// Switches the policy on for the lifetime of the object.
+class RelayPolicyScope {
+public:
+    explicit RelayPolicyScope(SqliteRelayPolicy& policy) : policy_(policy) {
+        policy_.Active = true;
+    }
+    ~RelayPolicyScope() { policy_.Active = false; }
+    RelayPolicyScope(const RelayPolicyScope&) = delete;
+    RelayPolicyScope& operator=(const RelayPolicyScope&) = delete;
+
+private:
+    SqliteRelayPolicy& policy_;
+};
+
+// BEGIN IMMEDIATE on creation; rolls back unless committed.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(sqlite3* db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+    void Commit();
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+}  // namespace yb

@@ -1,0 +1,601 @@
+#include "platform/data/DBClient.h"
+
+#include "platform/win/Variants.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace yb {
+namespace {
+
+// Records ids 1..n with names "r1".."rn".
+QVariant numberedPacket(int n) {
+    TDataPacketWriter writer({{u"Id"_s, ftInteger, 0, true}, {u"Name"_s, ftString, 20}});
+    for (int i = 1; i <= n; ++i)
+        writer.AddRow({i, u"r%1"_s.arg(i)});
+    return writer.Finish();
+}
+
+QList<int> idsInOrder(TClientDataSet& ds) {
+    QList<int> ids;
+    ds.First();
+    while (!ds.Eof()) {
+        ids.append(ds.FieldByName(u"id").AsInteger());
+        ds.Next();
+    }
+    return ids;
+}
+
+TEST(ClientDataSet, NullDataClosesAndAnEmptyPacketOpensWithoutRecords) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(3));
+    ASSERT_TRUE(ds.Active());
+    for (const QVariant& none : {VarNull(), QVariant()}) {
+        ds.SetData(numberedPacket(3));
+        ds.SetData(none);
+        EXPECT_FALSE(ds.Active());
+        EXPECT_TRUE(VarIsNull(ds.Data()));
+        EXPECT_EQ(ds.FieldCount(), 0);  // default fields go with the data
+    }
+    ds.SetData(numberedPacket(0));
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.FieldNames(), QStringList({u"Id"_s, u"Name"_s}));
+}
+
+TEST(ClientDataSet, DataGivesBackThePacketItWasGiven) {
+    TClientDataSet ds;
+    const QVariant packet = numberedPacket(4);
+    ds.SetData(packet);
+    EXPECT_EQ(ds.Data().toByteArray(), packet.toByteArray());
+}
+
+TEST(ClientDataSet, DataCarriesPostedValuesOnly) {
+    TClientDataSet ds;
+    const QVariant packet = numberedPacket(2);
+    ds.SetData(packet);
+    ds.Edit();
+    ds.FieldByName(u"Name").SetAsString(u"unposted"_s);
+    EXPECT_EQ(ds.Data().toByteArray(), packet.toByteArray());
+    ds.Cancel();
+    ds.Append();
+    ds.FieldByName(u"Id").SetAsInteger(3);
+    EXPECT_EQ(ds.Data().toByteArray(), packet.toByteArray());
+    ds.Post();
+    EXPECT_EQ(DecodeDataPacket(ds.Data().toByteArray()).RowCount, 3);
+}
+
+TEST(ClientDataSet, BadDataRaisesAndLeavesTheDatasetAsItWas) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(2));
+    ds.Next();
+    EXPECT_THROW(ds.SetData(QByteArray("YBDP junk")), EDataPacketError);
+    EXPECT_THROW(ds.SetData(u"text"_s), EDataPacketError);
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecNo(), 2);
+}
+
+TEST(ClientDataSet, CursorWalksRecordsInOrderWithBofAndEofFlags) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(5));
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(idsInOrder(ds), QList<int>({1, 2, 3, 4, 5}));
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 5);  // Next on the last record set EOF without moving
+
+    ds.Last();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.MoveBy(-3), -3);
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.MoveBy(-5), -1);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.MoveBy(10), 4);
+    EXPECT_TRUE(ds.Eof());
+
+    ds.SetRecNo(3);
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"r3");
+    EXPECT_FALSE(ds.Bof());
+    EXPECT_FALSE(ds.Eof());
+    ds.SetRecNo(99);
+    EXPECT_EQ(ds.RecNo(), 5);
+}
+
+TEST(ClientDataSet, FieldLookupIgnoresCase) {
+    TClientDataSet ds;
+    ds.FieldDefs().Add(u"SpCode"_s, ftString, 10);
+    ds.CreateDataSet();
+    EXPECT_EQ(&ds.FieldByName(u"SPCode"), &ds.FieldByName(u"spcode"));
+    EXPECT_EQ(ds.FieldByName(u"SPCODE").FieldName(), u"SpCode");
+    EXPECT_EQ(ds.FindField(u"Other"), nullptr);
+    EXPECT_THROW(ds.AddField({u"spcode"_s, ftInteger}), EDatabaseError);  // open
+
+    TClientDataSet twice;
+    twice.FieldDefs().Add(u"A"_s, ftString, 5);
+    twice.FieldDefs().Add(u"a"_s, ftInteger);
+    EXPECT_THROW(twice.CreateDataSet(), EDatabaseError);
+    EXPECT_FALSE(twice.Active());
+    try {
+        ds.FieldByName(u"Other");
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Field 'Other' not found");
+    }
+}
+
+TEST(ClientDataSet, FieldTextsFollowTheRuntimeRules) {
+    struct Case {
+        TFieldType type;
+        QVariant value;
+        QString text;
+    };
+    const Case cases[] = {
+        {ftBoolean, true, u"True"_s},
+        {ftBoolean, false, u"False"_s},
+        {ftDateTime, QVariant::fromValue(EncodeDateTime(2008, 5, 17, 0, 0, 0)), u"2008-05-17"_s},
+        {ftDateTime, QVariant::fromValue(EncodeDateTime(2008, 5, 17, 9, 3, 7)),
+         u"2008-05-17 09:03:07"_s},
+        {ftDate, QVariant::fromValue(EncodeDateTime(2008, 5, 17, 9, 3, 7)), u"2008-05-17"_s},
+        {ftTime, QVariant::fromValue(EncodeTime(9, 3, 7)), u"09:03:07"_s},
+        {ftFloat, 0.1 + 0.2, u"0.3"_s},
+        {ftCurrency, 1e20 + 0.0, u"1E20"_s},
+        {ftInteger, -42, u"-42"_s},
+        {ftLargeint, QVariant::fromValue<qlonglong>(1LL << 40), u"1099511627776"_s},
+        {ftString, u"短信"_s, u"短信"_s},
+        {ftInteger, VarNull(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FieldTypeName(c.type).toStdString() + " " + c.text.toStdString());
+        TClientDataSet ds;
+        ds.FieldDefs().Add(u"V"_s, c.type, IsTextFieldType(c.type) ? 20 : 0);
+        ds.CreateDataSet();
+        ds.Append();
+        ds.FieldByName(u"V").SetValue(c.value);
+        ds.Post();
+        TField& field = ds.FieldByName(u"V");
+        EXPECT_EQ(field.AsString(), c.text);
+        EXPECT_EQ(field.DisplayText(), c.text);
+        EXPECT_EQ(field.Text(), c.text);
+        EXPECT_EQ(field.IsNull(), VarIsNull(c.value));
+        // The text reads back to the same value.
+        ds.Edit();
+        field.SetAsString(c.text);
+        ds.Post();
+        EXPECT_EQ(field.AsString(), c.text);
+    }
+}
+
+TEST(ClientDataSet, TextConversionsRefuseWhatIsNoValue) {
+    TClientDataSet ds;
+    ds.FieldDefs().Add(u"I"_s, ftInteger);
+    ds.FieldDefs().Add(u"B"_s, ftBoolean);
+    ds.FieldDefs().Add(u"D"_s, ftDateTime);
+    ds.FieldDefs().Add(u"W"_s, ftWord);
+    ds.CreateDataSet();
+    ds.Append();
+    EXPECT_THROW(ds.FieldByName(u"I").SetAsString(u"12a"_s), EConvertError);
+    EXPECT_THROW(ds.FieldByName(u"B").SetAsString(u"yes"_s), EConvertError);
+    EXPECT_THROW(ds.FieldByName(u"D").SetAsString(u"2008-13-01"_s), EConvertError);
+    EXPECT_THROW(ds.FieldByName(u"W").SetAsInteger(-1), EConvertError);
+    ds.FieldByName(u"I").SetAsString(u""_s);
+    EXPECT_TRUE(ds.FieldByName(u"I").IsNull());
+}
+
+TEST(ClientDataSet, GetAndSetTextHandlersTakeOver) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(1));
+    TField& name = ds.FieldByName(u"Name");
+    name.OnGetText = [](TField& f, QString& text, bool display) {
+        text = (display ? u"<%1>"_s : u"[%1]"_s).arg(f.AsString());
+    };
+    name.OnSetText = [](TField& f, const QString& text) { f.SetAsString(text.toUpper()); };
+    EXPECT_EQ(name.DisplayText(), u"<r1>");
+    EXPECT_EQ(name.Text(), u"[r1]");
+    ds.Edit();
+    name.SetText(u"abc"_s);
+    EXPECT_EQ(name.AsString(), u"ABC");
+}
+
+TEST(ClientDataSet, FieldsRefuseWritesOutsideEditingAndWhenReadOnly) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(1));
+    EXPECT_THROW(ds.FieldByName(u"Name").SetAsString(u"x"_s), EDatabaseError);
+    ds.FieldByName(u"Name").SetReadOnly(true);
+    ds.Edit();
+    EXPECT_THROW(ds.FieldByName(u"Name").SetAsString(u"x"_s), EDatabaseError);
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"r1");
+}
+
+TEST(ClientDataSet, DefaultFieldsExpireOnCloseAndFieldsOfAGoneDatasetRefuseAccess) {
+    std::weak_ptr<TField> handle;
+    std::shared_ptr<TField> held;
+    {
+        TClientDataSet ds;
+        ds.SetData(numberedPacket(2));
+        handle = ds.FieldByName(u"Name").Handle();
+        ASSERT_FALSE(handle.expired());
+        ds.Close();
+        EXPECT_TRUE(handle.expired());
+
+        ds.AddField({u"Kept"_s, ftString, 10});
+        ds.CreateDataSet();
+        handle = ds.FieldByName(u"Kept").Handle();
+        ds.Close();
+        EXPECT_FALSE(handle.expired());  // fields of its own stay across Close
+        held = handle.lock();
+    }
+    EXPECT_EQ(held->DataSet(), nullptr);
+    EXPECT_THROW(held->AsString(), EDatabaseError);
+}
+
+TEST(ClientDataSet, OwnFieldsTakeTheirColumnsFromThePacket) {
+    TClientDataSet ds;
+    ds.AddField({u"name"_s, ftString, 20});
+    ds.AddField({u"Calc"_s, ftInteger}, fkCalculated);
+    ds.SetData(numberedPacket(2));
+    ASSERT_EQ(ds.FieldCount(), 2);
+    EXPECT_EQ(ds.Field(0).AsString(), u"r1");
+    EXPECT_TRUE(ds.Field(1).IsNull());
+    ds.Close();
+
+    TClientDataSet wrong;
+    wrong.AddField({u"Missing"_s, ftString, 20});
+    EXPECT_THROW(wrong.SetData(numberedPacket(1)), EDatabaseError);
+    TClientDataSet mismatch;
+    mismatch.AddField({u"Id"_s, ftString, 20});
+    EXPECT_THROW(mismatch.SetData(numberedPacket(1)), EDatabaseError);
+}
+
+TEST(ClientDataSet, PostChecksRequiredFieldsAndNumbersAutoIncrements) {
+    TClientDataSet ds;
+    ds.FieldDefs().Add(u"No"_s, ftAutoInc);
+    ds.FieldDefs().Add(u"Name"_s, ftString, 10, true);
+    ds.CreateDataSet();
+    ds.Append();
+    EXPECT_THROW(ds.Post(), EDatabaseError);
+    EXPECT_EQ(ds.State(), dsInsert);
+    ds.FieldByName(u"Name").SetAsString(u"a"_s);
+    ds.Post();
+    ds.Append();
+    ds.FieldByName(u"Name").SetAsString(u"b"_s);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"No").AsInteger(), 2);
+}
+
+TEST(ClientDataSet, InsertAppendAndCancel) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(5));
+    ds.SetRecNo(3);
+    ds.Insert();
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_TRUE(ds.FieldByName(u"Id").IsNull());
+    ds.Cancel();
+    EXPECT_EQ(ds.RecordCount(), 5);
+    EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 3);  // back on the record it stood on
+
+    ds.Append();
+    EXPECT_TRUE(ds.Eof());
+    ds.FieldByName(u"Id").SetAsInteger(6);
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 6);
+    EXPECT_EQ(idsInOrder(ds), QList<int>({1, 2, 3, 4, 5, 6}));
+
+    ds.SetRecNo(2);
+    ds.Insert();
+    ds.FieldByName(u"Id").SetAsInteger(10);
+    ds.Post();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(idsInOrder(ds), QList<int>({1, 10, 2, 3, 4, 5, 6}));
+}
+
+TEST(ClientDataSet, EditOnAnEmptyDatasetInserts) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(0));
+    ds.Edit();
+    EXPECT_EQ(ds.State(), dsInsert);
+}
+
+TEST(ClientDataSet, MovingWhileEditingPostsWhenModifiedElseCancels) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(3));
+    ds.Edit();
+    ds.FieldByName(u"Name").SetAsString(u"changed"_s);
+    ds.Next();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"changed");
+
+    ds.Edit();
+    ds.Next();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_FALSE(ds.Modified());
+
+    ds.Insert();  // unmodified: the move drops it, then moves on from record 2
+    ds.Next();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 3);
+
+    ds.Edit();
+    ds.FieldByName(u"Name").SetAsString(u"dropped"_s);
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"r3");
+}
+
+TEST(ClientDataSet, DeleteMovesToTheNextOrThePreviousRecord) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(3));
+    ds.SetRecNo(2);
+    ds.Delete();
+    EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 3);
+    ds.Delete();
+    EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 1);
+    ds.Delete();
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_THROW(ds.Delete(), EDatabaseError);
+}
+
+TEST(ClientDataSet, BeforeScrollAbortKeepsTheCursor) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(5));
+    ds.SetRecNo(2);
+    int afterScrolls = 0;
+    ds.AfterScroll = [&](TDataSet&) { ++afterScrolls; };
+    ds.BeforeScroll = [](TDataSet&) { Abort(); };
+    const std::function<void()> moves[] = {[&] { ds.Next(); },      [&] { ds.Prior(); },
+                                           [&] { ds.First(); },     [&] { ds.Last(); },
+                                           [&] { ds.SetRecNo(4); }, [&] { ds.Locate(u"Id", 5); },
+                                           [&] { ds.MoveBy(2); }};
+    for (const auto& move : moves) {
+        EXPECT_THROW(move(), EAbort);
+        EXPECT_EQ(ds.RecNo(), 2);
+    }
+    EXPECT_EQ(afterScrolls, 0);
+    ds.BeforeScroll = nullptr;
+    ds.Next();
+    EXPECT_EQ(afterScrolls, 1);
+}
+
+TEST(ClientDataSet, BeforeInsertAndBeforeDeleteVeto) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(2));
+    ds.BeforeInsert = [](TDataSet&) { Abort(); };
+    ds.BeforeDelete = [](TDataSet&) { Abort(); };
+    EXPECT_THROW(ds.Insert(), EAbort);
+    EXPECT_THROW(ds.Append(), EAbort);
+    EXPECT_THROW(ds.Delete(), EAbort);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST(ClientDataSet, BookmarksCompareInDatasetOrderAndDieWithTheirRecord) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(4));
+    ds.SetRecNo(3);
+    const TBookmark third = ds.GetBookmark();
+    ds.First();
+    const TBookmark first = ds.GetBookmark();
+    ds.SetRecNo(2);
+    ds.Insert();  // before record 2: the new one sorts between 1 and 2
+    ds.FieldByName(u"Id").SetAsInteger(9);
+    ds.Post();
+    const TBookmark inserted = ds.GetBookmark();
+    ds.Last();
+    const TBookmark last = ds.GetBookmark();
+
+    const std::vector<TBookmark> ordered = {first, inserted, third, last};
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            EXPECT_EQ(ds.CompareBookmarks(ordered[i], ordered[j]), i < j ? -1 : (i > j ? 1 : 0))
+                << i << "," << j;
+        }
+    }
+    ds.GotoBookmark(third);
+    EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 3);
+    ds.Delete();
+    EXPECT_FALSE(ds.BookmarkValid(third));
+    EXPECT_TRUE(ds.BookmarkValid(last));
+    EXPECT_THROW(ds.GotoBookmark(third), EDatabaseError);
+    EXPECT_EQ(ds.CompareBookmarks(TBookmark(), first), -1);
+
+    ds.SetData(numberedPacket(4));  // reloaded data: old bookmarks are gone
+    EXPECT_FALSE(ds.BookmarkValid(first));
+}
+
+TEST(ClientDataSet, LocateFindsByOneOrSeveralFields) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(5));
+    EXPECT_TRUE(ds.Locate(u"name", u"R4"_s, loCaseInsensitive));
+    EXPECT_EQ(ds.RecNo(), 4);
+    EXPECT_FALSE(ds.Locate(u"Name", u"R4"_s));
+    EXPECT_EQ(ds.RecNo(), 4);
+    EXPECT_TRUE(ds.Locate(u"Id", u"2"_s));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_TRUE(ds.Locate(u"Id;Name", QVariantList{5, u"r5"_s}));
+    EXPECT_EQ(ds.RecNo(), 5);
+    EXPECT_FALSE(ds.Locate(u"Id;Name", QVariantList{5, u"r4"_s}));
+    EXPECT_TRUE(ds.Locate(u"Name", u"r"_s, loPartialKey));
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_FALSE(ds.Locate(u"Id", u"abc"_s));
+}
+
+TEST(ClientDataSet, FilterHookHidesRecords) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(6));
+    ds.OnFilterRecord = [](TDataSet& d, bool& accept) {
+        accept = d.FieldByName(u"Id").AsInteger() % 2 == 0;
+    };
+    ds.SetFiltered(true);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(idsInOrder(ds), QList<int>({2, 4, 6}));
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 4);
+    EXPECT_FALSE(ds.Locate(u"Id", 3));
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 6);
+
+    ds.SetFilter(u"Id > 2"_s);
+    EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
+    ds.SetFilter(QString());
+}
+
+TEST(ClientDataSet, EmptyDataSetKeepsFieldsAndStaysOpen) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(3));
+    ds.EmptyDataSet();
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_EQ(ds.FieldCount(), 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Data links
+
+class RecordingLink : public TDataLink {
+public:
+    QStringList events;
+
+protected:
+    void ActiveChanged() override { events << u"active"_s; }
+    void DataSetChanged() override { events << u"changed"_s; }
+    void DataSetScrolled(int distance) override { events << u"scrolled(%1)"_s.arg(distance); }
+    void EditingChanged() override { events << u"editing"_s; }
+    void LayoutChanged() override { events << u"layout"_s; }
+    void RecordChanged(TField* field) override {
+        events << u"record(%1)"_s.arg(field ? field->FieldName() : u"-"_s);
+    }
+    void UpdateData() override { events << u"update"_s; }
+    void DataEvent(TDataEvent event, const TDataEventInfo& info) override {
+        if (event == deDisabledStateChange) events << u"disabled(%1)"_s.arg(info.Distance);
+        TDataLink::DataEvent(event, info);
+    }
+};
+
+TEST(DataLink, SeesTheDocumentedEvents) {
+    TClientDataSet ds;
+    TDataSource source(&ds);
+    RecordingLink link;
+    link.SetDataSource(&source);
+    struct Step {
+        const char* action;
+        std::function<void()> run;
+        QStringList expected;
+    };
+    const Step steps[] = {
+        {"open", [&] { ds.SetData(numberedPacket(5)); }, {u"active"_s}},
+        {"next", [&] { ds.Next(); }, {u"scrolled(1)"_s}},
+        {"moveby", [&] { ds.MoveBy(2); }, {u"scrolled(2)"_s}},
+        {"prior", [&] { ds.Prior(); }, {u"scrolled(-1)"_s}},
+        {"first", [&] { ds.First(); }, {u"changed"_s}},
+        {"prior at bof", [&] { ds.Prior(); }, {}},
+        {"last", [&] { ds.Last(); }, {u"changed"_s}},
+        {"recno", [&] { ds.SetRecNo(2); }, {u"changed"_s}},
+        {"locate", [&] { ds.Locate(u"Id", 4); }, {u"changed"_s}},
+        {"edit", [&] { ds.Edit(); }, {u"editing"_s}},
+        {"set field", [&] { ds.FieldByName(u"Name").SetAsString(u"x"_s); }, {u"record(Name)"_s}},
+        {"post", [&] { ds.Post(); }, {u"update"_s, u"editing"_s, u"changed"_s}},
+        {"insert", [&] { ds.Insert(); }, {u"editing"_s, u"changed"_s}},
+        {"cancel", [&] { ds.Cancel(); }, {u"editing"_s, u"changed"_s}},
+        {"append", [&] { ds.Append(); }, {u"editing"_s, u"changed"_s}},
+        {"cancel append", [&] { ds.Cancel(); }, {u"editing"_s, u"changed"_s}},
+        {"update record",
+         [&] {
+             ds.Edit();
+             link.events.clear();
+             ds.UpdateRecord();
+             ds.Cancel();
+         },
+         {u"update"_s, u"editing"_s, u"changed"_s}},
+        {"delete", [&] { ds.Delete(); }, {u"changed"_s}},
+        {"layout", [&] { ds.FieldByName(u"Id").SetVisible(false); }, {u"layout"_s}},
+        {"close", [&] { ds.Close(); }, {u"active"_s}},
+        {"reopen", [&] { ds.SetData(numberedPacket(2)); }, {u"active"_s}},
+        {"close while editing",
+         [&] {
+             ds.Edit();
+             link.events.clear();
+             ds.Close();
+         },
+         {u"active"_s, u"editing"_s}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        link.events.clear();
+        step.run();
+        EXPECT_EQ(link.events, step.expected);
+    }
+}
+
+TEST(DataLink, NestedDisableControlsHoldsEverythingBack) {
+    TClientDataSet ds;
+    TDataSource source(&ds);
+    RecordingLink link;
+    link.SetDataSource(&source);
+    ds.SetData(numberedPacket(5));
+    link.events.clear();
+
+    ds.DisableControls();
+    ds.DisableControls();
+    ds.Next();
+    ds.Edit();
+    ds.FieldByName(u"Name").SetAsString(u"x"_s);
+    ds.Post();
+    ds.Last();
+    ds.EnableControls();
+    EXPECT_TRUE(link.events.isEmpty()) << link.events.join(u' ').toStdString();
+    EXPECT_TRUE(ds.ControlsDisabled());
+    ds.EnableControls();
+    EXPECT_EQ(link.events, QStringList({u"disabled(0)"_s, u"changed"_s}));
+    EXPECT_FALSE(ds.ControlsDisabled());
+
+    // A layout change held back turns the closing event into a layout change; a state that
+    // changed meanwhile is reported first.
+    link.events.clear();
+    ds.DisableControls();
+    ds.FieldByName(u"Id").SetVisible(false);
+    ds.Edit();
+    ds.EnableControls();
+    EXPECT_EQ(link.events, QStringList({u"disabled(0)"_s, u"editing"_s, u"layout"_s}));
+}
+
+TEST(DataLink, LinksAndSourcesOutliveEachOtherSafely) {
+    RecordingLink link;
+    auto source = std::make_unique<TDataSource>();
+    link.SetDataSource(source.get());
+    {
+        TClientDataSet ds;
+        source->SetDataSet(&ds);
+        ds.SetData(numberedPacket(1));
+        EXPECT_TRUE(link.Active());
+        link.events.clear();
+    }
+    EXPECT_EQ(source->DataSet(), nullptr);
+    EXPECT_FALSE(link.Active());
+    EXPECT_EQ(link.events, QStringList({u"active"_s}));
+    source.reset();
+    EXPECT_EQ(link.DataSource(), nullptr);
+
+    // A link attached to an open dataset becomes active at once; a disabled source
+    // silences it.
+    TClientDataSet ds;
+    TDataSource other(&ds);
+    ds.SetData(numberedPacket(2));
+    RecordingLink late;
+    late.SetDataSource(&other);
+    EXPECT_EQ(late.events, QStringList({u"active"_s}));
+    other.SetEnabled(false);
+    late.events.clear();
+    ds.Next();
+    EXPECT_TRUE(late.events.isEmpty());
+}
+
+}  // namespace
+}  // namespace yb

@@ -1,0 +1,234 @@
+#include "platform/data/DataPacket.h"
+
+#include "platform/win/Variants.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace yb {
+namespace {
+
+// The golden packet of docs/data-packet.md.
+QByteArray goldenBytes() {
+    return QByteArray::fromHex(
+        "59424450010000000400000002004900"
+        "640003010000000004004e0061006d00"
+        "65000100"
+        "0a000000"
+        "02004f006b000500"
+        "00000000030044006100790009000000"
+        "00000200000000010000000200000020"
+        "5f094e01a19a00000e02000000");
+}
+
+TDataPacketTable goldenTable() {
+    TDataPacketTable table;
+    table.Fields = {{u"Id"_s, ftInteger, 0, true},
+                    {u"Name"_s, ftString, 10, false},
+                    {u"Ok"_s, ftBoolean, 0, false},
+                    {u"Day"_s, ftDate, 0, false}};
+    table.RowCount = 2;
+    table.Cells = {1, u"张三"_s,  true,       QVariant::fromValue(EncodeDate(2008, 5, 17)),
+                   2, QVariant(), QVariant(), QVariant()};
+    return table;
+}
+
+void expectSameTable(const TDataPacketTable& actual, const TDataPacketTable& expected) {
+    ASSERT_EQ(actual.Fields, expected.Fields);
+    ASSERT_EQ(actual.RowCount, expected.RowCount);
+    ASSERT_EQ(actual.Cells.size(), expected.Cells.size());
+    for (std::size_t i = 0; i < actual.Cells.size(); ++i) {
+        const QVariant& a = actual.Cells[i];
+        const QVariant& e = expected.Cells[i];
+        SCOPED_TRACE(testing::Message() << "cell " << i);
+        ASSERT_EQ(VarIsNullOrEmpty(a), VarIsNullOrEmpty(e));
+        if (VarIsNullOrEmpty(e)) continue;
+        ASSERT_EQ(a.metaType(), e.metaType()) << a.typeName() << " vs " << e.typeName();
+        if (VarIsDate(e)) {
+            EXPECT_EQ(a.value<TDateTime>(), e.value<TDateTime>());
+        } else {
+            EXPECT_EQ(a, e);
+        }
+    }
+}
+
+TEST(DataPacket, GoldenVectorDecodesToItsTableAndBack) {
+    const QByteArray golden = goldenBytes();
+    ASSERT_EQ(golden.size(), 93);
+    expectSameTable(DecodeDataPacket(golden), goldenTable());
+    EXPECT_EQ(EncodeDataPacket(goldenTable()), golden);
+
+    TDataPacketWriter writer(goldenTable().Fields);
+    writer.AddRow({1, u"张三"_s, true, QVariant::fromValue(EncodeDate(2008, 5, 17))});
+    writer.AddRow({2, VarNull(), QVariant(), VarNull()});
+    EXPECT_EQ(writer.Finish(), golden);
+}
+
+TDataPacketTable everyTypeTable() {
+    TDataPacketTable table;
+    table.Fields = {{u"S"_s, ftString, 30},   {u"W"_s, ftWideString, 40},  {u"Small"_s, ftSmallint},
+                    {u"I"_s, ftInteger},      {u"Word"_s, ftWord},         {u"Big"_s, ftLargeint},
+                    {u"Auto"_s, ftAutoInc},   {u"B"_s, ftBoolean},         {u"F"_s, ftFloat},
+                    {u"Cur"_s, ftCurrency},   {u"Bcd"_s, ftBCD},           {u"D"_s, ftDate},
+                    {u"T"_s, ftTime},         {u"DT"_s, ftDateTime},       {u"Memo"_s, ftMemo},
+                    {u"WMemo"_s, ftWideMemo}, {u"Blob"_s, ftBlob, 0, true}};
+    const QVariant cells[] = {u"O'Brien, \"x\""_s,
+                              u"短信平台😀"_s,
+                              -32768,
+                              std::numeric_limits<int>::min(),
+                              65535,
+                              QVariant::fromValue<qlonglong>(-(qlonglong(1) << 60)),
+                              7,
+                              false,
+                              0.1 + 0.2,
+                              12.34,
+                              -0.5,
+                              QVariant::fromValue(EncodeDate(1899, 12, 29)),
+                              QVariant::fromValue(EncodeTime(23, 59, 59, 999)),
+                              QVariant::fromValue(EncodeDateTime(2024, 2, 29, 12, 30, 15, 250)),
+                              QString(),
+                              u"多行\r\n文本"_s,
+                              QByteArray("\x00\xff\x10", 3)};
+    table.Cells.assign(std::begin(cells), std::end(cells));
+    // A second row with every cell Null but the last, and a third with no Nulls again.
+    for (std::size_t i = 0; i + 1 < std::size(cells); ++i)
+        table.Cells.push_back(QVariant());
+    table.Cells.push_back(QByteArray());
+    table.Cells.insert(table.Cells.end(), std::begin(cells), std::end(cells));
+    table.RowCount = 3;
+    return table;
+}
+
+TEST(DataPacket, RoundTripKeepsColumnsTypesNullsAndRowOrder) {
+    const TDataPacketTable table = everyTypeTable();
+    for (const TPacketCompression compression :
+         {TPacketCompression::None, TPacketCompression::Zlib}) {
+        SCOPED_TRACE(compression == TPacketCompression::Zlib ? "zlib" : "plain");
+        const QByteArray packet = EncodeDataPacket(table, compression);
+        EXPECT_EQ(static_cast<quint8>(packet[5]), compression == TPacketCompression::Zlib ? 1 : 0);
+        expectSameTable(DecodeDataPacket(packet), table);
+    }
+    // An empty text and an empty blob are values, not Null.
+    const TDataPacketTable back = DecodeDataPacket(EncodeDataPacket(table));
+    EXPECT_FALSE(VarIsNullOrEmpty(back.Cell(0, 14)));
+    EXPECT_FALSE(VarIsNullOrEmpty(back.Cell(1, 16)));
+    EXPECT_TRUE(VarIsNullOrEmpty(back.Cell(1, 0)));
+}
+
+TEST(DataPacket, PacketWithFieldsAndNoRows) {
+    TDataPacketWriter writer({{u"TypeId"_s, ftString, 2000}});
+    const TDataPacketTable table = DecodeDataPacket(writer.Finish());
+    ASSERT_EQ(table.Fields.size(), 1u);
+    EXPECT_EQ(table.Fields[0].Size, 2000);
+    EXPECT_EQ(table.RowCount, 0);
+}
+
+TEST(DataPacket, WriterConvertsValuesToTheFieldTypes) {
+    TDataPacketWriter writer(
+        {{u"I"_s, ftInteger}, {u"D"_s, ftDate}, {u"F"_s, ftFloat}, {u"S"_s, ftString}});
+    writer.AddRow({u" 42 "_s, u"2008-05-17 13:00:00"_s, 3, 1.5});
+    const TDataPacketTable table = DecodeDataPacket(writer.Finish());
+    EXPECT_EQ(table.Cell(0, 0), QVariant(42));
+    EXPECT_EQ(table.Cell(0, 1).value<TDateTime>(), EncodeDate(2008, 5, 17));  // the day only
+    EXPECT_EQ(table.Cell(0, 2), QVariant(3.0));
+    EXPECT_EQ(table.Cell(0, 3), QVariant(u"1.5"_s));
+}
+
+TEST(DataPacket, WriterRefusesBadDefinitionsAndRows) {
+    EXPECT_THROW(TDataPacketWriter({{u"A"_s, ftString}, {u"a"_s, ftInteger}}), EDataPacketError);
+    EXPECT_THROW(TDataPacketWriter({{QString(), ftString}}), EDataPacketError);
+    EXPECT_THROW(TDataPacketWriter({{u"A"_s, ftUnknown}}), EDataPacketError);
+
+    TDataPacketWriter writer({{u"A"_s, ftSmallint}, {u"B"_s, ftString}});
+    EXPECT_THROW(writer.AddRow({1}), EDataPacketError);
+    EXPECT_THROW(writer.AddRow({70000, u"x"_s}), EConvertError);
+    EXPECT_THROW(writer.AddRow({u"abc"_s, u"x"_s}), Exception);
+    writer.AddRow({5, u"kept"_s});
+    // Failed rows left nothing behind.
+    const TDataPacketTable table = DecodeDataPacket(writer.Finish());
+    ASSERT_EQ(table.RowCount, 1);
+    EXPECT_EQ(table.Cell(0, 1), QVariant(u"kept"_s));
+}
+
+TEST(DataPacket, EveryTruncationIsRefused) {
+    for (const TPacketCompression compression :
+         {TPacketCompression::None, TPacketCompression::Zlib}) {
+        const QByteArray packet = EncodeDataPacket(goldenTable(), compression);
+        for (qsizetype n = 0; n < packet.size(); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_THROW(DecodeDataPacket(QByteArrayView(packet.constData(), n)), EDataPacketError);
+        }
+    }
+}
+
+QByteArray patched(qsizetype at, QByteArrayView bytes) {
+    QByteArray packet = goldenBytes();
+    packet.replace(at, bytes.size(), bytes.toByteArray());
+    return packet;
+}
+
+QByteArray le32(quint32 v) {
+    QByteArray b(4, Qt::Uninitialized);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+TEST(DataPacket, MalformedPacketsAreRefusedWithAReason) {
+    // Offsets in the golden packet: field count 8, first name length 12, Id's type 18,
+    // Id's attributes 19, the name "Ok" 42, row count 66, text length 75, boolean 83,
+    // row 2's null marks 88.
+    struct Case {
+        const char* name;
+        QByteArray packet;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong magic", patched(0, "YBDQ"), "wrong magic"},
+        {"version", patched(4, "\x02"), "unsupported version"},
+        {"flags", patched(5, "\x04"), "unknown flags"},
+        {"field count huge", patched(8, le32(0xFFFFFFFFu)), "field count"},
+        {"field count negative as i32", patched(8, le32(0x80000000u)), "field count"},
+        {"name past end", patched(12, "\xff\x7f"), "past the end"},
+        {"empty name", patched(12, QByteArray("\x00\x00", 2)), "empty field name"},
+        {"unknown type", patched(18, "\x63"), "unknown field type"},
+        {"attributes", patched(19, "\x03"), "attributes"},
+        {"duplicate name", patched(42, QByteArray("I\x00\x64\x00", 4)), "duplicate"},
+        {"row count huge", patched(66, le32(0xFFFFFFFFu)), "row count"},
+        {"row count one more", patched(66, le32(3)), "past the end"},
+        {"text past end", patched(75, le32(0x7FFFFFFFu)), "past the end"},
+        {"boolean 2", patched(83, "\x02"), "boolean"},
+        {"mark of missing field", patched(88, "\x1e"), "doesn't exist"},
+        {"trailing bytes", goldenBytes() + QByteArray(1, '\0'), "after the last row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            DecodeDataPacket(c.packet);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDataPacketError& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.reason))) << e.what();
+            EXPECT_STREQ(e.ClassName(), "EDataPacketError");
+        }
+    }
+}
+
+TEST(DataPacket, CompressedBodyMustInflateToItsStatedLength) {
+    const QByteArray packet = EncodeDataPacket(goldenTable(), TPacketCompression::Zlib);
+    const quint32 stated = qFromLittleEndian<quint32>(packet.constData() + 8);
+    for (const quint32 wrong : {stated - 1, stated + 1, 0xFFFFFFFFu}) {
+        QByteArray bad = packet;
+        bad.replace(8, 4, le32(wrong));
+        EXPECT_THROW(DecodeDataPacket(bad), EDataPacketError) << wrong;
+    }
+    QByteArray corrupt = packet;
+    corrupt[corrupt.size() - 1] = static_cast<char>(corrupt[corrupt.size() - 1] ^ 0x55);
+    EXPECT_THROW(DecodeDataPacket(corrupt), EDataPacketError);
+}
+
+}  // namespace
+}  // namespace yb

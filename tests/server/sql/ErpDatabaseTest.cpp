@@ -1,0 +1,195 @@
+#include "SqlTestSupport.h"
+#include "platform/win/SysUtils.h"
+#include "platform/win/Variants.h"
+#include "server/sql/ServerSqlError.h"
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+using test::EngineFixture;
+using test::SqlErrorOf;
+
+QString Quoted(const QString& text) {
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// The texts the client sends for the checks of the query database.
+QString ProcedureTest(const QString& name) {
+    return Format(
+        u" if exists (select * from dbo.sysobjects where  id = object_id(N'[dbo].[%s]') "
+        u"and OBJECTPROPERTY(id, N'IsProcedure') = 1)  select 1 else select 0 ",
+        {name});
+}
+
+QString SuperUserCheck(const QString& user, const QString& password) {
+    return Format(
+        u" DECLARE @IsValid BIT  EXEC YB_CheckSuperUser %s, %s, @IsValid OUTPUT  SELECT "
+        u"@IsValid ",
+        {Quoted(user), Quoted(password)});
+}
+
+class ErpDatabaseTest : public ::testing::Test {
+protected:
+    EngineFixture f;
+};
+
+TEST_F(ErpDatabaseTest, ProcedureTestFollowsTheRegistry) {
+    const auto exists = [&](const QString& sql) {
+        const SqlResultSet result = f.Trl(sql);
+        EXPECT_EQ(result.Rows.size(), 1);
+        return result.Rows.value(0).value(0).toLongLong();
+    };
+    const QString superUser = Format(
+        u" if exists (select * from dbo.sysobjects where  id = object_id(%s) and "
+        u"OBJECTPROPERTY(id, %s) = 1)  select 1 else select 0 ",
+        {u'N' + Quoted(QStringLiteral("[dbo].[YB_GetSuperUser]")),
+         u'N' + Quoted(QStringLiteral("IsProcedure"))});
+    EXPECT_EQ(exists(superUser), 1);
+    EXPECT_EQ(exists(ProcedureTest(QStringLiteral("YB_SalePartnerNotify"))), 1);
+    EXPECT_EQ(exists(ProcedureTest(QStringLiteral("yb_salepartnernotify"))), 1);
+    EXPECT_EQ(exists(ProcedureTest(QStringLiteral("YB_NotThere"))), 0);
+
+    f.Engine->Erp(QStringLiteral("demo")).Procedures().SetEnabled(u"YB_GetSuperUser", false);
+    EXPECT_EQ(exists(superUser), 0);
+    EXPECT_FALSE(SqlErrorOf([&] { f.Trl(QStringLiteral(" EXEC YB_GetSuperUser ")); }).isEmpty());
+    f.Engine->Erp(QStringLiteral("demo")).Procedures().SetEnabled(u"YB_GetSuperUser", true);
+    EXPECT_EQ(exists(superUser), 1);
+}
+
+TEST_F(ErpDatabaseTest, SuperUserProceduresAnswerTheDemoUser) {
+    const SqlResultSet users = f.Trl(QStringLiteral(" EXEC YB_GetSuperUser "));
+    ASSERT_GE(users.Rows.size(), 1);
+    const int name = users.ColumnIndex(u"LoginName");
+    const int id = users.ColumnIndex(u"LoginId");
+    ASSERT_GE(name, 0);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(users.Rows[0][name].toString(), QString::fromUtf16(ErpDemoLoginName));
+    const QString loginId = users.Rows[0][id].toString();
+    EXPECT_EQ(loginId, QString::fromUtf16(ErpDemoLoginId));
+
+    struct Case {
+        QString User;
+        QString Password;
+        bool Valid;
+    };
+    const QString password = QString::fromUtf16(ErpDemoPassword);
+    for (const auto& c :
+         {Case{loginId, password, true}, Case{loginId, password + u'x', false},
+          Case{loginId, QString(), false}, Case{QStringLiteral("99999"), password, false},
+          Case{loginId, QStringLiteral("' or 1=1 --"), false}}) {
+        const SqlResultSet result = f.Trl(SuperUserCheck(c.User, c.Password));
+        ASSERT_EQ(result.Rows.size(), 1);
+        EXPECT_EQ(result.Columns[0].Type, SqlFieldType::Boolean);
+        EXPECT_EQ(result.Rows[0][0].toBool(), c.Valid) << c.Password.toStdString();
+    }
+}
+
+TEST_F(ErpDatabaseTest, VersionScriptAnswersOneTextRow) {
+    const SqlResultSet version = f.Trl(QStringLiteral(
+        "DECLARE @DBVersion VARCHAR(200) EXEC GetDBVersion @DBVersion OUTPUT SELECT @DBVersion"));
+    ASSERT_EQ(version.Rows.size(), 1);
+    ASSERT_EQ(version.Columns.size(), 1);
+    EXPECT_EQ(version.Columns[0].Type, SqlFieldType::Text);
+    EXPECT_FALSE(version.Rows[0][0].toString().isEmpty());
+}
+
+TEST_F(ErpDatabaseTest, TreeProceduresWalkTheLevels) {
+    for (const QString& proc : {QStringLiteral("YB_GetEmployees"), QStringLiteral("YB_GetGoods"),
+                                QStringLiteral("YB_GetPartners")}) {
+        const SqlResultSet root = f.Trl(QStringLiteral(" EXEC %1 ''").arg(proc));
+        ASSERT_EQ(root.Columns.size(), 4) << proc.toStdString();
+        EXPECT_EQ(root.Columns[3].Name, u"HasChildren");
+        EXPECT_EQ(root.Columns[3].Type, SqlFieldType::Boolean);
+        ASSERT_FALSE(root.Rows.isEmpty());
+        const QVariantList& parent = root.Rows[0];
+        ASSERT_TRUE(parent[3].toBool()) << proc.toStdString();
+        const SqlResultSet children =
+            f.Trl(QStringLiteral(" EXEC %1 %2").arg(proc, Quoted(parent[0].toString())));
+        EXPECT_FALSE(children.Rows.isEmpty());
+        for (const auto& child : children.Rows)
+            EXPECT_FALSE(child[3].toBool());
+    }
+    const SqlResultSet none = f.Trl(QStringLiteral(" EXEC YB_GetGoods 'no such'"));
+    EXPECT_TRUE(none.Rows.isEmpty());
+    EXPECT_EQ(none.Columns.size(), 4);
+}
+
+TEST_F(ErpDatabaseTest, ContactProceduresAnswerNamesAndMobiles) {
+    const QString id = Quoted(QString::fromUtf16(ErpDemoLoginId));
+    const QString password = Quoted(QString::fromUtf16(ErpDemoPassword));
+    const SqlResultSet types =
+        f.Trl(QStringLiteral(" EXEC YB_GetExportContactorType %1, %2 ").arg(id, password));
+    ASSERT_EQ(types.Rows.size(), 2);
+    EXPECT_EQ(types.ColumnIndex(u"ContactorTypeName"), 0);
+    const QString type = types.Rows[1][types.ColumnIndex(u"ContactorType")].toString();
+    const SqlResultSet contacts = f.Trl(
+        QStringLiteral(" EXEC YB_GetExportContactors %1, %2, %3 ").arg(id, password, Quoted(type)));
+    EXPECT_FALSE(contacts.Rows.isEmpty());
+    EXPECT_EQ(contacts.Columns[0].Name, u"FullName");
+    EXPECT_EQ(contacts.Columns[1].Name, u"Mobile");
+    const SqlResultSet found = f.Trl(QStringLiteral(" EXEC YB_SearchExportContactors %1, %2, %3 ")
+                                         .arg(id, password, Quoted(QStringLiteral("华联"))));
+    ASSERT_EQ(found.Rows.size(), 1);
+    EXPECT_EQ(found.Rows[0][1].toString(), u"13900000001");
+    // A wrong password sees nothing.
+    EXPECT_TRUE(f.Trl(QStringLiteral(" EXEC YB_GetExportContactorType %1, 'wrong' ").arg(id))
+                    .Rows.isEmpty());
+
+    EXPECT_EQ(f.Trl(QStringLiteral(" EXEC YB_SearchPartnerByEmployee '00101'")).Rows.size(), 2);
+    EXPECT_EQ(f.Trl(QStringLiteral(" EXEC YB_SearchPartnerByGoods '0101'")).Rows.size(), 2);
+}
+
+TEST_F(ErpDatabaseTest, QueryModuleProceduresAnswerTheirParameter) {
+    const SqlResultSet modules =
+        f.Open(QStringLiteral(" SELECT QRYCODE, PROCNAME FROM SMS_QUERYCODE_SET ORDER BY CODEID "));
+    ASSERT_FALSE(modules.Rows.isEmpty());
+    for (const auto& module : modules.Rows) {
+        const QString proc = module[1].toString();
+        const SqlResultSet test = f.Trl(Format(
+            u" DECLARE @VALUE VARCHAR(500) \r SELECT @VALUE = %s \r EXEC %s @VALUE OUTPUT \r "
+            u"SELECT %s,@VALUE ",
+            {Quoted(QStringLiteral("no such thing")), proc, Quoted(proc)}));
+        ASSERT_EQ(test.Rows.size(), 1) << proc.toStdString();
+        ASSERT_EQ(test.Columns.size(), 2);
+        EXPECT_EQ(test.Rows[0][0].toString(), proc);
+    }
+    const auto answer = [&](const QString& proc, const QString& parameter) {
+        return f
+            .Trl(Format(u" DECLARE @VALUE VARCHAR(500) \r SELECT @VALUE = %s \r EXEC %s @VALUE "
+                        u"OUTPUT \r SELECT %s,@VALUE ",
+                        {Quoted(parameter), proc, Quoted(proc)}))
+            .Rows[0][1]
+            .toString();
+    };
+    EXPECT_TRUE(answer(QStringLiteral("YB_Query_Stock"), QStringLiteral("0101")).contains(u"12"));
+    EXPECT_TRUE(answer(QStringLiteral("YB_Query_Stock"), QStringLiteral("9999")).isEmpty());
+    EXPECT_TRUE(answer(QStringLiteral("YB_Query_Receivable"), QStringLiteral("0101"))
+                    .contains(u"52000.00"));
+    EXPECT_TRUE(answer(QStringLiteral("YB_Query_Sale"), QStringLiteral("2024-05-17"))
+                    .contains(u"15500.00"));
+    EXPECT_TRUE(answer(QStringLiteral("YB_Query_Sale"), QStringLiteral("someday")).isEmpty());
+}
+
+TEST_F(ErpDatabaseTest, RelaySqlOnTheQueryDatabaseOnlyReads) {
+    EXPECT_EQ(f.Trl(QStringLiteral("select Name from Goods where Code = N'0101'")).Rows.size(), 1);
+    for (const QString& sql :
+         {QStringLiteral("update Goods set Stock = 0"), QStringLiteral("delete from Goods"),
+          QStringLiteral("select * from ErpUser"), QStringLiteral("PRAGMA query_only=0"),
+          QStringLiteral("ATTACH DATABASE ':memory:' AS m"),
+          QStringLiteral("EXEC xp_cmdshell 'dir'"),
+          QStringLiteral("select * from sms_Contactor")}) {
+        EXPECT_FALSE(SqlErrorOf([&] { f.Trl(sql); }).isEmpty()) << sql.toStdString();
+    }
+    EXPECT_FALSE(SqlErrorOf([&] {
+                     f.Engine->TrlOpenSql(QStringLiteral("missing"), QStringLiteral("select 1"));
+                 }).isEmpty());
+    EXPECT_FALSE(SqlErrorOf([&] {
+                     f.Engine->TrlOpenSql(QStringLiteral("../sms"), QStringLiteral("select 1"));
+                 }).isEmpty());
+    EXPECT_EQ(f.Engine->ErpDatabaseNames(), QStringList{QStringLiteral("demo")});
+}
+
+}  // namespace
+}  // namespace yb

@@ -2,6 +2,8 @@
 
 #include "platform/ui/MessageBox.h"
 
+#include <QTableWidget>
+
 namespace yb {
 
 namespace {
@@ -79,6 +81,217 @@ bool IsNumberKeyAllowed(const QString& text, QChar key, int caret, bool allowDot
     if (isSign(key)) return text.isEmpty() || (caret == 0 && !isSign(text.front()));
     if (key == u'.') return allowDot && !text.contains(u'.');
     return false;
+}
+
+// ---- TOMPDataSource ----
+
+TOMPDataSource::TOMPDataSource(QObject* owner)
+    : QObject(owner), dataset_(std::make_unique<TClientDataSet>()) {}
+
+TOMPDataSource::~TOMPDataSource() = default;
+
+void TOMPDataSource::NotifyChanged() {
+    // By index: an observer may leave the list while it is told.
+    for (int i = 0; i < ObserverCount(); ++i)
+        observers_[i]->DataChanged();
+}
+
+void TOMPDataSource::ExtraNotify() {
+    for (int i = 0; i < ObserverCount(); ++i)
+        observers_[i]->ExtraNotification();
+}
+
+bool TOMPDataSource::Eof() const {
+    return !Active() || dataset_->Eof();
+}
+
+bool TOMPDataSource::FieldAsBoolean(QStringView fieldName) const {
+    return Active() && dataset_->FieldByName(fieldName).AsBoolean();
+}
+
+TDateTime TOMPDataSource::FieldAsDateTime(QStringView fieldName) const {
+    return Active() ? dataset_->FieldByName(fieldName).AsDateTime() : TDateTime(0);
+}
+
+double TOMPDataSource::FieldAsFloat(QStringView fieldName) const {
+    return Active() ? dataset_->FieldByName(fieldName).AsFloat() : 0.0;
+}
+
+int TOMPDataSource::FieldAsInteger(QStringView fieldName) const {
+    return Active() ? dataset_->FieldByName(fieldName).AsInteger() : 0;
+}
+
+QString TOMPDataSource::FieldAsString(QStringView fieldName) const {
+    if (!Active()) return {};
+    const TField* field = dataset_->FindField(fieldName);
+    return field != nullptr ? field->AsString() : QString();
+}
+
+void TOMPDataSource::First() {
+    if (Active()) dataset_->First();
+}
+
+void TOMPDataSource::Next() {
+    if (Active()) dataset_->Next();
+}
+
+bool TOMPDataSource::Active() const {
+    return dataset_->Active();
+}
+
+int TOMPDataSource::RecordCount() const {
+    return Active() ? dataset_->RecordCount() : 0;
+}
+
+TOMPObject* TOMPDataSource::Observer(int index) const {
+    return observers_.at(index);
+}
+
+void TOMPDataSource::Attach(TOMPObject* observer) {
+    if (observer != nullptr && !observers_.contains(observer)) observers_.append(observer);
+}
+
+void TOMPDataSource::Detach(TOMPObject* observer) {
+    observers_.removeAll(observer);
+}
+
+// ---- TItemStrings ----
+
+const QString& TItemStrings::Strings(int index) const {
+    return lines_.at(static_cast<std::size_t>(index)).Text;
+}
+
+TmvObject* TItemStrings::Objects(int index) const {
+    return lines_.at(static_cast<std::size_t>(index)).Object.get();
+}
+
+int TItemStrings::IndexOf(QStringView text) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (lines_[static_cast<std::size_t>(i)].Text == text) return i;
+    }
+    return -1;
+}
+
+void TItemStrings::Add(QString text, std::unique_ptr<TmvObject> object) {
+    lines_.push_back({std::move(text), std::move(object)});
+}
+
+std::unique_ptr<TmvObject> TItemStrings::TakeObject(int index) {
+    return std::move(lines_.at(static_cast<std::size_t>(index)).Object);
+}
+
+void TItemStrings::Delete(int index) {
+    static_cast<void>(lines_.at(static_cast<std::size_t>(index)));
+    lines_.erase(lines_.begin() + index);
+}
+
+// ---- TOMPObject ----
+
+namespace {
+
+void setCell(QTableWidget& grid, int row, int column, const QString& text) {
+    if (QTableWidgetItem* item = grid.item(row, column)) {
+        item->setText(text);
+    } else {
+        grid.setItem(row, column, new QTableWidgetItem(text));
+    }
+}
+
+}  // namespace
+
+TOMPObject::TOMPObject(QObject* owner) : QObject(owner) {}
+
+TOMPObject::~TOMPObject() {
+    if (source_) source_->Detach(this);
+}
+
+void TOMPObject::SetDataSource(TOMPDataSource* source) {
+    if (source == source_) return;
+    if (source_) source_->Detach(this);
+    source_ = source;
+    if (source != nullptr) {
+        source->Attach(this);
+        DataChanged();
+    }
+}
+
+void TOMPObject::FreeItem(std::unique_ptr<TmvObject> item) {
+    item.reset();
+}
+
+std::unique_ptr<TmvObject> TOMPObject::CreateItem(const QString& /*fieldName*/) {
+    return nullptr;
+}
+
+QString TOMPObject::GetFieldText(const QString& fieldName) {
+    return source_ ? source_->FieldAsString(fieldName) : QString();
+}
+
+void TOMPObject::GetFieldNames(QStringList& /*names*/) {}
+
+void TOMPObject::FillGridRow(QTableWidget& grid, const QStringList& names, int row) {
+    setCell(grid, row, 0, QString::number(row));
+    for (int column = 1; column < names.size(); ++column) {
+        setCell(grid, row, column, source_ ? source_->FieldAsString(names[column]) : QString());
+    }
+}
+
+bool TOMPObject::IsActive() const {
+    return source_ && source_->Active();
+}
+
+void TOMPObject::ClearItems(TItemStrings& strings) {
+    while (strings.Count() > 0) {
+        std::unique_ptr<TmvObject> item = strings.TakeObject(0);
+        try {
+            FreeItem(std::move(item));
+        } catch (...) {
+            strings.Delete(0);
+            throw;
+        }
+        strings.Delete(0);
+    }
+}
+
+void TOMPObject::FillGrid(QTableWidget& grid) {
+    QStringList names;
+    GetFieldNames(names);
+    BeginFill();
+    try {
+        if (IsActive() && source_->RecordCount() > 0) {
+            grid.setRowCount(source_->RecordCount() + 1);
+            source_->First();
+            for (int row = 1; row < grid.rowCount(); ++row) {
+                if (source_->Eof()) break;
+                try {
+                    FillGridRow(grid, names, row);
+                } catch (...) {
+                    source_->Next();
+                    throw;
+                }
+                source_->Next();
+            }
+        } else {
+            grid.setRowCount(2);
+            for (int column = 0; column < names.size(); ++column)
+                setCell(grid, 1, column, {});
+        }
+    } catch (...) {
+        EndFill();
+        throw;
+    }
+    EndFill();
+}
+
+void TOMPObject::FillStrings(TItemStrings& strings, const QString& fieldName) {
+    strings.Clear();
+    if (!IsActive()) return;
+    source_->First();
+    while (!source_->Eof()) {
+        QString text = GetFieldText(fieldName);
+        strings.Add(std::move(text), CreateItem(fieldName));
+        source_->Next();
+    }
 }
 
 }  // namespace yb

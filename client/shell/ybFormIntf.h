@@ -29,7 +29,15 @@ namespace yb {
 //   };
 // Handlers may raise: EYbException shows its text in a "提示" box and the window goes on,
 // the silent abort shows nothing, anything else goes to the exception hook. Event overrides
-// put their body in RunGuarded([&] { ... }). Dialogs run through ExecModal.
+// put their body in RunGuarded([&] { ... }) (the form's own guard only catches what one
+// forgets, after it has unwound through Qt). Dialogs run through ExecModal.
+//
+// A tab page derives from TChildTabForm, sets its design size with resize() in its
+// constructor (the tab dialog fits itself to it), and registers tab events in SetTabForm:
+//   void SetTabForm(ITabForm* tabForm) override {
+//       TChildTabForm::SetTabForm(tabForm);
+//       tabForm->RegisterNotifyEvent(this, [this](QWidget* form) { TabShown(form); }, tnShown);
+//   }
 
 class ITabForm;
 

@@ -6,6 +6,7 @@
 #include "client/shell/ybFormIntf.h"
 #include "client/shell/ybUtilsEx.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,6 +32,16 @@ public:
     QPushButton* btnSave;
     QString Saved;
     QString LastText;
+
+protected:
+    // An event override runs its body under the guard.
+    void closeEvent(QCloseEvent* e) override {
+        RunGuarded([&] {
+            if (edtAmount->text() != Saved && !AskYesNo(QStringLiteral("放弃修改吗？"))) {
+                e->ignore();
+            }
+        });
+    }
 
 private:
     void btnSaveClick() {

@@ -81,6 +81,21 @@ TEST(FormKit, EventLoopGoesOnAfterAnErrorInAHandler) {
     EXPECT_EQ(boxes.Last().Text, u"金额必须是数字！");
 }
 
+TEST(FormKit, EventOverrideOfTheExampleAsksBeforeClosing) {
+    TRecordedMessageBoxes boxes;
+    test::TfmExample form;
+    form.show();
+    form.edtAmount->setText(QStringLiteral("12"));
+    boxes.Answer(IDNO);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(boxes.Count(), 1U);
+    EXPECT_EQ(boxes.Last().Text, u"放弃修改吗？");
+    EXPECT_EQ(boxes.Last().Caption, u"提示");
+    EXPECT_TRUE(form.close()) << "Yes";
+    EXPECT_FALSE(form.isVisible());
+}
+
 class TThrowingForm : public TYbExceptionForm {
 public:
     QString Error;

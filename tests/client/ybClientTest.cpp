@@ -192,8 +192,8 @@ TEST_F(ExportsTest, ShowMainFormAnswersZeroWhenTheFrontEndFails) {
     TAppServerEnvironment::WriteText(TRegistryRoot::CurrentUser, "AppServerPort2", "abc");
     Init("one", "127.0.0.1", 0);
     EXPECT_EQ(YBShowMainForm(), 0);
-    EXPECT_EQ(boxes_.Count(), 1u);
-    EXPECT_TRUE(fromGbk(LogText()).contains("ERegistryException"));
+    ASSERT_EQ(boxes_.Count(), 1u);
+    EXPECT_EQ(boxes_.Last().Text, "操作失败！");
 }
 
 // ---- The docked menu ----

@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <condition_variable>
 #include <mutex>
@@ -85,6 +86,16 @@ struct TRelayServer::Impl {
     std::mutex stopMutex;
     std::condition_variable stopped;
     bool stopping = false;
+    std::mutex portsMutex;
+    QSet<int> clientPorts;  // client ports of the connections that carried a relay call
+
+    // Whether the connection from `port` carried a call before (a kept-alive connection).
+    bool MarkConnection(int port) {
+        std::lock_guard lock(portsMutex);
+        if (clientPorts.contains(port)) return true;
+        clientPorts.insert(port);
+        return false;
+    }
 
     Impl(TServerContext& c, IybRService& s, TTestControls* t)
         : context(c), service(s), controls(t) {}
@@ -107,6 +118,7 @@ struct TRelayServer::Impl {
             SetBinaryBody(res, ExceptionAnswer("EROMessageError", e.Message(), false));
             return;
         }
+        const bool reused = MarkConnection(req.remote_port);
         const QByteArray method = request.Method();
         const QString name = QString::fromLatin1(method);
         std::optional<TArmedCall> armed;
@@ -125,6 +137,9 @@ struct TRelayServer::Impl {
                 case TCallAction::Reset:
                     context.Log().Write(
                         QStringLiteral("%1: connection reset (test control)").arg(name));
+                    // A client repeats a request once on a fresh connection when a kept-alive
+                    // one fails: that repetition is reset too.
+                    if (reused) controls->Arm(method, *armed);
                     ResetConnection(req);
                     return;
                 case TCallAction::Raise:

@@ -41,7 +41,9 @@ inline constexpr char AnyRelayMethod[] = "*";
 //   raise {method, message, className?}-> {}  next call answers a server exception
 //   delay {method?, milliseconds?}     -> {}  next call waits first (default: the read
 //                                             time-out of mvServer.ini plus 2 s)
-//   reset {method?}                    -> {}  next call's connection is reset, no answer
+//   reset {method?}                    -> {}  next call's connection is reset, no answer (and
+//                                             the client's repetition of the call on a fresh
+//                                             connection when the reset one was kept alive)
 //   disarm {}                          -> {}  drops every armed call
 //   procedure {name, enabled, database?} -> {} switches an ERP procedure off or on (the
 //                                             configured query database by default)

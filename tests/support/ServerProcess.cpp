@@ -68,8 +68,8 @@ ServerProcess::ServerProcess(ServerProcessOptions options)
     runtimeFolder_ = MakeFolder(*ownFolders_, options.RuntimeFolder, QStringLiteral("runtime"));
     registryFolder_ = MakeFolder(*ownFolders_, options.RegistryFolder, QStringLiteral("registry"));
 
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                          dataFolder_};
+    QStringList arguments{QStringLiteral("--data"), dataFolder_};
+    if (options.Port >= 0) arguments << QStringLiteral("--port") << QString::number(options.Port);
     if (options.TestControls) arguments << QStringLiteral("--test-controls");
     if (options.Demo) arguments << QStringLiteral("--demo");
     arguments << options.ExtraArguments;

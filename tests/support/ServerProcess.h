@@ -16,6 +16,7 @@
 namespace yb::test {
 
 struct ServerProcessOptions {
+    int Port = 0;              // --port; -1 leaves the option out (the configured port)
     bool TestControls = true;  // --test-controls
     bool Demo = false;         // --demo
     QStringList ExtraArguments;
@@ -33,7 +34,7 @@ struct ServerRun {
 
 class ServerProcess {
 public:
-    // Starts mvServer --port 0 --data <folder> and waits (at most 30 s) for its port line;
+    // Starts mvServer --port <Port> --data <folder> and waits (at most 30 s) for its port line;
     // throws std::runtime_error with the server's output when it doesn't come up.
     explicit ServerProcess(ServerProcessOptions options = {});
     ~ServerProcess();

@@ -561,10 +561,9 @@ bool OperatorHasSPCode() {
 
 TTrayIcon& GetTrayIcon() {
     static QPointer<TTrayIcon> icon;
-    // Owned by the application object; a later application gets a new one.
-    if (!icon)
-        icon =
-            new TTrayIcon(QCoreApplication::instance());  // NOLINT(cppcoreguidelines-owning-memory)
+    // Owned by the application object (Qt parent ownership); a later application gets a new
+    // one.
+    if (!icon) icon = new TTrayIcon(QCoreApplication::instance());  // NOLINT: Qt owns it
     return *icon;
 }
 

@@ -9,3 +9,5 @@ if [[ -x "$build/host/ybhost" ]]; then
   exec "$build/host/ybhost" "$@"
 fi
 echo "Built the runtime libraries in $build; the host program is not part of this build yet."
+echo "Starting the stand-in server mvServer with the demo data (Ctrl+C stops it)."
+exec "$build/server/mvServer" --demo "$@"

@@ -1,0 +1,173 @@
+// The exports are the only symbols the library shows; everything else is hidden.
+#define YB_API __attribute__((visibility("default")))
+
+#include "client/ybClient.h"
+
+#include "client/shell/ybAppServer.h"
+#include "lib/mivra/mvLog.h"
+#include "platform/win/GbkCodec.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <clocale>
+#include <string>
+
+namespace yb {
+
+namespace {
+
+// The exception hook is in place from load on, before the host calls anything.
+const bool hookInstalled = (InstallExceptionHook(), true);
+
+QPointer<QWidget>& applicationWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// A host without an application object gets the library's. Qt sets the process's locale
+// from the environment while constructing it; the host's locale is put back.
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "ybClient";
+    static char* argv[] = {name, nullptr};
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    const std::string hostLocale = current ? current : "C";
+    static const std::unique_ptr<QApplication> application = CreateGuardedApplication(argc, argv);
+    std::setlocale(LC_ALL, hostLocale.c_str());
+}
+
+// The host's window becomes the owner of the library's windows, and its icon the icon of
+// the library's windows.
+void SetApplicationWindow(quintptr handle) {
+    QWidget* window = nullptr;
+    if (handle != 0 && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        window = QWidget::find(static_cast<WId>(handle));
+    }
+    applicationWindow() = window;
+    if (window && !window->windowIcon().isNull()) QApplication::setWindowIcon(window->windowIcon());
+}
+
+// The front ends of run modes 0 and 1. Both point the relay client at the session's host
+// first; the sign-in, the messenger window and the tool window are the command layer's.
+void ShowAloneMainForm() {
+    SetROClientHost(GetClientAppInfo().FServerHost);
+}
+
+void ShowToolMainForm() {
+    SetROClientHost(GetClientAppInfo().FServerHost);
+}
+
+QString hostText(const char* text) {
+    return text ? fromGbk(text) : QString();
+}
+
+}  // namespace
+
+QWidget* ApplicationWindow() {
+    return applicationWindow().data();
+}
+
+TMenuItemRef AddDockedMenuItem(IybMenuItem* parent, const QString& caption,
+                               TybMenuClickProc onClick) {
+    TMenuItemRef item(parent->lpVtbl->AddItem(parent));
+    if (!item) throw Exception(QStringLiteral("宿主菜单未能添加菜单项"));
+    const QByteArray text = toGbk(caption);
+    item->lpVtbl->SetCaption(item.get(), text.constData());
+    item->lpVtbl->SetOnClick(item.get(), onClick);
+    return item;
+}
+
+void AddDockedMenuEntries(IybMenuItem* parent, const std::vector<TDockedMenuEntry>& entries) {
+    for (const TDockedMenuEntry& entry : entries) {
+        const TMenuItemRef item = AddDockedMenuItem(parent, entry.Caption, entry.Command);
+        AddDockedMenuEntries(item.get(), entry.Items);
+    }
+}
+
+const std::vector<TDockedMenuEntry>& DockedMenu() {
+    static const std::vector<TDockedMenuEntry> entries;
+    return entries;
+}
+
+void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {
+    if (runMode != rmDockedMenu || !menuItem) return;
+    AddDockedMenuEntries(menuItem, DockedMenu());
+}
+
+void InitLibrary(quintptr handle, const QString& initText1, const QString& initText2,
+                 const QString& initText3, const QString& host, std::uint8_t mode) {
+    EnsureApplication();
+    SetApplicationWindow(handle);
+    TybClientAppInfo& info = GetClientAppInfo();
+    const auto runMode = static_cast<TRunMode>(mode);
+    const bool changed = runMode != info.FRunMode || initText1 != info.FInitText1 ||
+                         initText2 != info.FInitText2 || initText3 != info.FInitText3 ||
+                         host != info.FServerHost;
+    info.FRunMode = runMode;
+    info.FInitText1 = initText1;
+    info.FInitText2 = initText2;
+    info.FInitText3 = initText3;
+    // The relay is always on this machine; the host's name only counts as a change.
+    info.FServerHost = QStringLiteral("127.0.0.1");
+    if (changed) info.ClearSmsSession();
+    StartAppServer();
+}
+
+void SetTrelmInfo(const QString& erpInfo1, const QString& erpUser, const QString& erpPassword) {
+    TybClientAppInfo& info = GetClientAppInfo();
+    const bool changed =
+        erpInfo1 != info.FErpInfo1 || erpUser != info.FErpUser || erpPassword != info.FErpPassword;
+    info.FErpInfo1 = erpInfo1;
+    info.FErpUser = erpUser;
+    info.FErpPassword = erpPassword;
+    if (changed) info.ClearSmsSession();
+}
+
+void ShowMainForm() {
+    switch (GetClientAppInfo().FRunMode) {
+        case rmStandAlone:
+            ShowAloneMainForm();
+            break;
+        case rmToolWindow:
+            ShowToolMainForm();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace yb
+
+extern "C" {
+
+YB_API void YBInit(uintptr_t AHandle, const char* AInitText1, const char* AInitText2,
+                   const char* AInitText3, const char* AHost, uint8_t AMode) {
+    yb::RunGuarded([&] {
+        yb::InitLibrary(AHandle, yb::hostText(AInitText1), yb::hostText(AInitText2),
+                        yb::hostText(AInitText3), yb::hostText(AHost), AMode);
+    });
+}
+
+YB_API void YBSetTrelmInfo(const char* AErpInfo1, const char* AErpUser, const char* AErpPassword) {
+    yb::RunGuarded([&] {
+        yb::SetTrelmInfo(yb::hostText(AErpInfo1), yb::hostText(AErpUser),
+                         yb::hostText(AErpPassword));
+    });
+}
+
+YB_API uint8_t YBShowMainForm(void) {
+    return yb::RunGuarded([] { yb::ShowMainForm(); }) ? 1 : 0;
+}
+
+YB_API void YBDockMenuBelow(IybMenuItem* AMenuItem) {
+    yb::RunGuarded([&] { yb::BuildDockedMenu(AMenuItem, yb::GetClientAppInfo().FRunMode); });
+}
+
+YB_API void YBDockMenuAfter(IybMenuItem* AMenuItem) {
+    yb::RunGuarded([&] { yb::BuildDockedMenu(AMenuItem, yb::GetClientAppInfo().FRunMode); });
+}
+
+}  // extern "C"

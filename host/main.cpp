@@ -1,0 +1,163 @@
+// ybhost: a stand-in for the ERP program that hosts the SMS plug-in. It loads
+// libybClient.so from its own folder and drives the five exports in the documented order:
+// YBInit with its window and the run mode, YBSetTrelmInfo with the ERP user, then
+// YBShowMainForm (modes 0 and 1) or YBDockMenuBelow into its own menu (mode 2).
+
+#include "client/ybMenuIntf.h"
+#include "host/ybHostMenu.h"
+#include "platform/win/GbkCodec.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDialog>
+#include <QLabel>
+#include <QLibrary>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct TPlugin {
+    TYBInit Init = nullptr;
+    TYBSetTrelmInfo SetTrelmInfo = nullptr;
+    TYBShowMainForm ShowMainForm = nullptr;
+    TYBDockMenu DockMenuBelow = nullptr;
+    TYBDockMenu DockMenuAfter = nullptr;
+};
+
+template <class F>
+bool resolve(QLibrary& library, const char* name, F& function) {
+    function = reinterpret_cast<F>(library.resolve(name));
+    return function != nullptr;
+}
+
+void say(const QString& line) {
+    QTextStream out(stdout);
+    out << line << Qt::endl;
+}
+
+// For scripted runs: every box the plug-in opens is printed and dismissed.
+void closeModalBoxes() {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (!dialog) return;
+    if (const auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        say(QStringLiteral("box: %1: %2").arg(box->windowTitle(), box->text()));
+    } else {
+        say(QStringLiteral("dialog: %1").arg(dialog->windowTitle()));
+    }
+    dialog->done(QDialog::Rejected);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ybhost"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in host of the SMS plug-in"));
+    parser.addHelpOption();
+    const QCommandLineOption mode(QStringLiteral("mode"),
+                                  QStringLiteral("Run mode: 0 messenger, 1 tool window, "
+                                                 "2 docked menu."),
+                                  QStringLiteral("mode"), QStringLiteral("0"));
+    const QCommandLineOption init1(QStringLiteral("init1"), QStringLiteral("First host text."),
+                                   QStringLiteral("text"));
+    const QCommandLineOption init2(QStringLiteral("init2"), QStringLiteral("Second host text."),
+                                   QStringLiteral("text"));
+    const QCommandLineOption init3(QStringLiteral("init3"), QStringLiteral("Third host text."),
+                                   QStringLiteral("text"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Relay host name."),
+                                  QStringLiteral("name"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption erpInfo(QStringLiteral("erp-info"),
+                                     QStringLiteral("Host text passed with the ERP user."),
+                                     QStringLiteral("text"));
+    const QCommandLineOption erpUser(
+        QStringLiteral("erp-user"), QStringLiteral("ERP user's login id."), QStringLiteral("user"));
+    const QCommandLineOption erpPassword(QStringLiteral("erp-password"),
+                                         QStringLiteral("ERP user's password."),
+                                         QStringLiteral("password"));
+    const QCommandLineOption quit(QStringLiteral("quit"),
+                                  QStringLiteral("Exit once the plug-in has been driven."));
+    const QCommandLineOption closeBoxes(QStringLiteral("close-boxes"),
+                                        QStringLiteral("Print and dismiss the plug-in's boxes."));
+    const QCommandLineOption dumpMenu(QStringLiteral("dump-menu"),
+                                      QStringLiteral("Print the docked menu (mode 2)."));
+    parser.addOptions({mode, init1, init2, init3, host, erpInfo, erpUser, erpPassword, quit,
+                       closeBoxes, dumpMenu});
+    parser.process(app);
+
+    bool modeOk = false;
+    const uint runMode = parser.value(mode).toUInt(&modeOk);
+    if (!modeOk || runMode > 255) {
+        std::fprintf(stderr, "ybhost: the run mode is a number from 0 to 255\n");
+        return 2;
+    }
+
+    QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/libybClient.so"));
+    TPlugin plugin;
+    if (!library.load() || !resolve(library, "YBInit", plugin.Init) ||
+        !resolve(library, "YBSetTrelmInfo", plugin.SetTrelmInfo) ||
+        !resolve(library, "YBShowMainForm", plugin.ShowMainForm) ||
+        !resolve(library, "YBDockMenuBelow", plugin.DockMenuBelow) ||
+        !resolve(library, "YBDockMenuAfter", plugin.DockMenuAfter)) {
+        std::fprintf(stderr, "ybhost: %s\n", qPrintable(library.errorString()));
+        return 1;
+    }
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("ybhost"));
+    window.resize(640, 400);
+    QMenu* fileMenu = window.menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    fileMenu->addAction(QStringLiteral("退出(&X)"), &window, &QWidget::close);
+    std::unique_ptr<yb::THostMenuItem> smsItem;
+    if (runMode == YB_MODE_DOCKEDMENU) {
+        smsItem = std::make_unique<yb::THostMenuItem>(
+            window.menuBar()->addMenu(QStringLiteral("短信(&S)")));
+    }
+    window.setCentralWidget(new QLabel(QStringLiteral("运行方式 %1").arg(runMode), &window));
+    window.show();
+
+    QTimer boxCloser;
+    if (parser.isSet(closeBoxes)) {
+        QObject::connect(&boxCloser, &QTimer::timeout, &closeModalBoxes);
+        boxCloser.start(50);
+    }
+
+    QTimer::singleShot(0, &window, [&] {
+        const QByteArray text1 = yb::toGbk(parser.value(init1));
+        const QByteArray text2 = yb::toGbk(parser.value(init2));
+        const QByteArray text3 = yb::toGbk(parser.value(init3));
+        const QByteArray hostName = yb::toGbk(parser.value(host));
+        plugin.Init(static_cast<uintptr_t>(window.winId()), text1.constData(), text2.constData(),
+                    text3.constData(), hostName.constData(), static_cast<uint8_t>(runMode));
+        say(QStringLiteral("YBInit done"));
+
+        const QByteArray info = yb::toGbk(parser.value(erpInfo));
+        const QByteArray user = yb::toGbk(parser.value(erpUser));
+        const QByteArray password = yb::toGbk(parser.value(erpPassword));
+        plugin.SetTrelmInfo(info.constData(), user.constData(), password.constData());
+
+        if (smsItem) {
+            plugin.DockMenuBelow(smsItem->Intf());
+            say(QStringLiteral("docked %1 items").arg(smsItem->Count()));
+            if (parser.isSet(dumpMenu)) {
+                QTextStream(stdout) << yb::DumpMenu(*window.menuBar()->actions().last()->menu());
+            }
+        } else {
+            say(QStringLiteral("YBShowMainForm=%1").arg(plugin.ShowMainForm()));
+        }
+        if (parser.isSet(quit)) QCoreApplication::quit();
+    });
+
+    const int result = QApplication::exec();
+    smsItem.reset();
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace yb {
+
+class TServerContext;
+
+// The demo set-up of the main job: one account with its administrator and one operator,
+// their contacts and groups, the SQL Server login, the query database "demo" configured,
+// and the account set as the server's SMS account.
+struct TDemoInfo {
+    QString Account;
+    QString AccountPassword;
+    QString AdminMobile;
+    QString AdminPassword;
+    QString OperatorMobile;
+    QString OperatorPassword;
+    QString SqlUser;
+    QString SqlPassword;
+    QString QueryDb;
+    QString ErpLoginId;
+    QString ErpPassword;
+    qint64 AccountId = 0;
+    qint64 AdminId = 0;
+    qint64 OperatorId = 0;
+};
+
+// Seeds the demo data unless the demo account exists; answers the demo values and ids.
+TDemoInfo SeedDemoData(TServerContext& context);
+
+}  // namespace yb

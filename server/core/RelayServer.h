@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+namespace yb {
+
+class IybRService;
+class TServerContext;
+class TTestControls;
+
+// Requests larger than this are refused (HTTP 413) before they are read.
+inline constexpr long long MaxRelayRequestSize = 64LL * 1024 * 1024;
+
+// The HTTP listener on 127.0.0.1: "POST /bin" carries one relay call; with test controls,
+// "POST /test/<command>" runs a control (a JSON object in and out; 400 with {"error": text}
+// when it fails; 403 when the server runs without them). Everything else answers 404.
+// A request that is no relay message gets an exception answer (class EROMessageError).
+class TRelayServer {
+public:
+    // `controls` may be null (no test controls).
+    TRelayServer(TServerContext& context, IybRService& service, TTestControls* controls);
+    ~TRelayServer();
+    TRelayServer(const TRelayServer&) = delete;
+    TRelayServer& operator=(const TRelayServer&) = delete;
+
+    // Binds 127.0.0.1:`port` (0 picks a free port) and answers the bound port; raises
+    // EServerError when the port can't be had.
+    int Bind(int port);
+    // Answers requests until Stop.
+    void Serve();
+    // From any thread: stops listening and ends the waits of delayed calls.
+    void Stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace yb

@@ -1,0 +1,78 @@
+#include "server/core/ResultPacket.h"
+
+#include "platform/data/DataPacket.h"
+#include "platform/win/Variants.h"
+#include "server/core/ServerError.h"
+
+#include <limits>
+
+namespace yb {
+
+namespace {
+
+bool FitsInInteger(const SqlResultSet& result, qsizetype column) {
+    for (const QVariantList& row : result.Rows) {
+        const QVariant& value = row[column];
+        if (VarIsNullOrEmpty(value)) continue;
+        const qint64 n = value.toLongLong();
+        if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+            return false;
+    }
+    return true;
+}
+
+TFieldDef FieldOf(const SqlResultSet& result, qsizetype column) {
+    const SqlColumn& c = result.Columns[column];
+    switch (c.Type) {
+        case SqlFieldType::Integer:
+            return {c.Name, FitsInInteger(result, column) ? ftInteger : ftLargeint};
+        case SqlFieldType::Float:
+            return {c.Name, ftFloat};
+        case SqlFieldType::DateTime:
+            return {c.Name, ftDateTime};
+        case SqlFieldType::Boolean:
+            return {c.Name, ftBoolean};
+        case SqlFieldType::Blob:
+            return {c.Name, ftBlob};
+        case SqlFieldType::Text:
+            break;
+    }
+    if (c.Size > MaxPacketStringSize) return {c.Name, ftMemo};
+    return {c.Name, ftString, std::max(c.Size, 1)};
+}
+
+}  // namespace
+
+QByteArray ResultSetToPacket(const SqlResultSet& result) {
+    TFieldDefList fields;
+    fields.reserve(static_cast<std::size_t>(result.Columns.size()));
+    for (qsizetype i = 0; i < result.Columns.size(); ++i)
+        fields.push_back(FieldOf(result, i));
+    TDataPacketWriter writer(std::move(fields));
+    for (const QVariantList& row : result.Rows)
+        writer.AddRow(
+            std::span<const QVariant>(row.constData(), static_cast<std::size_t>(row.size())));
+    return writer.Finish();
+}
+
+TPacketRows PacketToRows(const QVariant& packet) {
+    if (packet.typeId() != QMetaType::QByteArray) throw EServerError(QStringLiteral("数据包为空"));
+    const TDataPacketTable table = DecodeDataPacket(packet.toByteArray());
+    TPacketRows rows;
+    for (const TFieldDef& field : table.Fields)
+        rows.Fields.append(field.Name);
+    const qsizetype width = static_cast<qsizetype>(table.Fields.size());
+    rows.Rows.reserve(table.RowCount);
+    for (qsizetype r = 0; r < table.RowCount; ++r) {
+        QVariantList row;
+        row.reserve(width);
+        for (qsizetype c = 0; c < width; ++c) {
+            const QVariant& cell = table.Cell(r, c);
+            row.append(cell.isValid() ? cell : VarNull());
+        }
+        rows.Rows.append(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace yb

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "server/sql/SqlResultSet.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+namespace yb {
+
+// Text columns longer than this travel as memo fields.
+inline constexpr int MaxPacketStringSize = 4000;
+
+// A result set as a data packet: integers as ftInteger (ftLargeint when a value needs 64
+// bits), floats as ftFloat, texts as ftString of the column's size (ftMemo above
+// MaxPacketStringSize), date-times as ftDateTime, Booleans as ftBoolean, blobs as ftBlob.
+// A result without rows still carries its columns.
+QByteArray ResultSetToPacket(const SqlResultSet& result);
+
+// The field names and rows of a data packet (Null cells as VarNull()); raises
+// EDataPacketError for a malformed packet and EServerError for a value that is no packet.
+struct TPacketRows {
+    QStringList Fields;
+    QList<QVariantList> Rows;
+};
+TPacketRows PacketToRows(const QVariant& packet);
+
+}  // namespace yb

@@ -1,0 +1,77 @@
+#include "server/core/SendPlan.h"
+
+#include "platform/win/Variants.h"
+#include "server/sql/SqliteConnection.h"
+
+namespace yb {
+
+namespace {
+
+bool IsSendDay(const TSendRuleTiming& rule, const QDate& day, const QDate& anchor) {
+    switch (rule.TimeMode) {
+        case 0:
+            return anchor.daysTo(day) % rule.Interval == 0;
+        case 1: {
+            const int weekday = day.dayOfWeek() % 7;  // Sunday 0
+            if (rule.Weeks.size() < 7 || rule.Weeks[weekday] != u'1') return false;
+            const QDate anchorSunday = anchor.addDays(-(anchor.dayOfWeek() % 7));
+            const QDate daySunday = day.addDays(-weekday);
+            return (anchorSunday.daysTo(daySunday) / 7) % rule.Interval == 0;
+        }
+        case 2:
+            return day.day() == std::min(rule.Interval, day.daysInMonth());
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+QList<QDateTime> PlanSendTimes(const TSendRuleTiming& rule, const QDateTime& from,
+                               const QDateTime& until) {
+    QList<QDateTime> times;
+    if (rule.TimeMode < 0 || rule.TimeMode > 2 || rule.Interval < 1) return times;
+    QTime sendTime = QTime::fromString(rule.SendTime, u"hh:mm:ss");
+    if (!sendTime.isValid()) sendTime = QTime(0, 0);
+    const QDate begin = QDate::fromString(rule.BeginDate.left(10), u"yyyy-MM-dd");
+    const QDate end = QDate::fromString(rule.EndDate.left(10), u"yyyy-MM-dd");
+    const QDate anchor = begin.isValid() ? begin : from.date();
+    QDate day = std::max(from.date(), anchor);
+    QDate last = until.date();
+    if (end.isValid()) last = std::min(last, end);
+    for (; day <= last; day = day.addDays(1)) {
+        if (!IsSendDay(rule, day, anchor)) continue;
+        const QDateTime at(day, sendTime);
+        if (at >= from && at <= until) times.append(at);
+    }
+    return times;
+}
+
+bool RebuildSendPlans(sqlite3* smsDb, int ruleId, const QDateTime& now) {
+    SqliteTransaction transaction(smsDb);
+    const QString where = ruleId == 0 ? QString() : QStringLiteral(" AND RuleId = ?");
+    const QVariantList key = ruleId == 0 ? QVariantList() : QVariantList{ruleId};
+    ExecuteSqlite(smsDb, QStringLiteral("DELETE FROM Sms_SendPlan WHERE State = 0") + where, key);
+    const SqlResultSet rules = QuerySqlite(
+        smsDb,
+        QStringLiteral("SELECT RuleId, Enabled, TimeMode, Interval, Weeks, SendTime, BeginDate, "
+                       "EndDate FROM sms_SetSendRule WHERE 1 = 1") +
+            where,
+        key);
+    const QDateTime until = now.addDays(PlanHorizonDays);
+    for (const QVariantList& row : rules.Rows) {
+        if (VarToInt(row[1]) == 0) continue;
+        const TSendRuleTiming timing{VarToInt(row[2]), VarToInt(row[3]), VarToStr(row[4]),
+                                     VarToStr(row[5]), VarToStr(row[6]), VarToStr(row[7])};
+        for (const QDateTime& at : PlanSendTimes(timing, now, until)) {
+            ExecuteSqlite(smsDb,
+                          QStringLiteral("INSERT INTO Sms_SendPlan (RuleId, PlanTime, State) "
+                                         "VALUES (?, ?, 0)"),
+                          {row[0], at.toString(u"yyyy-MM-dd HH:mm:ss")});
+        }
+    }
+    transaction.Commit();
+    return ruleId == 0 || !rules.Rows.isEmpty();
+}
+
+}  // namespace yb

@@ -1,0 +1,15 @@
+#include "server/core/ServerContext.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace yb {
+
+TServerContext::TServerContext(const QString& dataFolder, TServerLog& log)
+    : dataFolder_(dataFolder), log_(log), engine_(std::make_unique<SqlEngine>(dataFolder)) {
+    // The server-only store holds hashes and the SMS account's password: owner only.
+    QFile::setPermissions(QDir(dataFolder).filePath(QStringLiteral("server.db")),
+                          QFile::ReadOwner | QFile::WriteOwner);
+}
+
+}  // namespace yb

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "server/core/ServerLog.h"
+#include "server/sql/SqlEngine.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace yb {
+
+// What the relay methods and the test controls share: the databases of the data folder and
+// the log. One request at a time uses it: the listener holds Mutex() around every relay call
+// and every test control.
+class TServerContext {
+public:
+    TServerContext(const QString& dataFolder, TServerLog& log);
+
+    SqlEngine& Engine() { return *engine_; }
+    ServerStore& Store() { return engine_->Store(); }
+    TServerLog& Log() { return log_; }
+    const QString& DataFolder() const { return dataFolder_; }
+    std::mutex& Mutex() { return mutex_; }
+
+private:
+    QString dataFolder_;
+    TServerLog& log_;
+    std::unique_ptr<SqlEngine> engine_;
+    std::mutex mutex_;
+};
+
+}  // namespace yb

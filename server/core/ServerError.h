@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/win/SysUtils.h"
+
+namespace yb {
+
+// A refusal of the stand-in server that goes back to the client as a server exception. Its
+// text never holds SQL, values taken from SQL, or passwords.
+YB_DECLARE_EXCEPTION(EServerError, Exception);
+
+}  // namespace yb

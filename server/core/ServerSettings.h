@@ -1,0 +1,45 @@
+#pragma once
+
+#include "server/sql/ServerStore.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace yb {
+
+// The name the SMS database goes by until a settings save names another.
+inline constexpr const char16_t* DefaultSmsDbName = u"sms";
+
+// The database connection settings that ybAccountLoad/ybAccountSave exchange. The SQL
+// login password is kept as a salted hash only.
+struct TDbSettings {
+    QString Host;
+    QString User;
+    bool WindowsSecurity = false;
+    QString SMSDBName;
+    QString QueryDBName;
+};
+TDbSettings LoadDbSettings(const ServerStore& store);
+void StoreDbSettings(ServerStore& store, const TDbSettings& settings, const QString& password);
+// The configured query database; "" when none is.
+QString CurrentQueryDbName(const ServerStore& store);
+
+// The one login of the stand-in SQL Server (names compare without case); without one no
+// SQL Server authentication succeeds.
+void SetSqlLogin(ServerStore& store, const QString& user, const QString& password);
+bool CheckSqlLogin(const ServerStore& store, const QString& user, const QString& password);
+
+// The SMS account the server runs with (ybGetAccount/ybSetAccount). Its password is kept
+// as given because ybGetAccount hands it back to the client; server.db is readable by its
+// owner only.
+struct TSmsAccountSetting {
+    QString Account;
+    QString Password;
+    QString RunMode;
+    int Interval = 0;
+};
+std::optional<TSmsAccountSetting> LoadSmsAccountSetting(const ServerStore& store);
+void StoreSmsAccountSetting(ServerStore& store, const TSmsAccountSetting& setting);
+
+}  // namespace yb

@@ -1,0 +1,31 @@
+#include "server/core/SqlMethods.h"
+
+#include "server/core/RelayService.h"
+#include "server/core/ResultPacket.h"
+#include "server/core/ServerContext.h"
+#include "server/core/ServerError.h"
+#include "server/core/ServerSettings.h"
+
+namespace yb {
+
+void RegisterSqlMethods(TRelayHandlers& handlers, TServerContext& context) {
+    handlers.ybOpenSql = [&context](const QString& szSQL) -> QVariant {
+        return ResultSetToPacket(context.Engine().OpenSql(szSQL));
+    };
+    handlers.ybDoSql = [&context](const QString& szSQL) {
+        context.Engine().DoSql(szSQL);
+        return 0;
+    };
+    handlers.ybDatasetInsertIdentity = [&context](const QString& TableName, const QVariant& Data,
+                                                  const QString& IdField) {
+        const TPacketRows rows = PacketToRows(Data);
+        return context.Engine().DatasetInsertIdentity(TableName, IdField, rows.Fields, rows.Rows);
+    };
+    handlers.trlOpenSql = [&context](const QString& szSQL) -> QVariant {
+        const QString name = CurrentQueryDbName(context.Store());
+        if (name.isEmpty()) throw EServerError(QStringLiteral("未设置查询帐套"));
+        return ResultSetToPacket(context.Engine().TrlOpenSql(name, szSQL));
+    };
+}
+
+}  // namespace yb

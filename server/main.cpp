@@ -1,0 +1,108 @@
+// mvServer: the stand-in application server. Answers the relay service on 127.0.0.1 while it
+// holds the lock "MivraAppServer2"; stops on SIGINT or SIGTERM.
+
+#include "platform/win/ModulePath.h"
+#include "platform/win/NamedMutex.h"
+#include "server/core/DemoData.h"
+#include "server/core/RelayFamilies.h"
+#include "server/core/RelayServer.h"
+#include "server/core/ServerContext.h"
+#include "server/core/ServerLog.h"
+#include "server/core/ServerOptions.h"
+#include "server/core/TestControls.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <pthread.h>
+
+namespace {
+
+void Print(FILE* stream, const QString& text) {
+    std::fputs(qPrintable(text + u'\n'), stream);
+    std::fflush(stream);
+}
+
+int Run(const QStringList& arguments) {
+    using namespace yb;
+    const TServerOptions options = ParseServerOptions(arguments, HostExecutableFolder());
+
+    const TNamedMutex lock(QStringLiteral("MivraAppServer2"));
+    if (!lock.Acquired()) {
+        Print(stderr, QStringLiteral("mvServer: another mvServer is already running "
+                                     "(lock MivraAppServer2 is held); exiting."));
+        return 3;
+    }
+
+    // Stop signals go to the waiting thread below, never to the listener's threads.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    TServerLog log(QDir(options.LogFolder).filePath(QStringLiteral("mvServer.log")));
+    log.Write(QStringLiteral("starting; data folder %1").arg(options.DataFolder));
+    TServerContext context(options.DataFolder, log);
+    if (options.Demo) {
+        const TDemoInfo demo = SeedDemoData(context);
+        Print(stdout, QStringLiteral("mvServer demo account: %1, password %2")
+                          .arg(demo.Account, demo.AccountPassword));
+        Print(stdout, QStringLiteral("mvServer demo administrator: mobile %1, password %2")
+                          .arg(demo.AdminMobile, demo.AdminPassword));
+        Print(stdout, QStringLiteral("mvServer demo operator: mobile %1, password %2")
+                          .arg(demo.OperatorMobile, demo.OperatorPassword));
+        Print(stdout, QStringLiteral("mvServer demo query database: %1 (SQL login %2, password "
+                                     "%3; ERP user %4, password %5)")
+                          .arg(demo.QueryDb, demo.SqlUser, demo.SqlPassword, demo.ErpLoginId,
+                               demo.ErpPassword));
+    }
+
+    TRelayService service(CreateRelayHandlers(context));
+    std::unique_ptr<TTestControls> controls;
+    if (options.TestControls) {
+        controls = std::make_unique<TTestControls>(context, options.ReadTimeoutMs + 2000);
+        RegisterFamilyTestControls(*controls, context);
+    }
+    TRelayServer server(context, service, controls.get());
+    const int port = server.Bind(options.Port);
+    log.Write(QStringLiteral("listening on 127.0.0.1:%1%2")
+                  .arg(port)
+                  .arg(options.TestControls ? QStringLiteral(" with test controls") : QString()));
+    Print(stdout, QStringLiteral("mvServer listening on http://127.0.0.1:%1/bin").arg(port));
+
+    std::thread waiter([&server, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.Stop();
+    });
+    server.Serve();
+    // Serve also ends when listening fails: wake the waiter then.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    log.Write(QStringLiteral("stopped"));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    try {
+        return Run(arguments);
+    } catch (const yb::Exception& e) {
+        Print(stderr, QStringLiteral("mvServer: %1").arg(e.Message()));
+        return 1;
+    } catch (const std::exception& e) {
+        Print(stderr, QStringLiteral("mvServer: %1").arg(QString::fromLocal8Bit(e.what())));
+        return 1;
+    }
+}

@@ -1,0 +1,345 @@
+#include "client/service/uSmsCom.h"
+#include "platform/data/DataPacket.h"
+#include "platform/remoting/HttpChannel.h"
+#include "platform/win/NamedMutex.h"
+#include "platform/win/Registry.h"
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace yb {
+namespace {
+
+using test::ServerProcess;
+using test::ServerProcessOptions;
+
+// Whether a TCP connection to address:port is accepted.
+bool Connects(const char* address, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, address, &to.sin_addr);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A free loopback port (closed again at once).
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t length = sizeof at;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+    ::close(fd);
+    return ntohs(at.sin_port);
+}
+
+// The message of the exception the call raises; empty when none.
+template <typename Call>
+QString ErrorOf(Call&& call) {
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+TDataPacketTable Table(const QVariant& packet) {
+    return DecodeDataPacket(packet.toByteArray());
+}
+
+// A server with test controls and the demo data, called through the real relay client.
+class RunningServer : public ::testing::Test {
+protected:
+    static ServerProcessOptions DemoOptions() {
+        ServerProcessOptions options;
+        options.Demo = true;
+        return options;
+    }
+    RunningServer() : server(DemoOptions()) {}
+    IybRService& relay() {
+        client.GetService(server.Host(), server.Port());
+        relay_ = client.GetRelayService();
+        return *relay_;
+    }
+
+    ServerProcess server;
+    TcrROClient client;
+    std::shared_ptr<IybRService> relay_;
+};
+
+TEST(mvServer, ListensOnLoopbackOnlyHoldsTheLockAndRefusesASecondInstance) {
+    ServerProcess server;
+    EXPECT_TRUE(Connects("127.0.0.1", server.Port()));
+    EXPECT_FALSE(Connects("127.0.0.2", server.Port()));  // not bound to every address
+
+    {
+        test::ScopedEnv runtime("YB_RUNTIME_DIR", QFile::encodeName(server.RuntimeFolder()));
+        EXPECT_TRUE(TNamedMutex::Exists(QStringLiteral("MivraAppServer2")));
+    }
+    const test::ServerRun second = ServerProcess::RunToExit(
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+         test::TempDir().path()},
+        ServerProcess::Environment(server.RuntimeFolder(), server.RegistryFolder()));
+    EXPECT_EQ(second.ExitCode, 3);
+    EXPECT_TRUE(second.Errors.contains(u"already running")) << second.Errors.toStdString();
+
+    EXPECT_EQ(server.Status(QStringLiteral("POST"), QStringLiteral("/other")), 404);
+    EXPECT_EQ(server.Status(QStringLiteral("GET"), QStringLiteral("/bin")), 404);
+    EXPECT_EQ(server.Status(QStringLiteral("GET"), QStringLiteral("/")), 404);
+
+    EXPECT_EQ(server.Stop(), 0);
+    test::ScopedEnv runtime("YB_RUNTIME_DIR", QFile::encodeName(server.RuntimeFolder()));
+    EXPECT_FALSE(TNamedMutex::Exists(QStringLiteral("MivraAppServer2")));
+}
+
+TEST(mvServer, ListensOnTheUsersAppServerPortWithoutAPortOption) {
+    test::TempDir registry;
+    const int port = FreePort();
+    {
+        test::ScopedEnv settings("YB_REGISTRY_DIR", QFile::encodeName(registry.path()));
+        TRegistry user;
+        ASSERT_TRUE(user.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", true));
+        user.WriteInteger(u"AppServerPort2", port);
+    }
+    ServerProcessOptions options;
+    options.Port = -1;
+    options.RegistryFolder = registry.path();
+    ServerProcess server(options);
+    EXPECT_EQ(server.Port(), port);
+}
+
+TEST(mvServer, MalformedAndOversizedRequestsAreRefusedWithoutACrash) {
+    ServerProcess server;
+    TBinMessage answer;
+    // Not a relay message: an exception answer.
+    TcrROClient client;
+    const auto channel = std::make_shared<THttpChannel>();
+    channel->SetTargetUrl(server.Url());
+    answer.Load(channel->Dispatch(QByteArray("garbage")));
+    EXPECT_EQ(answer.Kind(), TROMessageKind::Exception);
+    EXPECT_EQ(answer.ExceptionClass(), "EROMessageError");
+
+    // Above the size limit: refused before it is read.
+    EXPECT_EQ(server.Status(QStringLiteral("POST"), QStringLiteral("/bin"),
+                            QByteArray(65 * 1024 * 1024, 'x')),
+              413);
+
+    client.GetService(server.Host(), server.Port());
+    EXPECT_TRUE(client.GetRelayService()->ybIsNullConfig());  // still answering
+    EXPECT_EQ(ErrorOf([&] { client.GetRelayService()->ybReceive(); }),
+              QStringLiteral("服务器返回错误：服务器未实现方法 ybReceive"));
+}
+
+TEST_F(RunningServer, DemoAccountIsPrintedAndConfigured) {
+    const QString output = server.Output();
+    EXPECT_TRUE(output.contains(u"demo account: 13800138000, password demo123"));
+    EXPECT_TRUE(output.contains(u"demo administrator: mobile 13800138000, password demo123"));
+    EXPECT_TRUE(output.contains(u"demo operator: mobile 13800138001, password oper123"));
+
+    IybRService& r = relay();
+    EXPECT_FALSE(r.ybIsNullConfig());
+    QString account, password, runDb;
+    int interval = 0;
+    bool isRun = false;
+    r.ybGetAccount(account, password, runDb, interval, isRun);
+    EXPECT_EQ(account, QStringLiteral("13800138000"));
+    EXPECT_EQ(password, QStringLiteral("demo123"));
+    EXPECT_EQ(Table(r.ybOpenSql(QStringLiteral("SELECT Id FROM sms_Contactor"))).RowCount, 7);
+    EXPECT_EQ(Table(r.ybOpenSql(QStringLiteral("SELECT Id FROM sms_ContactorGroup"))).RowCount, 2);
+}
+
+TEST_F(RunningServer, InsertIdentityAnswersTheNewIdsInRowOrder) {
+    TDataPacketWriter writer({{QStringLiteral("TypeName"), ftString, 50}});
+    for (const char* name : {"节日", "会议", "催款"})
+        writer.AddRow({QString::fromUtf8(name)});
+    const QByteArray packet = writer.Finish();
+    const QStringList ids = relay()
+                                .ybDatasetInsertIdentity(QStringLiteral("sms_Template_Type"),
+                                                         packet, QStringLiteral("TypeId"))
+                                .split(u',');
+    ASSERT_EQ(ids.size(), 3);
+    const TDataPacketTable rows = Table(relay().ybOpenSql(
+        QStringLiteral("SELECT TypeId, TypeName FROM sms_Template_Type ORDER BY TypeId")));
+    ASSERT_EQ(rows.RowCount, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows.Cell(i, 0).toString(), ids[i]);
+    EXPECT_EQ(rows.Cell(2, 1).toString(), QStringLiteral("催款"));
+    EXPECT_EQ(relay().ybDatasetInsertIdentity(QStringLiteral("sms_Template_Type"), packet, {}),
+              QString());
+}
+
+TEST_F(RunningServer, ErpChecksAnswerThroughTrlOpenSql) {
+    IybRService& r = relay();
+    const QString exists = QStringLiteral(
+        " if exists (select * from dbo.sysobjects where  id = "
+        "object_id(N'[dbo].[YB_GetSuperUser]') "
+        "and OBJECTPROPERTY(id, N'IsProcedure') = 1)  select 1 else select 0 ");
+    TDataPacketTable found = Table(r.trlOpenSql(exists));
+    ASSERT_EQ(found.RowCount, 1);
+    EXPECT_EQ(found.Cell(0, 0).toInt(), 1);
+
+    const TDataPacketTable user = Table(r.trlOpenSql(QStringLiteral(" EXEC YB_GetSuperUser ")));
+    ASSERT_GE(user.RowCount, 1);
+    int loginId = -1, loginName = -1;
+    for (std::size_t i = 0; i < user.Fields.size(); ++i) {
+        if (user.Fields[i].Name.compare(u"LoginId", Qt::CaseInsensitive) == 0) loginId = int(i);
+        if (user.Fields[i].Name.compare(u"LoginName", Qt::CaseInsensitive) == 0) loginName = int(i);
+    }
+    ASSERT_GE(loginId, 0);
+    ASSERT_GE(loginName, 0);
+    EXPECT_EQ(user.Cell(0, loginId).toString(), QStringLiteral("00001"));
+
+    for (const auto& [pass, expected] : {std::pair{"erp123", true}, std::pair{"nope", false}}) {
+        const TDataPacketTable valid = Table(r.trlOpenSql(
+            QStringLiteral(" DECLARE @IsValid BIT  EXEC YB_CheckSuperUser '00001', '%1', @IsValid "
+                           "OUTPUT  SELECT @IsValid ")
+                .arg(QString::fromUtf8(pass))));
+        ASSERT_EQ(valid.RowCount, 1);
+        EXPECT_EQ(valid.Cell(0, 0).toBool(), expected) << pass;
+    }
+
+    const TDataPacketTable version = Table(r.trlOpenSql(QStringLiteral(
+        "DECLARE @DBVersion VARCHAR(200) EXEC GetDBVersion @DBVersion OUTPUT SELECT @DBVersion")));
+    ASSERT_EQ(version.RowCount, 1);
+    EXPECT_TRUE(IsTextFieldType(version.Fields[0].DataType));
+
+    server.Control(QStringLiteral("procedure"),
+                   {{QStringLiteral("name"), QStringLiteral("YB_GetSuperUser")},
+                    {QStringLiteral("enabled"), false}});
+    found = Table(r.trlOpenSql(exists));
+    ASSERT_EQ(found.RowCount, 1);
+    EXPECT_EQ(found.Cell(0, 0).toInt(), 0);
+    EXPECT_FALSE(
+        ErrorOf([&] { r.trlOpenSql(QStringLiteral(" EXEC YB_GetSuperUser ")); }).isEmpty());
+}
+
+TEST_F(RunningServer, NullConfigUntilAQueryDatabaseIsSaved) {
+    ServerProcess fresh;
+    server.Stop();  // one server at a time is enough here
+    client.GetService(fresh.Host(), fresh.Port());
+    std::shared_ptr<IybRService> r = client.GetRelayService();
+    EXPECT_TRUE(r->ybIsNullConfig());
+    fresh.Control(QStringLiteral("erp-database"),
+                  {{QStringLiteral("name"), QStringLiteral("acct1")}});
+    fresh.Control(QStringLiteral("sql-login"),
+                  {{QStringLiteral("user"), QStringLiteral("sa")},
+                   {QStringLiteral("password"), QStringLiteral("pw-Geheim9")}});
+    QString error;
+    ASSERT_TRUE(r->ybAccountSave(QStringLiteral("127.0.0.1"), QStringLiteral("sa"),
+                                 QStringLiteral("pw-Geheim9"), false, QString(),
+                                 QStringLiteral("acct1"), error));
+    EXPECT_FALSE(r->ybIsNullConfig());
+    QString host, user, password, smsDb, queryDb;
+    bool windows = true;
+    ASSERT_TRUE(r->ybAccountLoad(host, user, password, windows, smsDb, queryDb, error));
+    EXPECT_EQ(user, QStringLiteral("sa"));
+    EXPECT_EQ(password, QString());
+    EXPECT_EQ(queryDb, QStringLiteral("acct1"));
+    EXPECT_FALSE(test::readFile(fresh.LogFile()).contains("pw-Geheim9"));
+}
+
+TEST_F(RunningServer, RelaySqlStaysInsideTheSmsTables) {
+    IybRService& r = relay();
+    const QString texts[] = {
+        QStringLiteral("SELECT * FROM Account"),
+        QStringLiteral("SELECT Value FROM Setting WHERE Name='Sms.Password'"),
+        QStringLiteral("ATTACH DATABASE 'server.db' AS s"),
+        QStringLiteral("PRAGMA table_info(sms_log)"),
+        QStringLiteral("CREATE TABLE t_secret_77 (x)"),
+        QStringLiteral("DROP TABLE sms_Template"),
+        QStringLiteral("EXEC xp_cmdshell 'literal_secret_77'"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString error = ErrorOf([&] { r.ybOpenSql(text); });
+        ASSERT_FALSE(error.isEmpty());
+        EXPECT_FALSE(error.contains(u"secret", Qt::CaseInsensitive));
+        EXPECT_FALSE(ErrorOf([&] { r.ybDoSql(text); }).isEmpty());
+    }
+    // The template table is still there, and nothing of the SQL reached the log.
+    EXPECT_NO_THROW(r.ybOpenSql(QStringLiteral("SELECT count(*) FROM sms_Template")));
+    const QByteArray log = test::readFile(server.LogFile());
+    EXPECT_TRUE(log.contains("ybOpenSql"));
+    EXPECT_FALSE(log.contains("secret_77"));
+    EXPECT_FALSE(log.contains("demo123"));
+}
+
+TEST_F(RunningServer, TestControlsFailRaiseDelayResetAndCount) {
+    IybRService& r = relay();
+    QString runDb;
+    // The next ybSetAccount fails, the one after succeeds (the settings dialog's retry).
+    server.Control(QStringLiteral("fail"),
+                   {{QStringLiteral("method"), QStringLiteral("ybSetAccount")},
+                    {QStringLiteral("lastError"), QStringLiteral("忙")}});
+    EXPECT_FALSE(r.ybSetAccount(QStringLiteral("13800138000"), QStringLiteral("demo123"),
+                                QStringLiteral("T"), 3, runDb));
+    EXPECT_TRUE(r.ybSetAccount(QStringLiteral("13800138000"), QStringLiteral("demo123"),
+                               QStringLiteral("R"), 3, runDb));
+
+    server.Control(QStringLiteral("fail"),
+                   {{QStringLiteral("method"), QStringLiteral("YBGetAccountNames")},
+                    {QStringLiteral("lastError"), QStringLiteral("数据库忙")}});
+    QString names, error;
+    EXPECT_FALSE(r.YBGetAccountNames(QStringLiteral("127.0.0.1"), QStringLiteral("sa"),
+                                     QStringLiteral("sa123"), names, error));
+    EXPECT_EQ(error, QStringLiteral("数据库忙"));
+
+    server.Control(QStringLiteral("raise"),
+                   {{QStringLiteral("method"), QStringLiteral("ybIsNullConfig")},
+                    {QStringLiteral("message"), QStringLiteral("模拟故障")}});
+    EXPECT_EQ(ErrorOf([&] { r.ybIsNullConfig(); }), QStringLiteral("服务器返回错误：模拟故障"));
+
+    server.Control(QStringLiteral("reset"),
+                   {{QStringLiteral("method"), QStringLiteral("ybIsNullConfig")}});
+    EXPECT_EQ(ErrorOf([&] { r.ybIsNullConfig(); }),
+              QStringLiteral("错误1054，对方断开连接，请检查远程服务器127.0.0.1端口%1是否正常运行")
+                  .arg(server.Port()));
+
+    // Past the read time-out of a client that waits 300 ms.
+    const auto channel = std::make_shared<THttpChannel>();
+    channel->SetReadTimeout(300);
+    TcrROClient impatient(channel);
+    impatient.GetService(server.Host(), server.Port());
+    server.Control(QStringLiteral("delay"),
+                   {{QStringLiteral("method"), QStringLiteral("ybIsNullConfig")},
+                    {QStringLiteral("milliseconds"), 1500}});
+    EXPECT_TRUE(ErrorOf([&] {
+                    impatient.GetRelayService()->ybIsNullConfig();
+                }).startsWith(u"错误2901，接收数据超时(0秒)"));
+
+    EXPECT_FALSE(r.ybIsNullConfig());  // disarmed after one call each
+    EXPECT_EQ(server.CallCount(QStringLiteral("ybSetAccount")), 2);
+    // Raised, reset (with the client's repetition on a fresh connection), delayed, answered.
+    EXPECT_EQ(server.CallCount(QStringLiteral("ybIsNullConfig")), 5);
+    EXPECT_EQ(server.CallCount(QStringLiteral("ybDoSql")), 0);
+
+    EXPECT_THROW(server.Control(QStringLiteral("fail"),
+                                {{QStringLiteral("method"), QStringLiteral("ybDoSql")}}),
+                 std::runtime_error);  // no failure result: use raise
+    EXPECT_THROW(server.Control(QStringLiteral("no-such-control")), std::runtime_error);
+}
+
+TEST(mvServer, TestControlsAreRefusedWithoutTheOption) {
+    ServerProcessOptions options;
+    options.TestControls = false;
+    ServerProcess server(options);
+    EXPECT_EQ(server.Status(QStringLiteral("POST"), QStringLiteral("/test/calls"), "{}"), 403);
+    EXPECT_THROW(server.Control(QStringLiteral("calls")), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace yb

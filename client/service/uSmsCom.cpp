@@ -5,9 +5,12 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ShellOpen.h"
 #include "platform/win/CommaText.h"
+#include "platform/win/IniFile.h"
+#include "platform/win/ModulePath.h"
 #include "platform/win/Variants.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QPointer>
 
@@ -922,7 +925,11 @@ void ShowHelp() {
 }
 
 QString OnlineHelpUrl() {
-    return QStringLiteral("http://www.trelm.com/sms2/help.htm");
+    // The maker's web host is configuration: key OnlineHelpHost of section "System".
+    const TIniFile ini(QDir(LibraryFolder()).filePath(QStringLiteral("mvServer.ini")));
+    const QString host =
+        ini.ReadString(u"System", u"OnlineHelpHost", QStringLiteral("localhost")).trimmed();
+    return QStringLiteral("http://%1/sms2/help.htm").arg(host);
 }
 
 void OpenOnlineHelp() {

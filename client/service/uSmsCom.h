@@ -310,7 +310,9 @@ bool IsBlankText(const QString& text);
 // can't be opened.
 void ShowHelpTopic(const QString& topic);
 void ShowHelp();
-// The address OpenOnlineHelp opens (path "/sms2/help.htm").
+// The address OpenOnlineHelp opens: path "/sms2/help.htm" on the host that the key
+// OnlineHelpHost of section "System" of mvServer.ini beside the library names ("localhost"
+// when none is set).
 QString OnlineHelpUrl();
 void OpenOnlineHelp();
 // The introduction of the quick query codes and the numbers to send them to.

@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# The main job: installs, builds and starts the messenger against the stand-in server.
+# The main job: installs and builds, starts the stand-in application server on its demo data,
+# then the stand-in host, which loads the plug-in in the messenger mode (mode 0).
+# Host options pass through, e.g. `tools/run.sh --mode 2` for the docked menu.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${YB_BUILD_DIR:-$root/build}
+bin="$build/bin"
+data=${YB_DEMO_DATA:-$build/demo-data}
 
 "$root/tools/build.sh"
-if [[ -x "$build/host/ybhost" ]]; then
-  exec "$build/host/ybhost" "$@"
+
+# The server and the plug-in read their port from the mvServer.ini beside them; 8081 keeps
+# the demo clear of the privileged default port 81.
+if [[ ! -f "$bin/mvServer.ini" ]]; then
+  printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\n' >"$bin/mvServer.ini"
 fi
-echo "Built the runtime libraries in $build; the host program is not part of this build yet."
-echo "Starting the stand-in server mvServer with the demo data (Ctrl+C stops it)."
-exec "$build/server/mvServer" --demo "$@"
+
+"$bin/mvServer" --demo --data "$data" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+sleep 1
+kill -0 "$server" 2>/dev/null || { echo "mvServer did not start" >&2; exit 1; }
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "No display: the host runs on the offscreen platform."
+  export QT_QPA_PLATFORM=offscreen
+fi
+"$bin/ybhost" --mode 0 "$@"

@@ -38,13 +38,6 @@ int GetAppServerPort() {
     return GetAppServerPort(GetLibraryFolder());
 }
 
-int GetAppServerPort(const QString& libraryFolder) {
-    const TIniFile ini(QDir(libraryFolder).filePath(QStringLiteral("mvServer.ini")));
-    const int port = ini.ReadInteger(u"System", u"AppServerPort", DefaultAppServerPort);
-    return readPortValue(TRegistryRoot::CurrentUser, QStringLiteral("AppServerPort2"))
-        .value_or(port);
-}
-
 bool IsMutexPresent(const QString& name) {
     return TNamedMutex::Exists(name);
 }

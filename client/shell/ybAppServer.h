@@ -4,23 +4,19 @@
 // clear of the machine-wide platform server, starting the server program beside the
 // library, and pointing the process's relay client at it.
 
+#include "platform/win/AppServerPort.h"
+
 #include <QString>
 
 namespace yb {
-
-// The port of both servers when nothing else is configured.
-inline constexpr int DefaultAppServerPort = 81;
 
 // The library file and its folder (with a trailing "/").
 QString GetLibraryPath();
 QString GetLibraryFolder();
 
-// The integer AppServerPort of section "System" of mvServer.ini in the folder (81 when the
-// file, the key or a number is missing), replaced by the current user's AppServerPort2
-// under "Software\Trelm\Mivra\AppServer" when that value exists. The key is only read,
-// never created. A value that is not an integer raises ERegistryException.
+// The port of the server beside the library (see platform/win/AppServerPort.h, which also
+// has the overload for a given folder).
 int GetAppServerPort();
-int GetAppServerPort(const QString& libraryFolder);
 
 // Whether some process holds the named mutex (tested, never held).
 bool IsMutexPresent(const QString& name);

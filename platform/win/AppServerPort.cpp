@@ -9,17 +9,14 @@ namespace yb {
 
 int GetAppServerPort(const QString& folder) {
     const TIniFile ini(QDir(folder).filePath(QStringLiteral("mvServer.ini")));
-    int port = ini.ReadInteger(u"System", u"AppServerPort", DefaultAppServerPort);
-    TRegistry registry(TRegistryRoot::CurrentUser, TRegistryAccess::All);
-    if (registry.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", false) &&
-        registry.ValueExists(u"AppServerPort2")) {
-        // A text value under that name is not a port: the configured one stays.
-        try {
-            port = registry.ReadInteger(u"AppServerPort2");
-        } catch (const ERegistryException&) {
-        }
+    const int port = ini.ReadInteger(u"System", u"AppServerPort", DefaultAppServerPort);
+    // Opened for reading only: a key the user may read but not write still counts.
+    TRegistry registry(TRegistryRoot::CurrentUser, TRegistryAccess::Read);
+    if (!registry.OpenKeyReadOnly(u"Software\\Trelm\\Mivra\\AppServer") ||
+        !registry.ValueExists(u"AppServerPort2")) {
+        return port;
     }
-    return port;
+    return registry.ReadInteger(u"AppServerPort2");
 }
 
 }  // namespace yb

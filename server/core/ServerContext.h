@@ -10,6 +10,13 @@
 
 namespace yb {
 
+// The one current session of the server, as the local server keeps it: the main account and
+// the operator set by ybSetOperator or ybSetCurrentOperator (0 = none).
+struct TServerSession {
+    qint64 AccountId = 0;
+    qint64 OperatorId = 0;
+};
+
 // What the relay methods and the test controls share: the databases of the data folder and
 // the log. One request at a time uses it: the listener holds Mutex() around every relay call
 // and every test control.
@@ -22,12 +29,15 @@ public:
     TServerLog& Log() { return log_; }
     const QString& DataFolder() const { return dataFolder_; }
     std::mutex& Mutex() { return mutex_; }
+    TServerSession& Session() { return session_; }
+
 
 private:
     QString dataFolder_;
     TServerLog& log_;
     std::unique_ptr<SqlEngine> engine_;
     std::mutex mutex_;
+    TServerSession session_;
 };
 
 }  // namespace yb

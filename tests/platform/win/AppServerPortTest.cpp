@@ -28,7 +28,6 @@ TEST(AppServerPort, IniPortReplacedByTheUsersPort) {
         {"other section", "[Client]\r\nAppServerPort=8081\r\n", std::nullopt, nullptr, 81},
         {"user's port wins", "[System]\r\nAppServerPort=8081\r\n", 8082, nullptr, 8082},
         {"user's port without file", nullptr, 9000, nullptr, 9000},
-        {"text value is no port", "[System]\r\nAppServerPort=8081\r\n", std::nullopt, "82", 8081},
     };
     for (const PortCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -43,6 +42,15 @@ TEST(AppServerPort, IniPortReplacedByTheUsersPort) {
         }
         EXPECT_EQ(GetAppServerPort(folder.path()), c.Expected);
     }
+}
+
+TEST(AppServerPort, TextValueIsRefused) {
+    test::TempDir folder;
+    test::ScopedSettingsRoot settings;
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", true));
+    registry.WriteString(u"AppServerPort2", QStringLiteral("82"));
+    EXPECT_THROW(GetAppServerPort(folder.path()), ERegistryException);
 }
 
 TEST(AppServerPort, ReadingCreatesNoSettingsKey) {

@@ -1,5 +1,6 @@
 #include "client/shell/fuTabs.h"
 
+#include "client/service/uSkinData.h"
 #include "platform/win/SysUtils.h"
 
 #include <QGridLayout>
@@ -104,6 +105,7 @@ void TfmTabs::ShowTab(int index) {
         page->setParent(onStrip ? pageArea_ : this, Qt::Widget);
         auto* grid = onStrip ? static_cast<QGridLayout*>(pageArea_->layout()) : formLayout_;
         grid->addWidget(page, 0, 0);
+        ApplySkin(*page);
     } else if (!info->Form()->isHidden() && index == tabBar_->currentIndex()) {
         return;
     }

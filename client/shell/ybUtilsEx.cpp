@@ -1,7 +1,10 @@
 #include "client/shell/ybUtilsEx.h"
 
+#include "client/service/uSmsCom.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/CommaText.h"
 
+#include <QHash>
 #include <QTableWidget>
 
 namespace yb {
@@ -74,6 +77,35 @@ QString NormalizeMobileListEx(const QString& text) {
     while (result.endsWith(u','))
         result.chop(1);
     return result;
+}
+
+int CheckMobileListEx(QString& text) {
+    text = NormalizeMobileListEx(text);
+    if (text.isEmpty()) return 0;
+    const QStringList numbers = SetCommaText(text);
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString position = QStringLiteral("第") + QString::number(i + 1);
+        switch (CheckMobile(numbers[i])) {
+            case 0:
+                break;
+            case -2:
+                throw EYbException(position + QStringLiteral("个手机号含有非数字字符。"));
+            case -3:
+                throw EYbException(position + QStringLiteral("个手机号不是13,15或0开头。"));
+            default:
+                throw EYbException(position + QStringLiteral("个手机号位数不正确。"));
+        }
+    }
+    QHash<QString, int> seen;
+    for (int i = 0; i < numbers.size(); ++i) {
+        const auto earlier = seen.constFind(numbers[i]);
+        if (earlier != seen.cend()) {
+            throw EYbException(
+                QStringLiteral("第%1个与第%2个手机号码重复。").arg(earlier.value()).arg(i + 1));
+        }
+        seen.insert(numbers[i], i + 1);
+    }
+    return 0;
 }
 
 bool IsNumberKeyAllowed(const QString& text, QChar key, int caret, bool allowDot) {

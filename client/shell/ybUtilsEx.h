@@ -41,6 +41,11 @@ bool IsNumberText(const QString& text);
 // Full-width commas become "," and trailing commas are cut.
 QString NormalizeMobileListEx(const QString& text);
 
+// Normalises the list in place (NormalizeMobileListEx) and checks each number in order;
+// the first bad number, or else the first repeat, raises EYbException with its position.
+// 0 when the list is valid (an empty list included).
+int CheckMobileListEx(QString& text);
+
 // Key filter of numeric edits (callers let Backspace through before asking): digits and
 // #0 pass; a sign only into an empty text or at caret 0 of a text without a sign; a point
 // only with allowDot and when the text has none yet.

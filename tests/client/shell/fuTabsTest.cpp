@@ -2,6 +2,7 @@
 #include "client/shell/fuTabs.h"
 
 #include "FormKitTestSupport.h"
+#include "client/service/uSkinData.h"
 #include "client/shell/ybUtilsEx.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
@@ -231,6 +232,17 @@ TEST(Tabs, EscapeInsideAPageClosesTheDialogNotThePage) {
     QTest::keyClick(PageOf(tabs, 0), Qt::Key_Escape);
     EXPECT_FALSE(tabs.isVisible());
     EXPECT_FALSE(PageOf(tabs, 0)->isHidden());
+}
+
+TEST(Tabs, PagesTakeTheSkinWhenTheyAreMade) {
+    // The skin module lives until the process ends; nothing here depends on its look.
+    CreateSkinData();
+    ASSERT_NE(GetSkinData(), nullptr);
+    ASSERT_FALSE(GetSkinData()->SkinData.StyleSheet().isEmpty());
+    QStringList log;
+    TfmTabs tabs;
+    tabs.AddTab(u"A"_qs, LoggingPage(u"A"_qs, &log));
+    EXPECT_EQ(PageOf(tabs, 0)->styleSheet(), GetSkinData()->SkinData.StyleSheet());
 }
 
 TEST(ConfigTabs, OkSavesTheShownPageAndClosesOnlyOnSuccess) {

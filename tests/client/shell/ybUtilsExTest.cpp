@@ -66,6 +66,44 @@ TEST(YbUtilsEx, NormalizeMobileListEx) {
     EXPECT_EQ(NormalizeMobileListEx(u"1,,2"_qs), u"1,,2");
 }
 
+TEST(YbUtilsEx, CheckMobileListExNormalisesAndRaisesTheFirstFault) {
+    struct Case {
+        const char* list;
+        const char* normalised;
+        const char* error;  // nullptr: valid
+    };
+    const Case cases[] = {
+        {"13812345678，13812345678,", "13812345678,13812345678", "第1个与第2个手机号码重复。"},
+        {"0571,13812345678,0571", "0571,13812345678,0571", "第1个与第3个手机号码重复。"},
+        {"13812345678,1381234567", "13812345678,1381234567", "第2个手机号位数不正确。"},
+        {"13812345678,,15912345678", "13812345678,,15912345678", "第2个手机号位数不正确。"},
+        {"13812345678,1381234567a", "13812345678,1381234567a", "第2个手机号含有非数字字符。"},
+        {"14812345678", "14812345678", "第1个手机号不是13,15或0开头。"},
+        {"2,abc", "2,abc", "第1个手机号不是13,15或0开头。"},
+        {"13812345678,13812345678,2", "13812345678,13812345678,2", "第3个手机号不是13,15或0开头。"},
+        {"13812345678，15912345678，", "13812345678,15912345678", nullptr},
+        {"，,", "", nullptr},
+        {"", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        QString text = QString::fromUtf8(c.list);
+        QString error;
+        int result = -100;
+        try {
+            result = CheckMobileListEx(text);
+        } catch (const EYbException& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(text, QString::fromUtf8(c.normalised)) << c.list;
+        if (c.error != nullptr) {
+            EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.list;
+        } else {
+            EXPECT_EQ(error, u"") << c.list;
+            EXPECT_EQ(result, 0) << c.list;
+        }
+    }
+}
+
 TEST(YbUtilsEx, BoxesAreCaptionedHint) {
     TRecordedMessageBoxes boxes;
     boxes.Answer(IDNO);

@@ -5,10 +5,10 @@
 
 #include "client/shell/ybAppServer.h"
 #include "lib/mivra/mvLog.h"
+#include "platform/ui/Application.h"
 #include "platform/win/GbkCodec.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QWidget>
 
 #include <clocale>
@@ -20,11 +20,6 @@ namespace {
 
 // The exception hook is in place from load on, before the host calls anything.
 const bool hookInstalled = (InstallExceptionHook(), true);
-
-QPointer<QWidget>& applicationWindow() {
-    static QPointer<QWidget> window;
-    return window;
-}
 
 // A host without an application object gets the library's. Qt sets the process's locale
 // from the environment while constructing it; the host's locale is put back.
@@ -46,18 +41,8 @@ void SetApplicationWindow(quintptr handle) {
     if (handle != 0 && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         window = QWidget::find(static_cast<WId>(handle));
     }
-    applicationWindow() = window;
+    Application().SetWindow(window);
     if (window && !window->windowIcon().isNull()) QApplication::setWindowIcon(window->windowIcon());
-}
-
-// The front ends of run modes 0 and 1. Both point the relay client at the session's host
-// first; the sign-in, the messenger window and the tool window are the command layer's.
-void ShowAloneMainForm() {
-    SetROClientHost(GetClientAppInfo().FServerHost);
-}
-
-void ShowToolMainForm() {
-    SetROClientHost(GetClientAppInfo().FServerHost);
 }
 
 QString hostText(const char* text) {
@@ -67,7 +52,7 @@ QString hostText(const char* text) {
 }  // namespace
 
 QWidget* ApplicationWindow() {
-    return applicationWindow().data();
+    return Application().Window();
 }
 
 TMenuItemRef AddDockedMenuItem(IybMenuItem* parent, const QString& caption,
@@ -87,9 +72,9 @@ void AddDockedMenuEntries(IybMenuItem* parent, const std::vector<TDockedMenuEntr
     }
 }
 
-const std::vector<TDockedMenuEntry>& DockedMenu() {
-    static const std::vector<TDockedMenuEntry> entries;
-    return entries;
+void WireWindows(TybWindows& /*windows*/) {
+    // One line per window that the command layer opens, as its module lands, e.g.
+    //   windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, true); };
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {
@@ -100,6 +85,8 @@ void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {
 void InitLibrary(quintptr handle, const QString& initText1, const QString& initText2,
                  const QString& initText3, const QString& host, std::uint8_t mode) {
     EnsureApplication();
+    static const bool wired = (WireWindows(Windows()), true);
+    (void)wired;
     SetApplicationWindow(handle);
     TybClientAppInfo& info = GetClientAppInfo();
     const auto runMode = static_cast<TRunMode>(mode);

@@ -4,6 +4,7 @@
 // the exports themselves and for tests that call them in-process.
 
 #include "client/service/uSmsCom.h"
+#include "client/shell/ybCommands.h"
 #include "client/ybMenuIntf.h"
 #include "platform/ui/ExceptionGuard.h"
 
@@ -31,26 +32,12 @@ QWidget* ApplicationWindow();
 TMenuItemRef AddDockedMenuItem(IybMenuItem* parent, const QString& caption,
                                TybMenuClickProc onClick);
 
-// A procedure the host may call: runs the command through the catch point, so that nothing
-// thrown reaches the host.
-template <void (*Command)()>
-void DockedCommand() {
-    RunGuarded(Command);
-}
-
-// One entry of the docked menu: its caption, its command (DockedCommand<...>; none for a
-// separator or a submenu head) and the entries of its submenu.
-struct TDockedMenuEntry {
-    QString Caption;
-    TybMenuClickProc Command = nullptr;
-    std::vector<TDockedMenuEntry> Items;
-};
-
 // Adds the entries below the parent, in order, each submenu below its head.
 void AddDockedMenuEntries(IybMenuItem* parent, const std::vector<TDockedMenuEntry>& entries);
 
-// The commands docked into the host's menu in run mode 2; the command layer provides them.
-const std::vector<TDockedMenuEntry>& DockedMenu();
+// Puts the windows of the library's modules into the command layer's window table; the
+// exports run it once. A window not wired yet leaves its commands stopping after their gates.
+void WireWindows(TybWindows& windows);
 
 // Run mode 2: DockedMenu below the host's item. Other modes: nothing.
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode);

@@ -5,10 +5,12 @@
 #include "ClientTestSupport.h"
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/NamedMutex.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QWidget>
 
@@ -178,13 +180,17 @@ TEST_F(ExportsTest, ShowMainFormInDockedModeReturnsAtOnceAndShowsNothing) {
 }
 
 TEST_F(ExportsTest, FrontEndsTargetTheRelayAtTheSessionsHost) {
+    // Mode 0 opens the sign-in (cancelled here); mode 1 asks the relay, which is not there.
+    QStringList opened;
+    const ScopedModalHook hook([&](QDialog& dialog) { opened.append(dialog.windowTitle()); });
     for (const std::uint8_t mode : {0, 1}) {
         TAppServerEnvironment::WritePort(TRegistryRoot::CurrentUser, "AppServerPort2", 8100 + mode);
         Init("one", "localhost", mode);
-        EXPECT_EQ(YBShowMainForm(), 1);
+        EXPECT_EQ(YBShowMainForm(), mode == 0 ? 1 : 0);
         ASSERT_NE(GetROClient(), nullptr);
         EXPECT_EQ(GetROClient()->Host(), "127.0.0.1");
     }
+    EXPECT_EQ(opened, QStringList{QStringLiteral("登录BrellowQuillet")});
 }
 
 TEST_F(ExportsTest, ShowMainFormAnswersZeroWhenTheFrontEndFails) {

@@ -109,14 +109,16 @@ TEST(ExportTable, ListsExactlyTheFiveExports) {
 // A host without an application object: the library brings its own and leaves the
 // process's locale alone (the tests run with LC_ALL=C.UTF-8, which Qt would take).
 TEST(CHost, DrivesTheExportsWithoutApplicationAndKeepsTheLocale) {
-    for (const char* mode : {"0", "2"}) {
+    // Mode 2 only: the other modes open the sign-in, which this host can't dismiss.
+    for (const char* mode : {"2"}) {
         const THostFolder folder(false);
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(YB_C_HOST_FILE), folder.Path(QStringLiteral("yb_c_host"))));
         const TRun run = folder.Run(folder.Path(QStringLiteral("yb_c_host")),
                                     {folder.Path(QStringLiteral("libybClient.so")), mode});
         EXPECT_EQ(run.ExitCode, 0) << mode;
-        EXPECT_EQ(run.Output, "locale C -> C\nshow 1\nadded 0\n") << mode;
+        // Every item of the docked menu, submenu entries included, once per docking call.
+        EXPECT_EQ(run.Output, "locale C -> C\nshow 1\nadded 48\n") << mode;
     }
 }
 
@@ -163,12 +165,17 @@ TEST(HostE2E, EachModeTakesItsPath) {
     const struct {
         const char* mode;
         const char* line;
-    } cases[] = {{"0", "YBShowMainForm=1"}, {"1", "YBShowMainForm=1"}, {"2", "docked 0 items"}};
+    } cases[] = {// the sign-in, dismissed
+                 {"0", "dialog: 登录BrellowQuillet"},
+                 {"0", "YBShowMainForm=1"},
+                 // no server: the query-database gate can't ask it
+                 {"1", "YBShowMainForm=0"},
+                 {"2", "docked 14 items"}};
     for (const auto& c : cases) {
         const TRun run = folder.RunHost({QStringLiteral("--mode"), QString::fromLatin1(c.mode),
                                          QStringLiteral("--erp-user"), QStringLiteral("管理员")});
         EXPECT_EQ(run.ExitCode, 0) << c.mode;
-        EXPECT_TRUE(run.Output.contains(QString::fromLatin1(c.line))) << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.contains(QString::fromUtf8(c.line))) << run.Output.toStdString();
         EXPECT_EQ(run.Output.contains("YBShowMainForm"), c.mode != std::string("2")) << c.mode;
     }
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+// The ERP administrator's sign-in before the tool window: the password of the query
+// database's super user.
+
+#include "client/shell/ybFormIntf.h"
+
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+
+namespace yb {
+
+class TfrmSmsAndDBLogin : public TYbExceptionForm {
+public:
+    // Reads the query database's name and its super user; a database without one raises
+    // EAssertionFailed.
+    explicit TfrmSmsAndDBLogin(QWidget* parent = nullptr);
+
+    QLineEdit* edtQueryDBName;
+    QLineEdit* edtDBUser;
+    QLineEdit* edtDBPassword;
+    QPushButton* btnLogin;
+    QPushButton* btnExit;
+    // The super user's login id.
+    QString LoginId;
+
+    void FormCreate();
+    void btnLoginClick();
+};
+
+}  // namespace yb

@@ -293,6 +293,14 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
                  Exception);
 }
 
+// ---- The windows the commands open ----
+
+// The windows wired so far; each module that lands a window adds its name here.
+TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
+    Init("one", "127.0.0.1", 2);
+    EXPECT_EQ(Windows().Wired(), QStringList{});
+}
+
 // ---- The application window ----
 
 TEST_F(ExportsTest, HostWindowBecomesTheApplicationWindow) {

@@ -2,6 +2,7 @@
 
 #include "server/core/CalendarMethods.h"
 #include "server/core/ConfigMethods.h"
+#include "server/core/RulesStore.h"
 #include "server/core/SqlMethods.h"
 #include "server/core/SurveyMethods.h"
 #include "server/core/WalletMethods.h"
@@ -19,6 +20,7 @@ TRelayHandlers CreateRelayHandlers(TServerContext& context) {
 }
 
 void RegisterFamilyTestControls(TTestControls& controls, TServerContext& context) {
+    RegisterSessionTestControl(controls, context);
     RegisterSurveyTestControls(controls, context);
 }
 

@@ -5,6 +5,8 @@
 #include "platform/win/Variants.h"
 #include "server/core/ResultPacket.h"
 #include "server/core/ServerContext.h"
+#include "server/core/ServerError.h"
+#include "server/core/TestControls.h"
 
 #include <QDir>
 
@@ -115,6 +117,20 @@ qint64 SessionAccount(TServerContext& context, QString& LastError) {
     const qint64 id = context.Session().AccountId;
     if (id == 0) LastError = NotSignedInText();
     return id;
+}
+
+void RegisterSessionTestControl(TTestControls& controls, TServerContext& context) {
+    controls.Register(QStringLiteral("session"), [&context](const QJsonObject& args) {
+        const qint64 account = args.value(QLatin1String("accountId")).toInteger();
+        const qint64 oper = args.value(QLatin1String("operatorId")).toInteger();
+        if (account != 0 || oper != 0) {
+            const std::optional<ServerOperator> found = context.Store().OperatorById(oper);
+            if (!found || found->AccountId != account)
+                throw EServerError(QStringLiteral("No such operator of the account"));
+        }
+        context.Session() = {account, oper};
+        return QJsonObject();
+    });
 }
 
 TDateTime DayAfter(TDateTime value) {

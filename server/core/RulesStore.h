@@ -14,6 +14,7 @@
 namespace yb {
 
 class TServerContext;
+class TTestControls;
 
 // The tables of the schedule rules, the personal wallet and the surveys in server.db, on a
 // connection of their own to that file (the store of accounts and settings keeps its own).
@@ -44,6 +45,11 @@ TDateTime RulesNow(TServerContext& context);
 // The signed-in operator and main account, or 0 with LastError set when nobody signed in.
 qint64 SessionOperator(TServerContext& context, QString& LastError);
 qint64 SessionAccount(TServerContext& context, QString& LastError);
+
+// Test control that sets the current session without signing in:
+//   session {accountId, operatorId} -> {}   (0, 0 signs out; the operator must belong to the
+//                                            account)
+void RegisterSessionTestControl(TTestControls& controls, TServerContext& context);
 
 // The text of a refusal because nobody signed in.
 QString NotSignedInText();

@@ -282,6 +282,39 @@ SqlProcedureScript ParseProcedureScript(const SqlBatch& batch) {
     return script;
 }
 
+// SQL Server's LIKE escapes a wildcard by a one-character set ("[%]", "[_]", "[[]"); SQLite
+// knows no sets, so such a pattern becomes an ESCAPE pattern with "\". Wider sets such as
+// "[a-z]" are refused rather than matched wrongly.
+QString TranslateLikePattern(const QString& pattern) {
+    QString out;
+    bool escaped = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'[') {
+            if (i + 2 >= pattern.size() || pattern[i + 2] != u']') {
+                Unsupported("character sets in LIKE patterns");
+            }
+            const QChar inner = pattern[i + 1];
+            if (inner == u'%' || inner == u'_') {
+                out += u'\\';
+                escaped = true;
+            }
+            out += inner;
+            i += 2;
+        } else if (c == u'\\') {
+            out += QStringLiteral("\\\\");
+            escaped = true;
+        } else {
+            out += c;
+        }
+    }
+    QString literal = out;
+    literal.replace(u'\'', QStringLiteral("''"));
+    literal = u'\'' + literal + u'\'';
+    if (escaped) literal += QStringLiteral(" ESCAPE '\\'");
+    return literal;
+}
+
 }  // namespace
 
 QString TranslateToSqlite(const SqlBatch& batch) {
@@ -333,6 +366,15 @@ QString TranslateToSqlite(const SqlBatch& batch) {
                     const qint64 count = batch[next].Text.toLongLong(&ok);
                     if (!ok || count < 0) Unsupported("this form of TOP");
                     limit = QString::number(count);
+                    skipUntil = next;
+                    continue;
+                }
+                if (token.IsWord(u"LIKE") && next >= 0 && batch[next].IsLiteral()) {
+                    out += token.Text;
+                    for (qsizetype k = i + 1; k < next; ++k)
+                        out += batch[k].Text;
+                    out += TranslateLikePattern(batch[next].LiteralValue());
+                    statementEnd = out.size();
                     skipUntil = next;
                     continue;
                 }

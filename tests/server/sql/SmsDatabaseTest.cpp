@@ -53,6 +53,22 @@ TEST_F(SmsDatabaseTest, AdministratorFilterFindsRowsWithoutOperator) {
     EXPECT_EQ(admin.Rows[1][4], QVariant(QStringLiteral("a")));
 }
 
+TEST_F(SmsDatabaseTest, EscapedWildcardsInLikeMatchThemselves) {
+    f.Engine->DoSql(
+        QStringLiteral("insert into sms_log (MOBIL,Content,SendTime,OperID) values "
+                       "('13900000001','打50%折','2024-05-17 10:00:00',''),"
+                       "('13900000002','打500折','2024-05-17 11:00:00',''),"
+                       "('13900000003','a_b','2024-05-17 12:00:00','')"));
+    const SqlResultSet percent =
+        f.Open(QStringLiteral("select Content from sms_log where Content like N'%50[%]%'"));
+    ASSERT_EQ(percent.Rows.size(), 1);
+    EXPECT_EQ(percent.Rows[0][0], QVariant(QStringLiteral("打50%折")));
+    const SqlResultSet underscore =
+        f.Open(QStringLiteral("select Content from sms_log where Content like '%[_]%'"));
+    ASSERT_EQ(underscore.Rows.size(), 1);
+    EXPECT_EQ(underscore.Rows[0][0], QVariant(QStringLiteral("a_b")));
+}
+
 TEST_F(SmsDatabaseTest, DuplicateChecksIgnoreCaseAndTrailingBlanks) {
     f.Engine->DoSql(QStringLiteral(
         " INSERT INTO sms_Contactor (FullName, NickName, Mobile, OperId)     VALUES ('tom', '', "

@@ -106,6 +106,13 @@ TEST(SqlDialectTest, RewritesTheServerForms) {
          QStringLiteral("select 'TOP 3 Left(x,1) N''y'' + 1' from t")},
         {QStringLiteral("select [ID], \"top\" from t"),
          QStringLiteral("select [ID], \"top\" from t")},
+
+        {QStringLiteral("select a from t where Name like N'%50[%]%'"),
+         QStringLiteral("select a from t where Name like '%50\\%%' ESCAPE '\\'")},
+        {QStringLiteral("select a from t where Name LIKE '[_]x[[]y\\z''q'"),
+         QStringLiteral("select a from t where Name LIKE '\\_x[y\\\\z''q' ESCAPE '\\'")},
+        {QStringLiteral("select a from t where Name like 'ab%'"),
+         QStringLiteral("select a from t where Name like 'ab%'")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Translate(c.Input), c.Output) << c.Input.toStdString();
@@ -115,7 +122,8 @@ TEST(SqlDialectTest, RefusesFormsOutsideTheSupportedSet) {
     for (const QString& text :
          {QStringLiteral("select @x"), QStringLiteral("select * from t where a = ?"),
           QStringLiteral("select * from (select top 1 a from t) x"),
-          QStringLiteral("select top (1) a from t")}) {
+          QStringLiteral("select top (1) a from t"),
+          QStringLiteral("select a from t where Name like '[a-z]%'")}) {
         EXPECT_THROW(PlanSqlBatch(SplitSqlBatches(text).value(0)), EServerSqlError)
             << text.toStdString();
     }

@@ -82,11 +82,20 @@ TEST_F(InProcessServer, EveryMethodAnswersAndMethodsWithoutBodyNameThemselves) {
         "ybOpenSql",      "ybDoSql",       "ybDatasetInsertIdentity", "trlOpenSql",
         "ybIsNullConfig", "ybAccountLoad", "ybAccountSave",           "YBGetAccountNames",
         "ybGetAccount",   "ybSetAccount",  "ybBindingMobil",          "ybCreateNewPlan"};
+    // Schedule rules, wallet and surveys.
+    const std::set<QByteArray> rulesFamilies = {
+        "YBGetCalendarRules",    "YBAddCalendarRule",          "YBModifyCalendarRule",
+        "YBDeleteCalendarRule",  "YBGetPersonMoneyInfo",       "YBSetPersonMoneyEnabled",
+        "YBSetPersonMoneyAlarm", "ybSetPersonMoneyInit",       "YBGetPersonMoneyInit",
+        "YBAddPersonMoneyIO",    "YBGetPersonMoneyIOs",        "YBQueryPersonMoneyIOs",
+        "YBGetPersonMoneyTypes", "YBGetPersonMoneyTypeTotals", "YBGetInvestigates",
+        "YBInvestigateApply",    "YBInvestigateModify",        "YBInvestigateFinish",
+        "YBInvestigateResult",   "YBInvestigateGetMobiles"};
     ASSERT_EQ(RelayMethods().size(), 111u);
     for (const TRelayMethodInfo& method : RelayMethods()) {
         SCOPED_TRACE(method.Name);
         const TBinMessage answer = Call(method.Name);
-        if (!withBody.contains(method.Name)) {
+        if (!withBody.contains(method.Name) && !rulesFamilies.contains(method.Name)) {
             ASSERT_EQ(answer.Kind(), TROMessageKind::Exception);
             EXPECT_EQ(answer.ExceptionClass(), "EServerError");
             EXPECT_EQ(answer.ExceptionMessage(), NotImplementedText(method.Name));

@@ -1,6 +1,10 @@
 #include "server/core/RelayFamilies.h"
 
+#include "server/core/AccountMethods.h"
 #include "server/core/ConfigMethods.h"
+#include "server/core/Gateway.h"
+#include "server/core/OperatorMethods.h"
+#include "server/core/SendMethods.h"
 #include "server/core/SqlMethods.h"
 
 namespace yb {
@@ -9,13 +13,14 @@ TRelayHandlers CreateRelayHandlers(TServerContext& context) {
     TRelayHandlers handlers;
     RegisterSqlMethods(handlers, context);
     RegisterConfigMethods(handlers, context);
+    RegisterAccountMethods(handlers, context);
+    RegisterOperatorMethods(handlers, context);
+    RegisterSendMethods(handlers, context);
     return handlers;
 }
 
 void RegisterFamilyTestControls(TTestControls& controls, TServerContext& context) {
-    // No family has controls of its own yet.
-    (void)controls;
-    (void)context;
+    RegisterGatewayTestControls(controls, context);
 }
 
 }  // namespace yb

@@ -1,10 +1,14 @@
 #include "server/core/RelayFamilies.h"
 
 #include "server/core/AccountMethods.h"
+#include "server/core/BroadcastMethods.h"
 #include "server/core/ConfigMethods.h"
+#include "server/core/ContactCopyMethods.h"
 #include "server/core/Gateway.h"
 #include "server/core/OperatorMethods.h"
 #include "server/core/SendMethods.h"
+#include "server/core/SignTemplateMethods.h"
+#include "server/core/SmsGroupMethods.h"
 #include "server/core/SqlMethods.h"
 
 namespace yb {
@@ -16,6 +20,10 @@ TRelayHandlers CreateRelayHandlers(TServerContext& context) {
     RegisterAccountMethods(handlers, context);
     RegisterOperatorMethods(handlers, context);
     RegisterSendMethods(handlers, context);
+    RegisterSmsGroupMethods(handlers, context);
+    RegisterSignTemplateMethods(handlers, context);
+    RegisterContactCopyMethods(handlers, context);
+    RegisterBroadcastMethods(handlers, context);
     return handlers;
 }
 

@@ -40,7 +40,16 @@ TEST_F(InProcessServer, EveryMethodAnswersAndMethodsWithoutBodyNameThemselves) {
         "ybOperatorSendIdCancel", "ybSetCurrentOperator", "ybOperatorInfo",
         "ybGetOperatorSPCodeInfo",
         // sending
-        "ybSendMulti", "YBSpecialSPCodeSend"};
+        "ybSendMulti", "YBSpecialSPCodeSend",
+        // SMS groups, signatures, templates, contacts and broadcasts
+        "YBUserGroupInfo", "YBUserGroupApply", "YBUserGroupModify", "YBUserGroupDisable",
+        "YBUserGroupEnable", "YBGetUserGroupSPCode", "ybUserGroupSetGroupNameSend",
+        "YBUserGroupGetMembers", "YBUserGroupAddMember", "YBUserGroupModifyMember",
+        "YBUserGroupDeleteMember", "YBUserGroupGetMessages", "YBUserGroupSend", "YBGetSigns",
+        "YBAddSign", "YBModifySign", "YBDeleteSign", "YBGetPublicTemplateTypes",
+        "YBGetPublicTemplates", "YBUploadContactors", "YBDownloadContactors",
+        "ybGetContactorMobiles", "YBGetBroadcasts", "YBAddBroadcast", "YBModifyBroadcast",
+        "YBDeleteBroadcast", "YBReceiveBroadcasts"};
     std::set<QByteArray> filled;
     const TRelayHandlers handlers = CreateRelayHandlers(context);
 #define YB_NOTE_FILLED(Method, ...) \

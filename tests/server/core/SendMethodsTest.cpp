@@ -128,3 +128,39 @@ TEST_F(SendServer, SpecialSpCodeSendGoesOutFromThatNumber) {
 
 }  // namespace
 }  // namespace yb
+
+namespace yb {
+namespace {
+
+TEST_F(SendServer, InjectedMessagesAndPhoneQueriesLandInTheReceiveLog) {
+    Control(QStringLiteral("receive"),
+            {{QStringLiteral("mobile"), QStringLiteral("13912345601")},
+             {QStringLiteral("content"), QStringLiteral("收到，谢谢")},
+             {QStringLiteral("operatorId"), ids.OperatorId},
+             {QStringLiteral("time"), QStringLiteral("2024-05-17 09:30:00")}});
+    Control(QStringLiteral("phone-query"),
+            {{QStringLiteral("mobile"), QStringLiteral("13912345602")},
+             {QStringLiteral("qryCode"), QStringLiteral("KCCX")},
+             {QStringLiteral("response"), QStringLiteral("库存10件")},
+             {QStringLiteral("smsType"), 3}});
+    EXPECT_THROW(Control(QStringLiteral("phone-query"),
+                         {{QStringLiteral("mobile"), QStringLiteral("13912345602")},
+                          {QStringLiteral("qryCode"), QStringLiteral("KCCX")},
+                          {QStringLiteral("smsType"), 1}}),
+                 Exception);
+    const TDataPacketTable rows = Table(relay().ybOpenSql(QStringLiteral(
+        "SELECT PhoneNo, RecSTime, Content, State, OperID, SmsType, QryCode, Response FROM "
+        "Sms_ReceiveLog ORDER BY ID")));
+    ASSERT_EQ(rows.RowCount, 2);
+    EXPECT_EQ(rows.Cell(0, 1).toString(), QStringLiteral("2024-05-17 09:30:00"));
+    EXPECT_EQ(rows.Cell(0, 3).toInt(), 1);
+    EXPECT_EQ(rows.Cell(0, 4).toString(), QString::number(ids.OperatorId));
+    EXPECT_EQ(rows.Cell(0, 5).toInt(), 1);
+    EXPECT_EQ(rows.Cell(1, 3).toInt(), 10);
+    EXPECT_EQ(rows.Cell(1, 5).toInt(), 3);
+    EXPECT_EQ(rows.Cell(1, 6).toString(), QStringLiteral("KCCX"));
+    EXPECT_EQ(rows.Cell(1, 7).toString(), QStringLiteral("库存10件"));
+}
+
+}  // namespace
+}  // namespace yb

@@ -1,5 +1,7 @@
 #include "server/core/RulesStore.h"
 
+#include "server/core/MethodSupport.h"
+
 #include "platform/data/DataPacket.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Variants.h"
@@ -99,12 +101,7 @@ std::shared_ptr<TRulesStore> OpenRulesStore(TServerContext& context) {
 }
 
 TDateTime RulesNow(TServerContext& context) {
-    (void)context;
-    return Now();
-}
-
-QString NotSignedInText() {
-    return QStringLiteral("尚未登录短信平台，请先登录！");
+    return context.Now();
 }
 
 qint64 SessionOperator(TServerContext& context, QString& LastError) {

@@ -51,9 +51,6 @@ qint64 SessionAccount(TServerContext& context, QString& LastError);
 //                                            account)
 void RegisterSessionTestControl(TTestControls& controls, TServerContext& context);
 
-// The text of a refusal because nobody signed in.
-QString NotSignedInText();
-
 // A date-time value as stored, and back.
 inline QVariant StoredDate(TDateTime value) {
     return value.Value;

@@ -203,7 +203,7 @@ TEST_F(CalendarRules, EveryMethodNeedsASignedInOperator) {
     EXPECT_FALSE(Modify(1, TRuleInput(), modifyError));
     EXPECT_FALSE(relay().YBDeleteCalendarRule(1, deleteError));
     for (const QString& error : {addError, getError, modifyError, deleteError})
-        EXPECT_EQ(error, QStringLiteral("尚未登录短信平台，请先登录！"));
+        EXPECT_EQ(error, QStringLiteral("尚未登录短信帐号，请先登录！"));
 }
 
 }  // namespace

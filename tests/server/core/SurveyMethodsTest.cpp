@@ -171,7 +171,7 @@ TEST_F(Surveys, RefusalsSayWhy) {
 
     SignIn(0, 0);
     EXPECT_FALSE(relay().YBGetInvestigates(data, error));
-    EXPECT_EQ(error, QStringLiteral("尚未登录短信平台，请先登录！"));
+    EXPECT_EQ(error, QStringLiteral("尚未登录短信帐号，请先登录！"));
 }
 
 }  // namespace

@@ -201,11 +201,11 @@ TEST_F(Wallet, RefusalsSayWhy) {
     SignIn(0, 0);
     error.clear();
     EXPECT_FALSE(relay().YBAddPersonMoneyIO(QStringLiteral("工资"), 10, {}, error));
-    EXPECT_EQ(error, QStringLiteral("尚未登录短信平台，请先登录！"));
+    EXPECT_EQ(error, QStringLiteral("尚未登录短信帐号，请先登录！"));
     error.clear();
     EXPECT_FALSE(relay().YBGetPersonMoneyTypeTotals(EncodeDate(2024, 1, 1),
                                                     EncodeDate(2024, 12, 31), data, error));
-    EXPECT_EQ(error, QStringLiteral("尚未登录短信平台，请先登录！"));
+    EXPECT_EQ(error, QStringLiteral("尚未登录短信帐号，请先登录！"));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(RulesOnRunningServer, SessionControlSignsOutAndRefusesAForeignOperator) {
     QVariant data;
     QString error;
     EXPECT_FALSE(relay().YBGetPersonMoneyIOs(data, error));
-    EXPECT_EQ(error, QStringLiteral("尚未登录短信平台，请先登录！"));
+    EXPECT_EQ(error, QStringLiteral("尚未登录短信帐号，请先登录！"));
 }
 
 }  // namespace

@@ -84,11 +84,7 @@ int ShowMessageBox(const TMessageBoxRequest& request) {
 }
 
 ScopedMessageBoxPresenter::ScopedMessageBoxPresenter(MessageBoxPresenter presenter)
-    : previous_(std::exchange(presenterOverride(), std::move(presenter))) {}
-
-ScopedMessageBoxPresenter::~ScopedMessageBoxPresenter() {
-    presenterOverride() = std::move(previous_);
-}
+    : TScopedOverride(presenterOverride(), std::move(presenter)) {}
 
 TRecordedMessageBoxes::TRecordedMessageBoxes()
     : scope_([this](const TMessageBoxRequest& request) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win/ScopedOverride.h"
+
 #include <QString>
 
 #include <functional>
@@ -35,15 +37,9 @@ int ShowMessageBox(const TMessageBoxRequest& request);
 // The seam for tests: the presenter sees every request and answers it.
 using MessageBoxPresenter = std::function<int(const TMessageBoxRequest&)>;
 
-class ScopedMessageBoxPresenter {
+class ScopedMessageBoxPresenter : public TScopedOverride<MessageBoxPresenter> {
 public:
     explicit ScopedMessageBoxPresenter(MessageBoxPresenter presenter);
-    ~ScopedMessageBoxPresenter();
-    ScopedMessageBoxPresenter(const ScopedMessageBoxPresenter&) = delete;
-    ScopedMessageBoxPresenter& operator=(const ScopedMessageBoxPresenter&) = delete;
-
-private:
-    MessageBoxPresenter previous_;
 };
 
 // Records every box and answers from a script (in order); once the script is used up it

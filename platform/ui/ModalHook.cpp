@@ -26,10 +26,6 @@ int ExecModal(QDialog& dialog) {
 }
 
 ScopedModalHook::ScopedModalHook(ModalHook hook)
-    : previous_(std::exchange(hookOverride(), std::move(hook))) {}
-
-ScopedModalHook::~ScopedModalHook() {
-    hookOverride() = std::move(previous_);
-}
+    : TScopedOverride(hookOverride(), std::move(hook)) {}
 
 }  // namespace yb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win/ScopedOverride.h"
+
 #include <functional>
 
 class QDialog;
@@ -14,15 +16,9 @@ int ExecModal(QDialog& dialog);
 // the hook leaves open is rejected afterwards, so a test never waits on it.
 using ModalHook = std::function<void(QDialog&)>;
 
-class ScopedModalHook {
+class ScopedModalHook : public TScopedOverride<ModalHook> {
 public:
     explicit ScopedModalHook(ModalHook hook);
-    ~ScopedModalHook();
-    ScopedModalHook(const ScopedModalHook&) = delete;
-    ScopedModalHook& operator=(const ScopedModalHook&) = delete;
-
-private:
-    ModalHook previous_;
 };
 
 }  // namespace yb

@@ -41,10 +41,6 @@ bool ShellOpen(const TShellOpenRequest& request) {
 }
 
 ScopedShellOpener::ScopedShellOpener(ShellOpener opener)
-    : previous_(std::exchange(openerOverride(), std::move(opener))) {}
-
-ScopedShellOpener::~ScopedShellOpener() {
-    openerOverride() = std::move(previous_);
-}
+    : TScopedOverride(openerOverride(), std::move(opener)) {}
 
 }  // namespace yb

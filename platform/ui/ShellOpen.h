@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win/ScopedOverride.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,15 +24,9 @@ bool ShellOpen(const TShellOpenRequest& request);
 // The seam for tests: the opener sees every request and answers it.
 using ShellOpener = std::function<bool(const TShellOpenRequest&)>;
 
-class ScopedShellOpener {
+class ScopedShellOpener : public TScopedOverride<ShellOpener> {
 public:
     explicit ScopedShellOpener(ShellOpener opener);
-    ~ScopedShellOpener();
-    ScopedShellOpener(const ScopedShellOpener&) = delete;
-    ScopedShellOpener& operator=(const ScopedShellOpener&) = delete;
-
-private:
-    ShellOpener previous_;
 };
 
 }  // namespace yb

@@ -25,10 +25,6 @@ TDateTime Time() {
 }
 
 ScopedClockOverride::ScopedClockOverride(std::function<TDateTime()> clock)
-    : previous_(std::exchange(clockOverride(), std::move(clock))) {}
-
-ScopedClockOverride::~ScopedClockOverride() {
-    clockOverride() = std::move(previous_);
-}
+    : TScopedOverride(clockOverride(), std::move(clock)) {}
 
 }  // namespace yb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win/ScopedOverride.h"
+
 #include "platform/win/DateTime.h"
 
 #include <functional>
@@ -13,15 +15,9 @@ TDateTime Date();  // today at midnight
 TDateTime Time();  // the time of day alone
 
 // Replaces the clock until the returned guard is destroyed.
-class ScopedClockOverride {
+class ScopedClockOverride : public TScopedOverride<std::function<TDateTime()>> {
 public:
     explicit ScopedClockOverride(std::function<TDateTime()> clock);
-    ~ScopedClockOverride();
-    ScopedClockOverride(const ScopedClockOverride&) = delete;
-    ScopedClockOverride& operator=(const ScopedClockOverride&) = delete;
-
-private:
-    std::function<TDateTime()> previous_;
 };
 
 }  // namespace yb

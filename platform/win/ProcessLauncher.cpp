@@ -19,10 +19,6 @@ bool StartDetached(const QString& program, const QStringList& arguments,
 }
 
 ScopedProcessLauncher::ScopedProcessLauncher(ProcessLauncher launcher)
-    : previous_(std::exchange(launcherOverride(), std::move(launcher))) {}
-
-ScopedProcessLauncher::~ScopedProcessLauncher() {
-    launcherOverride() = std::move(previous_);
-}
+    : TScopedOverride(launcherOverride(), std::move(launcher)) {}
 
 }  // namespace yb

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win/ScopedOverride.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,15 +18,9 @@ bool StartDetached(const QString& program, const QStringList& arguments,
 using ProcessLauncher = std::function<bool(const QString& program, const QStringList& arguments,
                                            const QString& folder)>;
 
-class ScopedProcessLauncher {
+class ScopedProcessLauncher : public TScopedOverride<ProcessLauncher> {
 public:
     explicit ScopedProcessLauncher(ProcessLauncher launcher);
-    ~ScopedProcessLauncher();
-    ScopedProcessLauncher(const ScopedProcessLauncher&) = delete;
-    ScopedProcessLauncher& operator=(const ScopedProcessLauncher&) = delete;
-
-private:
-    ProcessLauncher previous_;
 };
 
 }  // namespace yb

@@ -90,6 +90,11 @@ TDemoInfo SeedDemoData(TServerContext& context) {
         store.AddOperator({0, info.AccountId, QStringLiteral("操作员"), info.OperatorMobile, false},
                           info.OperatorPassword);
     SeedContacts(context.Engine().Sms().Handle(), info.AdminId, info.OperatorId);
+    // Enough messages to try sending.
+    ExecuteSqlite(store.Handle(),
+                  QStringLiteral("UPDATE AccountState SET TotalBuy = 1000, Remain = 1000 "
+                                 "WHERE AccountId = ?"),
+                  {info.AccountId});
 
     SetSqlLogin(store, info.SqlUser, info.SqlPassword);
     context.Engine().CreateErpDatabase(info.QueryDb);

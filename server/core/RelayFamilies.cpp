@@ -1,7 +1,19 @@
 #include "server/core/RelayFamilies.h"
 
+#include "server/core/AccountMethods.h"
+#include "server/core/BroadcastMethods.h"
+#include "server/core/CalendarMethods.h"
 #include "server/core/ConfigMethods.h"
+#include "server/core/ContactCopyMethods.h"
+#include "server/core/Gateway.h"
+#include "server/core/OperatorMethods.h"
+#include "server/core/RulesStore.h"
+#include "server/core/SendMethods.h"
+#include "server/core/SignTemplateMethods.h"
+#include "server/core/SmsGroupMethods.h"
 #include "server/core/SqlMethods.h"
+#include "server/core/SurveyMethods.h"
+#include "server/core/WalletMethods.h"
 
 namespace yb {
 
@@ -9,13 +21,23 @@ TRelayHandlers CreateRelayHandlers(TServerContext& context) {
     TRelayHandlers handlers;
     RegisterSqlMethods(handlers, context);
     RegisterConfigMethods(handlers, context);
+    RegisterCalendarMethods(handlers, context);
+    RegisterWalletMethods(handlers, context);
+    RegisterSurveyMethods(handlers, context);
+    RegisterAccountMethods(handlers, context);
+    RegisterOperatorMethods(handlers, context);
+    RegisterSendMethods(handlers, context);
+    RegisterSmsGroupMethods(handlers, context);
+    RegisterSignTemplateMethods(handlers, context);
+    RegisterContactCopyMethods(handlers, context);
+    RegisterBroadcastMethods(handlers, context);
     return handlers;
 }
 
 void RegisterFamilyTestControls(TTestControls& controls, TServerContext& context) {
-    // No family has controls of its own yet.
-    (void)controls;
-    (void)context;
+    RegisterSessionTestControl(controls, context);
+    RegisterSurveyTestControls(controls, context);
+    RegisterGatewayTestControls(controls, context);
 }
 
 }  // namespace yb

@@ -1,5 +1,7 @@
 #include "server/core/ServerContext.h"
 
+#include "platform/win/Clock.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -10,6 +12,10 @@ TServerContext::TServerContext(const QString& dataFolder, TServerLog& log)
     // The server-only store holds hashes and the SMS account's password: owner only.
     QFile::setPermissions(QDir(dataFolder).filePath(QStringLiteral("server.db")),
                           QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TDateTime TServerContext::Now() const {
+    return clock_ ? *clock_ : yb::Now();
 }
 
 }  // namespace yb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win/DateTime.h"
 #include "server/core/ServerLog.h"
 #include "server/sql/SqlEngine.h"
 
@@ -7,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace yb {
 
@@ -31,6 +33,9 @@ public:
     std::mutex& Mutex() { return mutex_; }
     TServerSession& Session() { return session_; }
 
+    // The server's clock: the time fixed by the test controls, else the wall clock.
+    TDateTime Now() const;
+    void SetClock(std::optional<TDateTime> fixed) { clock_ = fixed; }
 
 private:
     QString dataFolder_;
@@ -38,6 +43,7 @@ private:
     std::unique_ptr<SqlEngine> engine_;
     std::mutex mutex_;
     TServerSession session_;
+    std::optional<TDateTime> clock_;
 };
 
 }  // namespace yb

@@ -29,7 +29,160 @@ CREATE TABLE IF NOT EXISTS Setting (
   Value TEXT,
   SecretSalt BLOB,
   SecretHash BLOB);
+CREATE TABLE IF NOT EXISTS AccountState (
+  AccountId INTEGER PRIMARY KEY REFERENCES Account(Id),
+  TotalBuy INTEGER NOT NULL DEFAULT 0,
+  TotalSend INTEGER NOT NULL DEFAULT 0,
+  Remain INTEGER NOT NULL DEFAULT 0,
+  ChargeTotal REAL NOT NULL DEFAULT 0,
+  LastPayDate VARCHAR(19) NOT NULL DEFAULT '',
+  RemainingAlarm INTEGER NOT NULL DEFAULT 0,
+  AccountType INTEGER NOT NULL DEFAULT 1,
+  Attr INTEGER NOT NULL DEFAULT 0,
+  Contact VARCHAR(50) NOT NULL DEFAULT '',
+  Email VARCHAR(100) NOT NULL DEFAULT '',
+  Phone VARCHAR(50) NOT NULL DEFAULT '',
+  IMNo VARCHAR(50) NOT NULL DEFAULT '',
+  SmsQuery BIT NOT NULL DEFAULT 1,
+  AgentId INTEGER REFERENCES Account(Id),
+  FiledBy VARCHAR(50) NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS OperatorState (
+  OperatorId INTEGER PRIMARY KEY REFERENCES Operator(Id) ON DELETE CASCADE,
+  Remaining INTEGER NOT NULL DEFAULT -1,
+  SendId VARCHAR(20) NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS VerifyCode (
+  Mobile VARCHAR(20) COLLATE YB_NAME PRIMARY KEY,
+  CodeSalt BLOB NOT NULL,
+  CodeHash BLOB NOT NULL,
+  Created REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS PrepaidCard (
+  CardNo VARCHAR(50) COLLATE YB_NAME PRIMARY KEY,
+  PasswordSalt BLOB NOT NULL,
+  PasswordHash BLOB NOT NULL,
+  Messages INTEGER NOT NULL,
+  Money REAL NOT NULL,
+  UsedBy INTEGER REFERENCES Account(Id),
+  UsedTime REAL);
+CREATE TABLE IF NOT EXISTS Payment (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  AccountId INTEGER NOT NULL REFERENCES Account(Id),
+  CardNo VARCHAR(50) NOT NULL DEFAULT '',
+  Money REAL NOT NULL,
+  Messages INTEGER NOT NULL,
+  Online BIT NOT NULL DEFAULT 0,
+  ChargeTime REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS Present (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  AccountId INTEGER NOT NULL REFERENCES Account(Id),
+  Count INTEGER NOT NULL,
+  GiveTime REAL NOT NULL,
+  ExpireCutCount INTEGER NOT NULL DEFAULT 0,
+  ExpireTime REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS Outbox (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  AccountId INTEGER NOT NULL DEFAULT 0,
+  OperatorId INTEGER NOT NULL DEFAULT 0,
+  Kind VARCHAR(20) NOT NULL,
+  SPCode VARCHAR(30) NOT NULL DEFAULT '',
+  Mobiles TEXT NOT NULL,
+  Content TEXT NOT NULL,
+  Parts INTEGER NOT NULL DEFAULT 0,
+  Charged INTEGER NOT NULL DEFAULT 0,
+  SendTime REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS SmsGroup (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  AccountId INTEGER NOT NULL REFERENCES Account(Id),
+  GroupName VARCHAR(50) NOT NULL,
+  SPCode VARCHAR(30) NOT NULL DEFAULT '',
+  Enabled BIT NOT NULL DEFAULT 1,
+  GroupNameSend BIT NOT NULL DEFAULT 0,
+  CreateTime REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS SmsGroupMember (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  GroupId INTEGER NOT NULL REFERENCES SmsGroup(Id) ON DELETE CASCADE,
+  Name VARCHAR(50) NOT NULL DEFAULT '',
+  Mobile VARCHAR(20) COLLATE YB_NAME NOT NULL,
+  AllowSend BIT NOT NULL DEFAULT 1,
+  Enabled BIT NOT NULL DEFAULT 1,
+  UNIQUE (GroupId, Mobile));
+CREATE TABLE IF NOT EXISTS SmsGroupMessage (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  GroupId INTEGER NOT NULL REFERENCES SmsGroup(Id) ON DELETE CASCADE,
+  MsgTime REAL NOT NULL,
+  SendName VARCHAR(50) NOT NULL DEFAULT '',
+  Content TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS SmsSign (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  AccountId INTEGER NOT NULL REFERENCES Account(Id),
+  Sign VARCHAR(100) NOT NULL);
+CREATE TABLE IF NOT EXISTS PublicTemplateType (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  Name VARCHAR(50) NOT NULL);
+CREATE TABLE IF NOT EXISTS PublicTemplate (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  TypeId INTEGER NOT NULL REFERENCES PublicTemplateType(Id),
+  Content TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS ContactCopy (
+  OperatorId INTEGER PRIMARY KEY,
+  UploadTime REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS ContactCopyContactor (
+  OperatorId INTEGER NOT NULL REFERENCES ContactCopy(OperatorId) ON DELETE CASCADE,
+  Seq INTEGER NOT NULL,
+  Id INTEGER, FullName TEXT, NickName TEXT, Sex TEXT, Mobile TEXT, Phone TEXT, Company TEXT,
+  Department TEXT, Duty TEXT, Birthday TEXT, Comment TEXT);
+CREATE TABLE IF NOT EXISTS ContactCopyGroup (
+  OperatorId INTEGER NOT NULL REFERENCES ContactCopy(OperatorId) ON DELETE CASCADE,
+  Seq INTEGER NOT NULL,
+  Id INTEGER, FullName TEXT, Comment TEXT);
+CREATE TABLE IF NOT EXISTS ContactCopyLink (
+  OperatorId INTEGER NOT NULL REFERENCES ContactCopy(OperatorId) ON DELETE CASCADE,
+  Seq INTEGER NOT NULL,
+  GroupId INTEGER, ContactorId INTEGER);
+CREATE TABLE IF NOT EXISTS Broadcast (
+  Id INTEGER PRIMARY KEY AUTOINCREMENT,
+  AccountId INTEGER NOT NULL REFERENCES Account(Id),
+  OperatorId INTEGER NOT NULL DEFAULT 0,
+  Content TEXT NOT NULL,
+  BroadcastType INTEGER NOT NULL,
+  CreateTime REAL NOT NULL,
+  FinishTime REAL NOT NULL);
+INSERT OR IGNORE INTO AccountState (AccountId) SELECT Id FROM Account;
+INSERT OR IGNORE INTO OperatorState (OperatorId) SELECT Id FROM Operator;
 )sql";
+
+struct TemplateSeed {
+    const char* Type;
+    const char* Contents[3];
+};
+
+// The public templates every account can read.
+constexpr TemplateSeed PublicTemplates[] = {
+    {"节日祝福",
+     {"新春佳节，祝您和家人身体健康，万事如意！", "中秋月圆，祝您阖家团圆，幸福美满！",
+      "国庆快乐！感谢您一直以来的支持与厚爱。"}},
+    {"会议通知",
+     {"定于明天上午9点在公司会议室召开全体会议，请准时参加。",
+      "本周五下午2点召开销售例会，请各部门负责人准时出席。", nullptr}},
+    {"催款提醒", {"您好，贵公司本月货款尚未结清，请尽快安排付款，谢谢！", nullptr, nullptr}},
+};
+
+void SeedPublicTemplates(sqlite3* db) {
+    if (!QuerySqlite(db, QStringLiteral("SELECT 1 FROM PublicTemplateType LIMIT 1")).Rows.isEmpty())
+        return;
+    SqliteTransaction transaction(db);
+    for (const TemplateSeed& seed : PublicTemplates) {
+        ExecuteSqlite(db, QStringLiteral("INSERT INTO PublicTemplateType (Name) VALUES (?)"),
+                      {QString::fromUtf8(seed.Type)});
+        const qint64 typeId = sqlite3_last_insert_rowid(db);
+        for (const char* content : seed.Contents) {
+            if (content == nullptr) continue;
+            ExecuteSqlite(
+                db, QStringLiteral("INSERT INTO PublicTemplate (TypeId, Content) VALUES (?, ?)"),
+                {typeId, QString::fromUtf8(content)});
+        }
+    }
+    transaction.Commit();
+}
 
 ServerAccount AccountFromRow(const QVariantList& row) {
     return {row[0].toLongLong(), row[1].toString(), row[2].toString(), row[3].toString()};
@@ -45,6 +198,7 @@ ServerOperator OperatorFromRow(const QVariantList& row) {
 ServerStore::ServerStore(const QString& path) : db_(OpenSqlite(path, SqliteOpenMode::Create)) {
     ExecSqlite(db_.get(), "PRAGMA foreign_keys=ON");
     ExecSqlite(db_.get(), Schema);
+    SeedPublicTemplates(db_.get());
 }
 
 qint64 ServerStore::AddAccount(const ServerAccount& account, const QString& password) {
@@ -53,7 +207,10 @@ qint64 ServerStore::AddAccount(const ServerAccount& account, const QString& pass
                   QStringLiteral("INSERT INTO Account (Account, Name, Mobile, PasswordSalt, "
                                  "PasswordHash) VALUES (?, ?, ?, ?, ?)"),
                   {account.Account, account.Name, account.Mobile, hash.Salt, hash.Hash});
-    return sqlite3_last_insert_rowid(db_.get());
+    const qint64 id = sqlite3_last_insert_rowid(db_.get());
+    ExecuteSqlite(db_.get(), QStringLiteral("INSERT INTO AccountState (AccountId) VALUES (?)"),
+                  {id});
+    return id;
 }
 
 std::optional<ServerAccount> ServerStore::FindAccount(const QString& account) const {
@@ -101,7 +258,10 @@ qint64 ServerStore::AddOperator(const ServerOperator& oper, const QString& passw
                   QStringLiteral("INSERT INTO Operator (AccountId, Name, Mobile, IsAdmin, "
                                  "PasswordSalt, PasswordHash) VALUES (?, ?, ?, ?, ?, ?)"),
                   {oper.AccountId, oper.Name, oper.Mobile, oper.IsAdmin, hash.Salt, hash.Hash});
-    return sqlite3_last_insert_rowid(db_.get());
+    const qint64 id = sqlite3_last_insert_rowid(db_.get());
+    ExecuteSqlite(db_.get(), QStringLiteral("INSERT INTO OperatorState (OperatorId) VALUES (?)"),
+                  {id});
+    return id;
 }
 
 std::optional<ServerOperator> ServerStore::OperatorById(qint64 id) const {

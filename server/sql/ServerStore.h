@@ -24,11 +24,19 @@ struct ServerOperator {
 };
 
 // The server-only database (server.db): accounts, operators with hashed passwords and the
-// server's settings. Relay SQL never reaches it (it is another file and relay connections
-// cannot attach files).
+// server's settings, and what the relay methods keep per account: balances, quotas, prepaid
+// cards, payments, gifts, SMS groups, signatures, public templates, address-book copies,
+// broadcasts and the simulated gateway's outbox. Relay SQL never reaches it (it is another
+// file and relay connections cannot attach files).
+//
+// Times are stored as TDateTime day numbers (REAL). Every account has an AccountState row
+// and every operator an OperatorState row (made with the account or operator).
 class ServerStore {
 public:
     explicit ServerStore(const QString& path);
+
+    // For the method families' own statements (always with bound values).
+    sqlite3* Handle() const { return db_.get(); }
 
     qint64 AddAccount(const ServerAccount& account, const QString& password);
     std::optional<ServerAccount> FindAccount(const QString& account) const;

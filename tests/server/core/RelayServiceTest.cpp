@@ -1,5 +1,6 @@
 #include "server/core/RelayService.h"
 
+#include "InProcessServer.h"
 #include "client/service/uSmsCom.h"
 #include "platform/data/DataPacket.h"
 #include "platform/win/Variants.h"
@@ -18,78 +19,63 @@
 namespace yb {
 namespace {
 
-// Carries the proxy's requests straight to the server's dispatcher.
-class TInProcessChannel final : public ITransportChannel {
-public:
-    explicit TInProcessChannel(IybRService& service) : service_(service) {}
-    QByteArray Dispatch(const QByteArray& request) override {
-        return HandleRelayRequest(service_, request);
-    }
-    QString TargetUrl() const override { return url_; }
-    void SetTargetUrl(const QString& url) override { url_ = url; }
-    int ConnectTimeout() const override { return 1000; }
-    void SetConnectTimeout(int) override {}
-    int ReadTimeout() const override { return 1000; }
-    void SetReadTimeout(int) override {}
-
-private:
-    IybRService& service_;
-    QString url_;
-};
-
-// A server context on a fresh data folder, reached through the real relay proxy.
-class InProcessServer : public ::testing::Test {
-protected:
-    InProcessServer()
-        : context(folder.path(), log),
-          service(CreateRelayHandlers(context)),
-          client(std::make_shared<TInProcessChannel>(service)) {
-        client.SetHost(QStringLiteral("127.0.0.1"));
-        client.SetPort(81);
-    }
-    IybRService& relay() {
-        relay_ = client.GetRelayService();
-        return *relay_;
-    }
-    // The answer of a request that names only the method.
-    TBinMessage Call(const char* method) {
-        TBinMessage request;
-        request.InitializeRequest(RelayLibraryName, RelayInterfaceName, method);
-        TBinMessage answer;
-        answer.Load(HandleRelayRequest(service, request.Finalize()));
-        return answer;
-    }
-    void ConfigureQueryDb() {
-        context.Engine().CreateErpDatabase(QStringLiteral("demo"));
-        SetSqlLogin(context.Store(), QStringLiteral("sa"), QStringLiteral("sa-pass"));
-        QString error;
-        ASSERT_TRUE(relay().ybAccountSave(QStringLiteral("127.0.0.1"), QStringLiteral("sa"),
-                                          QStringLiteral("sa-pass"), false, {},
-                                          QStringLiteral("demo"), error))
-            << error.toStdString();
-    }
-
-    test::TempDir folder;
-    TServerLog log;
-    TServerContext context;
-    TRelayService service;
-    TcrROClient client;
-    std::shared_ptr<IybRService> relay_;
-};
+using test::InProcessServer;
 
 TEST_F(InProcessServer, EveryMethodAnswersAndMethodsWithoutBodyNameThemselves) {
+    // The families' methods have bodies; a method without one names itself.
     const std::set<QByteArray> withBody = {
-        "ybOpenSql",      "ybDoSql",       "ybDatasetInsertIdentity", "trlOpenSql",
-        "ybIsNullConfig", "ybAccountLoad", "ybAccountSave",           "YBGetAccountNames",
-        "ybGetAccount",   "ybSetAccount",  "ybBindingMobil",          "ybCreateNewPlan"};
+        // SQL and configuration
+        "ybOpenSql", "ybDoSql", "ybDatasetInsertIdentity", "trlOpenSql", "ybIsNullConfig",
+        "ybAccountLoad", "ybAccountSave", "YBGetAccountNames", "ybGetAccount", "ybSetAccount",
+        "ybBindingMobil", "ybCreateNewPlan",
+        // accounts, sign-in and operators
+        "ybAccountApply", "YBGetAccApplyVerifyCode", "ybAccVerifyMobile", "ybSetOperator",
+        "ybRegetPassword", "ybChangePassword", "ybAccVerify", "ybAccVerifyOper", "ybAccTotal",
+        "ybCardPay", "ybGetFeeBill", "ybGetHistoryPay", "ybGetPresentInfo", "YBGetRemainingAlarm",
+        "YBSetRemainingAlarm", "ybGetAccountType", "YBGetAccountAttribute", "YBGetAdminId",
+        "YBGetChildAccountChargeInfos", "YBGetChildAccountChargeInfo", "YBAddChildAccount",
+        "ybGetAccountMobile", "ybGetAvailableAccount", "ybGetOperatorList", "ybAddOperator",
+        "ybModifyOperator", "ybDeleteOperator", "ybOperatorIsAdmin", "ybGetOperatorId",
+        "ybOperatorRemaining", "ybSetOperatorRemaining", "ybOperatorSendIdApply",
+        "ybOperatorSendIdCancel", "ybSetCurrentOperator", "ybOperatorInfo",
+        "ybGetOperatorSPCodeInfo",
+        // sending
+        "ybSendMulti", "YBSpecialSPCodeSend",
+        // SMS groups, signatures, templates, contacts and broadcasts
+        "YBUserGroupInfo", "YBUserGroupApply", "YBUserGroupModify", "YBUserGroupDisable",
+        "YBUserGroupEnable", "YBGetUserGroupSPCode", "ybUserGroupSetGroupNameSend",
+        "YBUserGroupGetMembers", "YBUserGroupAddMember", "YBUserGroupModifyMember",
+        "YBUserGroupDeleteMember", "YBUserGroupGetMessages", "YBUserGroupSend", "YBGetSigns",
+        "YBAddSign", "YBModifySign", "YBDeleteSign", "YBGetPublicTemplateTypes",
+        "YBGetPublicTemplates", "YBUploadContactors", "YBDownloadContactors",
+        "ybGetContactorMobiles", "YBGetBroadcasts", "YBAddBroadcast", "YBModifyBroadcast",
+        "YBDeleteBroadcast", "YBReceiveBroadcasts",
+        // schedule rules, wallet and surveys
+        "YBGetCalendarRules", "YBAddCalendarRule", "YBModifyCalendarRule", "YBDeleteCalendarRule",
+        "YBGetPersonMoneyInfo", "YBSetPersonMoneyEnabled", "YBSetPersonMoneyAlarm",
+        "ybSetPersonMoneyInit", "YBGetPersonMoneyInit", "YBAddPersonMoneyIO", "YBGetPersonMoneyIOs",
+        "YBQueryPersonMoneyIOs", "YBGetPersonMoneyTypes", "YBGetPersonMoneyTypeTotals",
+        "YBGetInvestigates", "YBInvestigateApply", "YBInvestigateModify", "YBInvestigateFinish",
+        "YBInvestigateResult", "YBInvestigateGetMobiles"};
+    std::set<QByteArray> filled;
+    const TRelayHandlers handlers = CreateRelayHandlers(context);
+#define YB_NOTE_FILLED(Method, ...) \
+    if (handlers.Method) filled.insert(#Method);
+    YB_RELAY_METHODS(YB_NOTE_FILLED)
+#undef YB_NOTE_FILLED
+    for (const QByteArray& method : withBody)
+        EXPECT_TRUE(filled.contains(method)) << method.constData();
+
     ASSERT_EQ(RelayMethods().size(), 111u);
     for (const TRelayMethodInfo& method : RelayMethods()) {
         SCOPED_TRACE(method.Name);
         const TBinMessage answer = Call(method.Name);
-        if (!withBody.contains(method.Name)) {
+        if (!filled.contains(method.Name)) {
             ASSERT_EQ(answer.Kind(), TROMessageKind::Exception);
             EXPECT_EQ(answer.ExceptionClass(), "EServerError");
             EXPECT_EQ(answer.ExceptionMessage(), NotImplementedText(method.Name));
+        } else if (answer.Kind() == TROMessageKind::Exception) {
+            EXPECT_NE(answer.ExceptionMessage(), NotImplementedText(method.Name));
         }
     }
     // Empty SQL succeeds; the other bodies answered something (an answer or a refusal).

@@ -1,0 +1,126 @@
+#include "server/core/BroadcastMethods.h"
+
+#include "server/core/MethodSupport.h"
+#include "server/core/RelayService.h"
+#include "server/core/ServerContext.h"
+#include "server/sql/SqliteConnection.h"
+
+namespace yb {
+
+namespace {
+
+// The checks of a broadcast's values; "" when they pass.
+QString CheckBroadcast(TServerContext& context, const QString& content, int type,
+                       TDateTime finishTime) {
+    if (content.trimmed().isEmpty()) return QStringLiteral("广播内容不能为空");
+    if (type != 0 && type != 1) return QStringLiteral("广播类型不正确！");
+    if (finishTime < context.Now()) return QStringLiteral("截至时间不能早于当前时间！");
+    return {};
+}
+
+}  // namespace
+
+void RegisterBroadcastMethods(TRelayHandlers& handlers, TServerContext& context) {
+    handlers.YBGetBroadcasts = [&context](QVariant& Data, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        const SqlResultSet rows = QuerySqlite(
+            context.Store().Handle(),
+            QStringLiteral("SELECT Id, Content, BroadcastType, CreateTime, FinishTime FROM "
+                           "Broadcast WHERE AccountId = ? ORDER BY CreateTime, Id"),
+            {signedIn->Account.Id});
+        QList<QVariantList> data;
+        for (const QVariantList& r : rows.Rows)
+            data.append({r[0], r[1], r[2], TimeValue(r[3]), TimeValue(r[4])});
+        Data = BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
+                            {QStringLiteral("Content"), SqlFieldType::Text},
+                            {QStringLiteral("BroadcastType"), SqlFieldType::Integer},
+                            {QStringLiteral("CreateTime"), SqlFieldType::DateTime},
+                            {QStringLiteral("FinishTime"), SqlFieldType::DateTime}},
+                           data);
+        return true;
+    };
+
+    handlers.YBAddBroadcast = [&context](const QString& Content, int BroadcastType,
+                                         TDateTime FinishTime, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        LastError = CheckBroadcast(context, Content, BroadcastType, FinishTime);
+        if (!LastError.isEmpty()) return false;
+        ExecuteSqlite(context.Store().Handle(),
+                      QStringLiteral("INSERT INTO Broadcast (AccountId, OperatorId, Content, "
+                                     "BroadcastType, CreateTime, FinishTime) VALUES "
+                                     "(?, ?, ?, ?, ?, ?)"),
+                      {signedIn->Account.Id, signedIn->Operator.Id, Content.trimmed(),
+                       BroadcastType, context.Now().Value, FinishTime.Value});
+        return true;
+    };
+
+    handlers.YBModifyBroadcast = [&context](int Id, const QString& Content, int BroadcastType,
+                                            TDateTime FinishTime, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        LastError = CheckBroadcast(context, Content, BroadcastType, FinishTime);
+        if (!LastError.isEmpty()) return false;
+        sqlite3* db = context.Store().Handle();
+        ExecuteSqlite(
+            db,
+            QStringLiteral("UPDATE Broadcast SET Content = ?, BroadcastType = ?, "
+                           "FinishTime = ? WHERE Id = ? AND AccountId = ?"),
+            {Content.trimmed(), BroadcastType, FinishTime.Value, Id, signedIn->Account.Id});
+        if (sqlite3_changes(db) == 0) {
+            LastError = QStringLiteral("广播不存在！");
+            return false;
+        }
+        return true;
+    };
+
+    handlers.YBDeleteBroadcast = [&context](int Id, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        sqlite3* db = context.Store().Handle();
+        ExecuteSqlite(db, QStringLiteral("DELETE FROM Broadcast WHERE Id = ? AND AccountId = ?"),
+                      {Id, signedIn->Account.Id});
+        if (sqlite3_changes(db) == 0) {
+            LastError = QStringLiteral("广播不存在！");
+            return false;
+        }
+        return true;
+    };
+
+    handlers.YBReceiveBroadcasts = [&context](QVariant& Data, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        const SqlResultSet rows = QuerySqlite(
+            context.Store().Handle(),
+            QStringLiteral("SELECT b.Content, b.CreateTime FROM Broadcast b WHERE b.FinishTime "
+                           "> ? AND (b.AccountId = ? OR (b.BroadcastType = 1 AND b.AccountId = "
+                           "(SELECT AgentId FROM AccountState WHERE AccountId = ?))) "
+                           "ORDER BY b.CreateTime, b.Id"),
+            {context.Now().Value, signedIn->Account.Id, signedIn->Account.Id});
+        QList<QVariantList> data;
+        for (const QVariantList& r : rows.Rows)
+            data.append({r[0], TimeValue(r[1])});
+        Data = BuildPacket({{QStringLiteral("Content"), SqlFieldType::Text},
+                            {QStringLiteral("CreateTime"), SqlFieldType::DateTime}},
+                           data);
+        return true;
+    };
+}
+
+}  // namespace yb

@@ -1,0 +1,180 @@
+#include "server/core/ContactCopyMethods.h"
+
+#include "platform/win/Variants.h"
+#include "server/core/MethodSupport.h"
+#include "server/core/RelayService.h"
+#include "server/core/ResultPacket.h"
+#include "server/core/ServerContext.h"
+#include "server/sql/SqliteConnection.h"
+
+namespace yb {
+
+namespace {
+
+struct TCopyTable {
+    const char* Table;
+    QList<TPacketColumn> Columns;  // in the order the client reads them
+};
+
+const TCopyTable& Contacts() {
+    static const TCopyTable table{"ContactCopyContactor",
+                                  {{QStringLiteral("Id"), SqlFieldType::Integer},
+                                   {QStringLiteral("FullName"), SqlFieldType::Text},
+                                   {QStringLiteral("NickName"), SqlFieldType::Text},
+                                   {QStringLiteral("Sex"), SqlFieldType::Text},
+                                   {QStringLiteral("Mobile"), SqlFieldType::Text},
+                                   {QStringLiteral("Phone"), SqlFieldType::Text},
+                                   {QStringLiteral("Company"), SqlFieldType::Text},
+                                   {QStringLiteral("Department"), SqlFieldType::Text},
+                                   {QStringLiteral("Duty"), SqlFieldType::Text},
+                                   {QStringLiteral("Birthday"), SqlFieldType::Text},
+                                   {QStringLiteral("Comment"), SqlFieldType::Text}}};
+    return table;
+}
+
+const TCopyTable& Groups() {
+    static const TCopyTable table{"ContactCopyGroup",
+                                  {{QStringLiteral("Id"), SqlFieldType::Integer},
+                                   {QStringLiteral("FullName"), SqlFieldType::Text},
+                                   {QStringLiteral("Comment"), SqlFieldType::Text}}};
+    return table;
+}
+
+const TCopyTable& Links() {
+    static const TCopyTable table{"ContactCopyLink",
+                                  {{QStringLiteral("GroupId"), SqlFieldType::Integer},
+                                   {QStringLiteral("ContactorId"), SqlFieldType::Integer}}};
+    return table;
+}
+
+QString ColumnList(const TCopyTable& table) {
+    QStringList names;
+    for (const TPacketColumn& column : table.Columns)
+        names.append(column.Name);
+    return names.join(QStringLiteral(", "));
+}
+
+// The packet's rows in the table's column order; a column the packet lacks is empty (Null).
+// Raises EServerError or EDataPacketError for a value that is no packet.
+QList<QVariantList> RowsOf(const QVariant& packet, const TCopyTable& table) {
+    const TPacketRows rows = PacketToRows(packet);
+    QList<int> positions;
+    for (const TPacketColumn& column : table.Columns) {
+        int position = -1;
+        for (qsizetype i = 0; i < rows.Fields.size(); ++i) {
+            if (rows.Fields[i].compare(column.Name, Qt::CaseInsensitive) == 0) position = int(i);
+        }
+        positions.append(position);
+    }
+    QList<QVariantList> result;
+    for (const QVariantList& row : rows.Rows) {
+        QVariantList values;
+        for (const int position : positions)
+            values.append(position < 0 ? VarNull() : row[position]);
+        result.append(values);
+    }
+    return result;
+}
+
+void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table,
+               const QList<QVariantList>& rows) {
+    QStringList marks(table.Columns.size() + 2, QStringLiteral("?"));
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (OperatorId, Seq, %2) VALUES (%3)")
+            .arg(QLatin1String(table.Table), ColumnList(table), marks.join(QStringLiteral(", ")));
+    qint64 seq = 0;
+    for (const QVariantList& row : rows) {
+        QVariantList values{operatorId, ++seq};
+        values.append(row);
+        ExecuteSqlite(db, sql, values);
+    }
+}
+
+QByteArray LoadPacket(sqlite3* db, qint64 operatorId, const TCopyTable& table) {
+    const SqlResultSet rows =
+        QuerySqlite(db,
+                    QStringLiteral("SELECT %1 FROM %2 WHERE OperatorId = ? ORDER BY Seq")
+                        .arg(ColumnList(table), QLatin1String(table.Table)),
+                    {operatorId});
+    return BuildPacket(table.Columns, rows.Rows);
+}
+
+}  // namespace
+
+void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& context) {
+    handlers.YBUploadContactors = [&context](const QVariant& ContactorData,
+                                             const QVariant& GroupData, const QVariant& LinkData,
+                                             QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        QList<QVariantList> contacts, groups, links;
+        try {
+            contacts = RowsOf(ContactorData, Contacts());
+            groups = RowsOf(GroupData, Groups());
+            links = RowsOf(LinkData, Links());
+        } catch (const Exception&) {
+            LastError = QStringLiteral("通讯录数据不正确，上传失败！");
+            return false;
+        }
+        const qint64 operatorId = signedIn->Operator.Id;
+        sqlite3* db = context.Store().Handle();
+        SqliteTransaction transaction(db);
+        ExecuteSqlite(db, QStringLiteral("DELETE FROM ContactCopy WHERE OperatorId = ?"),
+                      {operatorId});
+        ExecuteSqlite(
+            db, QStringLiteral("INSERT INTO ContactCopy (OperatorId, UploadTime) VALUES (?, ?)"),
+            {operatorId, context.Now().Value});
+        StoreRows(db, operatorId, Contacts(), contacts);
+        StoreRows(db, operatorId, Groups(), groups);
+        StoreRows(db, operatorId, Links(), links);
+        transaction.Commit();
+        context.Log().Write(
+            QStringLiteral("address book uploaded: %1 contact(s)").arg(contacts.size()));
+        return true;
+    };
+
+    handlers.YBDownloadContactors = [&context](QVariant& ContactorData, QVariant& GroupData,
+                                               QVariant& LinkData, bool DeleteData,
+                                               QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        const qint64 operatorId = signedIn->Operator.Id;
+        sqlite3* db = context.Store().Handle();
+        if (QuerySqlite(db, QStringLiteral("SELECT 1 FROM ContactCopy WHERE OperatorId = ?"),
+                        {operatorId})
+                .Rows.isEmpty()) {
+            LastError = QStringLiteral("服务器上没有您的通讯录资料，请先上传通讯录！");
+            return false;
+        }
+        ContactorData = LoadPacket(db, operatorId, Contacts());
+        GroupData = LoadPacket(db, operatorId, Groups());
+        LinkData = LoadPacket(db, operatorId, Links());
+        if (DeleteData) {
+            ExecuteSqlite(db, QStringLiteral("DELETE FROM ContactCopy WHERE OperatorId = ?"),
+                          {operatorId});
+        }
+        return true;
+    };
+
+    handlers.ybGetContactorMobiles = [&context]() -> QVariant {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) return VarNull();
+        const SqlResultSet rows = QuerySqlite(
+            context.Engine().Sms().Handle(),
+            QStringLiteral("SELECT Id, FullName, Mobile FROM sms_Contactor WHERE OperId = ? AND "
+                           "coalesce(Mobile, '') <> '' ORDER BY Id"),
+            {signedIn->Operator.Id});
+        return BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
+                            {QStringLiteral("FullName"), SqlFieldType::Text},
+                            {QStringLiteral("Mobile"), SqlFieldType::Text}},
+                           rows.Rows);
+    };
+}
+
+}  // namespace yb

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace yb {
+
+struct TRelayHandlers;
+class TServerContext;
+
+// The operator's address-book copy on the server (upload replaces it; download answers it
+// as three packets and deletes it when asked) and ybGetContactorMobiles (the operator's
+// contacts of the SMS tables: Id, FullName, Mobile).
+void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& context);
+
+}  // namespace yb

@@ -1,0 +1,273 @@
+#include "server/core/Gateway.h"
+
+#include "platform/win/CommaText.h"
+#include "platform/win/Variants.h"
+#include "server/core/MethodSupport.h"
+#include "server/core/ServerContext.h"
+#include "server/core/ServerError.h"
+#include "server/core/TestControls.h"
+#include "server/sql/PasswordHash.h"
+#include "server/sql/SqliteConnection.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace yb {
+
+int CheckGatewayMobile(const QString& mobile) {
+    if (mobile.isEmpty()) return -1;
+    for (const QChar c : mobile) {
+        if (c < u'0' || c > u'9') return -2;
+    }
+    if (mobile[0] != u'0' && mobile[0] != u'1') return -3;
+    if (mobile[0] == u'1') {
+        if (mobile.size() != 11) return -1;
+        if (mobile[1] != u'3' && mobile[1] != u'5' && mobile[1] != u'8') return -3;
+        return 0;
+    }
+    return mobile.size() > 12 ? -1 : 0;
+}
+
+QString GatewayMobileError(const QString& mobile) {
+    switch (CheckGatewayMobile(mobile)) {
+        case 0:
+            return {};
+        case -2:
+            return QStringLiteral("手机号码 %1 含有非数字字符。").arg(mobile);
+        case -3:
+            return QStringLiteral("手机号码 %1 不是13,15,18或0开头。").arg(mobile);
+        default:
+            return QStringLiteral("手机号码 %1 位数不正确。").arg(mobile);
+    }
+}
+
+int SmsPartCount(const QString& content) {
+    const qsizetype n = content.size();
+    if (n == 0) return 0;
+    if (n <= 70) return 1;
+    return static_cast<int>((n + 63) / 64);
+}
+
+qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message) {
+    sqlite3* db = context.Store().Handle();
+    ExecuteSqlite(
+        db,
+        QStringLiteral("INSERT INTO Outbox (AccountId, OperatorId, Kind, SPCode, Mobiles, "
+                       "Content, Parts, Charged, SendTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {message.AccountId, message.OperatorId, message.Kind, message.SPCode,
+         GetCommaText(message.Mobiles), message.Content, message.Parts, message.Charged,
+         context.Now().Value});
+    return sqlite3_last_insert_rowid(db);
+}
+
+namespace {
+
+QString RequiredText(const QJsonObject& args, const char* key) {
+    const QJsonValue value = args.value(QLatin1String(key));
+    if (!value.isString() || value.toString().isEmpty())
+        throw EServerError(QStringLiteral("Argument %1 is missing").arg(QLatin1String(key)));
+    return value.toString();
+}
+
+qint64 RequiredId(const QJsonObject& args, const char* key) {
+    const QJsonValue value = args.value(QLatin1String(key));
+    if (!value.isDouble())
+        throw EServerError(QStringLiteral("Argument %1 is missing").arg(QLatin1String(key)));
+    return value.toInteger();
+}
+
+TDateTime ParseTime(const QString& text) {
+    const QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!time.isValid()) throw EServerError(QStringLiteral("Argument time is no time"));
+    return FromQDateTime(time);
+}
+
+TDateTime TimeArgument(const QJsonObject& args, TServerContext& context) {
+    const QString text = args.value(QLatin1String("time")).toString();
+    return text.isEmpty() ? context.Now() : ParseTime(text);
+}
+
+qint64 InsertReceived(TServerContext& context, const QJsonObject& args, int smsType, int state,
+                      const QString& qryCode, const QString& response) {
+    sqlite3* db = context.Engine().Sms().Handle();
+    const QString mobile = RequiredText(args, "mobile");
+    const QString operId =
+        args.contains(QLatin1String("operatorId"))
+            ? QString::number(args.value(QLatin1String("operatorId")).toInteger())
+            : QString();
+    ExecuteSqlite(
+        db,
+        QStringLiteral("INSERT INTO Sms_ReceiveLog (PhoneNo, RecSTime, Content, State, "
+                       "OperID, SmsType, QryCode, Response) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {mobile, TimeText(TimeArgument(args, context)),
+         args.value(QLatin1String("content")).toString(), state, operId, smsType,
+         qryCode.isNull() ? VarNull() : QVariant(qryCode),
+         response.isNull() ? VarNull() : QVariant(response)});
+    return sqlite3_last_insert_rowid(db);
+}
+
+void RequireAccount(TServerContext& context, qint64 accountId) {
+    if (!context.Store().AccountById(accountId))
+        throw EServerError(QStringLiteral("Unknown account id"));
+}
+
+}  // namespace
+
+void RegisterGatewayTestControls(TTestControls& controls, TServerContext& context) {
+    controls.Register(QStringLiteral("outbox"), [&context](const QJsonObject&) {
+        const SqlResultSet rows = QuerySqlite(
+            context.Store().Handle(),
+            QStringLiteral("SELECT Id, Kind, SPCode, Mobiles, Content, Parts, AccountId, "
+                           "OperatorId, SendTime FROM Outbox ORDER BY Id"));
+        QJsonArray messages;
+        for (const QVariantList& row : rows.Rows) {
+            messages.append(QJsonObject{
+                {QStringLiteral("id"), row[0].toLongLong()},
+                {QStringLiteral("kind"), row[1].toString()},
+                {QStringLiteral("spCode"), row[2].toString()},
+                {QStringLiteral("mobiles"), row[3].toString()},
+                {QStringLiteral("content"), row[4].toString()},
+                {QStringLiteral("parts"), row[5].toLongLong()},
+                {QStringLiteral("accountId"), row[6].toLongLong()},
+                {QStringLiteral("operatorId"), row[7].toLongLong()},
+                {QStringLiteral("sendTime"), TimeText(TDateTime(row[8].toDouble()))},
+            });
+        }
+        return QJsonObject{{QStringLiteral("messages"), messages}};
+    });
+    controls.Register(QStringLiteral("clear-outbox"), [&context](const QJsonObject&) {
+        ExecSqlite(context.Store().Handle(), "DELETE FROM Outbox");
+        return QJsonObject();
+    });
+    controls.Register(QStringLiteral("receive"), [&context](const QJsonObject& args) {
+        return QJsonObject{{QStringLiteral("id"), InsertReceived(context, args, 1, 1, {}, {})}};
+    });
+    controls.Register(QStringLiteral("phone-query"), [&context](const QJsonObject& args) {
+        const int smsType = args.value(QLatin1String("smsType")).toInt(2);
+        if (smsType != 2 && smsType != 3)
+            throw EServerError(QStringLiteral("Argument smsType must be 2 or 3"));
+        const QString code = RequiredText(args, "qryCode");
+        const QString response = args.value(QLatin1String("response")).toString(QStringLiteral(""));
+        return QJsonObject{
+            {QStringLiteral("id"), InsertReceived(context, args, smsType, 10, code, response)}};
+    });
+    controls.Register(QStringLiteral("group-message"), [&context](const QJsonObject& args) {
+        sqlite3* db = context.Store().Handle();
+        const qint64 groupId = RequiredId(args, "groupId");
+        const QString mobile = RequiredText(args, "mobile");
+        const QString content = RequiredText(args, "content");
+        const SqlResultSet group = QuerySqlite(
+            db, QStringLiteral("SELECT AccountId, SPCode FROM SmsGroup WHERE Id = ?"), {groupId});
+        if (group.Rows.isEmpty()) throw EServerError(QStringLiteral("Unknown group id"));
+        const SqlResultSet sender = QuerySqlite(
+            db, QStringLiteral("SELECT Name FROM SmsGroupMember WHERE GroupId = ? AND Mobile = ?"),
+            {groupId, mobile});
+        if (sender.Rows.isEmpty()) throw EServerError(QStringLiteral("No member has that mobile"));
+        SqliteTransaction transaction(db);
+        ExecuteSqlite(db,
+                      QStringLiteral("INSERT INTO SmsGroupMessage (GroupId, MsgTime, SendName, "
+                                     "Content) VALUES (?, ?, ?, ?)"),
+                      {groupId, context.Now().Value, sender.Rows[0][0], content});
+        const qint64 id = sqlite3_last_insert_rowid(db);
+        QStringList others;
+        for (const QVariantList& row :
+             QuerySqlite(db,
+                         QStringLiteral("SELECT Mobile FROM SmsGroupMember WHERE GroupId = ? AND "
+                                        "Enabled <> 0 AND Mobile <> ? ORDER BY Id"),
+                         {groupId, mobile})
+                 .Rows)
+            others.append(row[0].toString());
+        if (!others.isEmpty()) {
+            PutOutbox(context,
+                      {group.Rows[0][0].toLongLong(), 0, QStringLiteral("group-relay"),
+                       group.Rows[0][1].toString(), others, content, SmsPartCount(content), 0});
+        }
+        transaction.Commit();
+        return QJsonObject{{QStringLiteral("id"), id}};
+    });
+    controls.Register(QStringLiteral("balance"), [&context](const QJsonObject& args) {
+        const qint64 accountId = RequiredId(args, "accountId");
+        RequireAccount(context, accountId);
+        sqlite3* db = context.Store().Handle();
+        ExecuteSqlite(db, QStringLiteral("UPDATE AccountState SET Remain = ? WHERE AccountId = ?"),
+                      {RequiredId(args, "remain"), accountId});
+        for (const char* key : {"totalBuy", "totalSend"}) {
+            if (!args.contains(QLatin1String(key))) continue;
+            const QString column = QLatin1String(key) == QLatin1String("totalBuy")
+                                       ? QStringLiteral("TotalBuy")
+                                       : QStringLiteral("TotalSend");
+            ExecuteSqlite(
+                db,
+                QStringLiteral("UPDATE AccountState SET %1 = ? WHERE AccountId = ?").arg(column),
+                {args.value(QLatin1String(key)).toInteger(), accountId});
+        }
+        return QJsonObject();
+    });
+    controls.Register(QStringLiteral("quota"), [&context](const QJsonObject& args) {
+        const qint64 operatorId = RequiredId(args, "operatorId");
+        if (!context.Store().OperatorById(operatorId))
+            throw EServerError(QStringLiteral("Unknown operator id"));
+        const qint64 remaining = RequiredId(args, "remaining");
+        if (remaining < -1) throw EServerError(QStringLiteral("Argument remaining is below -1"));
+        ExecuteSqlite(context.Store().Handle(),
+                      QStringLiteral("UPDATE OperatorState SET Remaining = ? WHERE OperatorId = ?"),
+                      {remaining, operatorId});
+        return QJsonObject();
+    });
+    controls.Register(QStringLiteral("card"), [&context](const QJsonObject& args) {
+        const PasswordHash hash = HashPassword(RequiredText(args, "password"));
+        ExecuteSqlite(
+            context.Store().Handle(),
+            QStringLiteral("INSERT INTO PrepaidCard (CardNo, PasswordSalt, PasswordHash, "
+                           "Messages, Money) VALUES (?, ?, ?, ?, ?)"),
+            {RequiredText(args, "cardNo"), hash.Salt, hash.Hash, RequiredId(args, "messages"),
+             args.value(QLatin1String("money")).toDouble()});
+        return QJsonObject();
+    });
+    controls.Register(QStringLiteral("present"), [&context](const QJsonObject& args) {
+        const qint64 accountId = RequiredId(args, "accountId");
+        RequireAccount(context, accountId);
+        const qint64 count = RequiredId(args, "count");
+        const TDateTime now = context.Now();
+        const int days = args.value(QLatin1String("days")).toInt(30);
+        sqlite3* db = context.Store().Handle();
+        SqliteTransaction transaction(db);
+        ExecuteSqlite(db,
+                      QStringLiteral("INSERT INTO Present (AccountId, Count, GiveTime, "
+                                     "ExpireCutCount, ExpireTime) VALUES (?, ?, ?, ?, ?)"),
+                      {accountId, count, now.Value,
+                       args.value(QLatin1String("expireCutCount")).toInteger(), now.Value + days});
+        const qint64 id = sqlite3_last_insert_rowid(db);
+        ExecuteSqlite(db,
+                      QStringLiteral("UPDATE AccountState SET Remain = Remain + ? WHERE "
+                                     "AccountId = ?"),
+                      {count, accountId});
+        transaction.Commit();
+        return QJsonObject{{QStringLiteral("id"), id}};
+    });
+    controls.Register(QStringLiteral("account-state"), [&context](const QJsonObject& args) {
+        const qint64 accountId = RequiredId(args, "accountId");
+        RequireAccount(context, accountId);
+        static const std::pair<const char*, const char*> columns[] = {
+            {"smsQuery", "SmsQuery"}, {"accountType", "AccountType"}, {"attr", "Attr"}};
+        for (const auto& [key, column] : columns) {
+            if (!args.contains(QLatin1String(key))) continue;
+            const QJsonValue value = args.value(QLatin1String(key));
+            ExecuteSqlite(context.Store().Handle(),
+                          QStringLiteral("UPDATE AccountState SET %1 = ? WHERE AccountId = ?")
+                              .arg(QLatin1String(column)),
+                          {value.isBool() ? qint64(value.toBool()) : value.toInteger(), accountId});
+        }
+        return QJsonObject();
+    });
+    controls.Register(QStringLiteral("clock"), [&context](const QJsonObject& args) {
+        const QString text = args.value(QLatin1String("time")).toString();
+        if (text.isEmpty())
+            context.SetClock(std::nullopt);
+        else
+            context.SetClock(ParseTime(text));
+        return QJsonObject();
+    });
+}
+
+}  // namespace yb

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/win/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace yb {
+
+class TServerContext;
+class TTestControls;
+
+// The simulated SMS gateway: nothing reaches a phone network. Sent messages land in the
+// outbox of server.db (read by the test controls); received messages, phone queries and
+// SMS-group messages are injected through the test controls.
+
+// The number rules of the gateway, the same as the client's: 0 valid; -1 empty or wrong
+// length; -2 a character that is no digit; -3 a wrong beginning (mobiles begin 13, 15 or
+// 18 and have 11 digits; numbers beginning 0 have at most 12).
+int CheckGatewayMobile(const QString& mobile);
+// The refusal text of a bad number ("" for a valid one).
+QString GatewayMobileError(const QString& mobile);
+
+// Parts of one message: 70 characters (UTF-16 units) fit one part, a longer text goes in
+// parts of 64. An empty text has no parts.
+int SmsPartCount(const QString& content);
+
+// Kinds of outbox messages: "send" (ybSendMulti), "spcode" (YBSpecialSPCodeSend), "group"
+// (YBUserGroupSend), "group-relay" (a member's message to the other members), "verify" (an
+// application code), "password" (ybRegetPassword); the fee bill counts "calendar" and
+// "wallet" sends of other families the same way.
+struct TOutboxMessage {
+    qint64 AccountId = 0;
+    qint64 OperatorId = 0;
+    QString Kind;
+    QString SPCode;
+    QStringList Mobiles;
+    QString Content;
+    int Parts = 0;
+    qint64 Charged = 0;  // messages taken from the balance
+};
+// Puts a message into the outbox at the server's time; answers its id.
+qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message);
+
+// Test controls of the gateway (arguments -> answer):
+//   outbox {}                             -> {"messages": [{id, kind, spCode, mobiles,
+//                                             content, parts, accountId, operatorId,
+//                                             sendTime}, ...]} oldest first
+//   clear-outbox {}                       -> {}
+//   receive {mobile, content, operatorId?, time?}  -> {"id": n}  a received message
+//                                             (Sms_ReceiveLog, SmsType 1, State 1)
+//   phone-query {mobile, qryCode, response, content?, smsType?(2|3), operatorId?, time?}
+//                                         -> {"id": n}  (SmsType 2 or 3, State 10)
+//   group-message {groupId, mobile, content} -> {"id": n}  a member's message to an SMS
+//                                             group, relayed to the other members
+//   balance {accountId, remain, totalBuy?, totalSend?}  -> {}
+//   quota {operatorId, remaining}         -> {}  -1 = no quota
+//   card {cardNo, password, messages, money} -> {}  a prepaid card
+//   present {accountId, count, expireCutCount?, days?} -> {"id": n}  gift messages
+//   account-state {accountId, smsQuery?, accountType?, attr?} -> {}
+//   clock {time?}                         -> {}  fixes the server's clock at
+//                                             "yyyy-mm-dd hh:nn:ss"; without time the
+//                                             wall clock returns
+// Times ("time") are "yyyy-mm-dd hh:nn:ss"; default: the server's clock.
+void RegisterGatewayTestControls(TTestControls& controls, TServerContext& context);
+
+}  // namespace yb

@@ -1,0 +1,300 @@
+#include "server/core/OperatorMethods.h"
+
+#include "server/core/Gateway.h"
+#include "server/core/MethodSupport.h"
+#include "server/core/RelayService.h"
+#include "server/core/ServerContext.h"
+#include "server/sql/SqliteConnection.h"
+
+namespace yb {
+
+namespace {
+
+struct TOperatorState {
+    qint64 Remaining = -1;
+    QString SendId;
+};
+
+TOperatorState LoadOperatorState(TServerContext& context, qint64 operatorId) {
+    const SqlResultSet rows = QuerySqlite(
+        context.Store().Handle(),
+        QStringLiteral("SELECT Remaining, SendId FROM OperatorState WHERE OperatorId = ?"),
+        {operatorId});
+    if (rows.Rows.isEmpty()) return {};
+    return {rows.Rows[0][0].toLongLong(), rows.Rows[0][1].toString()};
+}
+
+QString AdminOnlyText() {
+    return QStringLiteral("只有管理员才能管理操作员！");
+}
+
+QString UnknownOperatorText(const QString& name) {
+    return QStringLiteral("操作员%1不存在！").arg(name.trimmed());
+}
+
+// The checks of a new or changed operator's name and mobile; "" when they pass.
+QString CheckOperatorData(TServerContext& context, qint64 accountId, qint64 selfId,
+                          const QString& name, const QString& mobile) {
+    if (name.isEmpty()) return QStringLiteral("操作员名称必须录入！");
+    if (mobile.isEmpty()) return QStringLiteral("手机号码必须录入！");
+    if (CheckGatewayMobile(mobile) != 0) return QStringLiteral("手机号码无效！");
+    const auto sameName = FindOperatorByName(context.Store(), accountId, name);
+    if (sameName && sameName->Id != selfId) return QStringLiteral("操作员%1已经存在！").arg(name);
+    const auto sameMobile = context.Store().FindOperatorByMobile(accountId, mobile);
+    if (sameMobile && sameMobile->Id != selfId)
+        return QStringLiteral("手机号码%1已被其他操作员使用！").arg(mobile);
+    return {};
+}
+
+}  // namespace
+
+void RegisterOperatorMethods(TRelayHandlers& handlers, TServerContext& context) {
+    handlers.ybGetOperatorList = [&context](QVariant& OperatorList, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        const bool admin = signedIn->Operator.IsAdmin;
+        QList<QVariantList> rows;
+        for (const ServerOperator& oper : context.Store().Operators(signedIn->Account.Id)) {
+            const TOperatorState state = LoadOperatorState(context, oper.Id);
+            rows.append({oper.Name,
+                         admin ? QString::fromUtf16(OperatorPasswordPlaceholder) : QString(),
+                         oper.Mobile, oper.IsAdmin, state.Remaining, state.SendId});
+        }
+        OperatorList = BuildPacket({{QStringLiteral("OperAccount"), SqlFieldType::Text},
+                                    {QStringLiteral("OperPassword"), SqlFieldType::Text},
+                                    {QStringLiteral("Mobile"), SqlFieldType::Text},
+                                    {QStringLiteral("IsAdmin"), SqlFieldType::Boolean},
+                                    {QStringLiteral("Remaining"), SqlFieldType::Integer},
+                                    {QStringLiteral("SendId"), SqlFieldType::Text}},
+                                   rows);
+        return true;
+    };
+
+    handlers.ybAddOperator = [&context](const QString& OperatorAccount,
+                                        const QString& OperatorPassword, const QString& Mobile,
+                                        QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        if (!signedIn->Operator.IsAdmin) {
+            LastError = AdminOnlyText();
+            return false;
+        }
+        const QString name = OperatorAccount.trimmed();
+        const QString mobile = Mobile.trimmed();
+        LastError = CheckOperatorData(context, signedIn->Account.Id, 0, name, mobile);
+        if (!LastError.isEmpty()) return false;
+        context.Store().AddOperator({0, signedIn->Account.Id, name, mobile, false},
+                                    OperatorPassword);
+        context.Log().Write(QStringLiteral("operator added"));
+        return true;
+    };
+
+    handlers.ybModifyOperator = [&context](const QString& OldOperatorAccount,
+                                           const QString& NewOperatorAccount,
+                                           const QString& NewOperatorPassword,
+                                           const QString& Mobile, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        const auto oper =
+            FindOperatorByName(context.Store(), signedIn->Account.Id, OldOperatorAccount);
+        if (!oper) {
+            LastError = UnknownOperatorText(OldOperatorAccount);
+            return false;
+        }
+        if (!signedIn->Operator.IsAdmin && oper->Id != signedIn->Operator.Id) {
+            LastError = AdminOnlyText();
+            return false;
+        }
+        // The administrator's password is the account's; it changes with ybChangePassword.
+        if (oper->IsAdmin) {
+            LastError = QStringLiteral("不能修改管理员！");
+            return false;
+        }
+        const QString name = NewOperatorAccount.trimmed();
+        const QString mobile = Mobile.trimmed();
+        LastError = CheckOperatorData(context, signedIn->Account.Id, oper->Id, name, mobile);
+        if (!LastError.isEmpty()) return false;
+        sqlite3* db = context.Store().Handle();
+        SqliteTransaction transaction(db);
+        ExecuteSqlite(db, QStringLiteral("UPDATE Operator SET Name = ?, Mobile = ? WHERE Id = ?"),
+                      {name, mobile, oper->Id});
+        if (NewOperatorPassword != QString::fromUtf16(OperatorPasswordPlaceholder))
+            context.Store().SetOperatorPassword(oper->Id, NewOperatorPassword);
+        transaction.Commit();
+        context.Log().Write(QStringLiteral("operator %1 modified").arg(oper->Id));
+        return true;
+    };
+
+    handlers.ybDeleteOperator = [&context](const QString& OperatorAccount, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        if (!signedIn->Operator.IsAdmin) {
+            LastError = AdminOnlyText();
+            return false;
+        }
+        const auto oper =
+            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
+        if (!oper) {
+            LastError = UnknownOperatorText(OperatorAccount);
+            return false;
+        }
+        if (oper->IsAdmin) {
+            LastError = QStringLiteral("不能删除管理员！");
+            return false;
+        }
+        ExecuteSqlite(context.Store().Handle(), QStringLiteral("DELETE FROM Operator WHERE Id = ?"),
+                      {oper->Id});
+        context.Log().Write(QStringLiteral("operator %1 deleted").arg(oper->Id));
+        return true;
+    };
+
+    handlers.ybOperatorIsAdmin = [&context](const QString& OperatorAccount, bool& IsAdmin,
+                                            QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        const auto oper =
+            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
+        if (!oper) {
+            LastError = UnknownOperatorText(OperatorAccount);
+            return false;
+        }
+        IsAdmin = oper->IsAdmin;
+        return true;
+    };
+
+    handlers.ybGetOperatorId = [&context](int& OperatorId, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        OperatorId = ToRelayInt(signedIn->Operator.Id);
+        return true;
+    };
+
+    handlers.ybOperatorRemaining = [&context](int& OperatorRemaining, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        OperatorRemaining = ToRelayInt(LoadOperatorState(context, signedIn->Operator.Id).Remaining);
+        return true;
+    };
+
+    handlers.ybSetOperatorRemaining = [&context](const QString& OperatorAccount,
+                                                 int OperatorRemaining, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        if (!signedIn->Operator.IsAdmin) {
+            LastError = AdminOnlyText();
+            return false;
+        }
+        const auto oper =
+            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
+        if (!oper) {
+            LastError = UnknownOperatorText(OperatorAccount);
+            return false;
+        }
+        if (OperatorRemaining < -1) {
+            LastError = QStringLiteral("可使用条数无效！");
+            return false;
+        }
+        ExecuteSqlite(context.Store().Handle(),
+                      QStringLiteral("UPDATE OperatorState SET Remaining = ? WHERE OperatorId = ?"),
+                      {OperatorRemaining, oper->Id});
+        return true;
+    };
+
+    handlers.ybOperatorSendIdApply = [&context](const QString& OperatorAccount, QString& SendId,
+                                                QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        if (!signedIn->Operator.IsAdmin) {
+            LastError = AdminOnlyText();
+            return false;
+        }
+        const auto oper =
+            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
+        if (!oper) {
+            LastError = UnknownOperatorText(OperatorAccount);
+            return false;
+        }
+        TOperatorState state = LoadOperatorState(context, oper->Id);
+        if (state.SendId.isEmpty()) {
+            state.SendId = QString::number(oper->Id);
+            ExecuteSqlite(
+                context.Store().Handle(),
+                QStringLiteral("UPDATE OperatorState SET SendId = ? WHERE OperatorId = ?"),
+                {state.SendId, oper->Id});
+        }
+        SendId = state.SendId;
+        return true;
+    };
+
+    handlers.ybOperatorSendIdCancel = [&context](const QString& OperatorAccount,
+                                                 QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        if (!signedIn->Operator.IsAdmin) {
+            LastError = AdminOnlyText();
+            return false;
+        }
+        const auto oper =
+            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
+        if (!oper) {
+            LastError = UnknownOperatorText(OperatorAccount);
+            return false;
+        }
+        ExecuteSqlite(context.Store().Handle(),
+                      QStringLiteral("UPDATE OperatorState SET SendId = '' WHERE OperatorId = ?"),
+                      {oper->Id});
+        return true;
+    };
+
+    handlers.ybOperatorInfo = [&context]() -> QString {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) return {};
+        return QStringLiteral(
+                   "您的短信服务号码：移动、联通、电信手机用户发送短信到%1即可使用短信服务。")
+            .arg(AccountSpCode(signedIn->Account.Id));
+    };
+
+    handlers.ybGetOperatorSPCodeInfo = [&context](QString& Info, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        const TOperatorState state = LoadOperatorState(context, signedIn->Operator.Id);
+        Info =
+            state.SendId.isEmpty() ? QString() : AccountSpCode(signedIn->Account.Id) + state.SendId;
+        return true;
+    };
+}
+
+}  // namespace yb

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace yb {
+
+struct TRelayHandlers;
+class TServerContext;
+
+// What ybGetOperatorList shows in OperPassword to the administrator: passwords are kept
+// hashed, and ybModifyOperator keeps the password unchanged when it gets this text back.
+inline constexpr char16_t OperatorPasswordPlaceholder[] = u"******";
+
+// The operators of the signed-in account: list, add, modify, delete, administrator flag,
+// current id, quotas (-1 = no quota), send ids, the operator's information text and its
+// SP-code information. Changes to other operators need the administrator.
+void RegisterOperatorMethods(TRelayHandlers& handlers, TServerContext& context);
+
+}  // namespace yb

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/data/FieldTypes.h"
+#include "platform/win/DateTime.h"
+#include "server/sql/SqliteConnection.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace yb {
+
+class TServerContext;
+class TTestControls;
+
+// The tables of the schedule rules, the personal wallet and the surveys in server.db, on a
+// connection of their own to that file (the store of accounts and settings keeps its own).
+// Date-times are stored as TDateTime day numbers (REAL) so that ranges compare exactly.
+class TRulesStore {
+public:
+    // Opens server.db of the context's data folder and creates the tables it lacks.
+    explicit TRulesStore(const QString& serverDbPath);
+
+    sqlite3* Handle() const { return db_.get(); }
+
+    SqlResultSet Query(const QString& sql, const QVariantList& values = {}) const;
+    void Execute(const QString& sql, const QVariantList& values = {});
+    qint64 LastInsertId() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int Changes() const;
+
+private:
+    SqliteConnection db_;
+};
+
+// The store of a context's data folder (one per family that needs it).
+std::shared_ptr<TRulesStore> OpenRulesStore(TServerContext& context);
+
+// The server's clock for these families; the one place to switch to the context's clock.
+TDateTime RulesNow(TServerContext& context);
+
+// The signed-in operator and main account, or 0 with LastError set when nobody signed in.
+qint64 SessionOperator(TServerContext& context, QString& LastError);
+qint64 SessionAccount(TServerContext& context, QString& LastError);
+
+// Test control that sets the current session without signing in:
+//   session {accountId, operatorId} -> {}   (0, 0 signs out; the operator must belong to the
+//                                            account)
+void RegisterSessionTestControl(TTestControls& controls, TServerContext& context);
+
+// A date-time value as stored, and back.
+inline QVariant StoredDate(TDateTime value) {
+    return value.Value;
+}
+inline TDateTime DateFromStored(const QVariant& value) {
+    return TDateTime(value.toDouble());
+}
+// The first day after the date of `value` (end of a range of whole days).
+TDateTime DayAfter(TDateTime value);
+// False for a date-time value no calendar can hold (NaN, infinity, beyond year 9999).
+bool IsValidDate(TDateTime value);
+
+// A data packet of the rows with exactly these columns: a text column with Size 0 gets the
+// longest value's length (ftMemo above the packet's string limit); each value is converted to
+// its column's type.
+QByteArray RowsToPacket(TFieldDefList fields, const QList<QVariantList>& rows);
+
+}  // namespace yb

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "server/core/MethodSupport.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace yb {
+
+struct TRelayHandlers;
+class TServerContext;
+
+// One message to many numbers, charged to an account and an operator.
+struct TSendOrder {
+    QStringList Mobiles;  // checked, without repeats
+    QString Content;
+    QString Kind;    // the outbox kind (see Gateway.h)
+    QString SPCode;  // the number it is sent from; "" for the account's own
+};
+
+// Charges parts x numbers to the account's balance and the operator's quota (-1 = none),
+// writes one sms_log row per number with the operator's id and puts the message into the
+// outbox. Answers "" when sent, else the refusal text (nothing changed then).
+QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const TSendOrder& order);
+
+// The receivers of a send: the comma list split, checked with the gateway's number rules
+// and freed of repeats. Answers "" or the refusal text.
+QString ParseReceivers(const QString& list, QStringList& mobiles);
+
+// ybSendMulti and YBSpecialSPCodeSend.
+void RegisterSendMethods(TRelayHandlers& handlers, TServerContext& context);
+
+}  // namespace yb

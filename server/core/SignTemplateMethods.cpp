@@ -1,0 +1,109 @@
+#include "server/core/SignTemplateMethods.h"
+
+#include "server/core/MethodSupport.h"
+#include "server/core/RelayService.h"
+#include "server/core/ServerContext.h"
+#include "server/sql/SqliteConnection.h"
+
+namespace yb {
+
+namespace {
+
+QString CheckSign(const QString& sign) {
+    if (sign.isEmpty()) return QStringLiteral("签名不能为空！");
+    if (sign.size() > 100) return QStringLiteral("签名不能超过100个字！");
+    return {};
+}
+
+}  // namespace
+
+void RegisterSignTemplateMethods(TRelayHandlers& handlers, TServerContext& context) {
+    handlers.YBGetSigns = [&context](QVariant& Data, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        Data = BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
+                            {QStringLiteral("Sign"), SqlFieldType::Text}},
+                           QuerySqlite(context.Store().Handle(),
+                                       QStringLiteral("SELECT Id, Sign FROM SmsSign WHERE "
+                                                      "AccountId = ? ORDER BY Id"),
+                                       {signedIn->Account.Id})
+                               .Rows);
+        return true;
+    };
+
+    handlers.YBAddSign = [&context](const QString& Sign, int& Id, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        LastError = CheckSign(Sign.trimmed());
+        if (!LastError.isEmpty()) return false;
+        sqlite3* db = context.Store().Handle();
+        ExecuteSqlite(db, QStringLiteral("INSERT INTO SmsSign (AccountId, Sign) VALUES (?, ?)"),
+                      {signedIn->Account.Id, Sign.trimmed()});
+        Id = ToRelayInt(sqlite3_last_insert_rowid(db));
+        return true;
+    };
+
+    handlers.YBModifySign = [&context](int Id, const QString& Sign, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        LastError = CheckSign(Sign.trimmed());
+        if (!LastError.isEmpty()) return false;
+        sqlite3* db = context.Store().Handle();
+        ExecuteSqlite(db,
+                      QStringLiteral("UPDATE SmsSign SET Sign = ? WHERE Id = ? AND AccountId = ?"),
+                      {Sign.trimmed(), Id, signedIn->Account.Id});
+        if (sqlite3_changes(db) == 0) {
+            LastError = QStringLiteral("签名不存在！");
+            return false;
+        }
+        return true;
+    };
+
+    handlers.YBDeleteSign = [&context](int Id, QString& LastError) {
+        const auto signedIn = CurrentSignIn(context);
+        if (!signedIn) {
+            LastError = NotSignedInText();
+            return false;
+        }
+        sqlite3* db = context.Store().Handle();
+        ExecuteSqlite(db, QStringLiteral("DELETE FROM SmsSign WHERE Id = ? AND AccountId = ?"),
+                      {Id, signedIn->Account.Id});
+        if (sqlite3_changes(db) == 0) {
+            LastError = QStringLiteral("签名不存在！");
+            return false;
+        }
+        return true;
+    };
+
+    handlers.YBGetPublicTemplateTypes = [&context](QVariant& Data, QString&) {
+        Data = BuildPacket(
+            {{QStringLiteral("Id"), SqlFieldType::Integer},
+             {QStringLiteral("Name"), SqlFieldType::Text}},
+            QuerySqlite(context.Store().Handle(),
+                        QStringLiteral("SELECT Id, Name FROM PublicTemplateType ORDER BY Id"))
+                .Rows);
+        return true;
+    };
+
+    handlers.YBGetPublicTemplates = [&context](int TypeId, QVariant& Data, QString&) {
+        Data = BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
+                            {QStringLiteral("Content"), SqlFieldType::Text}},
+                           QuerySqlite(context.Store().Handle(),
+                                       QStringLiteral("SELECT Id, Content FROM PublicTemplate "
+                                                      "WHERE TypeId = ? ORDER BY Id"),
+                                       {TypeId})
+                               .Rows);
+        return true;
+    };
+}
+
+}  // namespace yb

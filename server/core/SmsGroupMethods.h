@@ -1,0 +1,12 @@
+#pragma once
+
+namespace yb {
+
+struct TRelayHandlers;
+class TServerContext;
+
+// The account's SMS groups: apply (an id and an SP code of its own), rename, enable and
+// disable, the group-name flag, members, the message history and sending to the members.
+void RegisterSmsGroupMethods(TRelayHandlers& handlers, TServerContext& context);
+
+}  // namespace yb

@@ -1,0 +1,376 @@
+#include "InProcessServer.h"
+
+#include "platform/win/Variants.h"
+
+#include <QRegularExpression>
+
+namespace yb {
+namespace {
+
+using test::FieldIndex;
+using test::FieldNames;
+using test::InProcessServer;
+using test::Table;
+
+const QString Shared = QStringLiteral("13912340000");
+
+TEST_F(InProcessServer, SignInByMobileAnswersEveryAccountTheMobileMayUse) {
+    // The mobile is an operator of two accounts, and the administrator of a third with
+    // another password.
+    const auto a = MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
+                               QStringLiteral("pw-1"));
+    const auto b = MakeAccount(QStringLiteral("13800000002"), QStringLiteral("acc-b"), Shared,
+                               QStringLiteral("pw-1"));
+    MakeAccount(Shared, QStringLiteral("other"), QStringLiteral("13800000009"),
+                QStringLiteral("x"));
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+
+    QVariant info;
+    ASSERT_TRUE(relay().ybAccVerifyMobile(Shared, QStringLiteral("pw-1"), info));
+    const TDataPacketTable rows = Table(info);
+    EXPECT_EQ(FieldNames(rows),
+              (QStringList{QStringLiteral("mAccount"), QStringLiteral("mPassword"),
+                           QStringLiteral("sAccount"), QStringLiteral("sPassword")}));
+    ASSERT_EQ(rows.RowCount, 2);
+    EXPECT_EQ(rows.Cell(0, 0).toString(), QStringLiteral("13800000001"));
+    EXPECT_EQ(rows.Cell(1, 0).toString(), QStringLiteral("13800000002"));
+    EXPECT_EQ(rows.Cell(0, 2).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(rows.Cell(0, 3).toString(), QStringLiteral("pw-1"));
+    // An operator is not handed the account's password.
+    EXPECT_FALSE(rows.Cell(0, 1).isValid() && !rows.Cell(0, 1).toString().isEmpty());
+
+    // The administrator, whose password is the account's, gets it back.
+    ASSERT_TRUE(relay().ybAccVerifyMobile(Shared, QStringLiteral("other"), info));
+    const TDataPacketTable admin = Table(info);
+    ASSERT_EQ(admin.RowCount, 1);
+    EXPECT_EQ(admin.Cell(0, 1).toString(), QStringLiteral("other"));
+    EXPECT_EQ(admin.Cell(0, 2).toString(), QStringLiteral("管理员"));
+
+    for (const QString& wrong : {QStringLiteral("pw-2"), QString()}) {
+        ASSERT_TRUE(relay().ybAccVerifyMobile(Shared, wrong, info));
+        const TDataPacketTable none = Table(info);
+        EXPECT_EQ(none.RowCount, 0);
+        EXPECT_EQ(none.Fields.size(), 4u);
+    }
+    EXPECT_FALSE(test::readFile(log.FilePath()).contains("pw-1"));
+}
+
+TEST_F(InProcessServer, SetOperatorMakesTheSessionOfTheIdAndQuotaMethods) {
+    const auto a = MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
+                               QStringLiteral("pw-1"));
+    int id = 0;
+    QString error;
+    EXPECT_FALSE(relay().ybGetOperatorId(id, error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // Refused: wrong operator password, wrong account password, unknown operator.
+    EXPECT_FALSE(relay().ybSetOperator(QStringLiteral("13800000001"), {}, QStringLiteral("张三"),
+                                       QStringLiteral("nope")));
+    EXPECT_FALSE(relay().ybSetOperator(QStringLiteral("13800000001"), QStringLiteral("nope"),
+                                       QStringLiteral("张三"), QStringLiteral("pw-1")));
+    EXPECT_FALSE(relay().ybSetOperator(QStringLiteral("13800000001"), QStringLiteral("acc-a"),
+                                       QStringLiteral("李四"), QStringLiteral("pw-1")));
+    EXPECT_FALSE(relay().ybGetOperatorId(id, error));
+
+    // The sign-in answer of an operator (no account password) is accepted.
+    ASSERT_TRUE(relay().ybSetOperator(QStringLiteral("13800000001"), {}, QStringLiteral("张三"),
+                                      QStringLiteral("pw-1")));
+    ASSERT_TRUE(relay().ybGetOperatorId(id, error));
+    EXPECT_EQ(id, a.OperatorId);
+    int remaining = 0;
+    ASSERT_TRUE(relay().ybOperatorRemaining(remaining, error));
+    EXPECT_EQ(remaining, -1);
+
+    // The current operator changes within the account only with its password.
+    EXPECT_FALSE(relay().ybSetCurrentOperator(QStringLiteral("管理员"), QStringLiteral("pw-1")));
+    ASSERT_TRUE(relay().ybSetCurrentOperator(QStringLiteral("管理员"), QStringLiteral("acc-a")));
+    ASSERT_TRUE(relay().ybGetOperatorId(id, error));
+    EXPECT_EQ(id, a.AdminId);
+    int adminId = 0;
+    ASSERT_TRUE(relay().YBGetAdminId(adminId, error));
+    EXPECT_EQ(adminId, a.AdminId);
+}
+
+TEST_F(InProcessServer, WithoutSessionTheServersSmsAccountAndItsAdministratorWork) {
+    const auto a = MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
+                               QStringLiteral("pw-1"));
+    int adminId = 0;
+    QString error;
+    EXPECT_FALSE(relay().YBGetAdminId(adminId, error));
+    EXPECT_EQ(error, QStringLiteral("尚未登录短信帐号，请先登录！"));
+    QString runDb;
+    ASSERT_TRUE(relay().ybSetAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"),
+                                     QStringLiteral("T"), 3, runDb));
+    ASSERT_TRUE(relay().YBGetAdminId(adminId, error));
+    EXPECT_EQ(adminId, a.AdminId);
+}
+
+// The six digits after "：" in the newest outbox message (a code or a password).
+QString LastCode(const QJsonArray& outbox) {
+    const QString content = outbox.last()[u"content"].toString();
+    static const QRegularExpression digits(QStringLiteral("：(\\d{6})"));
+    return digits.match(content).captured(1);
+}
+
+TEST_F(InProcessServer, ApplicationNeedsTheCodeSentToTheMobile) {
+    IybRService& r = relay();
+    QString error;
+    const QString mobile = QStringLiteral("13712345678");
+    for (const QString& bad : {QStringLiteral("1371234567"), QStringLiteral("0571888888"),
+                               QStringLiteral("137123456x8")}) {
+        EXPECT_FALSE(r.YBGetAccApplyVerifyCode(bad, error)) << bad.toStdString();
+        EXPECT_EQ(error, QStringLiteral("手机号码无效，请输入正确的手机号码！"));
+    }
+    EXPECT_TRUE(Outbox().isEmpty());
+
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-05-17 08:00:00")}});
+    ASSERT_TRUE(r.YBGetAccApplyVerifyCode(mobile, error));
+    ASSERT_EQ(Outbox().size(), 1);
+    EXPECT_EQ(Outbox()[0][u"mobiles"].toString(), mobile);
+    EXPECT_EQ(Outbox()[0][u"kind"].toString(), QStringLiteral("verify"));
+    const QString code = LastCode(Outbox());
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = code == u"000000" ? QStringLiteral("111111") : QStringLiteral("000000");
+
+    auto apply = [&](const QString& verifyCode) {
+        error.clear();
+        return r.ybAccountApply(mobile, QStringLiteral("new-pw"), QStringLiteral("王五"),
+                                QStringLiteral("w@example.com"), QStringLiteral("新公司"), {},
+                                mobile, {}, verifyCode, error);
+    };
+    EXPECT_FALSE(apply(wrong));
+    EXPECT_EQ(error, QStringLiteral("验证码错误或已过期，请重新获取验证码！"));
+    // Past its half hour the code is refused.
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-05-17 08:31:00")}});
+    EXPECT_FALSE(apply(code));
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-05-17 08:29:00")}});
+    ASSERT_TRUE(apply(code)) << error.toStdString();
+    EXPECT_FALSE(apply(code));  // used up
+
+    // The new account is named by the mobile; its administrator signs in with the password.
+    QVariant info;
+    ASSERT_TRUE(r.ybAccVerifyMobile(mobile, QStringLiteral("new-pw"), info));
+    const TDataPacketTable rows = Table(info);
+    ASSERT_EQ(rows.RowCount, 1);
+    EXPECT_EQ(rows.Cell(0, 0).toString(), mobile);
+    EXPECT_EQ(rows.Cell(0, 1).toString(), QStringLiteral("new-pw"));
+    ASSERT_TRUE(r.ybSetOperator(mobile, QStringLiteral("new-pw"), rows.Cell(0, 2).toString(),
+                                QStringLiteral("new-pw")));
+    bool isAdmin = false;
+    ASSERT_TRUE(r.ybOperatorIsAdmin(rows.Cell(0, 2).toString(), isAdmin, error));
+    EXPECT_TRUE(isAdmin);
+    QString account, name, lastPay;
+    double buy = 0, send = 0, remain = -1;
+    ASSERT_TRUE(r.ybAccTotal(account, buy, name, send, remain, lastPay));
+    EXPECT_EQ(account, mobile);
+    EXPECT_EQ(name, QStringLiteral("新公司"));
+    EXPECT_EQ(remain, 0.0);
+
+    // A second application for the mobile is refused.
+    ASSERT_TRUE(r.YBGetAccApplyVerifyCode(mobile, error));
+    EXPECT_FALSE(apply(LastCode(Outbox())));
+    EXPECT_EQ(error, QStringLiteral("帐号%1已经存在！").arg(mobile));
+}
+
+TEST_F(InProcessServer, ChangePasswordAnswersItsThreeCodes) {
+    MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
+                QStringLiteral("pw-1"));
+    IybRService& r = relay();
+    EXPECT_EQ(r.ybChangePassword(QStringLiteral("acc-a"), QStringLiteral("n")), 2);  // no session
+    QString runDb;
+    ASSERT_TRUE(r.ybSetAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"),
+                               QStringLiteral("T"), 3, runDb));
+    SignIn(QStringLiteral("13800000001"), QStringLiteral("acc-a"), QStringLiteral("管理员"),
+           QStringLiteral("acc-a"));
+
+    EXPECT_EQ(r.ybChangePassword(QStringLiteral("wrong"), QStringLiteral("acc-b")), 2);
+    EXPECT_EQ(r.ybChangePassword(QStringLiteral("acc-a"), QString()), 2);
+    const qint64 accountId = context.Store().FindAccount(QStringLiteral("13800000001"))->Id;
+    Control(QStringLiteral("account-state"),
+            {{QStringLiteral("accountId"), accountId}, {QStringLiteral("smsQuery"), false}});
+    EXPECT_EQ(r.ybChangePassword(QStringLiteral("acc-a"), QStringLiteral("acc-b")), 1);
+    Control(QStringLiteral("account-state"),
+            {{QStringLiteral("accountId"), accountId}, {QStringLiteral("smsQuery"), true}});
+    EXPECT_EQ(r.ybChangePassword(QStringLiteral("acc-a"), QStringLiteral("acc-b")), 0);
+
+    // Account, administrator and the server's own SMS account all take the new password.
+    EXPECT_TRUE(r.ybAccVerify(QStringLiteral("13800000001"), QStringLiteral("acc-b")));
+    EXPECT_FALSE(r.ybAccVerify(QStringLiteral("13800000001"), QStringLiteral("acc-a")));
+    EXPECT_TRUE(r.ybSetOperator(QStringLiteral("13800000001"), QStringLiteral("acc-b"),
+                                QStringLiteral("管理员"), QStringLiteral("acc-b")));
+    QString account, password;
+    int interval = 0;
+    bool isRun = false;
+    r.ybGetAccount(account, password, runDb, interval, isRun);
+    EXPECT_EQ(password, QStringLiteral("acc-b"));
+}
+
+TEST_F(InProcessServer, RegetPasswordSendsANewPasswordToTheMobile) {
+    MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
+                QStringLiteral("pw-1"));
+    EXPECT_FALSE(relay().ybRegetPassword(QStringLiteral("13600000000")));
+    EXPECT_TRUE(Outbox().isEmpty());
+    ASSERT_TRUE(relay().ybRegetPassword(Shared));
+    ASSERT_EQ(Outbox().size(), 1);
+    EXPECT_EQ(Outbox()[0][u"mobiles"].toString(), Shared);
+    const QString password = LastCode(Outbox());
+    QVariant info;
+    ASSERT_TRUE(relay().ybAccVerifyMobile(Shared, password, info));
+    EXPECT_EQ(Table(info).RowCount, 1);
+    ASSERT_TRUE(relay().ybAccVerifyMobile(Shared, QStringLiteral("pw-1"), info));
+    EXPECT_EQ(Table(info).RowCount, 0);
+}
+
+TEST_F(InProcessServer, PrepaidCardRaisesTheBalanceOnceAndShowsInTheHistory) {
+    MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
+                QStringLiteral("pw-1"), 10);
+    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("张三"), QStringLiteral("pw-1"));
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-06-01 10:00:00")}});
+    Control(QStringLiteral("card"), {{QStringLiteral("cardNo"), QStringLiteral("C001")},
+                                     {QStringLiteral("password"), QStringLiteral("9999")},
+                                     {QStringLiteral("messages"), 500},
+                                     {QStringLiteral("money"), 50.0}});
+    IybRService& r = relay();
+    QString msg;
+    EXPECT_FALSE(r.ybCardPay(QStringLiteral("C001"), QStringLiteral("1111"), msg));
+    EXPECT_EQ(msg, QStringLiteral("充值卡号或密码错误，充值失败！"));
+    EXPECT_FALSE(r.ybCardPay(QStringLiteral("C002"), QStringLiteral("9999"), msg));
+    EXPECT_EQ(Remain(), 10.0);
+    ASSERT_TRUE(r.ybCardPay(QStringLiteral("C001"), QStringLiteral("9999"), msg));
+    EXPECT_FALSE(msg.isEmpty());
+    QString account, name, lastPay;
+    double buy = 0, send = 0, remain = 0;
+    ASSERT_TRUE(r.ybAccTotal(account, buy, name, send, remain, lastPay));
+    EXPECT_EQ(remain, 510.0);
+    EXPECT_EQ(buy, 500.0);
+    EXPECT_EQ(lastPay, QStringLiteral("2024-06-01"));
+    EXPECT_FALSE(r.ybCardPay(QStringLiteral("C001"), QStringLiteral("9999"), msg));
+    EXPECT_EQ(msg, QStringLiteral("该充值卡已经使用过，充值失败！"));
+    EXPECT_EQ(Remain(), 510.0);
+
+    const TDataPacketTable history = Table(r.ybGetHistoryPay());
+    EXPECT_EQ(FieldNames(history),
+              (QStringList{QStringLiteral("ChargeTime"), QStringLiteral("UserMoney")}));
+    ASSERT_EQ(history.RowCount, 1);
+    EXPECT_EQ(history.Fields[0].DataType, ftDateTime);
+    EXPECT_EQ(history.Cell(0, 0).value<TDateTime>(), EncodeDateTime(2024, 6, 1, 10, 0, 0));
+    EXPECT_EQ(history.Cell(0, 1).toDouble(), 50.0);
+
+    QString billAccount;
+    const TDataPacketTable bill = Table(r.ybGetFeeBill(billAccount));
+    EXPECT_EQ(billAccount, QStringLiteral("13800000001"));
+    EXPECT_EQ(FieldNames(bill), (QStringList{QStringLiteral("FeeName"), QStringLiteral("FeeNum")}));
+    ASSERT_EQ(bill.RowCount, 15);
+    EXPECT_EQ(bill.Cell(0, 0).toString(), QStringLiteral("已充值总金额"));
+    EXPECT_EQ(bill.Cell(0, 1).toDouble(), 50.0);
+    EXPECT_EQ(bill.Cell(14, 0).toString(), QStringLiteral("当前可发送条数"));
+    EXPECT_EQ(bill.Cell(14, 1).toDouble(), 510.0);
+}
+
+TEST_F(InProcessServer, GiftsAlarmTypeAndAttributes) {
+    const auto a = MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
+                               QStringLiteral("pw-1"), 0);
+    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("张三"), QStringLiteral("pw-1"));
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-06-01 10:00:00")}});
+    Control(QStringLiteral("present"), {{QStringLiteral("accountId"), a.AccountId},
+                                        {QStringLiteral("count"), 20},
+                                        {QStringLiteral("expireCutCount"), 5}});
+    const TDataPacketTable gifts = Table(relay().ybGetPresentInfo());
+    EXPECT_EQ(FieldNames(gifts),
+              (QStringList{QStringLiteral("Count"), QStringLiteral("DateTime"),
+                           QStringLiteral("ExpireCutCount"), QStringLiteral("ExpireDateTime")}));
+    ASSERT_EQ(gifts.RowCount, 1);
+    EXPECT_EQ(gifts.Cell(0, 0).toInt(), 20);
+    EXPECT_EQ(gifts.Fields[3].DataType, ftDateTime);
+    EXPECT_EQ(gifts.Cell(0, 3).value<TDateTime>(), EncodeDateTime(2024, 7, 1, 10, 0, 0));
+    EXPECT_EQ(Remain(), 20.0);
+
+    QString error;
+    int alarm = 50;
+    ASSERT_TRUE(relay().YBSetRemainingAlarm(alarm, error));
+    alarm = -1;
+    EXPECT_FALSE(relay().YBSetRemainingAlarm(alarm, error));
+    EXPECT_FALSE(error.isEmpty());
+    alarm = 0;
+    ASSERT_TRUE(relay().YBGetRemainingAlarm(alarm, error));
+    EXPECT_EQ(alarm, 50);
+
+    Control(QStringLiteral("account-state"), {{QStringLiteral("accountId"), a.AccountId},
+                                              {QStringLiteral("accountType"), 2},
+                                              {QStringLiteral("attr"), 3}});
+    int type = -1, attr = -1;
+    ASSERT_TRUE(relay().ybGetAccountType(type));
+    EXPECT_EQ(type, 2);
+    ASSERT_TRUE(relay().YBGetAccountAttribute(attr, error));
+    EXPECT_EQ(attr, 3);
+}
+
+TEST_F(InProcessServer, ChildAccountsAreFiledOnceAndShowTheirCharges) {
+    MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
+                QStringLiteral("pw-1"));
+    MakeAccount(QStringLiteral("13800000002"), QStringLiteral("acc-b"),
+                QStringLiteral("13900000002"), QStringLiteral("pw-2"), 40);
+    // The customer recharges with a card.
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-06-01 10:00:00")}});
+    Control(QStringLiteral("card"), {{QStringLiteral("cardNo"), QStringLiteral("C9")},
+                                     {QStringLiteral("password"), QStringLiteral("p")},
+                                     {QStringLiteral("messages"), 100},
+                                     {QStringLiteral("money"), 10.0}});
+    SignIn(QStringLiteral("13800000002"), {}, QStringLiteral("张三"), QStringLiteral("pw-2"));
+    QString msg;
+    ASSERT_TRUE(relay().ybCardPay(QStringLiteral("C9"), QStringLiteral("p"), msg));
+
+    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("张三"), QStringLiteral("pw-1"));
+    IybRService& r = relay();
+    QString error;
+    struct Refusal {
+        const char* Account;
+        const char* Text;
+    };
+    for (const Refusal& c : {Refusal{"", "必须填写要报备的客户注册帐号！"},
+                             Refusal{"13800000077", "客户帐号13800000077不存在！"},
+                             Refusal{"13800000001", "不能报备自己的帐号！"}}) {
+        EXPECT_FALSE(r.YBAddChildAccount(QString::fromUtf8(c.Account), error));
+        EXPECT_EQ(error, QString::fromUtf8(c.Text));
+    }
+    ASSERT_TRUE(r.YBAddChildAccount(QStringLiteral("13800000002"), error));
+    EXPECT_FALSE(r.YBAddChildAccount(QStringLiteral("13800000002"), error));
+    EXPECT_EQ(error, QStringLiteral("客户帐号13800000002已经被报备过！"));
+
+    QVariant data;
+    ASSERT_TRUE(r.YBGetChildAccountChargeInfos(data, error));
+    const TDataPacketTable list = Table(data);
+    EXPECT_EQ(FieldNames(list),
+              (QStringList{QStringLiteral("Account"), QStringLiteral("Company"),
+                           QStringLiteral("Contactor"), QStringLiteral("Remaining"),
+                           QStringLiteral("ChargeTotal"), QStringLiteral("NetChargeTotal"),
+                           QStringLiteral("LastChargeTime"), QStringLiteral("BBOperAccount"),
+                           QStringLiteral("YHPeriodChargeTotal")}));
+    ASSERT_EQ(list.RowCount, 1);
+    EXPECT_EQ(list.Cell(0, 0).toString(), QStringLiteral("13800000002"));
+    EXPECT_EQ(list.Cell(0, 3).toInt(), 140);
+    EXPECT_EQ(list.Cell(0, 4).toDouble(), 10.0);
+    EXPECT_EQ(list.Fields[6].DataType, ftDateTime);
+    EXPECT_EQ(list.Cell(0, 7).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(list.Cell(0, 8).toDouble(), 10.0);  // June is in the May-August period
+
+    ASSERT_TRUE(r.YBGetChildAccountChargeInfo(QStringLiteral("13800000002"), data, error));
+    const TDataPacketTable charges = Table(data);
+    EXPECT_EQ(FieldNames(charges),
+              (QStringList{QStringLiteral("CardNo"), QStringLiteral("ChargeMoney"),
+                           QStringLiteral("ChargeTime")}));
+    ASSERT_EQ(charges.RowCount, 1);
+    EXPECT_EQ(charges.Cell(0, 0).toString(), QStringLiteral("C9"));
+    EXPECT_FALSE(r.YBGetChildAccountChargeInfo(QStringLiteral("13800000001"), data, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
+}  // namespace yb

@@ -1,0 +1,166 @@
+#include "InProcessServer.h"
+
+#include "server/core/Gateway.h"
+
+namespace yb {
+namespace {
+
+using test::InProcessServer;
+using test::Table;
+
+TEST(Gateway, MobileRulesAndPartCounts) {
+    struct MobileCase {
+        const char* Mobile;
+        int Code;
+    };
+    for (const MobileCase& c :
+         {MobileCase{"13912345678", 0}, MobileCase{"1391234567", -1}, MobileCase{"14912345678", -3},
+          MobileCase{"139123456789", -1}, MobileCase{"0", 0}, MobileCase{"0123456789012", -1},
+          MobileCase{"23912345678", -3}, MobileCase{"1391234567a", -2}, MobileCase{"", -1},
+          MobileCase{"15812345678", 0}, MobileCase{"18812345678", 0}}) {
+        EXPECT_EQ(CheckGatewayMobile(QString::fromUtf8(c.Mobile)), c.Code) << c.Mobile;
+    }
+    for (const auto& [length, parts] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{70, 1},
+                                        std::pair{71, 2}, std::pair{128, 2}, std::pair{129, 3}}) {
+        EXPECT_EQ(SmsPartCount(QString(length, QChar(u'短'))), parts) << length;
+    }
+}
+
+class SendServer : public InProcessServer {
+protected:
+    SendServer() {
+        ids = MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"),
+                          QStringLiteral("13900000001"), QStringLiteral("pw-1"), 10);
+        SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("张三"), QStringLiteral("pw-1"));
+    }
+    int SmsLogRows() {
+        return int(Table(relay().ybOpenSql(QStringLiteral("SELECT LogID FROM sms_log"))).RowCount);
+    }
+    bool Send(const QString& mobiles, const QString& content, QString& msg) {
+        return relay().ybSendMulti(mobiles, content, {}, QString::number(ids.OperatorId), msg);
+    }
+    TAccountIds ids;
+};
+
+TEST_F(SendServer, SendMultiChargesTheBalanceAndLogsEveryNumber) {
+    QString msg;
+    ASSERT_TRUE(
+        Send(QStringLiteral("13912345601,13912345602"), QStringLiteral("十个字的短信内容啊"), msg))
+        << msg.toStdString();
+    EXPECT_EQ(Remain(), 8.0);
+    const TDataPacketTable logRows = Table(relay().ybOpenSql(
+        QStringLiteral("SELECT MOBIL, Content, OperID FROM sms_log ORDER BY LogID")));
+    ASSERT_EQ(logRows.RowCount, 2);
+    EXPECT_EQ(logRows.Cell(0, 0).toString(), QStringLiteral("13912345601"));
+    EXPECT_EQ(logRows.Cell(1, 0).toString(), QStringLiteral("13912345602"));
+    EXPECT_EQ(logRows.Cell(1, 2).toString(), QString::number(ids.OperatorId));
+    const QJsonArray outbox = Outbox();
+    ASSERT_EQ(outbox.size(), 1);
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345601,13912345602"));
+    EXPECT_EQ(outbox[0][u"operatorId"].toInteger(), ids.OperatorId);
+
+    // Above the balance: refused with a text, nothing changes.
+    ASSERT_TRUE(Send(QStringLiteral("13912345601"), QString(129, QChar(u'长')), msg));  // 3 parts
+    EXPECT_EQ(Remain(), 5.0);
+    msg.clear();
+    EXPECT_FALSE(Send(QStringLiteral("13912345601,13912345602"), QString(129, QChar(u'长')), msg));
+    EXPECT_TRUE(msg.startsWith(u"短信余额不足")) << msg.toStdString();
+    EXPECT_EQ(Remain(), 5.0);
+    EXPECT_EQ(SmsLogRows(), 3);
+    EXPECT_EQ(Outbox().size(), 2);
+}
+
+TEST_F(SendServer, BadNumbersAndEmptyTextsAreRefused) {
+    struct Case {
+        const char* Mobiles;
+        const char* Content;
+        const char* Error;
+    };
+    for (const Case& c :
+         {Case{"13912345601,1391234560", "你好", "手机号码 1391234560 位数不正确。"},
+          Case{"14912345601", "你好", "手机号码 14912345601 不是13,15,18或0开头。"},
+          Case{"1391234560a", "你好", "手机号码 1391234560a 含有非数字字符。"},
+          Case{"", "你好", "接收手机号码不能为空！"},
+          Case{"13912345601", "  ", "短信内容不能为空！"}}) {
+        QString msg;
+        EXPECT_FALSE(Send(QString::fromUtf8(c.Mobiles), QString::fromUtf8(c.Content), msg));
+        EXPECT_EQ(msg, QString::fromUtf8(c.Error));
+    }
+    QString msg;
+    EXPECT_FALSE(relay().ybSendMulti(QStringLiteral("13912345601"), QStringLiteral("你好"), {},
+                                     QStringLiteral("99999"), msg));
+    EXPECT_EQ(SmsLogRows(), 0);
+    EXPECT_EQ(Remain(), 10.0);
+    // A repeated number is sent once; the full-width comma separates too.
+    ASSERT_TRUE(Send(QStringLiteral("13912345601，13912345601"), QStringLiteral("你好"), msg));
+    EXPECT_EQ(SmsLogRows(), 1);
+}
+
+TEST_F(SendServer, TheOperatorsQuotaLimitsAndFalls) {
+    Control(QStringLiteral("quota"),
+            {{QStringLiteral("operatorId"), ids.OperatorId}, {QStringLiteral("remaining"), 3}});
+    QString msg;
+    EXPECT_FALSE(Send(QStringLiteral("13912345601,13912345602"), QString(71, QChar(u'长')), msg));
+    EXPECT_TRUE(msg.startsWith(u"操作员可发送短信条数不足")) << msg.toStdString();
+    EXPECT_EQ(Remain(), 10.0);
+    ASSERT_TRUE(Send(QStringLiteral("13912345601,13912345602"), QStringLiteral("你好"), msg));
+    int remaining = 0;
+    QString error;
+    ASSERT_TRUE(relay().ybOperatorRemaining(remaining, error));
+    EXPECT_EQ(remaining, 1);
+    EXPECT_EQ(Remain(), 8.0);
+}
+
+TEST_F(SendServer, SpecialSpCodeSendGoesOutFromThatNumber) {
+    QString error;
+    EXPECT_FALSE(relay().YBSpecialSPCodeSend(QStringLiteral("你好"), QStringLiteral("10abc"),
+                                             QStringLiteral("13912345601"), error));
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(relay().YBSpecialSPCodeSend(QStringLiteral("你好"), QStringLiteral("1065758888"),
+                                            QStringLiteral("13912345601"), error))
+        << error.toStdString();
+    ASSERT_EQ(Outbox().size(), 1);
+    EXPECT_EQ(Outbox()[0][u"spCode"].toString(), QStringLiteral("1065758888"));
+    EXPECT_EQ(Outbox()[0][u"kind"].toString(), QStringLiteral("spcode"));
+    EXPECT_EQ(Remain(), 9.0);
+    EXPECT_EQ(SmsLogRows(), 1);
+}
+
+}  // namespace
+}  // namespace yb
+
+namespace yb {
+namespace {
+
+TEST_F(SendServer, InjectedMessagesAndPhoneQueriesLandInTheReceiveLog) {
+    Control(QStringLiteral("receive"),
+            {{QStringLiteral("mobile"), QStringLiteral("13912345601")},
+             {QStringLiteral("content"), QStringLiteral("收到，谢谢")},
+             {QStringLiteral("operatorId"), ids.OperatorId},
+             {QStringLiteral("time"), QStringLiteral("2024-05-17 09:30:00")}});
+    Control(QStringLiteral("phone-query"),
+            {{QStringLiteral("mobile"), QStringLiteral("13912345602")},
+             {QStringLiteral("qryCode"), QStringLiteral("KCCX")},
+             {QStringLiteral("response"), QStringLiteral("库存10件")},
+             {QStringLiteral("smsType"), 3}});
+    EXPECT_THROW(Control(QStringLiteral("phone-query"),
+                         {{QStringLiteral("mobile"), QStringLiteral("13912345602")},
+                          {QStringLiteral("qryCode"), QStringLiteral("KCCX")},
+                          {QStringLiteral("smsType"), 1}}),
+                 Exception);
+    const TDataPacketTable rows = Table(relay().ybOpenSql(QStringLiteral(
+        "SELECT PhoneNo, RecSTime, Content, State, OperID, SmsType, QryCode, Response FROM "
+        "Sms_ReceiveLog ORDER BY ID")));
+    ASSERT_EQ(rows.RowCount, 2);
+    EXPECT_EQ(rows.Cell(0, 1).toString(), QStringLiteral("2024-05-17 09:30:00"));
+    EXPECT_EQ(rows.Cell(0, 3).toInt(), 1);
+    EXPECT_EQ(rows.Cell(0, 4).toString(), QString::number(ids.OperatorId));
+    EXPECT_EQ(rows.Cell(0, 5).toInt(), 1);
+    EXPECT_EQ(rows.Cell(1, 3).toInt(), 10);
+    EXPECT_EQ(rows.Cell(1, 5).toInt(), 3);
+    EXPECT_EQ(rows.Cell(1, 6).toString(), QStringLiteral("KCCX"));
+    EXPECT_EQ(rows.Cell(1, 7).toString(), QStringLiteral("库存10件"));
+}
+
+}  // namespace
+}  // namespace yb

@@ -180,5 +180,18 @@ TEST(HostE2E, EachModeTakesItsPath) {
     }
 }
 
+TEST(HostE2E, DockedMenuThroughTheHost) {
+    const THostFolder folder(false);
+    const TRun run = folder.RunHost(
+        {QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--dump-menu")});
+    EXPECT_EQ(run.ExitCode, 0);
+    const QString menu = QStringLiteral(
+        "申请短信帐号\n设置短信账号\n查询帐套设置\n经营报告\n变动通知\n-\n登录Quillet\n-"
+        "\n发送短信\n"
+        "帐号管理\n  修改密码\n  短信模板\n  短信签名\n  -\n  帐号充值\n  操作员管理\n"
+        "  帐户消费详情\n短信应用\n  日程管理\n通讯录管理\n  通讯录\n  分组管理\n-\n短信帮助\n");
+    EXPECT_TRUE(run.Output.contains(menu)) << run.Output.toStdString();
+}
+
 }  // namespace
 }  // namespace yb

@@ -1,0 +1,146 @@
+// The exports, the sign-in and the docked commands against the real stand-in server on its
+// demo data: the library finds the running server through its lock and port setting, as it
+// does beside the host.
+
+#include "client/ybClient.h"
+
+#include "client/ClientTestSupport.h"
+#include "client/shell/uSmsLogin.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/win/Registry.h"
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace yb {
+namespace {
+
+using test::TRecordingMenuItem;
+
+class DemoServerE2E : public ::testing::Test {
+protected:
+    DemoServerE2E()
+        : server_(test::ServerProcessOptions{.Demo = true}),
+          runtimeEnv_("YB_RUNTIME_DIR", QFile::encodeName(server_.RuntimeFolder())) {
+        // The library reads the server's port from the user's settings.
+        TRegistry registry(TRegistryRoot::CurrentUser);
+        EXPECT_TRUE(registry.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", true));
+        registry.WriteInteger(u"AppServerPort2", server_.Port());
+    }
+
+    // Signs in inside the next sign-in dialog.
+    void SignInWith(const QString& mobile, const QString& password) {
+        steps_.push_back([=](QDialog& dialog) {
+            auto& login = dynamic_cast<TfrmSmsLogin&>(dialog);
+            login.cmbMobile->setEditText(mobile);
+            login.edtPassword->setText(password);
+            login.btnLogin->click();
+        });
+    }
+
+    // The docked item with this caption, searched depth-first.
+    static const TRecordingMenuItem* Item(const TRecordingMenuItem& root, const QString& caption) {
+        for (const auto& item : root.Items()) {
+            if (item->Caption() == caption) return item.get();
+            if (const TRecordingMenuItem* found = Item(*item, caption)) return found;
+        }
+        return nullptr;
+    }
+    static void Click(const TRecordingMenuItem& root, const QString& caption) {
+        const TRecordingMenuItem* item = Item(root, caption);
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        ASSERT_NE(item->OnClick(), nullptr);
+        item->OnClick()();
+    }
+
+    QStringList BoxTexts() const {
+        QStringList texts;
+        for (const TMessageBoxRequest& request : boxes_.Requests())
+            texts.append(request.Text);
+        return texts;
+    }
+
+    test::ScopedSettingsRoot settings_;
+    test::ServerProcess server_;
+    test::ScopedEnv runtimeEnv_;
+    TRecordedMessageBoxes boxes_;
+    QStringList titles_;
+    std::deque<std::function<void(QDialog&)>> steps_;
+    ScopedModalHook hook_{[this](QDialog& dialog) {
+        titles_.append(dialog.windowTitle());
+        if (steps_.empty()) return;
+        const auto step = steps_.front();
+        steps_.pop_front();
+        step(dialog);
+    }};
+};
+
+TEST_F(DemoServerE2E, StandAloneModeSignsTheAdministratorIn) {
+    SignInWith(QStringLiteral(" 13800138000 "), QStringLiteral("demo123"));
+    YBInit(0, "one", "two", "three", "127.0.0.1", YB_MODE_STANDALONE);
+    EXPECT_EQ(YBShowMainForm(), 1);
+
+    EXPECT_EQ(titles_, QStringList{QStringLiteral("登录BrellowQuillet")});
+    EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
+    TybClientAppInfo& info = GetClientAppInfo();
+    EXPECT_EQ(info.FSmsAccount, "13800138000");
+    EXPECT_EQ(info.FLoginMobile, "13800138000");
+    EXPECT_TRUE(info.HasOperator());
+    EXPECT_TRUE(info.IsAdmin()) << "the server knows the signed-in operator";
+    TRegistry registry(TRegistryRoot::CurrentUser);
+    ASSERT_TRUE(registry.OpenKey(kLoginMobilesKey, false));
+    EXPECT_EQ(registry.ReadString(kLoginMobilesValue), "13800138000");
+}
+
+TEST_F(DemoServerE2E, StandAloneModeKeepsTheDialogOpenOnAWrongPassword) {
+    SignInWith(QStringLiteral("13800138000"), QStringLiteral("wrong"));
+    YBInit(0, "one", "two", "three", "127.0.0.1", YB_MODE_STANDALONE);
+    EXPECT_EQ(YBShowMainForm(), 1);
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("登录失败，密码错误或者手机尚未注册！")});
+    EXPECT_FALSE(GetClientAppInfo().HasOperator());
+}
+
+TEST_F(DemoServerE2E, DockedMenuRunsItsGatesAgainstTheServer) {
+    YBInit(0, "one", "two", "three", "127.0.0.1", YB_MODE_DOCKEDMENU);
+    YBSetTrelmInfo("", "00001", "erp123");
+    TRecordingMenuItem root(QStringLiteral("root"));
+    YBDockMenuAfter(root.Intf());
+    ASSERT_EQ(root.Items().size(), 14u);
+
+    // Before any sign-in the sign-in gate asks; Cancel opens nothing else.
+    Click(root, QStringLiteral("发送短信"));
+    EXPECT_EQ(titles_, QStringList{QStringLiteral("请先登录BrellowQuillet")});
+    EXPECT_TRUE(boxes_.Requests().empty());
+
+    // The operator signs in through the gate and is no administrator.
+    SignInWith(QStringLiteral("13800138001"), QStringLiteral("oper123"));
+    Click(root, QStringLiteral("操作员管理"));
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("只有管理员才有操作权限！")});
+    EXPECT_EQ(GetTrayIcon().Hint(), "BrellowQuillet");
+
+    boxes_.Clear();
+    Click(root, QStringLiteral("登录Quillet"));
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("您已经登录Quillet，欢迎使用！")});
+
+    // The query-database gates: the demo's ERP user passes, another password does not.
+    boxes_.Clear();
+    Click(root, QStringLiteral("经营报告"));
+    EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
+    YBSetTrelmInfo("", "00001", "wrong");
+    Click(root, QStringLiteral("变动通知"));
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("您没有对当前查询帐套的管理权限！")});
+    EXPECT_FALSE(GetClientAppInfo().HasOperator()) << "the ERP user's change signed out";
+}
+
+}  // namespace
+}  // namespace yb

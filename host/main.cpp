@@ -5,16 +5,15 @@
 
 #include "client/ybMenuIntf.h"
 #include "host/ybHostMenu.h"
+#include "host/ybHostScript.h"
 #include "platform/win/GbkCodec.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDialog>
 #include <QLabel>
 #include <QLibrary>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
 
@@ -40,19 +39,6 @@ bool resolve(QLibrary& library, const char* name, F& function) {
 void say(const QString& line) {
     QTextStream out(stdout);
     out << line << Qt::endl;
-}
-
-// For scripted runs: every box the plug-in opens is printed and dismissed.
-void closeModalBoxes() {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* dialog = qobject_cast<QDialog*>(modal);
-    if (!dialog) return;
-    if (const auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        say(QStringLiteral("box: %1: %2").arg(box->windowTitle(), box->text()));
-    } else {
-        say(QStringLiteral("dialog: %1").arg(dialog->windowTitle()));
-    }
-    dialog->done(QDialog::Rejected);
 }
 
 }  // namespace
@@ -90,9 +76,24 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Print and dismiss the plug-in's boxes."));
     const QCommandLineOption dumpMenu(QStringLiteral("dump-menu"),
                                       QStringLiteral("Print the docked menu (mode 2)."));
+    const QCommandLineOption step(
+        QStringLiteral("step"),
+        QStringLiteral("A scripted step, in order: fill:<name>=<text>, press:<name> or "
+                       "menu:<caption>[/<caption>]."),
+        QStringLiteral("step"));
     parser.addOptions({mode, init1, init2, init3, host, erpInfo, erpUser, erpPassword, quit,
-                       closeBoxes, dumpMenu});
+                       closeBoxes, dumpMenu, step});
     parser.process(app);
+
+    QList<yb::THostScriptStep> steps;
+    for (const QString& text : parser.values(step)) {
+        const auto parsed = yb::ParseHostScriptStep(text);
+        if (!parsed) {
+            std::fprintf(stderr, "ybhost: not a step: %s\n", qPrintable(text));
+            return 2;
+        }
+        steps.append(*parsed);
+    }
 
     bool modeOk = false;
     const uint runMode = parser.value(mode).toUInt(&modeOk);
@@ -125,11 +126,8 @@ int main(int argc, char** argv) {
     window.setCentralWidget(new QLabel(QStringLiteral("运行方式 %1").arg(runMode), &window));
     window.show();
 
-    QTimer boxCloser;
-    if (parser.isSet(closeBoxes)) {
-        QObject::connect(&boxCloser, &QTimer::timeout, &closeModalBoxes);
-        boxCloser.start(50);
-    }
+    yb::THostScript script(steps, parser.isSet(closeBoxes), &say);
+    if (smsItem) script.SetMenu(window.menuBar()->actions().last()->menu());
 
     QTimer::singleShot(0, &window, [&] {
         const QByteArray text1 = yb::toGbk(parser.value(init1));
@@ -154,7 +152,10 @@ int main(int argc, char** argv) {
         } else {
             say(QStringLiteral("YBShowMainForm=%1").arg(plugin.ShowMainForm()));
         }
-        if (parser.isSet(quit)) QCoreApplication::quit();
+        if (parser.isSet(quit)) {
+            // Exit code 3: a scripted step found nothing to act on.
+            script.OnFinished([](bool ok) { QCoreApplication::exit(ok ? 0 : 3); }, 20'000);
+        }
     });
 
     const int result = QApplication::exec();

@@ -1,0 +1,127 @@
+#include "host/ybHostScript.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace yb {
+
+namespace {
+
+constexpr int kTickMs = 50;
+
+QAction* findMenuAction(QMenu* menu, const QStringList& path) {
+    if (!menu || path.isEmpty()) return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() != path.front()) continue;
+        if (path.size() == 1) return action;
+        return findMenuAction(action->menu(), path.mid(1));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<THostScriptStep> ParseHostScriptStep(const QString& text) {
+    const qsizetype colon = text.indexOf(u':');
+    if (colon <= 0) return std::nullopt;
+    const QString kind = text.left(colon);
+    const QString rest = text.mid(colon + 1);
+    if (rest.isEmpty()) return std::nullopt;
+    if (kind == u"fill") {
+        const qsizetype equals = rest.indexOf(u'=');
+        if (equals <= 0) return std::nullopt;
+        return THostScriptStep{THostScriptStep::TKind::Fill, rest.left(equals),
+                               rest.mid(equals + 1)};
+    }
+    if (kind == u"press") return THostScriptStep{THostScriptStep::TKind::Press, rest, {}};
+    if (kind == u"menu") return THostScriptStep{THostScriptStep::TKind::Menu, rest, {}};
+    return std::nullopt;
+}
+
+THostScript::THostScript(QList<THostScriptStep> steps, bool closeBoxes, Printer print)
+    : steps_(std::move(steps)), closeBoxes_(closeBoxes), print_(std::move(print)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start(kTickMs);
+}
+
+void THostScript::OnFinished(std::function<void(bool)> done, int patienceMs) {
+    done_ = std::move(done);
+    patienceMs_ = patienceMs;
+    waitedMs_ = 0;
+}
+
+void THostScript::tick() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!steps_.isEmpty() && apply(steps_.front(), modal)) {
+        steps_.removeFirst();
+        waitedMs_ = 0;
+        return;
+    }
+    if (modal && closeBoxes_) {
+        dismiss(modal);
+        return;
+    }
+    if (!done_) return;
+    if (steps_.isEmpty() && !modal) {
+        std::exchange(done_, nullptr)(true);
+    } else if ((waitedMs_ += kTickMs) > patienceMs_) {
+        print_(QStringLiteral("script: step not taken: %1").arg(steps_.value(0).Target));
+        std::exchange(done_, nullptr)(false);
+    }
+}
+
+// Clicks run after this tick returns, since they may open a dialog with its own loop.
+bool THostScript::apply(const THostScriptStep& step, QWidget* modal) {
+    switch (step.Kind) {
+        case THostScriptStep::TKind::Menu: {
+            if (modal) return false;
+            QAction* action = findMenuAction(menu_, step.Target.split(u'/'));
+            if (!action) return false;
+            QTimer::singleShot(0, action, [action] { action->trigger(); });
+            return true;
+        }
+        case THostScriptStep::TKind::Fill: {
+            if (!modal) return false;
+            if (auto* edit = modal->findChild<QLineEdit*>(step.Target)) {
+                edit->setText(step.Value);
+                return true;
+            }
+            if (auto* combo = modal->findChild<QComboBox*>(step.Target)) {
+                if (combo->isEditable()) {
+                    combo->setEditText(step.Value);
+                } else {
+                    combo->setCurrentText(step.Value);
+                }
+                return true;
+            }
+            return false;
+        }
+        case THostScriptStep::TKind::Press: {
+            if (!modal) return false;
+            auto* button = modal->findChild<QAbstractButton*>(step.Target);
+            if (!button) return false;
+            QTimer::singleShot(0, button, [button] { button->click(); });
+            return true;
+        }
+    }
+    return false;
+}
+
+void THostScript::dismiss(QWidget* modal) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (!dialog) return;
+    if (const auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        print_(QStringLiteral("box: %1: %2").arg(box->windowTitle(), box->text()));
+    } else {
+        print_(QStringLiteral("dialog: %1").arg(dialog->windowTitle()));
+    }
+    dialog->done(QDialog::Rejected);
+}
+
+}  // namespace yb

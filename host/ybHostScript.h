@@ -1,0 +1,59 @@
+#pragma once
+
+// Scripted input for unattended runs of the host: the steps act on the plug-in's dialogs and
+// on the docked menu in the order given, as a person would.
+//   fill:<objectName>=<text>   types into a line edit or combo box of the open dialog
+//   press:<objectName>         clicks a button of the open dialog
+//   menu:<caption>[/<caption>] clicks a docked menu item (only while no dialog is open)
+// Boxes and dialogs that no pending step acts on are printed and dismissed when asked to.
+
+#include <QList>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QWidget;
+
+namespace yb {
+
+struct THostScriptStep {
+    enum class TKind { Fill, Press, Menu };
+    TKind Kind = TKind::Fill;
+    QString Target;  // object name, or the menu path
+    QString Value;   // the text of a fill step
+};
+
+// Nothing when the text is no step.
+std::optional<THostScriptStep> ParseHostScriptStep(const QString& text);
+
+class THostScript {
+public:
+    using Printer = std::function<void(const QString&)>;
+
+    THostScript(QList<THostScriptStep> steps, bool closeBoxes, Printer print);
+
+    // The docked menu that menu steps search (none outside mode 2).
+    void SetMenu(QMenu* menu) { menu_ = menu; }
+    // Calls `done` (once) when every step has been taken and no dialog is open, or with
+    // false when a step could not be taken within `patienceMs`.
+    void OnFinished(std::function<void(bool)> done, int patienceMs);
+
+private:
+    void tick();
+    bool apply(const THostScriptStep& step, QWidget* modal);
+    void dismiss(QWidget* modal);
+
+    QList<THostScriptStep> steps_;
+    bool closeBoxes_;
+    Printer print_;
+    QMenu* menu_ = nullptr;
+    std::function<void(bool)> done_;
+    int patienceMs_ = 0;
+    int waitedMs_ = 0;
+    QTimer timer_;
+};
+
+}  // namespace yb

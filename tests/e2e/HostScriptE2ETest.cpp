@@ -1,0 +1,83 @@
+// The stand-in host drives the plug-in as a person would, with scripted input, against the
+// running stand-in server on its demo data.
+
+#include "platform/win/Registry.h"
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+class HostScriptE2E : public ::testing::Test {
+protected:
+    HostScriptE2E()
+        : server_(test::ServerProcessOptions{.Demo = true}),
+          runtimeEnv_("YB_RUNTIME_DIR", QFile::encodeName(server_.RuntimeFolder())) {
+        // The plug-in finds the running server through its lock and the user's port.
+        TRegistry registry(TRegistryRoot::CurrentUser);
+        EXPECT_TRUE(registry.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", true));
+        registry.WriteInteger(u"AppServerPort2", server_.Port());
+    }
+
+    struct TRun {
+        int ExitCode = -1;
+        QStringList Lines;
+    };
+
+    static TRun RunHost(QStringList arguments) {
+        arguments << QStringLiteral("--quit") << QStringLiteral("--close-boxes");
+        QProcess host;
+        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        host.start(QStringLiteral(YB_HOST_FILE), arguments);
+        TRun run;
+        if (!host.waitForFinished(90 * 1000)) {
+            host.kill();
+            host.waitForFinished();
+            return run;
+        }
+        run.ExitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+        run.Lines =
+            QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        return run;
+    }
+
+    test::ScopedSettingsRoot settings_;
+    test::ServerProcess server_;
+    test::ScopedEnv runtimeEnv_;
+};
+
+TEST_F(HostScriptE2E, MessengerModeSignsInThroughTheHost) {
+    const TRun run =
+        RunHost({QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--step"),
+                 QStringLiteral("fill:cmbMobile=13800138000"), QStringLiteral("--step"),
+                 QStringLiteral("fill:edtPassword=demo123"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnLogin")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.contains(QStringLiteral("YBShowMainForm=1")));
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(server_.CallCount(QStringLiteral("ybSetOperator")), 1);
+}
+
+TEST_F(HostScriptE2E, DockedMenuGatesThroughTheHost) {
+    const TRun run = RunHost(
+        {QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--erp-user"),
+         QStringLiteral("00001"), QStringLiteral("--erp-password"), QStringLiteral("erp123"),
+         QStringLiteral("--step"), QStringLiteral("menu:帐号管理/操作员管理"),
+         QStringLiteral("--step"), QStringLiteral("fill:cmbMobile=13800138001"),
+         QStringLiteral("--step"), QStringLiteral("fill:edtPassword=oper123"),
+         QStringLiteral("--step"), QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+         QStringLiteral("menu:登录Quillet")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(run.Lines.filter(QStringLiteral("box:")),
+              (QStringList{QStringLiteral("box: 系统提示: 只有管理员才有操作权限！"),
+                           QStringLiteral("box: 系统提示: 您已经登录Quillet，欢迎使用！")}));
+}
+
+}  // namespace
+}  // namespace yb

@@ -17,6 +17,8 @@
 #ifndef YB_MENU_INTF_H
 #define YB_MENU_INTF_H
 
+/* A C header: C types and declarations on purpose. */
+/* NOLINTBEGIN(modernize-*) */
 #include <stdint.h>
 
 #ifndef YB_API
@@ -127,4 +129,5 @@ typedef void (*TYBDockMenu)(IybMenuItem*);
 }
 #endif
 
+/* NOLINTEND(modernize-*) */
 #endif /* YB_MENU_INTF_H */

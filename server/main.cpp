@@ -84,7 +84,8 @@ int Run(const QStringList& arguments) {
     });
     server.Serve();
     // Serve also ends when listening fails: wake the waiter then.
-    pthread_kill(waiter.native_handle(), SIGTERM);
+    // The waiter blocks in sigwait on SIGTERM; this wakes it, nothing is terminated.
+    pthread_kill(waiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     waiter.join();
     log.Write(QStringLiteral("stopped"));
     return 0;

@@ -238,8 +238,10 @@
 #define YB_RELAY_IN_Boolean bool
 #define YB_RELAY_IN_Variant const QVariant&
 #define YB_RELAY_ARG_In(Type) YB_RELAY_IN_##Type
+// NOLINTBEGIN(bugprone-macro-parentheses): these expand to types
 #define YB_RELAY_ARG_Var(Type) YB_RELAY_VALUE_##Type&
 #define YB_RELAY_ARG_Out(Type) YB_RELAY_VALUE_##Type&
+// NOLINTEND(bugprone-macro-parentheses)
 #define YB_RELAY_PARAM_DECL(Dir, Name, Type) YB_RELAY_ARG_##Dir(Type) Name
 #define YB_RELAY_SIGNATURE(...) (YB_RELAY_FOR_EACH_COMMA(YB_RELAY_PARAM_DECL, __VA_ARGS__))
 

@@ -32,12 +32,14 @@ private:
     TTransportFailure kind_;
 };
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the argument is a class name
 #define YB_DECLARE_TRANSPORT_ERROR(Name)                                  \
     class Name : public ETransportError {                                 \
     public:                                                               \
         using ETransportError::ETransportError;                           \
         const char* ClassName() const noexcept override { return #Name; } \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 YB_DECLARE_TRANSPORT_ERROR(EIdSocketError);
 YB_DECLARE_TRANSPORT_ERROR(EIdConnectTimeout);

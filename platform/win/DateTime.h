@@ -42,7 +42,7 @@ QDate ToQDate(TDateTime value);
 QTime ToQTime(TDateTime value);
 // Wall-clock time, carried in Qt::UTC so that no daylight-saving gap can shift it.
 QDateTime ToQDateTime(TDateTime value);
-// Takes the date and the time of day as they read, ignoring the time spec.
+// Takes the date and the time of day as they read, whatever the value's time zone.
 TDateTime FromQDateTime(const QDateTime& value);
 TDateTime FromQDate(QDate date);
 TDateTime FromQTime(QTime time);

@@ -51,7 +51,7 @@ TEST(StringDataset, InsertScriptQuotesEveryValueAndEndsAtEof) {
 
     addRow(ds, {u"1"_s, u"O'Brien"_s});
     addRow(ds, {u"2"_s, u""_s});
-    ds.First();
+    ASSERT_EQ(ds.RecNo(), 2);  // the script starts from the first row wherever the cursor is
     EXPECT_EQ(ds.GetInsertScript(),
               u"insert into sms_Template (TypeId,Content)values('1','O''Brien') \r\nGO\r\n"
               u"insert into sms_Template (TypeId,Content)values('2','') \r\nGO\r\n"_s);

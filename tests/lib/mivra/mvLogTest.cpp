@@ -85,11 +85,16 @@ TEST_F(LogFixture, ContextNamesFormAndFocusedControlAndAsciiMessageShowsFixedTex
     memContent->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), memContent);
 
+    const QString savedTitle = Application().Title();
+    Application().SetTitle(QStringLiteral("短信平台"));
     raise<Exception>(QStringLiteral("boom"));
+    Application().SetTitle(savedTitle);
 
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().Text, u"操作失败！");
+    EXPECT_EQ(boxes.Last().Caption, u"短信平台");
     EXPECT_EQ(boxes.Last().Icon, TMsgIcon::Error);
+    EXPECT_EQ(boxes.Last().Buttons, TMsgButtons::Ok);
     EXPECT_EQ(entries(), QStringList{QStringLiteral(
                              "光标在表单“发送短信”(frmSmsSend:TfrmSmsSend) 中控件“你好”"
                              "(memContent:QTextEdit) 时, 发生 Exception 异常：boom\r\n\r\n"

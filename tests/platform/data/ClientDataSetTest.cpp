@@ -282,6 +282,10 @@ TEST(ClientDataSet, InsertAppendAndCancel) {
 
     ds.Append();
     EXPECT_TRUE(ds.Eof());
+    ds.Cancel();
+    EXPECT_EQ(idsInOrder(ds), QList<int>({1, 2, 3, 4, 5}));
+
+    ds.Append();
     ds.FieldByName(u"Id").SetAsInteger(6);
     ds.Post();
     EXPECT_EQ(ds.RecordCount(), 6);

@@ -1,9 +1,7 @@
-#include "client/service/uSmsCom.h"
-#include "platform/data/DataPacket.h"
+#include "DemoServerFixture.h"
 #include "platform/remoting/HttpChannel.h"
 #include "platform/win/NamedMutex.h"
 #include "platform/win/Registry.h"
-#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,40 +44,9 @@ int FreePort() {
     return ntohs(at.sin_port);
 }
 
-// The message of the exception the call raises; empty when none.
-template <typename Call>
-QString ErrorOf(Call&& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
-
-TDataPacketTable Table(const QVariant& packet) {
-    return DecodeDataPacket(packet.toByteArray());
-}
-
-// A server with test controls and the demo data, called through the real relay client.
-class RunningServer : public ::testing::Test {
-protected:
-    static ServerProcessOptions DemoOptions() {
-        ServerProcessOptions options;
-        options.Demo = true;
-        return options;
-    }
-    RunningServer() : server(DemoOptions()) {}
-    IybRService& relay() {
-        client.GetService(server.Host(), server.Port());
-        relay_ = client.GetRelayService();
-        return *relay_;
-    }
-
-    ServerProcess server;
-    TcrROClient client;
-    std::shared_ptr<IybRService> relay_;
-};
+using test::ErrorOf;
+using test::Table;
+using RunningServer = test::DemoServerTest;
 
 TEST(mvServer, ListensOnLoopbackOnlyHoldsTheLockAndRefusesASecondInstance) {
     ServerProcess server;

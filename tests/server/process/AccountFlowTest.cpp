@@ -1,5 +1,4 @@
 #include "DemoServerFixture.h"
-#include "platform/remoting/HttpChannel.h"
 
 #include <QJsonArray>
 
@@ -95,16 +94,9 @@ TEST_F(DemoServer, SetAccountFailsRaisesOrWaitsWhenArmed) {
               }),
               QStringLiteral("服务器返回错误：帐号服务故障"));
 
-    const auto channel = std::make_shared<THttpChannel>();
-    channel->SetReadTimeout(300);
-    TcrROClient impatient(channel);
-    impatient.GetService(server.Host(), server.Port());
-    server.Control(QStringLiteral("delay"),
-                   {{QStringLiteral("method"), QStringLiteral("ybSetAccount")},
-                    {QStringLiteral("milliseconds"), 1500}});
-    EXPECT_TRUE(ErrorOf([&] {
-                    impatient.GetRelayService()->ybSetAccount(
-                        Demo("account"), Demo("accountPassword"), QStringLiteral("T"), 3, runDb);
+    EXPECT_TRUE(ErrorPastReadTimeout(QStringLiteral("ybSetAccount"), [&](IybRService& impatient) {
+                    impatient.ybSetAccount(Demo("account"), Demo("accountPassword"),
+                                           QStringLiteral("T"), 3, runDb);
                 }).startsWith(u"错误2901，接收数据超时"));
     EXPECT_TRUE(relay().ybSetAccount(Demo("account"), Demo("accountPassword"), QStringLiteral("T"),
                                      3, runDb));

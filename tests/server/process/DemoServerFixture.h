@@ -5,6 +5,7 @@
 
 #include "client/service/uSmsCom.h"
 #include "platform/data/DataPacket.h"
+#include "platform/remoting/HttpChannel.h"
 #include "support/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,19 @@ protected:
         relay_ = client.GetRelayService();
     }
     IybRService& relay() { return *relay_; }
+
+    // The error `call` raises on a relay client that waits 300 ms for an answer while the
+    // server holds its next answer of `method` for 1.5 s.
+    template <typename Call>
+    QString ErrorPastReadTimeout(const QString& method, Call&& call) {
+        const auto channel = std::make_shared<THttpChannel>();
+        channel->SetReadTimeout(300);
+        TcrROClient impatient(channel);
+        impatient.GetService(server.Host(), server.Port());
+        server.Control(QStringLiteral("delay"), {{QStringLiteral("method"), method},
+                                                 {QStringLiteral("milliseconds"), 1500}});
+        return ErrorOf([&] { call(*impatient.GetRelayService()); });
+    }
 
     ServerProcess server;
     TcrROClient client;

@@ -277,15 +277,8 @@ TEST_F(RunningServer, TestControlsFailRaiseDelayResetAndCount) {
                   .arg(server.Port()));
 
     // Past the read time-out of a client that waits 300 ms.
-    const auto channel = std::make_shared<THttpChannel>();
-    channel->SetReadTimeout(300);
-    TcrROClient impatient(channel);
-    impatient.GetService(server.Host(), server.Port());
-    server.Control(QStringLiteral("delay"),
-                   {{QStringLiteral("method"), QStringLiteral("ybIsNullConfig")},
-                    {QStringLiteral("milliseconds"), 1500}});
-    EXPECT_TRUE(ErrorOf([&] {
-                    impatient.GetRelayService()->ybIsNullConfig();
+    EXPECT_TRUE(ErrorPastReadTimeout(QStringLiteral("ybIsNullConfig"), [](IybRService& impatient) {
+                    impatient.ybIsNullConfig();
                 }).startsWith(u"错误2901，接收数据超时(0秒)"));
 
     EXPECT_FALSE(r.ybIsNullConfig());  // disarmed after one call each

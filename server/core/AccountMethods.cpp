@@ -133,8 +133,17 @@ QByteArray ChildAccountsPacket(TServerContext& context, qint64 agentId) {
     const int year = ToQDate(context.Now()).year();
     const double periodBegin = EncodeDate(year, 5, 1).Value;
     const double periodEnd = EncodeDate(year, 9, 1).Value;
-    const SqlResultSet rows = QuerySqlite(
+    return QueryPacket(
         db,
+        {{QStringLiteral("Account"), SqlFieldType::Text},
+         {QStringLiteral("Company"), SqlFieldType::Text},
+         {QStringLiteral("Contactor"), SqlFieldType::Text},
+         {QStringLiteral("Remaining"), SqlFieldType::Integer},
+         {QStringLiteral("ChargeTotal"), SqlFieldType::Float},
+         {QStringLiteral("NetChargeTotal"), SqlFieldType::Float},
+         {QStringLiteral("LastChargeTime"), SqlFieldType::DateTime},
+         {QStringLiteral("BBOperAccount"), SqlFieldType::Text},
+         {QStringLiteral("YHPeriodChargeTotal"), SqlFieldType::Float}},
         QStringLiteral(
             "SELECT a.Account, a.Name, s.Contact, s.Remain, "
             "(SELECT coalesce(sum(Money), 0) FROM Payment p WHERE p.AccountId = a.Id), "
@@ -146,19 +155,6 @@ QByteArray ChildAccountsPacket(TServerContext& context, qint64 agentId) {
             "FROM Account a JOIN AccountState s ON s.AccountId = a.Id WHERE s.AgentId = ? "
             "ORDER BY a.Account"),
         {periodBegin, periodEnd, agentId});
-    QList<QVariantList> data;
-    for (const QVariantList& r : rows.Rows)
-        data.append({r[0], r[1], r[2], r[3], r[4], r[5], TimeValue(r[6]), r[7], r[8]});
-    return BuildPacket({{QStringLiteral("Account"), SqlFieldType::Text},
-                        {QStringLiteral("Company"), SqlFieldType::Text},
-                        {QStringLiteral("Contactor"), SqlFieldType::Text},
-                        {QStringLiteral("Remaining"), SqlFieldType::Integer},
-                        {QStringLiteral("ChargeTotal"), SqlFieldType::Float},
-                        {QStringLiteral("NetChargeTotal"), SqlFieldType::Float},
-                        {QStringLiteral("LastChargeTime"), SqlFieldType::DateTime},
-                        {QStringLiteral("BBOperAccount"), SqlFieldType::Text},
-                        {QStringLiteral("YHPeriodChargeTotal"), SqlFieldType::Float}},
-                       data);
 }
 
 }  // namespace
@@ -366,11 +362,8 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
     };
 
     handlers.ybCardPay = [&context](const QString& CardNo, const QString& CardPass, QString& AMsg) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            AMsg = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, AMsg);
+        if (!signedIn) return false;
         sqlite3* db = context.Store().Handle();
         const SqlResultSet card = QuerySqlite(
             db,
@@ -419,53 +412,39 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
     handlers.ybGetHistoryPay = [&context]() -> QVariant {
         const auto signedIn = CurrentSignIn(context);
         if (!signedIn) return VarNull();
-        const SqlResultSet rows = QuerySqlite(
+        return QueryPacket(
             context.Store().Handle(),
+            {{QStringLiteral("ChargeTime"), SqlFieldType::DateTime},
+             {QStringLiteral("UserMoney"), SqlFieldType::Float}},
             QStringLiteral("SELECT ChargeTime, Money FROM Payment WHERE AccountId = ? ORDER BY "
                            "ChargeTime, Id"),
             {signedIn->Account.Id});
-        QList<QVariantList> data;
-        for (const QVariantList& r : rows.Rows)
-            data.append({TimeValue(r[0]), r[1]});
-        return BuildPacket({{QStringLiteral("ChargeTime"), SqlFieldType::DateTime},
-                            {QStringLiteral("UserMoney"), SqlFieldType::Float}},
-                           data);
     };
 
     handlers.ybGetPresentInfo = [&context]() -> QVariant {
         const auto signedIn = CurrentSignIn(context);
         if (!signedIn) return VarNull();
-        const SqlResultSet rows = QuerySqlite(
+        return QueryPacket(
             context.Store().Handle(),
+            {{QStringLiteral("Count"), SqlFieldType::Integer},
+             {QStringLiteral("DateTime"), SqlFieldType::DateTime},
+             {QStringLiteral("ExpireCutCount"), SqlFieldType::Integer},
+             {QStringLiteral("ExpireDateTime"), SqlFieldType::DateTime}},
             QStringLiteral("SELECT Count, GiveTime, ExpireCutCount, ExpireTime FROM Present "
                            "WHERE AccountId = ? ORDER BY GiveTime, Id"),
             {signedIn->Account.Id});
-        QList<QVariantList> data;
-        for (const QVariantList& r : rows.Rows)
-            data.append({r[0], TimeValue(r[1]), r[2], TimeValue(r[3])});
-        return BuildPacket({{QStringLiteral("Count"), SqlFieldType::Integer},
-                            {QStringLiteral("DateTime"), SqlFieldType::DateTime},
-                            {QStringLiteral("ExpireCutCount"), SqlFieldType::Integer},
-                            {QStringLiteral("ExpireDateTime"), SqlFieldType::DateTime}},
-                           data);
     };
 
     handlers.YBGetRemainingAlarm = [&context](int& RemainingAlarm, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         RemainingAlarm = ToRelayInt(LoadState(context, signedIn->Account.Id).RemainingAlarm);
         return true;
     };
 
     handlers.YBSetRemainingAlarm = [&context](int& RemainingAlarm, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         if (RemainingAlarm < 0) {
             LastError = QStringLiteral("报警条数不能小于0！");
             return false;
@@ -487,21 +466,15 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
     };
 
     handlers.YBGetAccountAttribute = [&context](int& Attr, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         Attr = LoadState(context, signedIn->Account.Id).Attr;
         return true;
     };
 
     handlers.YBGetAdminId = [&context](int& AdminId, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         for (const ServerOperator& oper : context.Store().Operators(signedIn->Account.Id)) {
             if (!oper.IsAdmin) continue;
             AdminId = ToRelayInt(oper.Id);
@@ -527,11 +500,8 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
     // ---- Child accounts ----
 
     handlers.YBAddChildAccount = [&context](const QString& ChildAccount, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         const QString name = ChildAccount.trimmed();
         if (name.isEmpty()) {
             LastError = QStringLiteral("必须填写要报备的客户注册帐号！");
@@ -562,22 +532,16 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
     };
 
     handlers.YBGetChildAccountChargeInfos = [&context](QVariant& Data, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         Data = ChildAccountsPacket(context, signedIn->Account.Id);
         return true;
     };
 
     handlers.YBGetChildAccountChargeInfo = [&context](const QString& Account, QVariant& Data,
                                                       QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         const auto child = context.Store().FindAccount(Account.trimmed());
         const SqlResultSet filed =
             child ? QuerySqlite(
@@ -589,18 +553,14 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
             LastError = QStringLiteral("客户帐号%1不是您报备的客户！").arg(Account.trimmed());
             return false;
         }
-        const SqlResultSet rows = QuerySqlite(
+        Data = QueryPacket(
             context.Store().Handle(),
+            {{QStringLiteral("CardNo"), SqlFieldType::Text},
+             {QStringLiteral("ChargeMoney"), SqlFieldType::Float},
+             {QStringLiteral("ChargeTime"), SqlFieldType::DateTime}},
             QStringLiteral("SELECT CardNo, Money, ChargeTime FROM Payment WHERE AccountId = ? "
                            "ORDER BY ChargeTime, Id"),
             {child->Id});
-        QList<QVariantList> data;
-        for (const QVariantList& r : rows.Rows)
-            data.append({r[0], r[1], TimeValue(r[2])});
-        Data = BuildPacket({{QStringLiteral("CardNo"), SqlFieldType::Text},
-                            {QStringLiteral("ChargeMoney"), SqlFieldType::Float},
-                            {QStringLiteral("ChargeTime"), SqlFieldType::DateTime}},
-                           data);
         return true;
     };
 }

@@ -18,39 +18,33 @@ QString CheckBroadcast(TServerContext& context, const QString& content, int type
     return {};
 }
 
+QString MissingBroadcastText() {
+    return QStringLiteral("广播不存在！");
+}
+
 }  // namespace
 
 void RegisterBroadcastMethods(TRelayHandlers& handlers, TServerContext& context) {
     handlers.YBGetBroadcasts = [&context](QVariant& Data, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        const SqlResultSet rows = QuerySqlite(
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
+        Data = QueryPacket(
             context.Store().Handle(),
+            {{QStringLiteral("Id"), SqlFieldType::Integer},
+             {QStringLiteral("Content"), SqlFieldType::Text},
+             {QStringLiteral("BroadcastType"), SqlFieldType::Integer},
+             {QStringLiteral("CreateTime"), SqlFieldType::DateTime},
+             {QStringLiteral("FinishTime"), SqlFieldType::DateTime}},
             QStringLiteral("SELECT Id, Content, BroadcastType, CreateTime, FinishTime FROM "
                            "Broadcast WHERE AccountId = ? ORDER BY CreateTime, Id"),
             {signedIn->Account.Id});
-        QList<QVariantList> data;
-        for (const QVariantList& r : rows.Rows)
-            data.append({r[0], r[1], r[2], TimeValue(r[3]), TimeValue(r[4])});
-        Data = BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
-                            {QStringLiteral("Content"), SqlFieldType::Text},
-                            {QStringLiteral("BroadcastType"), SqlFieldType::Integer},
-                            {QStringLiteral("CreateTime"), SqlFieldType::DateTime},
-                            {QStringLiteral("FinishTime"), SqlFieldType::DateTime}},
-                           data);
         return true;
     };
 
     handlers.YBAddBroadcast = [&context](const QString& Content, int BroadcastType,
                                          TDateTime FinishTime, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         LastError = CheckBroadcast(context, Content, BroadcastType, FinishTime);
         if (!LastError.isEmpty()) return false;
         ExecuteSqlite(context.Store().Handle(),
@@ -64,11 +58,8 @@ void RegisterBroadcastMethods(TRelayHandlers& handlers, TServerContext& context)
 
     handlers.YBModifyBroadcast = [&context](int Id, const QString& Content, int BroadcastType,
                                             TDateTime FinishTime, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         LastError = CheckBroadcast(context, Content, BroadcastType, FinishTime);
         if (!LastError.isEmpty()) return false;
         sqlite3* db = context.Store().Handle();
@@ -77,48 +68,30 @@ void RegisterBroadcastMethods(TRelayHandlers& handlers, TServerContext& context)
             QStringLiteral("UPDATE Broadcast SET Content = ?, BroadcastType = ?, "
                            "FinishTime = ? WHERE Id = ? AND AccountId = ?"),
             {Content.trimmed(), BroadcastType, FinishTime.Value, Id, signedIn->Account.Id});
-        if (sqlite3_changes(db) == 0) {
-            LastError = QStringLiteral("广播不存在！");
-            return false;
-        }
-        return true;
+        return RowChanged(db, MissingBroadcastText(), LastError);
     };
 
     handlers.YBDeleteBroadcast = [&context](int Id, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         sqlite3* db = context.Store().Handle();
         ExecuteSqlite(db, QStringLiteral("DELETE FROM Broadcast WHERE Id = ? AND AccountId = ?"),
                       {Id, signedIn->Account.Id});
-        if (sqlite3_changes(db) == 0) {
-            LastError = QStringLiteral("广播不存在！");
-            return false;
-        }
-        return true;
+        return RowChanged(db, MissingBroadcastText(), LastError);
     };
 
     handlers.YBReceiveBroadcasts = [&context](QVariant& Data, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        const SqlResultSet rows = QuerySqlite(
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
+        Data = QueryPacket(
             context.Store().Handle(),
+            {{QStringLiteral("Content"), SqlFieldType::Text},
+             {QStringLiteral("CreateTime"), SqlFieldType::DateTime}},
             QStringLiteral("SELECT b.Content, b.CreateTime FROM Broadcast b WHERE b.FinishTime "
                            "> ? AND (b.AccountId = ? OR (b.BroadcastType = 1 AND b.AccountId = "
                            "(SELECT AgentId FROM AccountState WHERE AccountId = ?))) "
                            "ORDER BY b.CreateTime, b.Id"),
             {context.Now().Value, signedIn->Account.Id, signedIn->Account.Id});
-        QList<QVariantList> data;
-        for (const QVariantList& r : rows.Rows)
-            data.append({r[0], TimeValue(r[1])});
-        Data = BuildPacket({{QStringLiteral("Content"), SqlFieldType::Text},
-                            {QStringLiteral("CreateTime"), SqlFieldType::DateTime}},
-                           data);
         return true;
     };
 }

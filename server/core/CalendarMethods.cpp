@@ -5,6 +5,8 @@
 #include "server/core/RulesStore.h"
 #include "server/core/ServerContext.h"
 
+#include <optional>
+
 namespace yb {
 
 namespace {
@@ -52,18 +54,21 @@ bool CheckRule(const TCalendarRule& rule, QString& LastError) {
     return true;
 }
 
-QVariantList RuleValues(const TCalendarRule& rule) {
-    return {rule.Mobiles,
-            rule.Content,
-            rule.IsSmsSend ? 1 : 0,
-            rule.IsMulti ? 1 : 0,
-            StoredDate(rule.SDateTime),
-            rule.MTimeMode,
-            StoredDate(rule.MBeginDate),
-            StoredDate(rule.MEndDate),
-            StoredDate(rule.MTime),
-            rule.MWeeks,
-            rule.MInterval};
+// The stored values of a rule the server can keep, in the table's column order; none with
+// LastError set otherwise.
+std::optional<QVariantList> CheckedRuleValues(const TCalendarRule& rule, QString& LastError) {
+    if (!CheckRule(rule, LastError)) return std::nullopt;
+    return QVariantList{rule.Mobiles,
+                        rule.Content,
+                        rule.IsSmsSend ? 1 : 0,
+                        rule.IsMulti ? 1 : 0,
+                        StoredDate(rule.SDateTime),
+                        rule.MTimeMode,
+                        StoredDate(rule.MBeginDate),
+                        StoredDate(rule.MEndDate),
+                        StoredDate(rule.MTime),
+                        rule.MWeeks,
+                        rule.MInterval};
 }
 
 QVariant BoolText(const QVariant& stored) {
@@ -127,16 +132,16 @@ void RegisterCalendarMethods(TRelayHandlers& handlers, TServerContext& context) 
                           int& RuleId, QString& LastError) {
             const qint64 oper = SessionOperator(context, LastError);
             if (oper == 0) return false;
-            const TCalendarRule rule{Mobiles,    Content,  IsSmsSend, IsMulti, sDateTime, mTimeMode,
-                                     mBeginDate, mEndDate, mTime,     mWeeks,  mInterval};
-            if (!CheckRule(rule, LastError)) return false;
-            QVariantList values = RuleValues(rule);
-            values.prepend(oper);
+            const auto values =
+                CheckedRuleValues({Mobiles, Content, IsSmsSend, IsMulti, sDateTime, mTimeMode,
+                                   mBeginDate, mEndDate, mTime, mWeeks, mInterval},
+                                  LastError);
+            if (!values) return false;
             store->Execute(QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, "
                                           "IsSmsSend, IsMulti, SDateTime, MTimeMode, MBeginDate, "
                                           "MEndDate, MTime, MWeeks, MInterval) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           values);
+                           QVariantList{oper} + *values);
             RuleId = static_cast<int>(store->LastInsertId());
             return true;
         };
@@ -148,17 +153,17 @@ void RegisterCalendarMethods(TRelayHandlers& handlers, TServerContext& context) 
                           const QString& mWeeks, int mInterval, QString& LastError) {
             const qint64 oper = SessionOperator(context, LastError);
             if (oper == 0) return false;
-            const TCalendarRule rule{Mobiles,    Content,  IsSmsSend, IsMulti, sDateTime, mTimeMode,
-                                     mBeginDate, mEndDate, mTime,     mWeeks,  mInterval};
-            if (!CheckRule(rule, LastError)) return false;
-            QVariantList values = RuleValues(rule);
-            values << RuleId << oper;
+            const auto values =
+                CheckedRuleValues({Mobiles, Content, IsSmsSend, IsMulti, sDateTime, mTimeMode,
+                                   mBeginDate, mEndDate, mTime, mWeeks, mInterval},
+                                  LastError);
+            if (!values) return false;
             store->Execute(QStringLiteral("UPDATE CalendarRule SET Mobiles = ?, Content = ?, "
                                           "IsSmsSend = ?, IsMulti = ?, SDateTime = ?, "
                                           "MTimeMode = ?, MBeginDate = ?, MEndDate = ?, "
                                           "MTime = ?, MWeeks = ?, MInterval = ? "
                                           "WHERE Id = ? AND OperatorId = ?"),
-                           values);
+                           *values + QVariantList{RuleId, oper});
             if (store->Changes() == 0) {
                 LastError = QStringLiteral("该日程不存在！");
                 return false;

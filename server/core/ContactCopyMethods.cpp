@@ -91,12 +91,10 @@ void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table,
 }
 
 QByteArray LoadPacket(sqlite3* db, qint64 operatorId, const TCopyTable& table) {
-    const SqlResultSet rows =
-        QuerySqlite(db,
-                    QStringLiteral("SELECT %1 FROM %2 WHERE OperatorId = ? ORDER BY Seq")
-                        .arg(ColumnList(table), QLatin1String(table.Table)),
-                    {operatorId});
-    return BuildPacket(table.Columns, rows.Rows);
+    return QueryPacket(db, table.Columns,
+                       QStringLiteral("SELECT %1 FROM %2 WHERE OperatorId = ? ORDER BY Seq")
+                           .arg(ColumnList(table), QLatin1String(table.Table)),
+                       {operatorId});
 }
 
 }  // namespace
@@ -105,11 +103,8 @@ void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& contex
     handlers.YBUploadContactors = [&context](const QVariant& ContactorData,
                                              const QVariant& GroupData, const QVariant& LinkData,
                                              QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         QList<QVariantList> contacts, groups, links;
         try {
             contacts = RowsOf(ContactorData, Contacts());
@@ -139,11 +134,8 @@ void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& contex
     handlers.YBDownloadContactors = [&context](QVariant& ContactorData, QVariant& GroupData,
                                                QVariant& LinkData, bool DeleteData,
                                                QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         const qint64 operatorId = signedIn->Operator.Id;
         sqlite3* db = context.Store().Handle();
         if (QuerySqlite(db, QStringLiteral("SELECT 1 FROM ContactCopy WHERE OperatorId = ?"),
@@ -165,15 +157,14 @@ void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& contex
     handlers.ybGetContactorMobiles = [&context]() -> QVariant {
         const auto signedIn = CurrentSignIn(context);
         if (!signedIn) return VarNull();
-        const SqlResultSet rows = QuerySqlite(
+        return QueryPacket(
             context.Engine().Sms().Handle(),
+            {{QStringLiteral("Id"), SqlFieldType::Integer},
+             {QStringLiteral("FullName"), SqlFieldType::Text},
+             {QStringLiteral("Mobile"), SqlFieldType::Text}},
             QStringLiteral("SELECT Id, FullName, Mobile FROM sms_Contactor WHERE OperId = ? AND "
                            "coalesce(Mobile, '') <> '' ORDER BY Id"),
             {signedIn->Operator.Id});
-        return BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
-                            {QStringLiteral("FullName"), SqlFieldType::Text},
-                            {QStringLiteral("Mobile"), SqlFieldType::Text}},
-                           rows.Rows);
     };
 }
 

@@ -29,6 +29,12 @@ std::optional<TSignedIn> CurrentSignIn(TServerContext& context) {
     return std::nullopt;
 }
 
+std::optional<TSignedIn> RequireSignIn(TServerContext& context, QString& refusal) {
+    auto signedIn = CurrentSignIn(context);
+    if (!signedIn) refusal = NotSignedInText();
+    return signedIn;
+}
+
 std::optional<ServerOperator> FindOperatorByName(const ServerStore& store, qint64 accountId,
                                                  const QString& name) {
     const QString wanted = name.trimmed();
@@ -60,6 +66,26 @@ QByteArray BuildPacket(const QList<TPacketColumn>& columns, const QList<QVariant
     }
     result.Rows = rows;
     return ResultSetToPacket(result);
+}
+
+QByteArray QueryPacket(sqlite3* db, const QList<TPacketColumn>& columns, const QString& sql,
+                       const QVariantList& values) {
+    QList<QVariantList> rows = QuerySqlite(db, sql, values).Rows;
+    for (QVariantList& row : rows) {
+        for (qsizetype i = 0; i < columns.size() && i < row.size(); ++i) {
+            if (columns[i].Type == SqlFieldType::DateTime)
+                row[i] = TimeValue(row[i]);
+            else if (columns[i].Type == SqlFieldType::Boolean)
+                row[i] = row[i].toLongLong() != 0;
+        }
+    }
+    return BuildPacket(columns, rows);
+}
+
+bool RowChanged(sqlite3* db, const QString& missingText, QString& refusal) {
+    if (sqlite3_changes(db) != 0) return true;
+    refusal = missingText;
+    return false;
 }
 
 QVariant TimeValue(const QVariant& days) {

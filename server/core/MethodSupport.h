@@ -3,6 +3,7 @@
 #include "platform/win/DateTime.h"
 #include "server/sql/ServerStore.h"
 #include "server/sql/SqlResultSet.h"
+#include "server/sql/SqliteConnection.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,6 +27,10 @@ struct TSignedIn {
 // administrator, as the tool-window commands expect; none when neither is set.
 std::optional<TSignedIn> CurrentSignIn(TServerContext& context);
 
+// CurrentSignIn for a method that answers a refusal text: none with `refusal` set to
+// NotSignedInText() when nobody is signed in.
+std::optional<TSignedIn> RequireSignIn(TServerContext& context, QString& refusal);
+
 // An operator of the account by its account name (without case and outer blanks).
 std::optional<ServerOperator> FindOperatorByName(const ServerStore& store, qint64 accountId,
                                                  const QString& name);
@@ -42,6 +47,16 @@ struct TPacketColumn {
     SqlFieldType Type = SqlFieldType::Text;
 };
 QByteArray BuildPacket(const QList<TPacketColumn>& columns, const QList<QVariantList>& rows);
+
+// The rows of a query on one of the server's databases as a packet of these columns, one per
+// selected column: stored day numbers become date-times and stored 0/1 values Booleans, by the
+// column's type.
+QByteArray QueryPacket(sqlite3* db, const QList<TPacketColumn>& columns, const QString& sql,
+                       const QVariantList& values = {});
+
+// Whether the last INSERT, UPDATE or DELETE on db changed a row; when it changed none,
+// `refusal` gets `missingText` (the row asked for is not the account's or not there).
+bool RowChanged(sqlite3* db, const QString& missingText, QString& refusal);
 
 // A stored time (day number) as a packet value, and as the SMS tables' "yyyy-mm-dd hh:nn:ss".
 QVariant TimeValue(const QVariant& days);

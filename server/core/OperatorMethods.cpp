@@ -46,15 +46,45 @@ QString CheckOperatorData(TServerContext& context, qint64 accountId, qint64 self
     return {};
 }
 
+// The session of an administrator, or none with LastError set.
+std::optional<TSignedIn> RequireAdmin(TServerContext& context, QString& LastError) {
+    auto signedIn = RequireSignIn(context, LastError);
+    if (signedIn && !signedIn->Operator.IsAdmin) {
+        LastError = AdminOnlyText();
+        return std::nullopt;
+    }
+    return signedIn;
+}
+
+// The session and an operator of its account named by the client.
+struct TOperatorTarget {
+    TSignedIn Session;
+    ServerOperator Operator;
+};
+
+enum class TCaller { AnyOperator, Administrator };
+
+// The named operator of the session's account, or none with LastError set; a caller that
+// must be the administrator is checked before the name.
+std::optional<TOperatorTarget> FindTarget(TServerContext& context, TCaller caller,
+                                          const QString& name, QString& LastError) {
+    const auto signedIn = caller == TCaller::Administrator ? RequireAdmin(context, LastError)
+                                                           : RequireSignIn(context, LastError);
+    if (!signedIn) return std::nullopt;
+    const auto oper = FindOperatorByName(context.Store(), signedIn->Account.Id, name);
+    if (!oper) {
+        LastError = UnknownOperatorText(name);
+        return std::nullopt;
+    }
+    return TOperatorTarget{*signedIn, *oper};
+}
+
 }  // namespace
 
 void RegisterOperatorMethods(TRelayHandlers& handlers, TServerContext& context) {
     handlers.ybGetOperatorList = [&context](QVariant& OperatorList, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         const bool admin = signedIn->Operator.IsAdmin;
         QList<QVariantList> rows;
         for (const ServerOperator& oper : context.Store().Operators(signedIn->Account.Id)) {
@@ -76,15 +106,8 @@ void RegisterOperatorMethods(TRelayHandlers& handlers, TServerContext& context) 
     handlers.ybAddOperator = [&context](const QString& OperatorAccount,
                                         const QString& OperatorPassword, const QString& Mobile,
                                         QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        if (!signedIn->Operator.IsAdmin) {
-            LastError = AdminOnlyText();
-            return false;
-        }
+        const auto signedIn = RequireAdmin(context, LastError);
+        if (!signedIn) return false;
         const QString name = OperatorAccount.trimmed();
         const QString mobile = Mobile.trimmed();
         LastError = CheckOperatorData(context, signedIn->Account.Id, 0, name, mobile);
@@ -99,155 +122,97 @@ void RegisterOperatorMethods(TRelayHandlers& handlers, TServerContext& context) 
                                            const QString& NewOperatorAccount,
                                            const QString& NewOperatorPassword,
                                            const QString& Mobile, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        const auto oper =
-            FindOperatorByName(context.Store(), signedIn->Account.Id, OldOperatorAccount);
-        if (!oper) {
-            LastError = UnknownOperatorText(OldOperatorAccount);
-            return false;
-        }
-        if (!signedIn->Operator.IsAdmin && oper->Id != signedIn->Operator.Id) {
+        const auto target =
+            FindTarget(context, TCaller::AnyOperator, OldOperatorAccount, LastError);
+        if (!target) return false;
+        const auto& [signedIn, oper] = *target;
+        if (!signedIn.Operator.IsAdmin && oper.Id != signedIn.Operator.Id) {
             LastError = AdminOnlyText();
             return false;
         }
         // The administrator's password is the account's; it changes with ybChangePassword.
-        if (oper->IsAdmin) {
+        if (oper.IsAdmin) {
             LastError = QStringLiteral("不能修改管理员！");
             return false;
         }
         const QString name = NewOperatorAccount.trimmed();
         const QString mobile = Mobile.trimmed();
-        LastError = CheckOperatorData(context, signedIn->Account.Id, oper->Id, name, mobile);
+        LastError = CheckOperatorData(context, signedIn.Account.Id, oper.Id, name, mobile);
         if (!LastError.isEmpty()) return false;
         sqlite3* db = context.Store().Handle();
         SqliteTransaction transaction(db);
         ExecuteSqlite(db, QStringLiteral("UPDATE Operator SET Name = ?, Mobile = ? WHERE Id = ?"),
-                      {name, mobile, oper->Id});
+                      {name, mobile, oper.Id});
         if (NewOperatorPassword != QString::fromUtf16(OperatorPasswordPlaceholder))
-            context.Store().SetOperatorPassword(oper->Id, NewOperatorPassword);
+            context.Store().SetOperatorPassword(oper.Id, NewOperatorPassword);
         transaction.Commit();
-        context.Log().Write(QStringLiteral("operator %1 modified").arg(oper->Id));
+        context.Log().Write(QStringLiteral("operator %1 modified").arg(oper.Id));
         return true;
     };
 
     handlers.ybDeleteOperator = [&context](const QString& OperatorAccount, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        if (!signedIn->Operator.IsAdmin) {
-            LastError = AdminOnlyText();
-            return false;
-        }
-        const auto oper =
-            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
-        if (!oper) {
-            LastError = UnknownOperatorText(OperatorAccount);
-            return false;
-        }
-        if (oper->IsAdmin) {
+        const auto target = FindTarget(context, TCaller::Administrator, OperatorAccount, LastError);
+        if (!target) return false;
+        const ServerOperator& oper = target->Operator;
+        if (oper.IsAdmin) {
             LastError = QStringLiteral("不能删除管理员！");
             return false;
         }
         ExecuteSqlite(context.Store().Handle(), QStringLiteral("DELETE FROM Operator WHERE Id = ?"),
-                      {oper->Id});
-        context.Log().Write(QStringLiteral("operator %1 deleted").arg(oper->Id));
+                      {oper.Id});
+        context.Log().Write(QStringLiteral("operator %1 deleted").arg(oper.Id));
         return true;
     };
 
     handlers.ybOperatorIsAdmin = [&context](const QString& OperatorAccount, bool& IsAdmin,
                                             QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        const auto oper =
-            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
-        if (!oper) {
-            LastError = UnknownOperatorText(OperatorAccount);
-            return false;
-        }
-        IsAdmin = oper->IsAdmin;
+        const auto target = FindTarget(context, TCaller::AnyOperator, OperatorAccount, LastError);
+        if (!target) return false;
+        IsAdmin = target->Operator.IsAdmin;
         return true;
     };
 
     handlers.ybGetOperatorId = [&context](int& OperatorId, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         OperatorId = ToRelayInt(signedIn->Operator.Id);
         return true;
     };
 
     handlers.ybOperatorRemaining = [&context](int& OperatorRemaining, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         OperatorRemaining = ToRelayInt(LoadOperatorState(context, signedIn->Operator.Id).Remaining);
         return true;
     };
 
     handlers.ybSetOperatorRemaining = [&context](const QString& OperatorAccount,
                                                  int OperatorRemaining, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        if (!signedIn->Operator.IsAdmin) {
-            LastError = AdminOnlyText();
-            return false;
-        }
-        const auto oper =
-            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
-        if (!oper) {
-            LastError = UnknownOperatorText(OperatorAccount);
-            return false;
-        }
+        const auto target = FindTarget(context, TCaller::Administrator, OperatorAccount, LastError);
+        if (!target) return false;
+        const ServerOperator& oper = target->Operator;
         if (OperatorRemaining < -1) {
             LastError = QStringLiteral("可使用条数无效！");
             return false;
         }
         ExecuteSqlite(context.Store().Handle(),
                       QStringLiteral("UPDATE OperatorState SET Remaining = ? WHERE OperatorId = ?"),
-                      {OperatorRemaining, oper->Id});
+                      {OperatorRemaining, oper.Id});
         return true;
     };
 
     handlers.ybOperatorSendIdApply = [&context](const QString& OperatorAccount, QString& SendId,
                                                 QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        if (!signedIn->Operator.IsAdmin) {
-            LastError = AdminOnlyText();
-            return false;
-        }
-        const auto oper =
-            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
-        if (!oper) {
-            LastError = UnknownOperatorText(OperatorAccount);
-            return false;
-        }
-        TOperatorState state = LoadOperatorState(context, oper->Id);
+        const auto target = FindTarget(context, TCaller::Administrator, OperatorAccount, LastError);
+        if (!target) return false;
+        const ServerOperator& oper = target->Operator;
+        TOperatorState state = LoadOperatorState(context, oper.Id);
         if (state.SendId.isEmpty()) {
-            state.SendId = QString::number(oper->Id);
+            state.SendId = QString::number(oper.Id);
             ExecuteSqlite(
                 context.Store().Handle(),
                 QStringLiteral("UPDATE OperatorState SET SendId = ? WHERE OperatorId = ?"),
-                {state.SendId, oper->Id});
+                {state.SendId, oper.Id});
         }
         SendId = state.SendId;
         return true;
@@ -255,24 +220,12 @@ void RegisterOperatorMethods(TRelayHandlers& handlers, TServerContext& context) 
 
     handlers.ybOperatorSendIdCancel = [&context](const QString& OperatorAccount,
                                                  QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        if (!signedIn->Operator.IsAdmin) {
-            LastError = AdminOnlyText();
-            return false;
-        }
-        const auto oper =
-            FindOperatorByName(context.Store(), signedIn->Account.Id, OperatorAccount);
-        if (!oper) {
-            LastError = UnknownOperatorText(OperatorAccount);
-            return false;
-        }
+        const auto target = FindTarget(context, TCaller::Administrator, OperatorAccount, LastError);
+        if (!target) return false;
+        const ServerOperator& oper = target->Operator;
         ExecuteSqlite(context.Store().Handle(),
                       QStringLiteral("UPDATE OperatorState SET SendId = '' WHERE OperatorId = ?"),
-                      {oper->Id});
+                      {oper.Id});
         return true;
     };
 
@@ -285,11 +238,8 @@ void RegisterOperatorMethods(TRelayHandlers& handlers, TServerContext& context) 
     };
 
     handlers.ybGetOperatorSPCodeInfo = [&context](QString& Info, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         const TOperatorState state = LoadOperatorState(context, signedIn->Operator.Id);
         Info =
             state.SendId.isEmpty() ? QString() : AccountSpCode(signedIn->Account.Id) + state.SendId;

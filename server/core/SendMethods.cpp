@@ -88,11 +88,8 @@ void RegisterSendMethods(TRelayHandlers& handlers, TServerContext& context) {
                                       const QString& AComment, const QString& AOperID,
                                       QString& AMsg) {
         Q_UNUSED(AComment);
-        auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            AMsg = NotSignedInText();
-            return false;
-        }
+        auto signedIn = RequireSignIn(context, AMsg);
+        if (!signedIn) return false;
         // The client names its operator; it must be one of the account's.
         const QString operText = AOperID.trimmed();
         if (!operText.isEmpty() && operText != QString::number(signedIn->Operator.Id)) {
@@ -113,11 +110,8 @@ void RegisterSendMethods(TRelayHandlers& handlers, TServerContext& context) {
 
     handlers.YBSpecialSPCodeSend = [&context](const QString& Content, const QString& SPCode,
                                               const QString& Mobiles, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         const QString spCode = SPCode.trimmed();
         if (spCode.isEmpty()) {
             LastError = QStringLiteral("SP号码不能为空！");

@@ -15,31 +15,28 @@ QString CheckSign(const QString& sign) {
     return {};
 }
 
+QString MissingSignText() {
+    return QStringLiteral("签名不存在！");
+}
+
 }  // namespace
 
 void RegisterSignTemplateMethods(TRelayHandlers& handlers, TServerContext& context) {
     handlers.YBGetSigns = [&context](QVariant& Data, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        Data = BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
-                            {QStringLiteral("Sign"), SqlFieldType::Text}},
-                           QuerySqlite(context.Store().Handle(),
-                                       QStringLiteral("SELECT Id, Sign FROM SmsSign WHERE "
-                                                      "AccountId = ? ORDER BY Id"),
-                                       {signedIn->Account.Id})
-                               .Rows);
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
+        Data = QueryPacket(
+            context.Store().Handle(),
+            {{QStringLiteral("Id"), SqlFieldType::Integer},
+             {QStringLiteral("Sign"), SqlFieldType::Text}},
+            QStringLiteral("SELECT Id, Sign FROM SmsSign WHERE AccountId = ? ORDER BY Id"),
+            {signedIn->Account.Id});
         return true;
     };
 
     handlers.YBAddSign = [&context](const QString& Sign, int& Id, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         LastError = CheckSign(Sign.trimmed());
         if (!LastError.isEmpty()) return false;
         sqlite3* db = context.Store().Handle();
@@ -50,58 +47,41 @@ void RegisterSignTemplateMethods(TRelayHandlers& handlers, TServerContext& conte
     };
 
     handlers.YBModifySign = [&context](int Id, const QString& Sign, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         LastError = CheckSign(Sign.trimmed());
         if (!LastError.isEmpty()) return false;
         sqlite3* db = context.Store().Handle();
         ExecuteSqlite(db,
                       QStringLiteral("UPDATE SmsSign SET Sign = ? WHERE Id = ? AND AccountId = ?"),
                       {Sign.trimmed(), Id, signedIn->Account.Id});
-        if (sqlite3_changes(db) == 0) {
-            LastError = QStringLiteral("签名不存在！");
-            return false;
-        }
-        return true;
+        return RowChanged(db, MissingSignText(), LastError);
     };
 
     handlers.YBDeleteSign = [&context](int Id, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         sqlite3* db = context.Store().Handle();
         ExecuteSqlite(db, QStringLiteral("DELETE FROM SmsSign WHERE Id = ? AND AccountId = ?"),
                       {Id, signedIn->Account.Id});
-        if (sqlite3_changes(db) == 0) {
-            LastError = QStringLiteral("签名不存在！");
-            return false;
-        }
-        return true;
+        return RowChanged(db, MissingSignText(), LastError);
     };
 
     handlers.YBGetPublicTemplateTypes = [&context](QVariant& Data, QString&) {
-        Data = BuildPacket(
-            {{QStringLiteral("Id"), SqlFieldType::Integer},
-             {QStringLiteral("Name"), SqlFieldType::Text}},
-            QuerySqlite(context.Store().Handle(),
-                        QStringLiteral("SELECT Id, Name FROM PublicTemplateType ORDER BY Id"))
-                .Rows);
+        Data = QueryPacket(context.Store().Handle(),
+                           {{QStringLiteral("Id"), SqlFieldType::Integer},
+                            {QStringLiteral("Name"), SqlFieldType::Text}},
+                           QStringLiteral("SELECT Id, Name FROM PublicTemplateType ORDER BY Id"));
         return true;
     };
 
     handlers.YBGetPublicTemplates = [&context](int TypeId, QVariant& Data, QString&) {
-        Data = BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
-                            {QStringLiteral("Content"), SqlFieldType::Text}},
-                           QuerySqlite(context.Store().Handle(),
-                                       QStringLiteral("SELECT Id, Content FROM PublicTemplate "
-                                                      "WHERE TypeId = ? ORDER BY Id"),
-                                       {TypeId})
-                               .Rows);
+        Data = QueryPacket(
+            context.Store().Handle(),
+            {{QStringLiteral("Id"), SqlFieldType::Integer},
+             {QStringLiteral("Content"), SqlFieldType::Text}},
+            QStringLiteral("SELECT Id, Content FROM PublicTemplate WHERE TypeId = ? ORDER BY Id"),
+            {TypeId});
         return true;
     };
 }

@@ -47,6 +47,24 @@ QString CheckGroupName(const QString& name) {
     return {};
 }
 
+QString MissingMemberText() {
+    return QStringLiteral("电网成员不存在！");
+}
+
+// The checks of a member's mobile: valid, and no other member of the group has it; "" when
+// they pass. A new member is `memberId` 0.
+QString CheckMemberMobile(sqlite3* db, qint64 groupId, qint64 memberId, const QString& mobile) {
+    const QString invalid = GatewayMobileError(mobile);
+    if (!invalid.isEmpty()) return invalid;
+    if (!QuerySqlite(db,
+                     QStringLiteral("SELECT 1 FROM SmsGroupMember WHERE GroupId = ? AND "
+                                    "Mobile = ? AND Id <> ?"),
+                     {groupId, mobile, memberId})
+             .Rows.isEmpty())
+        return QStringLiteral("手机号码%1已经是电网成员！").arg(mobile);
+    return {};
+}
+
 QString BoolText(const QVariant& value) {
     return value.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
 }
@@ -57,11 +75,8 @@ void RegisterSmsGroupMethods(TRelayHandlers& handlers, TServerContext& context) 
     // Looks up the session and the group, or fills LastError and answers none.
     auto group = [&context](qint64 groupId,
                             QString& LastError) -> std::optional<std::pair<TSignedIn, TSmsGroup>> {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return std::nullopt;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return std::nullopt;
         const auto found = FindGroup(context, *signedIn, groupId);
         if (!found) {
             LastError = UnknownGroupText();
@@ -71,35 +86,25 @@ void RegisterSmsGroupMethods(TRelayHandlers& handlers, TServerContext& context) 
     };
 
     handlers.YBUserGroupInfo = [&context](QVariant& Data, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
-        const SqlResultSet rows = QuerySqlite(
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
+        Data = QueryPacket(
             context.Store().Handle(),
+            {{QStringLiteral("Id"), SqlFieldType::Integer},
+             {QStringLiteral("GroupName"), SqlFieldType::Text},
+             {QStringLiteral("SPCode"), SqlFieldType::Text},
+             {QStringLiteral("Enabled"), SqlFieldType::Boolean},
+             {QStringLiteral("GroupNameSend"), SqlFieldType::Boolean}},
             QStringLiteral("SELECT Id, GroupName, SPCode, Enabled, GroupNameSend FROM SmsGroup "
                            "WHERE AccountId = ? ORDER BY Id"),
             {signedIn->Account.Id});
-        QList<QVariantList> data;
-        for (const QVariantList& r : rows.Rows)
-            data.append({r[0], r[1], r[2], r[3].toLongLong() != 0, r[4].toLongLong() != 0});
-        Data = BuildPacket({{QStringLiteral("Id"), SqlFieldType::Integer},
-                            {QStringLiteral("GroupName"), SqlFieldType::Text},
-                            {QStringLiteral("SPCode"), SqlFieldType::Text},
-                            {QStringLiteral("Enabled"), SqlFieldType::Boolean},
-                            {QStringLiteral("GroupNameSend"), SqlFieldType::Boolean}},
-                           data);
         return true;
     };
 
     handlers.YBUserGroupApply = [&context](const QString& GroupName, int& GroupId,
                                            QString& GroupSPCode, QString& LastError) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) {
-            LastError = NotSignedInText();
-            return false;
-        }
+        const auto signedIn = RequireSignIn(context, LastError);
+        if (!signedIn) return false;
         const QString name = GroupName.trimmed();
         LastError = CheckGroupName(name);
         if (!LastError.isEmpty()) return false;
@@ -196,17 +201,9 @@ void RegisterSmsGroupMethods(TRelayHandlers& handlers, TServerContext& context) 
         const auto found = group(GroupId, LastError);
         if (!found) return false;
         const QString mobile = MemberMobile.trimmed();
-        LastError = GatewayMobileError(mobile);
-        if (!LastError.isEmpty()) return false;
         sqlite3* db = context.Store().Handle();
-        if (!QuerySqlite(db,
-                         QStringLiteral("SELECT 1 FROM SmsGroupMember WHERE GroupId = ? AND "
-                                        "Mobile = ?"),
-                         {found->second.Id, mobile})
-                 .Rows.isEmpty()) {
-            LastError = QStringLiteral("手机号码%1已经是电网成员！").arg(mobile);
-            return false;
-        }
+        LastError = CheckMemberMobile(db, found->second.Id, 0, mobile);
+        if (!LastError.isEmpty()) return false;
         ExecuteSqlite(db,
                       QStringLiteral("INSERT INTO SmsGroupMember (GroupId, Name, Mobile) VALUES "
                                      "(?, ?, ?)"),
@@ -222,26 +219,14 @@ void RegisterSmsGroupMethods(TRelayHandlers& handlers, TServerContext& context) 
         const auto found = group(GroupId, LastError);
         if (!found) return false;
         const QString mobile = MemberMobile.trimmed();
-        LastError = GatewayMobileError(mobile);
-        if (!LastError.isEmpty()) return false;
         sqlite3* db = context.Store().Handle();
-        if (!QuerySqlite(db,
-                         QStringLiteral("SELECT 1 FROM SmsGroupMember WHERE GroupId = ? AND "
-                                        "Mobile = ? AND Id <> ?"),
-                         {found->second.Id, mobile, MemberId})
-                 .Rows.isEmpty()) {
-            LastError = QStringLiteral("手机号码%1已经是电网成员！").arg(mobile);
-            return false;
-        }
+        LastError = CheckMemberMobile(db, found->second.Id, MemberId, mobile);
+        if (!LastError.isEmpty()) return false;
         ExecuteSqlite(db,
                       QStringLiteral("UPDATE SmsGroupMember SET Name = ?, Mobile = ?, AllowSend "
                                      "= ? WHERE Id = ? AND GroupId = ?"),
                       {MemberName.trimmed(), mobile, AllowSend, MemberId, found->second.Id});
-        if (sqlite3_changes(db) == 0) {
-            LastError = QStringLiteral("电网成员不存在！");
-            return false;
-        }
-        return true;
+        return RowChanged(db, MissingMemberText(), LastError);
     };
 
     handlers.YBUserGroupDeleteMember = [&context, group](int GroupId, int MemberId,
@@ -251,11 +236,7 @@ void RegisterSmsGroupMethods(TRelayHandlers& handlers, TServerContext& context) 
         sqlite3* db = context.Store().Handle();
         ExecuteSqlite(db, QStringLiteral("DELETE FROM SmsGroupMember WHERE Id = ? AND GroupId = ?"),
                       {MemberId, found->second.Id});
-        if (sqlite3_changes(db) == 0) {
-            LastError = QStringLiteral("电网成员不存在！");
-            return false;
-        }
-        return true;
+        return RowChanged(db, MissingMemberText(), LastError);
     };
 
     // Messages of whole days: from the begin date's midnight to the end of the end date.
@@ -264,18 +245,14 @@ void RegisterSmsGroupMethods(TRelayHandlers& handlers, TServerContext& context) 
                                                         QString& LastError) {
         const auto found = group(GroupId, LastError);
         if (!found) return false;
-        const SqlResultSet rows = QuerySqlite(
+        Data = QueryPacket(
             context.Store().Handle(),
+            {{QStringLiteral("MsgTime"), SqlFieldType::DateTime},
+             {QStringLiteral("SendName"), SqlFieldType::Text},
+             {QStringLiteral("Content"), SqlFieldType::Text}},
             QStringLiteral("SELECT MsgTime, SendName, Content FROM SmsGroupMessage WHERE GroupId "
                            "= ? AND MsgTime >= ? AND MsgTime < ? ORDER BY MsgTime, Id"),
             {found->second.Id, DateOf(BeginDate).Value, DateOf(EndDate).Value + 1});
-        QList<QVariantList> data;
-        for (const QVariantList& r : rows.Rows)
-            data.append({TimeValue(r[0]), r[1], r[2]});
-        Data = BuildPacket({{QStringLiteral("MsgTime"), SqlFieldType::DateTime},
-                            {QStringLiteral("SendName"), SqlFieldType::Text},
-                            {QStringLiteral("Content"), SqlFieldType::Text}},
-                           data);
         return true;
     };
 

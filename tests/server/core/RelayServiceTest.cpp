@@ -140,6 +140,41 @@ TEST(ResultPacket, MapsEveryColumnType) {
     EXPECT_TRUE(VarIsNull(back.Rows[1][0]));
 }
 
+// One ybDoSql call is one transaction over its GO batches; a failing batch comes back as a
+// server exception that shows none of the SQL.
+TEST_F(InProcessServer, DoSqlRunsItsGoBatchesAsOneTransaction) {
+    IybRService& r = relay();
+    const auto contents = [&r] {
+        return test::Table(
+            r.ybOpenSql(QStringLiteral("SELECT Content FROM sms_Template ORDER BY TemplateId")));
+    };
+    // Both GO line forms split; a GO line inside a literal is part of the template.
+    const QString content = QStringLiteral("会议通知\r\nGO\r\nDROP TABLE sms_Template");
+    r.ybDoSql(QStringLiteral("insert into sms_Template (TypeId,Content)values(1,'甲') \rGO\r "
+                             "insert into sms_Template (TypeId,Content)values(1,'%1') \r\nGO\r\n"
+                             "insert into sms_Template (TypeId,Content)values(1,'乙')")
+                  .arg(content));
+    TDataPacketTable rows = contents();
+    ASSERT_EQ(rows.RowCount, 3);
+    EXPECT_EQ(rows.Cell(1, 0).toString(), content);
+    EXPECT_EQ(rows.Cell(2, 0).toString(), QStringLiteral("乙"));
+
+    QString error;
+    try {
+        r.ybDoSql(QStringLiteral(
+            "insert into sms_Template (TypeId,Content)values(1,'first_secret') \r\nGO\r\n"
+            "insert into sms_Nowhere (x) values ('second_secret')"));
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    EXPECT_TRUE(error.startsWith(u"服务器返回错误：")) << error.toStdString();
+    EXPECT_FALSE(error.contains(u"secret"));
+    EXPECT_FALSE(error.contains(u"sms_Nowhere"));
+    EXPECT_FALSE(error.contains(u"insert", Qt::CaseInsensitive));
+    rows = contents();
+    EXPECT_EQ(rows.RowCount, 3);  // the first batch is rolled back with the second
+}
+
 TEST_F(InProcessServer, DatasetInsertIdentityAnswersIdsInRowOrder) {
     TDataPacketWriter writer({{QStringLiteral("fullname"), ftString, 50},
                               {QStringLiteral("MOBILE"), ftString, 20},

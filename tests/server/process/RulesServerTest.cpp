@@ -1,15 +1,8 @@
-#include "client/service/uSmsCom.h"
-#include "platform/data/DataPacket.h"
+#include "DemoServerFixture.h"
 #include "platform/win/Clock.h"
-#include "support/ServerProcess.h"
-
-#include <gtest/gtest.h>
 
 namespace yb {
 namespace {
-
-using test::ServerProcess;
-using test::ServerProcessOptions;
 
 int ColumnOf(const TDataPacketTable& table, const char* name) {
     for (std::size_t i = 0; i < table.Fields.size(); ++i)
@@ -18,28 +11,15 @@ int ColumnOf(const TDataPacketTable& table, const char* name) {
     return 0;
 }
 
-// The real server with the demo operator signed in through the session control, called
-// through the real relay client.
-class RulesOnRunningServer : public ::testing::Test {
+// The demo operator signed in through the session control.
+class RulesOnRunningServer : public test::DemoServerTest {
 protected:
-    static ServerProcessOptions DemoOptions() {
-        ServerProcessOptions options;
-        options.Demo = true;
-        return options;
-    }
-    RulesOnRunningServer() : server(DemoOptions()) {
+    RulesOnRunningServer() {
         const QJsonObject demo = server.Control(QStringLiteral("seed-demo"));
         server.Control(QStringLiteral("session"),
                        {{QStringLiteral("accountId"), demo.value(QStringLiteral("accountId"))},
                         {QStringLiteral("operatorId"), demo.value(QStringLiteral("operatorId"))}});
-        client.GetService(server.Host(), server.Port());
-        relay_ = client.GetRelayService();
     }
-    IybRService& relay() { return *relay_; }
-
-    ServerProcess server;
-    TcrROClient client;
-    std::shared_ptr<IybRService> relay_;
 };
 
 TEST_F(RulesOnRunningServer, CalendarRuleComesBackForARangeThatCoversIt) {

@@ -1,9 +1,7 @@
-#include "client/service/uSmsCom.h"
-#include "platform/data/DataPacket.h"
+#include "DemoServerFixture.h"
 #include "platform/remoting/HttpChannel.h"
 #include "platform/win/NamedMutex.h"
 #include "platform/win/Registry.h"
-#include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,40 +44,9 @@ int FreePort() {
     return ntohs(at.sin_port);
 }
 
-// The message of the exception the call raises; empty when none.
-template <typename Call>
-QString ErrorOf(Call&& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
-
-TDataPacketTable Table(const QVariant& packet) {
-    return DecodeDataPacket(packet.toByteArray());
-}
-
-// A server with test controls and the demo data, called through the real relay client.
-class RunningServer : public ::testing::Test {
-protected:
-    static ServerProcessOptions DemoOptions() {
-        ServerProcessOptions options;
-        options.Demo = true;
-        return options;
-    }
-    RunningServer() : server(DemoOptions()) {}
-    IybRService& relay() {
-        client.GetService(server.Host(), server.Port());
-        relay_ = client.GetRelayService();
-        return *relay_;
-    }
-
-    ServerProcess server;
-    TcrROClient client;
-    std::shared_ptr<IybRService> relay_;
-};
+using test::ErrorOf;
+using test::Table;
+using RunningServer = test::DemoServerTest;
 
 TEST(mvServer, ListensOnLoopbackOnlyHoldsTheLockAndRefusesASecondInstance) {
     ServerProcess server;
@@ -310,15 +277,8 @@ TEST_F(RunningServer, TestControlsFailRaiseDelayResetAndCount) {
                   .arg(server.Port()));
 
     // Past the read time-out of a client that waits 300 ms.
-    const auto channel = std::make_shared<THttpChannel>();
-    channel->SetReadTimeout(300);
-    TcrROClient impatient(channel);
-    impatient.GetService(server.Host(), server.Port());
-    server.Control(QStringLiteral("delay"),
-                   {{QStringLiteral("method"), QStringLiteral("ybIsNullConfig")},
-                    {QStringLiteral("milliseconds"), 1500}});
-    EXPECT_TRUE(ErrorOf([&] {
-                    impatient.GetRelayService()->ybIsNullConfig();
+    EXPECT_TRUE(ErrorPastReadTimeout(QStringLiteral("ybIsNullConfig"), [](IybRService& impatient) {
+                    impatient.ybIsNullConfig();
                 }).startsWith(u"错误2901，接收数据超时(0秒)"));
 
     EXPECT_FALSE(r.ybIsNullConfig());  // disarmed after one call each

@@ -266,10 +266,12 @@ TEST_P(QueryGateTest, BusinessReportsRunTheGatesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryGateTest,
-    ::testing::Values(TQueryGateCase{"NoQueryDB", true, true, "erp123", true, "请先设置查询帐套！"},
-                      TQueryGateCase{"NoSuperUserProc", false, false, "erp123", true,
+    // Each case also fails every later gate: only the first failing gate speaks.
+    ::testing::Values(TQueryGateCase{"NoQueryDB", true, false, "other", false,
+                                     "请先设置查询帐套！"},
+                      TQueryGateCase{"NoSuperUserProc", false, false, "other", false,
                                      "查询帐套没有正确初始化，请重新设置查询帐套！"},
-                      TQueryGateCase{"WrongErpUser", false, true, "other", true,
+                      TQueryGateCase{"WrongErpUser", false, true, "other", false,
                                      "您没有对当前查询帐套的管理权限！"},
                       TQueryGateCase{"NoSmsAccount", false, true, "erp123", false,
                                      "未设置短信账号之前不能使用该功能，请先设置短信账号！"},

@@ -65,8 +65,9 @@ TfrmSmsLogin::TfrmSmsLogin(QWidget* parent) : TYbExceptionForm(parent) {
 }
 
 void TfrmSmsLogin::FormCreate() {
-    TRegistry registry(TRegistryRoot::CurrentUser);
-    if (!registry.OpenKey(kLoginMobilesKey, false)) return;
+    // Only read here: a user who may not write the settings still gets the list.
+    TRegistry registry(TRegistryRoot::CurrentUser, TRegistryAccess::Read);
+    if (!registry.OpenKeyReadOnly(kLoginMobilesKey)) return;
     cmbMobile->addItems(SetCommaText(registry.ReadString(kLoginMobilesValue)));
     if (cmbMobile->count() > 0) cmbMobile->setCurrentIndex(0);
 }

@@ -523,13 +523,24 @@ void SetupTrayIcon() {
 
 // ---- Ending the session ----
 
+namespace {
+
+// The library's windows: the modal ones (the tool window and every dialog of the commands run
+// modally) and the kit's windows. Other windows are the host's and stay open, so that the
+// host's program goes on.
+bool IsLibraryWindow(QWidget* window) {
+    return window->isModal() || dynamic_cast<TYbExceptionForm*>(window) != nullptr ||
+           dynamic_cast<TfmTabs*>(window) != nullptr;
+}
+
+}  // namespace
+
 void TerminateLibrarySession() {
-    // The library's windows are the top-level ones other than the host's window; modal
-    // dialogs further up the call stack return as the stack unwinds.
+    // Modal dialogs further up the call stack return as the stack unwinds.
     QWidget* hostWindow = Application().Window();
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
-        if (window == hostWindow || !window->isVisible()) continue;
+        if (window == hostWindow || !window->isVisible() || !IsLibraryWindow(window)) continue;
         if (auto* dialog = qobject_cast<QDialog*>(window))
             dialog->reject();
         else

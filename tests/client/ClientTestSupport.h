@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace yb::test {
 
@@ -86,6 +89,33 @@ private:
     TempDir library_;
     ScopedProcessLauncher launcher_;
 };
+
+// Runs as a user who may read the settings but not write them: as root (who may write
+// anything), the real and effective user become "nobody" while the object lives.
+class TScopedReader {
+public:
+    TScopedReader() {
+        if (::geteuid() == 0) switched_ = ::setresuid(65534, 65534, 0) == 0;
+    }
+    ~TScopedReader() {
+        if (switched_) (void)::setresuid(0, 0, 0);
+    }
+    TScopedReader(const TScopedReader&) = delete;
+    TScopedReader& operator=(const TScopedReader&) = delete;
+    bool Ready() const { return ::geteuid() != 0; }
+
+private:
+    bool switched_ = false;
+};
+
+// Lets every user read the file and its folder, and nobody but its owner write them.
+inline void MakeReadableOnly(const QString& file) {
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions searchable =
+        readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(file, readable));
+    ASSERT_TRUE(QFile::setPermissions(QFileInfo(file).absolutePath(), searchable));
+}
 
 // A host menu item that writes every call the library makes into a shared log, e.g.
 // "AddItem(root)", "SetCaption(root/0, 发送短信)", "SetOnClick(root/0, set)", "Release(root/0)".

@@ -54,6 +54,26 @@ TEST(AppServerPort, OnlyReadsTheSettingsStore) {
     EXPECT_EQ(TAppServerEnvironment::SettingsBytes(), before);  // no key was created
 }
 
+TEST(AppServerPort, SettingsTheUserCannotWriteAreStillRead) {
+    TAppServerEnvironment env;
+    TAppServerEnvironment::WritePort(TRegistryRoot::CurrentUser, "AppServerPort2", 8100);
+    TAppServerEnvironment::WritePort(TRegistryRoot::LocalMachine, "AppServerPort", 8000);
+    test::MakeReadableOnly(TRegistry::RootFile(TRegistryRoot::CurrentUser));
+    test::MakeReadableOnly(TRegistry::RootFile(TRegistryRoot::LocalMachine));
+
+    int userPort = 0;
+    int machinePort = 0;
+    {
+        const test::TScopedReader reader;
+        ASSERT_TRUE(reader.Ready());
+        ASSERT_FALSE(QFileInfo(TRegistry::RootFile(TRegistryRoot::CurrentUser)).isWritable());
+        userPort = GetAppServerPort(env.LibraryFolder());
+        machinePort = GetMachineAppServerPort();
+    }
+    EXPECT_EQ(userPort, 8100);
+    EXPECT_EQ(machinePort, 8000);
+}
+
 TEST(AppServerPort, TextUserPortRaises) {
     TAppServerEnvironment env;
     TAppServerEnvironment::WriteText(TRegistryRoot::CurrentUser, "AppServerPort2", "8001");

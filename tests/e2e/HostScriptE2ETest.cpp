@@ -15,8 +15,8 @@ namespace {
 
 class HostScriptE2E : public ::testing::Test {
 protected:
-    HostScriptE2E()
-        : server_(test::ServerProcessOptions{.Demo = true}),
+    explicit HostScriptE2E(bool demo = true)
+        : server_(test::ServerProcessOptions{.Demo = demo}),
           runtimeEnv_("YB_RUNTIME_DIR", QFile::encodeName(server_.RuntimeFolder())) {
         // The plug-in finds the running server through its lock and the user's port.
         TRegistry registry(TRegistryRoot::CurrentUser);
@@ -77,6 +77,26 @@ TEST_F(HostScriptE2E, DockedMenuGatesThroughTheHost) {
     EXPECT_EQ(run.Lines.filter(QStringLiteral("box:")),
               (QStringList{QStringLiteral("box: 系统提示: 只有管理员才有操作权限！"),
                            QStringLiteral("box: 系统提示: 您已经登录Quillet，欢迎使用！")}));
+}
+
+// A server without demo data has no query database yet.
+class FreshServerHostE2E : public HostScriptE2E {
+protected:
+    FreshServerHostE2E() : HostScriptE2E(false) {}
+};
+
+TEST_F(FreshServerHostE2E, ToolModeWithoutQueryDBEndsAfterCancel) {
+    const TRun run = RunHost({QStringLiteral("--mode"), QStringLiteral("1"),
+                              QStringLiteral("--erp-user"), QStringLiteral("00001"),
+                              QStringLiteral("--erp-password"), QStringLiteral("erp123"),
+                              QStringLiteral("--step"), QStringLiteral("press:btnCancel")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(run.Lines.filter(QStringLiteral("box:")),
+              QStringList{QStringLiteral("box: 系统提示: 查询帐套设置不正确，登录失败！")})
+        << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.contains(QStringLiteral("YBShowMainForm=1")));
+    EXPECT_EQ(server_.CallCount(QStringLiteral("ybAccountSave")), 0);
+    EXPECT_EQ(server_.CallCount(QStringLiteral("trlOpenSql")), 0) << "no ERP sign-in";
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include "support/TestSupport.h"
 #include "tests/client/service/EchoRelay.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHash>
+#include <QLabel>
 #include <QList>
 #include <QVariantMap>
 
@@ -123,6 +126,33 @@ private:
     std::deque<Step> steps_;
     ScopedModalHook hook_;
 };
+
+// What a window shows: its caption, the text of each named control (a button's or label's
+// text, a group's title; "" for other controls), and every label and group title, named or not.
+struct TShownTexts {
+    QString Caption;
+    QHash<QString, QString> Named;
+    QStringList Labels;
+};
+
+inline TShownTexts ShownTexts(const QWidget& window) {
+    TShownTexts shown{window.windowTitle(), {}, {}};
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(child)) {
+            text = button->text();
+        } else if (const auto* label = qobject_cast<const QLabel*>(child)) {
+            text = label->text();
+            shown.Labels.append(text);
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(child)) {
+            text = group->title();
+            shown.Labels.append(text);
+        }
+        if (!child->objectName().isEmpty() && !child->objectName().startsWith(u"qt_"))
+            shown.Named.insert(child->objectName(), text);
+    }
+    return shown;
+}
 
 // The session reset to a fresh one aimed at the relay, the window table emptied.
 class ShellTest : public ::testing::Test {

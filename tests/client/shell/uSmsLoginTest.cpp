@@ -3,6 +3,7 @@
 
 #include "FormKitTestSupport.h"
 #include "ShellTestSupport.h"
+#include "client/ClientTestSupport.h"
 
 #include "platform/win/CommaText.h"
 #include "platform/win/Registry.h"
@@ -273,6 +274,20 @@ INSTANTIATE_TEST_SUITE_P(
                       "13900000007,13900000001,13900000002,13900000003,13900000004,"
                       "13900000005"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SmsLoginTest, RecentMobilesAreOfferedToAUserWhoCannotWriteThem) {
+    StoreMobiles(QStringLiteral("13900000001,13900000002"));
+    test::MakeReadableOnly(TRegistry::RootFile(TRegistryRoot::CurrentUser));
+    QStringList offered;
+    {
+        const test::TScopedReader reader;
+        ASSERT_TRUE(reader.Ready());
+        const TfrmSmsLogin dialog;
+        for (int i = 0; i < dialog.cmbMobile->count(); ++i)
+            offered.append(dialog.cmbMobile->itemText(i));
+    }
+    EXPECT_EQ(offered, (QStringList{"13900000001", "13900000002"}));
+}
 
 // ---- Password retrieval ----
 

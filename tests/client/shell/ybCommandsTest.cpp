@@ -5,6 +5,7 @@
 #include "client/shell/uDBConnection.h"
 #include "client/shell/uSmsLogin.h"
 #include "client/shell/ybDataModule.h"
+#include "platform/ui/Application.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -265,10 +266,12 @@ TEST_P(QueryGateTest, BusinessReportsRunTheGatesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryGateTest,
-    ::testing::Values(TQueryGateCase{"NoQueryDB", true, true, "erp123", true, "请先设置查询帐套！"},
-                      TQueryGateCase{"NoSuperUserProc", false, false, "erp123", true,
+    // Each case also fails every later gate: only the first failing gate speaks.
+    ::testing::Values(TQueryGateCase{"NoQueryDB", true, false, "other", false,
+                                     "请先设置查询帐套！"},
+                      TQueryGateCase{"NoSuperUserProc", false, false, "other", false,
                                      "查询帐套没有正确初始化，请重新设置查询帐套！"},
-                      TQueryGateCase{"WrongErpUser", false, true, "other", true,
+                      TQueryGateCase{"WrongErpUser", false, true, "other", false,
                                      "您没有对当前查询帐套的管理权限！"},
                       TQueryGateCase{"NoSmsAccount", false, true, "erp123", false,
                                      "未设置短信账号之前不能使用该功能，请先设置短信账号！"},
@@ -398,6 +401,45 @@ TEST_F(QueryDBSettingsTest, OkInTheDockedCommandSignsOutWithoutEndingTheHost) {
     EXPECT_EQ(SavedNames(), (QStringList{"new", "1"}));
     EXPECT_FALSE(GetClientAppInfo().HasOperator());
     EXPECT_FALSE(GetClientAppInfo().HasSmsAccount());
+}
+
+// The command runs from a modal window of the library (the tool window in mode 1) while a
+// window of the kit and two windows of the host are open.
+TEST_F(QueryDBSettingsTest, EndingTheSessionClosesOnlyTheLibrarysWindows) {
+    const std::pair<TRunMode, QString> cases[] = {
+        {rmToolWindow, QStringLiteral("查询帐套已经改变，用户必须重新登录！")},
+        {rmDockedMenu,
+         QStringLiteral("要使用该查询帐套，必须保证要有其帐套内的用户名和密码，您需要重新"
+                        "登陆！请再次确认您的选择？")}};
+    for (const auto& [mode, lastBox] : cases) {
+        GetClientAppInfo().FRunMode = mode;
+        SignIn();
+        QWidget hostWindow;
+        QWidget hostPalette;
+        hostWindow.show();
+        hostPalette.show();
+        Application().SetWindow(&hostWindow);
+        TYbExceptionForm kitWindow;
+        kitWindow.show();
+        QDialog toolWindow;
+        bool toolWindowOpen = true;
+        script_.Then([&](QDialog&) {
+            CmdQueryDBSettings();
+            toolWindowOpen = toolWindow.isVisible();
+        });
+        OkWithNewDatabase();
+        boxes_.Clear();
+
+        ExecModal(toolWindow);
+
+        EXPECT_EQ(BoxTexts().value(1), lastBox) << mode;
+        EXPECT_FALSE(toolWindowOpen) << mode;
+        EXPECT_FALSE(kitWindow.isVisible()) << mode;
+        EXPECT_TRUE(hostWindow.isVisible()) << mode;
+        EXPECT_TRUE(hostPalette.isVisible()) << mode;
+        EXPECT_FALSE(GetClientAppInfo().HasOperator()) << mode;
+        Application().SetWindow(nullptr);
+    }
 }
 
 // ---- Messenger tab dialogs ----

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -77,12 +79,19 @@ int Run(const QStringList& arguments) {
                   .arg(options.TestControls ? QStringLiteral(" with test controls") : QString()));
     Print(stdout, QStringLiteral("mvServer listening on http://127.0.0.1:%1/bin").arg(port));
 
-    std::thread waiter([&server, stopSignals] {
+    std::atomic<bool> serving{true};
+    std::thread waiter([&server, &serving, stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
-        server.Stop();
+        // A signal may come before the listener runs, when stopping has no effect yet: ask
+        // again until it has stopped.
+        while (serving.load()) {
+            server.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     });
     server.Serve();
+    serving.store(false);
     // Serve also ends when listening fails: wake the waiter then.
     // The waiter blocks in sigwait on SIGTERM; this wakes it, nothing is terminated.
     pthread_kill(waiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)

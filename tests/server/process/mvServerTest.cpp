@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace yb {
 namespace {
@@ -291,6 +294,28 @@ TEST_F(RunningServer, TestControlsFailRaiseDelayResetAndCount) {
                                 {{QStringLiteral("method"), QStringLiteral("ybDoSql")}}),
                  std::runtime_error);  // no failure result: use raise
     EXPECT_THROW(server.Control(QStringLiteral("no-such-control")), std::runtime_error);
+}
+
+TEST(mvServer, StopSignalsWhileStartingEndTheServer) {
+    // Signals at every moment of the start, the one before the listener runs included.
+    for (const int delayMs : {0, 5, 20, 60, 150}) {
+        test::TempDir folders;
+        QProcess server;
+        server.setProcessEnvironment(
+            test::ServerProcess::Environment(folders.filePath(QStringLiteral("runtime")),
+                                             folders.filePath(QStringLiteral("settings"))));
+        server.start(test::ServerProcess::Program(),
+                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+                      folders.filePath(QStringLiteral("data"))});
+        ASSERT_TRUE(server.waitForStarted(10'000));
+        QThread::msleep(delayMs);
+        ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+        EXPECT_TRUE(server.waitForFinished(10'000)) << "still running after a stop at " << delayMs;
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished();
+        }
+    }
 }
 
 TEST(mvServer, TestControlsAreRefusedWithoutTheOption) {

@@ -23,7 +23,13 @@ sleep 1
 kill -0 "$server" 2>/dev/null || { echo "mvServer did not start" >&2; exit 1; }
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  echo "No display: the host runs on the offscreen platform."
+  # Nobody can type here: the host signs the demo administrator in by itself, prints the
+  # boxes it meets and ends.
+  echo "No display: the host runs offscreen and signs the demo administrator in by itself."
   export QT_QPA_PLATFORM=offscreen
+  if (($# == 0)); then
+    set -- --quit --close-boxes --step fill:cmbMobile=13800138000 \
+      --step fill:edtPassword=demo123 --step press:btnLogin
+  fi
 fi
 "$bin/ybhost" --mode 0 "$@"

@@ -26,7 +26,7 @@ TEST(HttpChannel, PostsTheBodyAndReusesTheConnection) {
     THttpChannel channel;
     // "LocalHost" must reach a server bound to 127.0.0.1 only.
     channel.SetTargetUrl(url("LocalHost", server.Port()));
-    const QByteArray body("\x00\x01binary\xff", 10);
+    const QByteArray body("\x00\x01" "binary\xff", 9);
     EXPECT_EQ(channel.Dispatch(body), QByteArray("answer:") + body);
     EXPECT_EQ(server.LastPath(), "/bin");
     EXPECT_EQ(channel.Dispatch(QByteArray(100'000, 'x')).size(), 100'007);

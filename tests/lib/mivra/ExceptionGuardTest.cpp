@@ -1,5 +1,6 @@
 #include "platform/ui/ExceptionGuard.h"
 
+#include "LogEnvironment.h"
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/GbkCodec.h"
@@ -19,19 +20,7 @@ namespace {
 YB_DECLARE_EXCEPTION(EFormError, Exception);
 YB_DECLARE_EXCEPTION(EFormDetailError, EFormError);
 
-class GuardFixture : public ::testing::Test {
-protected:
-    test::ScopedSettingsRoot settings;
-    test::TempDir base;
-    test::TempDir runtime;
-    test::ScopedEnv runtimeEnv{"YB_RUNTIME_DIR", QFile::encodeName(runtime.path())};
-    ScopedLogBaseFolder logBase{base.path()};
-    TRecordedMessageBoxes boxes;
-
-    QString logText() const {
-        return fromGbk(test::readFile(base.filePath(QStringLiteral("logs/mivra.elf"))));
-    }
-};
+class GuardFixture : public ::testing::Test, protected test::LogEnvironment {};
 
 TEST_F(GuardFixture, RoutesByExceptionClass) {
     QStringList taken;

@@ -1,6 +1,7 @@
 #include "lib/mivra/mvLog.h"
 
 #include "FakeDebugViewer.h"
+#include "LogEnvironment.h"
 #include "lib/mivra/mvModuleUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
@@ -27,20 +28,10 @@ namespace {
 
 class TfrmSmsSend : public QWidget {};
 
-// Everything the hook touches, pointed at fresh folders: settings store, log base folder,
-// runtime folder (the debug viewer's socket), boxes and clock.
-class LogFixture : public ::testing::Test {
+// The hook's fresh folders and boxes, and a fixed clock.
+class LogFixture : public ::testing::Test, protected test::LogEnvironment {
 protected:
-    test::ScopedSettingsRoot settings;
-    test::TempDir base;
-    test::TempDir runtime;
-    test::ScopedEnv runtimeEnv{"YB_RUNTIME_DIR", QFile::encodeName(runtime.path())};
-    ScopedLogBaseFolder logBase{base.path()};
-    TRecordedMessageBoxes boxes;
     ScopedClockOverride clock{[] { return EncodeDateTime(2008, 5, 17, 9, 3, 7); }};
-
-    QString logFile() const { return base.filePath(QStringLiteral("logs/mivra.elf")); }
-    QString logText() const { return fromGbk(test::readFile(logFile())); }
 
     // The Log attributes of the file's entries, unescaped.
     QStringList entries() const {

@@ -4,6 +4,13 @@
 
 namespace yb {
 
+namespace {
+std::function<QPoint()>& cursorPosOverride() {
+    static std::function<QPoint()> instance;
+    return instance;
+}
+}  // namespace
+
 QCursor TScreen::shapeOf(int cursor) const {
     if (const auto it = registered_.constFind(cursor); it != registered_.constEnd()) return *it;
     switch (cursor) {
@@ -12,6 +19,8 @@ QCursor TScreen::shapeOf(int cursor) const {
         case crSQLWait:
         case crAppStart:
             return QCursor(Qt::BusyCursor);
+        case crHandPoint:
+            return QCursor(Qt::PointingHandCursor);
         default:
             return QCursor(Qt::ArrowCursor);
     }
@@ -31,6 +40,14 @@ void TScreen::SetCursor(int cursor) {
         overriding_ = true;
     }
 }
+
+QPoint TScreen::CursorPos() const {
+    if (const auto& position = cursorPosOverride()) return position();
+    return QCursor::pos();
+}
+
+ScopedCursorPosOverride::ScopedCursorPosOverride(std::function<QPoint()> position)
+    : TScopedOverride(cursorPosOverride(), std::move(position)) {}
 
 TScreen& Screen() {
     static TScreen instance;

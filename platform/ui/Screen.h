@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/win/ScopedOverride.h"
+
 #include <QCursor>
 #include <QHash>
+#include <QPoint>
+
+#include <functional>
 
 namespace yb {
 
@@ -12,7 +17,8 @@ enum TCursor : int {
     crArrow = -2,
     crHourGlass = -11,
     crSQLWait = -17,
-    crAppStart = -19
+    crAppStart = -19,
+    crHandPoint = -21
 };
 
 // The screen's cursor: one application-wide shape shown over every window of the program,
@@ -23,6 +29,8 @@ public:
     void SetCursor(int cursor);
     void RegisterCursor(int index, const QCursor& cursor) { registered_.insert(index, cursor); }
     bool HasCursor(int index) const { return registered_.contains(index); }
+    // The mouse position in screen coordinates.
+    QPoint CursorPos() const;
 
 private:
     QCursor shapeOf(int cursor) const;
@@ -33,5 +41,11 @@ private:
 };
 
 TScreen& Screen();
+
+// Places the mouse for Screen().CursorPos() until the guard is destroyed.
+class ScopedCursorPosOverride : public TScopedOverride<std::function<QPoint()>> {
+public:
+    explicit ScopedCursorPosOverride(std::function<QPoint()> position);
+};
 
 }  // namespace yb

@@ -41,7 +41,8 @@ protected:
     }
 
 private:
-    TIdleEvent saved_ = Application().OnIdle();
+    // The process-wide manager, once made, stays in the chain.
+    TIdleEvent saved_ = (static_cast<void>(GetWindowsManager()), Application().OnIdle());
 };
 
 TEST_F(WindowsManager, IdlePassRunsRegistrationsInOrderThenTheEarlierHandler) {

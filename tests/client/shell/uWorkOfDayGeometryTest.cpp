@@ -1,16 +1,11 @@
 #include "client/shell/uWorkOfDayGeometry.h"
 
 #include "client/shell/uMbcsUtils.h"
+#include "tests/client/shell/WorkOfDayPrinters.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 namespace yb {
-
-void PrintTo(const TWorkRect& r, std::ostream* os) {
-    *os << '(' << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ')';
-}
 
 namespace {
 

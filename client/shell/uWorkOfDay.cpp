@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <algorithm>
@@ -168,8 +169,12 @@ void TWorkPanelLabelLayout::ComputeRects() {
 
 bool TWorkPanelLabelLayout::LayoutLine(std::vector<std::unique_ptr<TWorkLabel>>& /*entries*/,
                                        int index, TWorkLabel& entry) {
-    const QFontMetrics metrics = entry.PaintPanel().fontMetrics();
+    const QFontMetrics metrics = lineMetrics_ ? *lineMetrics_ : entry.PaintPanel().fontMetrics();
     SetLineHeight(metrics.height());
+    if (index >= FitCount()) {
+        entry.ApplyLayout({});
+        return true;
+    }
     entry.ApplyLayout(LayoutLineText(entry.Caption(), index, rects_, panels_.PanelWidth(),
                                      LeftSpace(), RightSpace(), entry.BorderWidth(),
                                      [&](const QString& text) {
@@ -268,7 +273,7 @@ TWorkLabel::TWorkLabel(TWorkPanel& cell, TPaintPanel& panel, const TCalendarInfo
                        TDateTime date)
     : cell_(cell),
       panel_(panel),
-      idText_(QString::number(info.Id)),
+      id_(info.Id),
       caption_(info.Caption),
       time_(info.Time),
       date_(date),
@@ -294,9 +299,11 @@ void TWorkLabel::Draw(QPainter& canvas, const QColor& background) const {
     const int border = borderWidth_;
     const QRect textRect(rect_.Left + border + 1, rect_.Top + border, rect_.Width() - (border + 1),
                          rect_.Height());
-    QFont font = canvas.font();
-    font.setUnderline(!selected_);
-    canvas.setFont(font);
+    if (canvas.font().underline() == selected_) {
+        QFont font = canvas.font();
+        font.setUnderline(!selected_);
+        canvas.setFont(font);
+    }
     canvas.setPen(TextColor());
     canvas.drawText(textRect, static_cast<int>(toQtAlignment(alignment_) | Qt::TextSingleLine),
                     text_);
@@ -386,6 +393,9 @@ void TWorkPanel::ClearEntries() {
 
 void TWorkPanel::RelayoutEntries() {
     if (labelLayout_) {
+        const QFontMetrics metrics = paintPanel_->fontMetrics();
+        labelLayout_->SetLineMetrics(&metrics);
+        const auto done = qScopeGuard([this] { labelLayout_->SetLineMetrics(nullptr); });
         ForEachListItem(
             entries_,
             [](TWorkPanelLabelLayout* layout, auto& list, int index, auto& entry) {

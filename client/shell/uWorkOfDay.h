@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class QFontMetrics;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -154,6 +155,9 @@ public:
     bool LayoutLine(std::vector<std::unique_ptr<TWorkLabel>>& entries, int index,
                     TWorkLabel& entry);
     TWorkRect LabelRect(int index) const;
+    // The metrics LayoutLine measures with while a cell lays out all its lines; without
+    // them it asks the entry's panel.
+    void SetLineMetrics(const QFontMetrics* metrics) { lineMetrics_ = metrics; }
     // Text widths measured so far while cutting entry texts.
     qint64 WidthMeasurements() const { return widthMeasurements_; }
 
@@ -162,6 +166,7 @@ private:
     int dayLabelHeight_ = 13;
     int lineHeight_ = 0;
     std::vector<TWorkRect> rects_;
+    const QFontMetrics* lineMetrics_ = nullptr;
     qint64 widthMeasurements_ = 0;
 };
 
@@ -213,8 +218,8 @@ public:
 
     TWorkPanel& Cell() const { return cell_; }
     TPaintPanel& PaintPanel() const { return panel_; }
-    const QString& IdText() const { return idText_; }
-    int Id() const { return idText_.toInt(); }
+    QString IdText() const { return QString::number(id_); }
+    int Id() const { return id_; }
     const QString& Caption() const { return caption_; }
     TDateTime Time() const { return time_; }
     TDateTime Date() const { return date_; }
@@ -247,7 +252,7 @@ private:
 
     TWorkPanel& cell_;
     TPaintPanel& panel_;
-    QString idText_;
+    int id_;
     QString caption_;
     TDateTime time_;
     TDateTime date_;

@@ -173,21 +173,45 @@ QString CutLineTextByteLoop(const QString& caption, int cellWidth, int leftSpace
 
 QString CutLineText(const QString& caption, int cellWidth, int leftSpace, int rightSpace,
                     int border, const TTextWidth& width) {
-    const auto fits = [&](const QString& text) {
-        return width(text) + leftSpace + rightSpace + border <= cellWidth;
+    if (caption.isEmpty()) return caption;
+    const int room = cellWidth - leftSpace - rightSpace - border;
+    const int fullWidth = width(caption);
+    if (fullWidth <= room) return caption;
+    // Cutting byte by byte from the end stops at the longest left part that fits (or at the
+    // empty text), and a left part of m bytes is CopyLeftMbcs(caption, m) however it was
+    // reached. Text widths grow with the text, so that m is searched for instead: from the
+    // share of the width that fits, outwards in growing steps, then by halving.
+    const int bytes = GbkByteLength(caption);
+    const auto fits = [&](int m) {
+        return m <= 0 || width(CopyLeftMbcs(caption, m, u' ')) <= room;
     };
-    if (caption.isEmpty() || fits(caption)) return caption;
-    // Cutting byte by byte from the end stops at the longest left part that fits, and a
-    // left part of m bytes is CopyLeftMbcs(caption, m) however it was reached. Text widths
-    // grow with the text, so that part is found by halving instead of one byte at a time.
-    int lo = 0;
-    int hi = GbkByteLength(caption) - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (fits(CopyLeftMbcs(caption, mid, u' ')))
+    int lo = 0;      // fits
+    int hi = bytes;  // does not fit
+    const int guess =
+        std::clamp(room <= 0 ? 0 : static_cast<int>(static_cast<qint64>(bytes) * room / fullWidth),
+                   0, bytes - 1);
+    int step = 1;
+    if (fits(guess)) {
+        lo = guess;
+        while (lo + step < hi && fits(lo + step)) {
+            lo += step;
+            step *= 2;
+        }
+        hi = std::min(hi, lo + step);
+    } else {
+        hi = guess;
+        while (hi - step > lo && !fits(hi - step)) {
+            hi -= step;
+            step *= 2;
+        }
+        lo = std::max(lo, hi - step);
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (fits(mid))
             lo = mid;
         else
-            hi = mid - 1;
+            hi = mid;
     }
     return CopyLeftMbcs(caption, lo - 3, u' ') + kEllipsis;
 }

@@ -6,6 +6,7 @@
 // reload with 500 entries a day (goal: the same number of text-width measurements, at
 // most 1.5 times the time).
 
+#include "bench/BenchTiming.h"
 #include "client/shell/uWorkOfDay.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -25,6 +25,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace yb;
+using yb::bench::bestMilliseconds;
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
@@ -177,19 +178,6 @@ void BM_BarePainterLoop(benchmark::State& state) {
         paintBare(image, font, cells);
 }
 BENCHMARK(BM_BarePainterLoop)->Unit(benchmark::kMillisecond);
-
-template <typename F>
-double bestMilliseconds(F&& run, int repeats) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 void printComparison() {
     constexpr int kRepeats = 15;

@@ -5,11 +5,12 @@
 
 #include "platform/data/DBClient.h"
 
+#include "bench/BenchTiming.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -19,6 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace yb;
+using yb::bench::bestMilliseconds;
 
 constexpr int kRows = 100'000;
 
@@ -208,19 +210,6 @@ void BM_SqliteRead(benchmark::State& state) {
         benchmark::DoNotOptimize(t.readAll());
 }
 BENCHMARK(BM_SqliteRead)->Unit(benchmark::kMillisecond);
-
-template <typename F>
-double bestMilliseconds(F&& run, int repeats) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 void printComparison() {
     const QVariant data(packet(TPacketCompression::None));

@@ -110,6 +110,34 @@ TEST_F(Calendar, StartsOnTodayInTheDayView) {
     EXPECT_FALSE(calendar->TitleLeftBtnGlyph().isNull());
     EXPECT_EQ(calendar->TitleLabel().LeftButton()->size(), QSize(18, 18));
     EXPECT_EQ(calendar->TitleLabel().CaptionLabel()->font().family(), QStringLiteral("新宋体"));
+    EXPECT_EQ(calendar->TitleLabel().CaptionLabel()->palette().color(QPalette::WindowText),
+              QColor(Qt::blue));
+}
+
+TEST_F(Calendar, LayoutDefaults) {
+    const TWorkPanelLayout& cells = calendar->WorkPanelLayout();
+    EXPECT_EQ(cells.PanelColor(), QColor(0xD9, 0xDF, 0xED));
+    EXPECT_EQ(calendar->WorkPanelWidth(), 80);
+    EXPECT_EQ(calendar->WorkPanelHeight(), 95);
+    EXPECT_EQ((std::vector<int>{cells.LeftSpace(), cells.TopSpace(), cells.RightSpace(),
+                                cells.BottomSpace(), cells.RowSpace(), cells.ColumnSpace()}),
+              (std::vector<int>{5, 5, 5, 5, 2, 2}));
+    TWorkPanelLabelLayout& lines = calendar->LabelsLayOut();
+    EXPECT_EQ(calendar->DayLabelHeight(), 13);
+    EXPECT_EQ((std::vector<int>{lines.LeftSpace(), lines.TopSpace(), lines.RightSpace(),
+                                lines.BottomSpace(), lines.RowSpace()}),
+              (std::vector<int>{5, 5, 5, 5, 1}));
+    // The line height only grows.
+    lines.SetLineHeight(40);
+    lines.SetLineHeight(12);
+    EXPECT_EQ(lines.LineHeight(), 40);
+    // A layout given to the calendar lends it its six spaces.
+    TWorkPanelLabelLayout other(calendar->WorkPanelLayout());
+    other.SetLeftSpace(9);
+    other.SetRowSpace(3);
+    calendar->SetLabelsLayOut(other);
+    EXPECT_EQ(lines.LeftSpace(), 9);
+    EXPECT_EQ(lines.RowSpace(), 3);
 }
 
 TEST_F(Calendar, RangesAndTitlesOfTheViews) {

@@ -211,8 +211,8 @@ void TWindowsManager::registerScreenForms() {
 }
 
 void TWindowsManager::RegisterAdapterClass(const QString& className,
-                                           TControlAdapterClass adapterClass) {
-    adapterClasses_.insert(className, std::move(adapterClass));
+                                           const TControlAdapterClass& adapterClass) {
+    adapterClasses_.insert(className, adapterClass);
 }
 
 void TWindowsManager::UnregisterAdapterClass(const QString& className) {

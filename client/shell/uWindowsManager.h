@@ -136,7 +136,7 @@ public:
     void SetActive(bool value);
 
     // The adapter registry, by control class name.
-    void RegisterAdapterClass(const QString& className, TControlAdapterClass adapterClass);
+    void RegisterAdapterClass(const QString& className, const TControlAdapterClass& adapterClass);
     void UnregisterAdapterClass(const QString& className);
     const TControlAdapterClass* FindAdapterClass(const QString& className) const;
 

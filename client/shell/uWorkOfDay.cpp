@@ -276,8 +276,7 @@ TWorkLabel::TWorkLabel(TWorkPanel& cell, TPaintPanel& panel, const TCalendarInfo
       id_(info.Id),
       caption_(info.Caption),
       time_(info.Time),
-      date_(date),
-      hoverCursor_(crHandPoint) {}
+      date_(date) {}
 
 QColor TWorkLabel::TextColor() const {
     return hovered_ ? QColor(Qt::blue) : QColor(Qt::black);

@@ -11,6 +11,7 @@
 //   ResizeCalendar(*calendar, 700, 500);
 
 #include "client/shell/uWorkOfDayGeometry.h"
+#include "platform/ui/Screen.h"
 #include "platform/win/DateTime.h"
 
 #include <QColor>
@@ -261,7 +262,7 @@ private:
     TWorkRect rect_;
     int borderWidth_ = 0;
     QColor color_;
-    int hoverCursor_;
+    int hoverCursor_ = crHandPoint;
     bool visible_ = false;
     bool hovered_ = false;
     bool selected_ = false;

@@ -67,7 +67,7 @@ QDate PageDate(EWorkType view, QDate date, bool forward) {
     const int step = forward ? 1 : -1;
     switch (view) {
         case EWeekWork:
-            return date.addDays(7 * step);
+            return date.addDays(7LL * step);
         case EMonthWork:
             return date.addMonths(step);
         default:

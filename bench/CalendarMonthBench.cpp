@@ -37,11 +37,11 @@ std::vector<QString> makeCaptions(int perDay) {
         u"尊敬的客户您好本月账单已经生成请及时登录系统查看并按时缴费如有疑问请拨打客服电话咨询"
         u"我们将竭诚为您服务感谢您的支持与信任祝您工作顺利生活愉快明天上午开会讨论预算和销售计划"_s;
     std::vector<QString> captions;
-    captions.reserve(static_cast<std::size_t>(31 * perDay));
+    captions.reserve(31U * static_cast<std::size_t>(perDay));
     for (int dayOfMonth = 1; dayOfMonth <= 31; ++dayOfMonth) {
         for (int i = 0; i < perDay; ++i) {
             std::mt19937 rng(static_cast<unsigned>(dayOfMonth * 1000 + i));
-            const int seconds = 8 * 3600 + static_cast<int>(rng() % (10 * 3600));
+            const int seconds = 8 * 3600 + static_cast<int>(rng() % 36000U);
             QString caption = u"%1:%2:%3:"_s.arg(seconds / 3600, 2, 10, QChar(u'0'))
                                   .arg(seconds / 60 % 60, 2, 10, QChar(u'0'))
                                   .arg(seconds % 60, 2, 10, QChar(u'0'));
@@ -65,8 +65,9 @@ public:
             for (QDate day = ToQDate(first); day <= ToQDate(last); day = day.addDays(1)) {
                 if (day.month() != current.month()) continue;
                 for (int i = 0; i < perDay_; ++i) {
-                    const auto& caption =
-                        captions_[static_cast<std::size_t>((day.day() - 1) * perDay_ + i)];
+                    const auto& caption = captions_.at(static_cast<std::size_t>(day.day() - 1) *
+                                                           static_cast<std::size_t>(perDay_) +
+                                                       static_cast<std::size_t>(i));
                     entries.push_back({i + 1, FromQDate(day), EncodeTime(8, 0, 0), caption});
                 }
             }

@@ -170,6 +170,12 @@ void BM_NextAndPreviousWithRenders(benchmark::State& state) {
 }
 BENCHMARK(BM_NextAndPreviousWithRenders)->Unit(benchmark::kMillisecond);
 
+void BM_Refresh500ADay(benchmark::State& state) {
+    static MonthCalendar month(500);
+    for (auto _ : state) month.Calendar().RefreshData();
+}
+BENCHMARK(BM_Refresh500ADay)->Unit(benchmark::kMillisecond);
+
 void BM_BarePainterLoop(benchmark::State& state) {
     MonthCalendar& month = month50();
     const auto cells = pictureOf(month.Calendar());

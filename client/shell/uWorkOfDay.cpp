@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace yb {
 
@@ -169,8 +170,10 @@ void TWorkPanelLabelLayout::ComputeRects() {
 
 bool TWorkPanelLabelLayout::LayoutLine(std::vector<std::unique_ptr<TWorkLabel>>& /*entries*/,
                                        int index, TWorkLabel& entry) {
-    const QFontMetrics metrics = lineMetrics_ ? *lineMetrics_ : entry.PaintPanel().fontMetrics();
-    SetLineHeight(metrics.height());
+    std::optional<QFontMetrics> own;
+    if (!lineMetrics_) own.emplace(entry.PaintPanel().font());
+    const QFontMetrics& metrics = lineMetrics_ ? *lineMetrics_ : *own;
+    SetLineHeight(lineMetrics_ ? lineMetricsHeight_ : metrics.height());
     if (index >= FitCount()) {
         entry.ApplyLayout({});
         return true;
@@ -182,6 +185,11 @@ bool TWorkPanelLabelLayout::LayoutLine(std::vector<std::unique_ptr<TWorkLabel>>&
                                          return metrics.horizontalAdvance(text);
                                      }));
     return true;
+}
+
+void TWorkPanelLabelLayout::SetLineMetrics(const QFontMetrics* metrics) {
+    lineMetrics_ = metrics;
+    lineMetricsHeight_ = metrics ? metrics->height() : 0;
 }
 
 TWorkRect TWorkPanelLabelLayout::LabelRect(int index) const {
@@ -381,11 +389,11 @@ void TWorkPanel::AddEntry(const TCalendarInfo& info) {
 
 void TWorkPanel::ClearEntries() {
     needsErase_ = true;
-    for (const auto& entry : entries_) {
-        if (calendar_.HoveredLabel() == entry.get()) calendar_.SetHoveredLabel(nullptr);
-        if (calendar_.SelectedLabel() == entry.get())
-            calendar_.SetSelection(calendar_.SelectedPanel(), nullptr);
-    }
+    // The calendar forgets the entries that go.
+    if (const TWorkLabel* entry = calendar_.HoveredLabel(); entry && &entry->Cell() == this)
+        calendar_.SetHoveredLabel(nullptr);
+    if (const TWorkLabel* entry = calendar_.SelectedLabel(); entry && &entry->Cell() == this)
+        calendar_.SetSelection(calendar_.SelectedPanel(), nullptr);
     hovered_ = nullptr;
     entries_.clear();
 }

@@ -158,7 +158,7 @@ public:
     TWorkRect LabelRect(int index) const;
     // The metrics LayoutLine measures with while a cell lays out all its lines; without
     // them it asks the entry's panel.
-    void SetLineMetrics(const QFontMetrics* metrics) { lineMetrics_ = metrics; }
+    void SetLineMetrics(const QFontMetrics* metrics);
     // Text widths measured so far while cutting entry texts.
     qint64 WidthMeasurements() const { return widthMeasurements_; }
 
@@ -168,6 +168,7 @@ private:
     int lineHeight_ = 0;
     std::vector<TWorkRect> rects_;
     const QFontMetrics* lineMetrics_ = nullptr;
+    int lineMetricsHeight_ = 0;
     qint64 widthMeasurements_ = 0;
 };
 

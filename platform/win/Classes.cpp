@@ -9,16 +9,12 @@ void ListIndexError(qint64 index) {
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
-void TStream::ReadBuffer(void* buffer, qint64 count) {
-    if (count != 0 && Read(buffer, count) != count) {
-        throw EReadError(QStringLiteral("Stream read error"));
-    }
+void TStream::ReadError() {
+    throw EReadError(QStringLiteral("Stream read error"));
 }
 
-void TStream::WriteBuffer(const void* buffer, qint64 count) {
-    if (count != 0 && Write(buffer, count) != count) {
-        throw EWriteError(QStringLiteral("Stream write error"));
-    }
+void TStream::WriteError() {
+    throw EWriteError(QStringLiteral("Stream write error"));
 }
 
 qint64 TStream::Size() {
@@ -30,23 +26,15 @@ qint64 TStream::Size() {
 
 TMemoryStream::TMemoryStream(QByteArray bytes) : data_(std::move(bytes)), size_(data_.size()) {}
 
-qint64 TMemoryStream::Read(void* buffer, qint64 count) {
-    const qint64 n = std::clamp<qint64>(size_ - position_, 0, std::max<qint64>(count, 0));
-    if (n > 0) std::memcpy(buffer, data_.constData() + position_, static_cast<std::size_t>(n));
-    position_ += n;
-    return n;
-}
-
-qint64 TMemoryStream::Write(const void* buffer, qint64 count) {
-    if (count <= 0) return 0;
+qint64 TMemoryStream::writeGrowing(const void* buffer, qint64 count) {
     const qint64 end = position_ + count;
     if (end > data_.size()) reserve(end);
     if (position_ > size_) {
         std::memset(data_.data() + size_, 0, static_cast<std::size_t>(position_ - size_));
     }
-    if (end > size_) size_ = end;
     std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
     position_ = end;
+    if (end > size_) size_ = end;
     return count;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace yb {
 
@@ -46,25 +47,49 @@ public:
     virtual qint64 Seek(qint64 offset, TSeekOrigin origin) = 0;
 
     // Raises EReadError "Stream read error" on a short read.
-    void ReadBuffer(void* buffer, qint64 count);
+    void ReadBuffer(void* buffer, qint64 count) {
+        if (count != 0 && Read(buffer, count) != count) ReadError();
+    }
     // Raises EWriteError "Stream write error" when not every byte was taken.
-    void WriteBuffer(const void* buffer, qint64 count);
+    void WriteBuffer(const void* buffer, qint64 count) {
+        if (count != 0 && Write(buffer, count) != count) WriteError();
+    }
 
     qint64 Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(qint64 position) { Seek(position, TSeekOrigin::soBeginning); }
     virtual qint64 Size();
     // Bytes between the position and the end.
     qint64 Remaining() { return Size() - Position(); }
+
+protected:
+    [[noreturn]] static void ReadError();
+    [[noreturn]] static void WriteError();
 };
 
-// A stream over a growable block of memory; the block grows geometrically.
-class TMemoryStream : public TStream {
+// A stream over a growable block of memory; the block grows geometrically. Reads and
+// writes are inline so that codecs written for it run without calls.
+class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
     explicit TMemoryStream(QByteArray bytes);
 
-    qint64 Read(void* buffer, qint64 count) override;
-    qint64 Write(const void* buffer, qint64 count) override;
+    qint64 Read(void* buffer, qint64 count) override {
+        const qint64 n = count < size_ - position_ ? count : size_ - position_;
+        if (n <= 0) return 0;
+        std::memcpy(buffer, data_.constData() + position_, static_cast<std::size_t>(n));
+        position_ += n;
+        return n;
+    }
+    qint64 Write(const void* buffer, qint64 count) override {
+        if (count <= 0) return 0;
+        if (position_ + count > data_.size() || position_ > size_)
+            return writeGrowing(buffer, count);
+        std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
+        position_ += count;
+        if (position_ > size_) size_ = position_;
+        return count;
+    }
+    qint64 Remaining() const { return size_ - position_; }
     qint64 Seek(qint64 offset, TSeekOrigin origin) override;
     qint64 Size() override { return size_; }
 
@@ -75,6 +100,7 @@ public:
     QByteArray Bytes() const { return data_.left(size_); }
 
 private:
+    qint64 writeGrowing(const void* buffer, qint64 count);
     void reserve(qint64 capacity);
 
     QByteArray data_;  // its size is the capacity

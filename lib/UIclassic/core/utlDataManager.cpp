@@ -31,6 +31,16 @@ int signOf(T a, T b) {
 struct TtlStringCell {
     QString Text;
     QByteArray Key;
+    quint64 Head = 0;  // the first 8 key bytes, big-endian, zero-padded
+
+    void assign(QString text) {
+        Text = std::move(text);
+        Key = GbkSortKey(Text);
+        Head = 0;
+        for (qsizetype i = 0; i < 8; ++i) {
+            Head = (Head << 8) | (i < Key.size() ? static_cast<unsigned char>(Key[i]) : 0U);
+        }
+    }
 };
 
 const QString kNoRecordChanges = QStringLiteral("已有记录时不能改变值定义的存储方式");
@@ -289,12 +299,17 @@ int TtlStringValueType::Compare(const char* cell1, const char* cell2) const {
     const TtlStringCell* a = stringCell(cell1);
     const TtlStringCell* b = stringCell(cell2);
     if (a == nullptr || b == nullptr) return signOf(a != nullptr, b != nullptr);
-    const qsizetype n = std::min(a->Key.size(), b->Key.size());
-    if (const int c = std::memcmp(a->Key.constData(), b->Key.constData(), static_cast<size_t>(n));
-        c != 0) {
-        return c < 0 ? -1 : 1;
+    // Short keys (most names) are decided by their heads alone.
+    if (a->Head != b->Head) return a->Head < b->Head ? -1 : 1;
+    const qsizetype la = a->Key.size();
+    const qsizetype lb = b->Key.size();
+    if (la > 8 && lb > 8) {
+        const auto n = static_cast<std::size_t>(std::min(la, lb) - 8);
+        if (const int c = std::memcmp(a->Key.constData() + 8, b->Key.constData() + 8, n); c != 0) {
+            return c < 0 ? -1 : 1;
+        }
     }
-    return signOf(a->Key.size(), b->Key.size());
+    return signOf(la, lb);
 }
 
 void TtlStringValueType::FreeValue(char* cell) const {
@@ -316,15 +331,12 @@ void TtlStringValueType::ReadValue(char* cell, TStream& stream) const {
 }
 
 void TtlStringValueType::SetValue(char* cell, const QVariant& value) const {
-    QString text = VarToStr(value);
-    QByteArray key = GbkSortKey(text);
     auto* s = loadPtr<TtlStringCell*>(cell);
     if (s == nullptr) {
-        storePtr(cell, new TtlStringCell{std::move(text), std::move(key)});  // NOLINT
-    } else {
-        s->Text = std::move(text);
-        s->Key = std::move(key);
+        s = new TtlStringCell;  // NOLINT(cppcoreguidelines-owning-memory)
+        storePtr(cell, s);
     }
+    s->assign(VarToStr(value));
 }
 
 void TtlStringValueType::WriteValue(const char* cell, TStream& stream) const {
@@ -535,13 +547,6 @@ void TtlValueDef::FreeRecordValue(char* record) const {
     }
 }
 
-int TtlValueDef::CompareRecords(const char* first, const char* second) const {
-    const bool a = first != nullptr && hasValue(first);
-    const bool b = second != nullptr && hasValue(second);
-    if (!a || !b) return signOf(a, b);
-    return valueType_->Compare(cell(first), cell(second));
-}
-
 TObject* TtlInternalValueDef::GetLink() const {
     const TtlValueDef* source = Source();
     return source != nullptr ? source->GetLink() : nullptr;
@@ -675,11 +680,40 @@ TtlValueDefs& TtlDataStorage::GetValueDefs(int recordIndex) {
     return *valueDefs_;
 }
 
-std::vector<TtlDataStorage::Buffer>& TtlDataStorage::listOf(const TtlValueDefs& defs) {
+char* TtlDataStorage::RecordPool::Allocate(std::size_t size) {
+    size = (size + 7) & ~std::size_t{7};
+    if (auto it = free_.find(size); it != free_.end() && !it->second.empty()) {
+        char* block = it->second.back();
+        it->second.pop_back();
+        std::memset(block, 0, size);
+        return block;
+    }
+    if (used_ + size > capacity_) {
+        capacity_ = std::max<std::size_t>(size, 64 * 1024);
+        chunks_.push_back(std::make_unique<char[]>(capacity_));  // value-initialised: zeros
+        used_ = 0;
+    }
+    char* block = chunks_.back().get() + used_;
+    used_ += size;
+    return block;
+}
+
+void TtlDataStorage::RecordPool::Release(char* block, std::size_t size) {
+    free_[(size + 7) & ~std::size_t{7}].push_back(block);
+}
+
+void TtlDataStorage::RecordPool::Reset() {
+    chunks_.clear();
+    free_.clear();
+    used_ = 0;
+    capacity_ = 0;
+}
+
+std::vector<char*>& TtlDataStorage::listOf(const TtlValueDefs& defs) {
     return &defs == internalValueDefs_.get() ? internalRecords_ : records_;
 }
 
-TtlDataStorage::Buffer& TtlDataStorage::slot(int index) {
+char*& TtlDataStorage::slot(int index) {
     if (index >= 0) {
         if (index >= RecordCount()) ListIndexError(index);
         return records_[static_cast<std::size_t>(index)];
@@ -690,7 +724,7 @@ TtlDataStorage::Buffer& TtlDataStorage::slot(int index) {
 }
 
 char* TtlDataStorage::existingBuffer(int index) const {
-    return const_cast<TtlDataStorage*>(this)->slot(index).get();
+    return const_cast<TtlDataStorage*>(this)->slot(index);
 }
 
 int TtlDataStorage::AppendRecord() {
@@ -702,8 +736,8 @@ int TtlDataStorage::AppendRecord() {
 
 int TtlDataStorage::AllocInternalRecord() {
     std::size_t position = 0;
-    while (position < internalRecords_.size() && internalRecords_[position] &&
-           (internalRecords_[position].get()[0] & 1) != 0) {
+    while (position < internalRecords_.size() && internalRecords_[position] != nullptr &&
+           (internalRecords_[position][0] & 1) != 0) {
         ++position;
     }
     if (position == internalRecords_.size()) internalRecords_.emplace_back();
@@ -714,14 +748,11 @@ int TtlDataStorage::AllocInternalRecord() {
 }
 
 char* TtlDataStorage::GetRecordBuffer(int index) {
-    Buffer& buffer = slot(index);
-    if (!buffer) {
-        const auto size = static_cast<std::size_t>(GetValueDefs(index).RecordSize());
-        buffer.reset(
-            static_cast<char*>(std::calloc(size, 1)));  // NOLINT(cppcoreguidelines-no-malloc)
-        if (!buffer) throw std::bad_alloc();
+    char*& buffer = slot(index);
+    if (buffer == nullptr) {
+        buffer = pool_.Allocate(static_cast<std::size_t>(GetValueDefs(index).RecordSize()));
     }
-    return buffer.get();
+    return buffer;
 }
 
 void TtlDataStorage::SetRecordCount(int count) {
@@ -741,12 +772,12 @@ void TtlDataStorage::DeleteRecord(int index) {
 }
 
 void TtlDataStorage::FreeRecord(int index) {
-    Buffer& buffer = slot(index);
-    if (!buffer) return;
+    char*& buffer = slot(index);
+    if (buffer == nullptr) return;
     const TtlValueDefs& defs = GetValueDefs(index);
     for (int i = 0; i < defs.Count(); ++i)
-        defs.Items(i).FreeRecordValue(buffer.get());
-    buffer.reset();
+        defs.Items(i).FreeRecordValue(buffer);
+    pool_.Release(std::exchange(buffer, nullptr), static_cast<std::size_t>(defs.RecordSize()));
 }
 
 void TtlDataStorage::Clear(bool keepInternal) {
@@ -760,6 +791,7 @@ void TtlDataStorage::Clear(bool keepInternal) {
         FreeRecord(i);
     records_.clear();
     nextRecordID_ = 1;
+    if (internalRecords_.empty()) pool_.Reset();
 }
 
 void TtlDataStorage::ReadRecord(int index, TtlValueDefReader& reader) {
@@ -800,10 +832,7 @@ void TtlDataStorage::SetDisplayText(int index, TtlValueDef& def, const QString& 
     target->SetRecordText(GetRecordBuffer(index), text);
 }
 
-int TtlDataStorage::CompareRecords(int index1, int index2, TtlValueDef& def) {
-    if (index1 >= 0 && index2 >= 0 && &def.Owner() == valueDefs_.get()) {
-        return def.CompareRecords(existingBuffer(index1), existingBuffer(index2));
-    }
+int TtlDataStorage::compareRecords(int index1, int index2, TtlValueDef& def) {
     // A data definition meets its twin on the internal side.
     const TtlValueDef* def1 = resolve(index1, def);
     const TtlValueDef* def2 = resolve(index2, def);
@@ -829,7 +858,7 @@ void TtlDataStorage::SetRecordID(int index, int id) {
 
 bool TtlDataStorage::HasRecords(const TtlValueDefs& defs) const {
     const auto& list = const_cast<TtlDataStorage*>(this)->listOf(defs);
-    return std::any_of(list.begin(), list.end(), [](const Buffer& b) { return bool(b); });
+    return std::any_of(list.begin(), list.end(), [](const char* b) { return b != nullptr; });
 }
 
 void TtlDataStorage::checkNoRecords() const {
@@ -861,14 +890,12 @@ void TtlDataStorage::insertValueDef(TtlValueDefs& defs, TtlValueDef& def) {
     const int grow = def.BufferSize();
     if (grow == 0) return;
     const auto oldSize = static_cast<std::size_t>(defs.RecordSize());
-    for (Buffer& buffer : listOf(defs)) {
-        if (!buffer) continue;
-        auto* grown = static_cast<char*>(
-            std::realloc(buffer.get(), oldSize + static_cast<std::size_t>(grow)));  // NOLINT
-        if (grown == nullptr) throw std::bad_alloc();
-        (void)buffer.release();
-        buffer.reset(grown);
-        std::memset(grown + oldSize, 0, static_cast<std::size_t>(grow));
+    for (char*& buffer : listOf(defs)) {
+        if (buffer == nullptr) continue;
+        // The new column goes at the end and starts null: the grown block is zero there.
+        char* grown = pool_.Allocate(oldSize + static_cast<std::size_t>(grow));
+        std::memcpy(grown, buffer, oldSize);
+        pool_.Release(std::exchange(buffer, grown), oldSize);
     }
 }
 
@@ -879,21 +906,17 @@ void TtlDataStorage::removeValueDef(TtlValueDefs& defs, TtlValueDef& def) {
     const auto recordSize = static_cast<std::size_t>(defs.RecordSize());
     const auto offset = static_cast<std::size_t>(def.Offset());
     const auto size = static_cast<std::size_t>(def.BufferSize());
-    for (Buffer& buffer : listOf(defs)) {
-        if (!buffer) continue;
+    for (char*& buffer : listOf(defs)) {
+        if (buffer == nullptr) continue;
+        def.FreeRecordValue(buffer);
         if (onlyStored) {
-            def.FreeRecordValue(buffer.get());
-            buffer.reset();
+            pool_.Release(std::exchange(buffer, nullptr), recordSize);
             continue;
         }
-        def.FreeRecordValue(buffer.get());
-        std::memmove(buffer.get() + offset, buffer.get() + offset + size,
-                     recordSize - offset - size);
-        if (auto* shrunk =
-                static_cast<char*>(std::realloc(buffer.get(), recordSize - size))) {  // NOLINT
-            (void)buffer.release();
-            buffer.reset(shrunk);
-        }
+        char* shrunk = pool_.Allocate(recordSize - size);
+        std::memcpy(shrunk, buffer, offset);
+        std::memcpy(shrunk + offset, buffer + offset + size, recordSize - offset - size);
+        pool_.Release(std::exchange(buffer, shrunk), recordSize);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace yb {
@@ -212,7 +213,12 @@ public:
     void SetRecordText(char* record, const QString& text) const;
     void FreeRecordValue(char* record) const;
     // Missing records and nulls first.
-    int CompareRecords(const char* first, const char* second) const;
+    int CompareRecords(const char* first, const char* second) const {
+        const bool a = first != nullptr && hasValue(first);
+        const bool b = second != nullptr && hasValue(second);
+        if (!a || !b) return static_cast<int>(a) - static_cast<int>(b);
+        return valueType_->Compare(cell(first), cell(second));
+    }
 
     int BufferSize() const { return bufferSize_; }
     int DataSize() const { return dataSize_; }
@@ -360,7 +366,16 @@ public:
     QVariant GetValue(int index, TtlValueDef& def);
     QString GetDisplayText(int index, TtlValueDef& def);
     void SetDisplayText(int index, TtlValueDef& def, const QString& text);
-    int CompareRecords(int index1, int index2, TtlValueDef& def);
+    int CompareRecords(int index1, int index2, TtlValueDef& def) {
+        // The common case, inline: two data records of a data definition.
+        if (index1 >= 0 && index2 >= 0 && &def.Owner() == valueDefs_.get() &&
+            static_cast<std::size_t>(index1) < records_.size() &&
+            static_cast<std::size_t>(index2) < records_.size()) {
+            return def.CompareRecords(records_[static_cast<std::size_t>(index1)],
+                                      records_[static_cast<std::size_t>(index2)]);
+        }
+        return compareRecords(index1, index2, def);
+    }
     int GetRecordID(int index);
     void SetRecordID(int index, int id);
     void BeginLoad() {}
@@ -380,14 +395,25 @@ public:
 private:
     friend class TtlValueDefs;
     friend class TtlValueDef;
-    struct FreeDeleter {
-        void operator()(char* p) const { std::free(p); }  // NOLINT(cppcoreguidelines-no-malloc)
-    };
-    using Buffer = std::unique_ptr<char, FreeDeleter>;
+    // Record blocks carved from large chunks, so that neighbouring records lie together; a
+    // freed block waits for the next record of its size. The pool owns every block.
+    class RecordPool {
+    public:
+        char* Allocate(std::size_t size);  // zero-filled
+        void Release(char* block, std::size_t size);
+        void Reset();
 
-    std::vector<Buffer>& listOf(const TtlValueDefs& defs);
-    Buffer& slot(int index);
+    private:
+        std::vector<std::unique_ptr<char[]>> chunks_;
+        std::size_t used_ = 0;
+        std::size_t capacity_ = 0;
+        std::unordered_map<std::size_t, std::vector<char*>> free_;
+    };
+
+    std::vector<char*>& listOf(const TtlValueDefs& defs);
+    char*& slot(int index);
     char* existingBuffer(int index) const;
+    int compareRecords(int index1, int index2, TtlValueDef& def);
     // The definition to use for a record: a data definition becomes its twin for an
     // internal record; nullptr when there is none.
     TtlValueDef* resolve(int index, TtlValueDef& def);
@@ -397,10 +423,11 @@ private:
     int headerSize() const { return recordIDs_ ? 5 : 1; }
 
     bool destroying_ = false;
-    std::vector<Buffer> internalRecords_;
+    RecordPool pool_;
+    std::vector<char*> internalRecords_;
     std::unique_ptr<TtlInternalValueDefs> internalValueDefs_;
     bool honourStored_ = false;
-    std::vector<Buffer> records_;
+    std::vector<char*> records_;
     int nextRecordID_ = 1;
     bool recordIDs_ = false;
     std::unique_ptr<TtlValueDefs> valueDefs_;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace yb {
 
@@ -397,18 +398,10 @@ double ExtendedToDouble(const TExtended80& value) {
     return make(f);  // a carry into bit 52 gives the smallest normal, as it should
 }
 
-double ReadExtended(TStream& stream) {
-    TExtended80 bytes{};
-    stream.ReadBuffer(bytes.data(), 10);
-    return ExtendedToDouble(bytes);
-}
-
-void WriteExtended(TStream& stream, double value) {
-    const TExtended80 bytes = DoubleToExtended(value);
-    stream.WriteBuffer(bytes.data(), 10);
-}
-
 // ---- tagged values
+//
+// The codec is written once for any stream class; a memory stream, the common case, gets
+// its own instance whose reads and writes inline.
 
 namespace {
 
@@ -438,59 +431,71 @@ enum Tag : std::uint8_t {
     throw EWriteError(SWriteError);
 }
 
+[[noreturn]] void shortRead() {
+    throw EReadError(QStringLiteral("Stream read error"));
+}
+
+template <class S>
+void readExact(S& stream, void* buffer, qint64 count) {
+    if (count != 0 && stream.Read(buffer, count) != count) shortRead();
+}
+
+template <class S>
+void writeExact(S& stream, const void* buffer, qint64 count) {
+    stream.WriteBuffer(buffer, count);
+}
+
+template <class T, class S>
+T readFixed(S& stream) {
+    T value{};
+    readExact(stream, &value, sizeof(T));
+    return value;
+}
+
 // A length read from the stream, checked against what the stream still holds.
-qint64 checkedLength(TStream& stream, qint32 count, int unitSize) {
-    if (count < 0 || static_cast<qint64>(count) * unitSize > stream.Remaining()) {
-        throw EReadError(QStringLiteral("Stream read error"));
-    }
+template <class S>
+qint64 checkedLength(S& stream, qint32 count, int unitSize) {
+    if (count < 0 || static_cast<qint64>(count) * unitSize > stream.Remaining()) shortRead();
     return count;
 }
 
-QString readGbk(TStream& stream, qint32 length) {
+template <class S>
+QString readGbk(S& stream, qint32 length) {
     const qint64 n = checkedLength(stream, length, 1);
     QByteArray bytes(n, Qt::Uninitialized);
-    stream.ReadBuffer(bytes.data(), n);
+    readExact(stream, bytes.data(), n);
     return fromGbk(bytes);
 }
 
-void writeTagged(TStream& stream, std::uint8_t tag, const void* payload, std::size_t size) {
-    std::uint8_t buffer[16];
-    buffer[0] = tag;
-    std::memcpy(buffer + 1, payload, size);
-    stream.WriteBuffer(buffer, static_cast<qint64>(size + 1));
+template <class S>
+QString readWide(S& stream) {
+    const auto count = checkedLength(stream, readFixed<qint32>(stream), 2);
+    QString text(count, Qt::Uninitialized);
+    readExact(stream, text.data(), count * 2);
+    return text;
 }
 
-void writeGbk(TStream& stream, const QByteArray& bytes) {
-    if (bytes.size() <= 255) {
-        const std::uint8_t head[2] = {tagString, static_cast<std::uint8_t>(bytes.size())};
-        stream.WriteBuffer(head, 2);
-    } else {
-        const auto length = static_cast<qint32>(bytes.size());
-        writeTagged(stream, tagLongString, &length, 4);
-    }
-    stream.WriteBuffer(bytes.constData(), bytes.size());
-}
-
-void writeWide(TStream& stream, const QString& text) {
-    const auto count = static_cast<qint32>(text.size());
-    writeTagged(stream, tagWideString, &count, 4);
-    stream.WriteBuffer(text.utf16(), static_cast<qint64>(count) * 2);
-}
-
-void writeText(TStream& stream, const QString& text) {
-    // A text GBK can't hold goes as a wide string rather than losing characters.
-    if (GbkCanEncode(text)) {
-        writeGbk(stream, toGbk(text));
-    } else {
-        writeWide(stream, text);
+template <class S>
+int readCompact(S& stream) {
+    switch (readFixed<std::uint8_t>(stream)) {
+        case tagInt8:
+            return readFixed<qint8>(stream);
+        case tagInt16:
+            return readFixed<qint16>(stream);
+        case tagInt32:
+            return readFixed<qint32>(stream);
+        default:
+            inputError();
     }
 }
 
-QVariant readTagged(TStream& stream, int depth);
+template <class S>
+QVariant readTagged(S& stream, int depth);
 
-QVariant readList(TStream& stream, int depth) {
+template <class S>
+QVariant readList(S& stream, int depth) {
     if (depth >= MaxTaggedArrayDepth) inputError();
-    const int count = ReadCompactInteger(stream);
+    const int count = readCompact(stream);
     if (count < 0 || count > stream.Remaining()) inputError();
     QVariantList items;
     items.reserve(count);
@@ -499,60 +504,67 @@ QVariant readList(TStream& stream, int depth) {
     return items;
 }
 
-QVariant readTagged(TStream& stream, int depth) {
-    const auto tag = ReadFixed<std::uint8_t>(stream);
-    switch (tag) {
+template <class S>
+QVariant readTagged(S& stream, int depth) {
+    switch (readFixed<std::uint8_t>(stream)) {
         case tagNull:
             return VarNull();
         case tagList:
             return readList(stream, depth);
         case tagInt8:
-            return QVariant::fromValue(ReadFixed<qint8>(stream));
+            return QVariant::fromValue(readFixed<qint8>(stream));
         case tagInt16:
-            return QVariant::fromValue(ReadFixed<qint16>(stream));
+            return QVariant::fromValue(readFixed<qint16>(stream));
         case tagInt32:
-            return QVariant::fromValue(ReadFixed<qint32>(stream));
-        case tagExtended:
-            return ReadExtended(stream);
-        case tagString:
-            return readGbk(stream, ReadFixed<std::uint8_t>(stream));
+            return QVariant(readFixed<qint32>(stream));
+        case tagExtended: {
+            TExtended80 bytes{};
+            readExact(stream, bytes.data(), 10);
+            return QVariant(ExtendedToDouble(bytes));
+        }
+        case tagString: {
+            // At most 255 bytes: no allocation on the way.
+            const auto length = readFixed<std::uint8_t>(stream);
+            char bytes[255];
+            readExact(stream, bytes, length);
+            return QVariant(fromGbk(QByteArrayView(bytes, length)));
+        }
         case tagLongString:
-            return ReadString(stream);
+            return QVariant(readGbk(stream, readFixed<qint32>(stream)));
         case tagFalse:
-            return false;
+            return QVariant(false);
         case tagTrue:
-            return true;
+            return QVariant(true);
         case tagEmpty:
             return {};
         case tagSingle:
-            return QVariant::fromValue(ReadFixed<float>(stream));
+            return QVariant(readFixed<float>(stream));
         case tagCurrency:
-            return QVariant::fromValue(TCurrency{ReadFixed<qint64>(stream)});
+            return QVariant::fromValue(TCurrency{readFixed<qint64>(stream)});
         case tagDate:
-            return QVariant::fromValue(TDateTime(ReadFixed<double>(stream)));
+            return QVariant::fromValue(TDateTime(readFixed<double>(stream)));
         case tagWideString:
-            return QVariant::fromValue(WideString{ReadWideString(stream)});
+            return QVariant::fromValue(WideString{readWide(stream)});
         default:
             inputError();
     }
 }
 
-}  // namespace
-
-int ReadCompactInteger(TStream& stream) {
-    switch (ReadFixed<std::uint8_t>(stream)) {
-        case tagInt8:
-            return ReadFixed<qint8>(stream);
-        case tagInt16:
-            return ReadFixed<qint16>(stream);
-        case tagInt32:
-            return ReadFixed<qint32>(stream);
-        default:
-            inputError();
-    }
+template <class S>
+void writeTag(S& stream, std::uint8_t tag) {
+    writeExact(stream, &tag, 1);
 }
 
-void WriteCompactInteger(TStream& stream, int value) {
+template <class S>
+void writeTagged(S& stream, std::uint8_t tag, const void* payload, std::size_t size) {
+    std::uint8_t buffer[16];
+    buffer[0] = tag;
+    std::memcpy(buffer + 1, payload, size);
+    writeExact(stream, buffer, static_cast<qint64>(size + 1));
+}
+
+template <class S>
+void writeCompact(S& stream, int value) {
     if (value >= -128 && value <= 127) {
         const auto v = static_cast<qint8>(value);
         writeTagged(stream, tagInt8, &v, 1);
@@ -564,36 +576,57 @@ void WriteCompactInteger(TStream& stream, int value) {
     }
 }
 
-QVariant ReadTaggedValue(TStream& stream) {
-    return readTagged(stream, 0);
+template <class S>
+void writeGbk(S& stream, const QByteArray& bytes) {
+    if (bytes.size() <= 255) {
+        const std::uint8_t head[2] = {tagString, static_cast<std::uint8_t>(bytes.size())};
+        writeExact(stream, head, 2);
+    } else {
+        const auto length = static_cast<qint32>(bytes.size());
+        writeTagged(stream, tagLongString, &length, 4);
+    }
+    writeExact(stream, bytes.constData(), bytes.size());
 }
 
-void WriteTaggedValue(TStream& stream, const QVariant& value) {
+template <class S>
+void writeWide(S& stream, const QString& text) {
+    const auto count = static_cast<qint32>(text.size());
+    writeTagged(stream, tagWideString, &count, 4);
+    writeExact(stream, text.utf16(), static_cast<qint64>(count) * 2);
+}
+
+template <class S>
+void writeText(S& stream, const QString& text) {
+    // A text GBK can't hold goes as a wide string rather than losing characters.
+    if (GbkCanEncode(text)) {
+        writeGbk(stream, toGbk(text));
+    } else {
+        writeWide(stream, text);
+    }
+}
+
+template <class S>
+void writeTaggedValue(S& stream, const QVariant& value) {
     switch (VarType(value)) {
-        case varEmpty: {
-            const std::uint8_t tag = tagEmpty;
-            stream.WriteBuffer(&tag, 1);
+        case varEmpty:
+            writeTag(stream, tagEmpty);
             return;
-        }
-        case varNull: {
-            const std::uint8_t tag = tagNull;
-            stream.WriteBuffer(&tag, 1);
+        case varNull:
+            writeTag(stream, tagNull);
             return;
-        }
         case varArray | varVariant: {
-            const QVariantList& items = *static_cast<const QVariantList*>(value.constData());
-            const std::uint8_t tag = tagList;
-            stream.WriteBuffer(&tag, 1);
-            WriteCompactInteger(stream, static_cast<int>(items.size()));
+            const auto& items = *static_cast<const QVariantList*>(value.constData());
+            writeTag(stream, tagList);
+            writeCompact(stream, static_cast<int>(items.size()));
             for (const QVariant& item : items)
-                WriteTaggedValue(stream, item);
+                writeTaggedValue(stream, item);
             return;
         }
         case varSmallint:
         case varInteger:
         case varShortInt:
         case varByte:
-            WriteCompactInteger(stream, static_cast<int>(value.toLongLong()));
+            writeCompact(stream, static_cast<int>(value.toLongLong()));
             return;
         case varSingle: {
             const float f = value.toFloat();
@@ -606,23 +639,21 @@ void WriteTaggedValue(TStream& stream, const QVariant& value) {
             return;
         }
         case varCurrency: {
-            const qint64 scaled = value.value<TCurrency>().Value;
+            const qint64 scaled = static_cast<const TCurrency*>(value.constData())->Value;
             writeTagged(stream, tagCurrency, &scaled, 8);
             return;
         }
         case varDate: {
-            const double days = value.value<TDateTime>().Value;
+            const double days = static_cast<const TDateTime*>(value.constData())->Value;
             writeTagged(stream, tagDate, &days, 8);
             return;
         }
         case varOleStr:
-            writeWide(stream, value.value<WideString>().Value);
+            writeWide(stream, static_cast<const WideString*>(value.constData())->Value);
             return;
-        case varBoolean: {
-            const std::uint8_t tag = value.toBool() ? tagTrue : tagFalse;
-            stream.WriteBuffer(&tag, 1);
+        case varBoolean:
+            writeTag(stream, value.toBool() ? tagTrue : tagFalse);
             return;
-        }
         case varString:
             writeText(stream, *static_cast<const QString*>(value.constData()));
             return;
@@ -639,26 +670,61 @@ void WriteTaggedValue(TStream& stream, const QVariant& value) {
     }
 }
 
+TMemoryStream* memoryStream(TStream& stream) {
+    return typeid(stream) == typeid(TMemoryStream) ? static_cast<TMemoryStream*>(&stream) : nullptr;
+}
+
+}  // namespace
+
+double ReadExtended(TStream& stream) {
+    TExtended80 bytes{};
+    readExact(stream, bytes.data(), 10);
+    return ExtendedToDouble(bytes);
+}
+
+void WriteExtended(TStream& stream, double value) {
+    const TExtended80 bytes = DoubleToExtended(value);
+    writeExact(stream, bytes.data(), 10);
+}
+
+int ReadCompactInteger(TStream& stream) {
+    return readCompact(stream);
+}
+
+void WriteCompactInteger(TStream& stream, int value) {
+    writeCompact(stream, value);
+}
+
+QVariant ReadTaggedValue(TStream& stream) {
+    if (TMemoryStream* memory = memoryStream(stream)) return readTagged(*memory, 0);
+    return readTagged(stream, 0);
+}
+
+void WriteTaggedValue(TStream& stream, const QVariant& value) {
+    if (TMemoryStream* memory = memoryStream(stream)) {
+        writeTaggedValue(*memory, value);
+    } else {
+        writeTaggedValue(stream, value);
+    }
+}
+
 QString ReadString(TStream& stream) {
-    return readGbk(stream, ReadFixed<qint32>(stream));
+    return readGbk(stream, readFixed<qint32>(stream));
 }
 
 void WriteString(TStream& stream, const QString& text) {
     const QByteArray bytes = toGbk(text);
     WriteFixed<qint32>(stream, static_cast<qint32>(bytes.size()));
-    stream.WriteBuffer(bytes.constData(), bytes.size());
+    writeExact(stream, bytes.constData(), bytes.size());
 }
 
 QString ReadWideString(TStream& stream) {
-    const auto count = checkedLength(stream, ReadFixed<qint32>(stream), 2);
-    QString text(count, Qt::Uninitialized);
-    stream.ReadBuffer(text.data(), count * 2);
-    return text;
+    return readWide(stream);
 }
 
 void WriteWideString(TStream& stream, const QString& text) {
     WriteFixed<qint32>(stream, static_cast<qint32>(text.size()));
-    stream.WriteBuffer(text.utf16(), text.size() * 2);
+    writeExact(stream, text.utf16(), text.size() * 2);
 }
 
 }  // namespace yb

@@ -41,7 +41,7 @@ TEST(MemoryStream, ShortReadRaisesAndWritesPastTheEndFillTheGap) {
     sparse.SetPosition(3);
     sparse.WriteBuffer("x", 1);
     EXPECT_EQ(sparse.Size(), 4);
-    EXPECT_EQ(sparse.Bytes().right(1), QByteArray("x"));
+    EXPECT_EQ(sparse.Bytes(), QByteArray("\0\0\0x", 4)) << "the gap reads as zeros";
 }
 
 TEST(ListError, NamesTheIndex) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,9 @@ TEST(TfmGridLocate, LayoutAndTexts) {
         EXPECT_EQ(shown.windowTitle(), u"定位");
         EXPECT_EQ(shown.size(), QSize(342, 228));
         EXPECT_EQ(shown.minimumSize(), shown.maximumSize()) << "not resizable";
+        const QPoint centre = shown.screen()->availableGeometry().center();
+        EXPECT_LE((shown.frameGeometry().center() - centre).manhattanLength(), 2)
+            << "centred on the desktop";
         EXPECT_EQ(shown.findChild<QLabel*>(u"Label1"_s)->text(), u"选择列名");
         EXPECT_EQ(shown.findChild<QLabel*>(u"Label2"_s)->text(), u"查找内容");
         EXPECT_NE(shown.findChild<QComboBox*>(u"cbbLocate"_s), nullptr);

@@ -165,6 +165,40 @@ TEST(DataStorage, StorageFlagsCantChangeUnderRecords) {
     id.SetStored(false);
     EXPECT_EQ(storage.ValueDefs().RecordSize(), 1 + 9 + 17);
     EXPECT_EQ(id.BufferSize(), 0);
+    // A column without a place in the records reads nothing of its neighbours.
+    char* record = storage.GetRecordBuffer(storage.AppendRecord());
+    name.SetRecordValue(record, u"abc"_s);
+    id.SetRecordValue(record, 7);
+    EXPECT_TRUE(VarIsNull(id.GetRecordValue(record)));
+    EXPECT_EQ(name.GetRecordValue(record), u"abc"_s);
+    // Without record identifiers the header has none to give.
+    EXPECT_EQ(storage.GetRecordID(0), 0);
+    storage.SetRecordID(0, 5);
+    EXPECT_EQ(name.GetRecordValue(record), u"abc"_s);
+}
+
+TEST(DataStorage, RecordIdentifiersFollowTheFlagsByte) {
+    TtlDataStorage storage;
+    storage.SetRecordIDs(true);
+    TtlValueDef& id = storage.ValueDefs().Add(TtlIntegerValueType::Instance());
+    EXPECT_EQ(id.Offset(), 5);
+    EXPECT_EQ(storage.AppendRecord(), 0);
+    EXPECT_EQ(storage.AppendRecord(), 1);
+    EXPECT_EQ(storage.GetRecordID(1), 2);
+    storage.SetRecordCount(0);
+    storage.AppendRecord();
+    EXPECT_EQ(storage.GetRecordID(0), 1) << "numbering starts again on an empty storage";
+}
+
+TEST(DataStorage, AFailedConversionLeavesTheCellAsItWas) {
+    TtlDataStorage storage;
+    TtlValueDef& id = storage.ValueDefs().Add(TtlIntegerValueType::Instance());
+    char* record = storage.GetRecordBuffer(storage.AppendRecord());
+    EXPECT_THROW(id.SetRecordValue(record, u"abc"_s), EVariantTypeCastError);
+    EXPECT_TRUE(VarIsNull(id.GetRecordValue(record)));
+    id.SetRecordValue(record, 4);
+    EXPECT_THROW(id.SetRecordValue(record, u"abc"_s), EVariantTypeCastError);
+    EXPECT_EQ(id.GetRecordValue(record), 4);
 }
 
 TEST(DataStorage, DefinitionsAreDestroyedOnceByWhicheverSideGoesFirst) {

@@ -303,12 +303,48 @@ struct BareValues {
     std::vector<qint64> Scaled;
 };
 
-std::size_t readBare(const QByteArray& bytes, BareValues& r) {
-    r.Tags.clear();
-    r.Ints.clear();
-    r.Doubles.clear();
-    r.Texts.clear();
-    r.Scaled.clear();
+// Where the bare parser puts what it reads: plain typed arrays (the baseline) or variants
+// (what any reader that gives variants must build at the least; printed for context).
+struct TypedSink {
+    BareValues& R;
+    void begin() {
+        R.Tags.clear();
+        R.Ints.clear();
+        R.Doubles.clear();
+        R.Texts.clear();
+        R.Scaled.clear();
+    }
+    void tag(std::uint8_t t) { R.Tags.push_back(t); }
+    void int8(qint8 v) { R.Ints.push_back(v); }
+    void int16(qint16 v) { R.Ints.push_back(v); }
+    void int32(qint32 v) { R.Ints.push_back(v); }
+    void real(double v) { R.Doubles.push_back(v); }
+    void text(QString v) { R.Texts.push_back(std::move(v)); }
+    void currency(qint64 v) { R.Scaled.push_back(v); }
+    void date(double v) { R.Doubles.push_back(v); }
+    std::size_t count() const { return R.Tags.size(); }
+};
+
+struct VariantSink {
+    std::vector<QVariant>& Out;
+    void begin() { Out.clear(); }
+    void tag(std::uint8_t t) {
+        if (t == 0) Out.push_back(VarNull());
+        if (t == 8 || t == 9) Out.emplace_back(t == 9);
+    }
+    void int8(qint8 v) { Out.push_back(QVariant::fromValue(v)); }
+    void int16(qint16 v) { Out.push_back(QVariant::fromValue(v)); }
+    void int32(qint32 v) { Out.emplace_back(v); }
+    void real(double v) { Out.emplace_back(v); }
+    void text(QString v) { Out.emplace_back(std::move(v)); }
+    void currency(qint64 v) { Out.push_back(QVariant::fromValue(TCurrency{v})); }
+    void date(double v) { Out.push_back(QVariant::fromValue(TDateTime(v))); }
+    std::size_t count() const { return Out.size(); }
+};
+
+template <class Sink>
+std::size_t readBare(const QByteArray& bytes, Sink sink) {
+    sink.begin();
     const char* p = bytes.constData();
     const char* end = p + bytes.size();
     auto take = [&](void* out, std::size_t n) {
@@ -319,57 +355,61 @@ std::size_t readBare(const QByteArray& bytes, BareValues& r) {
     while (p < end) {
         std::uint8_t tag = 0;
         take(&tag, 1);
-        r.Tags.push_back(tag);
         switch (tag) {
             case 2: {
                 qint8 b = 0;
                 take(&b, 1);
-                r.Ints.push_back(b);
+                sink.int8(b);
                 break;
             }
             case 3: {
-                qint16 s = 0;
-                take(&s, 2);
-                r.Ints.push_back(s);
+                qint16 v = 0;
+                take(&v, 2);
+                sink.int16(v);
                 break;
             }
             case 4: {
                 qint32 n = 0;
                 take(&n, 4);
-                r.Ints.push_back(n);
+                sink.int32(n);
                 break;
             }
             case 5: {
                 TExtended80 e{};
                 take(e.data(), 10);
-                r.Doubles.push_back(ExtendedToDouble(e));
+                sink.real(ExtendedToDouble(e));
                 break;
             }
             case 6: {
                 std::uint8_t n = 0;
                 take(&n, 1);
                 if (end - p < n) throw std::runtime_error("short");
-                r.Texts.push_back(fromGbk(QByteArrayView(p, n)));
+                sink.text(fromGbk(QByteArrayView(p, n)));
                 p += n;
                 break;
             }
             case 16: {
                 qint64 c = 0;
                 take(&c, 8);
-                r.Scaled.push_back(c);
+                sink.currency(c);
                 break;
             }
             case 17: {
                 double d = 0;
                 take(&d, 8);
-                r.Doubles.push_back(d);
+                sink.date(d);
                 break;
             }
             default:
                 break;
         }
+        sink.tag(tag);
     }
-    return r.Tags.size();
+    return sink.count();
+}
+
+std::size_t readBare(const QByteArray& bytes, BareValues& r) {
+    return readBare(bytes, TypedSink{r});
 }
 
 const QByteArray& encoded() {
@@ -458,11 +498,19 @@ void printComparison() {
     const double readBareMs = bestMilliseconds(
         none, [&](int) { benchmark::DoNotOptimize(readBare(bytes, bare)); }, repeats);
 
+    std::vector<QVariant> floor;
+    const double readFloor = bestMilliseconds(
+        none, [&](int) { benchmark::DoNotOptimize(readBare(bytes, VariantSink{floor})); }, repeats);
+
     std::printf("\n%d records / values, best of %d (ours vs baseline):\n", kCount, repeats);
     printLine("sort by Integer column", intRecords, intPairs, 4.0);
     printLine("sort by String column", nameRecords, namePairs, 2.5);
     printLine("write tagged values", writeOurs, writeBareMs, 3.0);
     printLine("read tagged values", readOurs, readBareMs, 3.0);
+    std::printf(
+        "  context: the bare reader building variants instead of typed arrays: %.2f ms,"
+        " ratio %.2f to the bare reader\n",
+        readFloor, readFloor / readBareMs);
 }
 
 }  // namespace

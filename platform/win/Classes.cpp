@@ -70,7 +70,7 @@ void TMemoryStream::Clear() {
 
 void TMemoryStream::reserve(qint64 capacity) {
     // Doubling keeps a run of small writes linear.
-    const qint64 grown = std::max<qint64>({capacity, data_.size() * 2, 256});
+    const auto grown = std::max<qint64>({capacity, data_.size() * 2, 256});
     data_.resize(grown);
 }
 

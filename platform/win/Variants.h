@@ -18,7 +18,7 @@ YB_DECLARE_EXCEPTION(EVariantTypeCastError, Exception);
 struct TCurrency {
     qint64 Value = 0;
 
-    constexpr auto operator<=>(const TCurrency&) const = default;
+    constexpr auto operator<=>(const TCurrency&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 // Rounds to the nearest 1/10000 (halves away from zero); raises EVariantTypeCastError

@@ -91,10 +91,11 @@ void TgdMultiList::release(const TgdMultiListNode& node) {
         OnItemFree(*this, node.Value);
     } else if (OwnsItems) {
         if (node.Kind == TgdMultiListNode::nkObject) {
-            delete reinterpret_cast<TObject*>(
-                node.Value);  // NOLINT(cppcoreguidelines-owning-memory)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr,cppcoreguidelines-owning-memory)
+            delete reinterpret_cast<TObject*>(node.Value);
         } else if (node.Kind == TgdMultiListNode::nkMemory) {
-            std::free(reinterpret_cast<void*>(node.Value));  // NOLINT(cppcoreguidelines-no-malloc)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr,cppcoreguidelines-no-malloc)
+            std::free(reinterpret_cast<void*>(node.Value));
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ranges>
 
 namespace yb {
 
@@ -13,13 +14,13 @@ namespace {
 template <class T>
 T loadPtr(const char* cell) {
     T p = nullptr;
-    std::memcpy(&p, cell, sizeof(T));
+    std::memcpy(&p, cell, sizeof(p));  // NOLINT(bugprone-sizeof-expression): the pointer itself
     return p;
 }
 
 template <class T>
 void storePtr(char* cell, T p) {
-    std::memcpy(cell, &p, sizeof(T));
+    std::memcpy(cell, &p, sizeof(p));  // NOLINT(bugprone-sizeof-expression): the pointer itself
 }
 
 template <class T>
@@ -97,7 +98,7 @@ void TtlValueType::ReadText(char* textCell, TStream& stream) const {
 void TtlValueType::SetValue(char* /*cell*/, const QVariant& /*value*/) const {}
 
 void TtlValueType::SetText(char* textCell, const QString& text) const {
-    if (QString* existing = loadPtr<QString*>(textCell)) {
+    if (auto* existing = loadPtr<QString*>(textCell)) {
         *existing = text;
     } else {
         storePtr(textCell, new QString(text));  // NOLINT(cppcoreguidelines-owning-memory)
@@ -621,8 +622,8 @@ int TtlValueDefs::StoredCount() const {
 }
 
 TtlValueDef* TtlValueDefs::FindByLink(const TObject* link) const {
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-        if ((*it)->link_ == link) return it->get();
+    for (const auto& def : std::views::reverse(items_)) {
+        if (def->link_ == link) return def.get();
     }
     return nullptr;
 }
@@ -689,7 +690,7 @@ char* TtlDataStorage::RecordPool::Allocate(std::size_t size) {
         return block;
     }
     if (used_ + size > capacity_) {
-        capacity_ = std::max<std::size_t>(size, 64 * 1024);
+        capacity_ = std::max<std::size_t>(size, std::size_t{64} * 1024);
         chunks_.push_back(std::make_unique<char[]>(capacity_));  // value-initialised: zeros
         used_ = 0;
     }

@@ -117,6 +117,8 @@ protected:
 };
 
 // The fixed-width types: their cell and variant kinds, their texts.
+// clang-format off
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are a class name, a type, members
 #define YB_TL_FIXED_VALUE_TYPE(Name, T, Extra)                           \
     class Name : public TtlFixedValueType<T> {                           \
     public:                                                              \
@@ -127,15 +129,15 @@ protected:
         QString GetDisplayText(const char* cell) const override;         \
         Extra                                                            \
                                                                          \
-            protected : const char*                                      \
-                        ClassName() const override {                     \
-            return #Name;                                                \
-        }                                                                \
+    protected:                                                           \
+        const char* ClassName() const override { return #Name; }         \
     }
 
-#define YB_TL_EXTENDED_STREAM                                   \
-    void ReadValue(char* cell, TStream& stream) const override; \
+#define YB_TL_EXTENDED_STREAM                                            \
+    void ReadValue(char* cell, TStream& stream) const override;          \
     void WriteValue(const char* cell, TStream& stream) const override;
+// NOLINTEND(bugprone-macro-parentheses)
+// clang-format on
 
 YB_TL_FIXED_VALUE_TYPE(TtlSmallintValueType, qint16, );
 YB_TL_FIXED_VALUE_TYPE(TtlIntegerValueType, qint32, );

@@ -520,7 +520,7 @@ QVariant readTagged(S& stream, int depth) {
         case tagExtended: {
             TExtended80 bytes{};
             readExact(stream, bytes.data(), 10);
-            return QVariant(ExtendedToDouble(bytes));
+            return ExtendedToDouble(bytes);
         }
         case tagString: {
             // At most 255 bytes: no allocation on the way.
@@ -532,9 +532,9 @@ QVariant readTagged(S& stream, int depth) {
         case tagLongString:
             return QVariant(readGbk(stream, readFixed<qint32>(stream)));
         case tagFalse:
-            return QVariant(false);
+            return false;
         case tagTrue:
-            return QVariant(true);
+            return true;
         case tagEmpty:
             return {};
         case tagSingle:
@@ -560,7 +560,7 @@ void writeTagged(S& stream, std::uint8_t tag, const void* payload, std::size_t s
     std::uint8_t buffer[16];
     buffer[0] = tag;
     std::memcpy(buffer + 1, payload, size);
-    writeExact(stream, buffer, static_cast<qint64>(size + 1));
+    writeExact(stream, buffer, static_cast<qint64>(size) + 1);
 }
 
 template <class S>

@@ -22,7 +22,12 @@ function(yb_add_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB folder_sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_library(${target} STATIC ${folder_sources} ${ARG_SOURCES})
+  # Fixed-layout windows keep their controls in a Qt Designer form beside the unit.
+  file(GLOB folder_forms CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
+  add_library(${target} STATIC ${folder_sources} ${folder_forms} ${ARG_SOURCES})
+  if(folder_forms)
+    set_target_properties(${target} PROPERTIES AUTOUIC ON)
+  endif()
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

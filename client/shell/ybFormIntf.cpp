@@ -1,10 +1,9 @@
 #include "client/shell/ybFormIntf.h"
 
 #include "client/shell/ybUtilsEx.h"
+#include "platform/ui/Fonts.h"
 
 #include <QEvent>
-#include <QFont>
-#include <QFontDatabase>
 #include <QKeyEvent>
 
 namespace yb {
@@ -13,24 +12,6 @@ namespace {
 
 const QString kFormFontFamily = QStringLiteral("宋体");
 constexpr int kFormFontSize = 9;
-
-// "宋体" first; where it is not installed, an installed font with simplified Chinese
-// follows it, so that the texts still show.
-QStringList formFontFamilies() {
-    static const QStringList families = [] {
-        QStringList result{kFormFontFamily};
-        if (QFontDatabase::hasFamily(kFormFontFamily)) return result;
-        const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        const QString preferred = QStringLiteral("WenQuanYi Micro Hei");
-        if (chinese.contains(preferred)) {
-            result << preferred;
-        } else if (!chinese.isEmpty()) {
-            result << chinese.front();
-        }
-        return result;
-    }();
-    return families;
-}
 
 }  // namespace
 
@@ -42,10 +23,7 @@ void InstallYbExceptionHandler() {
 
 TYbExceptionForm::TYbExceptionForm(QWidget* parent) : QDialog(parent) {
     InstallYbExceptionHandler();
-    QFont formFont = font();
-    formFont.setFamilies(formFontFamilies());
-    formFont.setPointSize(kFormFontSize);
-    setFont(formFont);
+    SetChineseFont(*this, kFormFontFamily, kFormFontSize);
 }
 
 bool TYbExceptionForm::event(QEvent* e) {

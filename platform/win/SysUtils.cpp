@@ -402,4 +402,8 @@ QString Format(QStringView format, const QVariantList& args) {
     return out;
 }
 
+QString AnsiUpperCase(const QString& text) {
+    return text.toUpper();
+}
+
 }  // namespace yb

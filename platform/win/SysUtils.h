@@ -81,6 +81,10 @@ TDateTime StrToDateTime(QStringView text);
 // doubled ("O'Brien" gives 'O''Brien').
 QString QuotedStr(const QString& text);
 
+// Upper case of every character (Unicode rules, not only ASCII): what the class library's
+// locale-aware upper-casing gives for the texts it can hold.
+QString AnsiUpperCase(const QString& text);
+
 // General number format with 15 significant digits: fixed notation unless the number has
 // more than 15 integral digits or is smaller than 0.00001, then "1.5E20" / "1E-10".
 QString FloatToStr(double value);

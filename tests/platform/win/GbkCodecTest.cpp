@@ -21,3 +21,21 @@ TEST(GbkCodec, TruncatedTailDoesNotLeakIntoTheNextCall) {
 
 }  // namespace
 }  // namespace yb
+
+namespace yb {
+namespace {
+
+TEST(GbkCodec, SortKeysFollowGbkBytesWithForeignCharactersLast) {
+    EXPECT_TRUE(GbkCanEncode(QStringLiteral("中文abc")));
+    EXPECT_FALSE(GbkCanEncode(QStringLiteral("😀")));
+    EXPECT_FALSE(GbkCanEncode(QStringLiteral("a\u0E01")));  // Thai
+    EXPECT_EQ(GbkSortKey(QStringLiteral("中a")), toGbk(QStringLiteral("中a")));
+    EXPECT_GT(GbkSortKey(QStringLiteral("张")), GbkSortKey(QStringLiteral("李")));
+    EXPECT_GT(GbkSortKey(QStringLiteral("😀")), GbkSortKey(QStringLiteral("齄")));
+    EXPECT_LT(GbkSortKey(QStringLiteral("a😀")), GbkSortKey(QStringLiteral("a\uFFFD")))
+        << "foreign characters among themselves by code unit";
+    EXPECT_LT(GbkSortKey(QStringLiteral("x😀")), GbkSortKey(QStringLiteral("y")));
+}
+
+}  // namespace
+}  // namespace yb

@@ -88,5 +88,9 @@ TEST(SysUtils, ExceptionsCarryTheirClassNames) {
     EXPECT_STREQ(error.what(), "坏");
 }
 
+TEST(SysUtils, AnsiUpperCaseGoesBeyondAscii) {
+    EXPECT_EQ(AnsiUpperCase(QStringLiteral("abc äöü 中文 ß")), QStringLiteral("ABC ÄÖÜ 中文 SS"));
+}
+
 }  // namespace
 }  // namespace yb

@@ -1,7 +1,11 @@
 #include "platform/win/SysUtils.h"
 #include "platform/win/Variants.h"
 
+#include <QSize>
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace yb {
 namespace {
@@ -33,6 +37,95 @@ TEST(Variants, UnconvertibleValuesRaise) {
     EXPECT_THROW(VarToInt(QStringLiteral("abc")), Exception);
     EXPECT_THROW(VarToDateTime(QStringLiteral("abc")), Exception);
     EXPECT_THROW(VarToInt(qint64(1) << 40), Exception);
+}
+
+}  // namespace
+}  // namespace yb
+
+namespace yb {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(Variants, TypeCodesOfTheClassLibrary) {
+    struct Case {
+        QVariant value;
+        int code;
+    };
+    const Case cases[] = {
+        {QVariant(), varEmpty},
+        {VarNull(), varNull},
+        {QVariant::fromValue<qint16>(1), varSmallint},
+        {1, varInteger},
+        {QVariant::fromValue(1.0f), varSingle},
+        {1.0, varDouble},
+        {QVariant::fromValue(TCurrency{1}), varCurrency},
+        {QVariant::fromValue(TDateTime(1)), varDate},
+        {QVariant::fromValue(WideString{u"w"_s}), varOleStr},
+        {true, varBoolean},
+        {QVariant::fromValue<qint8>(1), varShortInt},
+        {QVariant::fromValue<quint8>(1), varByte},
+        {QVariant::fromValue<quint16>(1), varWord},
+        {QVariant::fromValue<quint32>(1), varLongWord},
+        {QVariant::fromValue<qint64>(1), varInt64},
+        {u"s"_s, varString},
+        {QVariant::fromValue(Int64ToBcd(1)), varFMTBcd},
+        {QVariantList{}, varArray | varVariant},
+        {QVariant::fromValue(QSize()), varUnknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VarType(c.value), c.code) << c.value.typeName();
+}
+
+TEST(Variants, VarAsTypeUsesTheLenientRulesWithRanges) {
+    EXPECT_EQ(VarAsType(u" 12 "_s, varSmallint), QVariant::fromValue<qint16>(12));
+    EXPECT_EQ(VarType(VarAsType(u"12"_s, varByte)), varByte);
+    EXPECT_EQ(VarAsType(VarNull(), varInteger), 0);
+    EXPECT_EQ(VarAsType(2.5, varString), u"2.5"_s);
+    EXPECT_EQ(VarAsType(u"中"_s, varOleStr).value<WideString>().Value, u"中");
+    EXPECT_EQ(VarAsType(1.00005, varCurrency).value<TCurrency>().Value, 10001);
+    EXPECT_EQ(VarAsType(QVariant::fromValue(TCurrency{25000}), varInteger), 3) << "2.5 rounds up";
+    EXPECT_EQ(VarToStr(VarAsType(u"2008-05-17"_s, varDate)), u"2008-05-17");
+    EXPECT_THROW(VarAsType(256, varByte), EVariantTypeCastError);
+    EXPECT_THROW(VarAsType(-1, varWord), EVariantTypeCastError);
+    EXPECT_THROW(VarAsType(u"x"_s, varFMTBcd), EVariantTypeCastError);
+    EXPECT_THROW(VarAsType(QVariantList{}, varInteger), EVariantTypeCastError);
+}
+
+TEST(Variants, BcdTextRoundTripIsExact) {
+    const char* texts[] = {"0",
+                           "-1",
+                           "0.05",
+                           "123456789012345678901234567890.123456789",
+                           "9999999999999999999999999999999999999999999999999999999999999999",
+                           "-0.000000000000000000000000000000000000000000000000000000000000001"};
+    for (const char* t : texts) {
+        TBcd value;
+        ASSERT_TRUE(TryStrToBcd(QString::fromLatin1(t), value)) << t;
+        EXPECT_EQ(BcdToStr(value), QString::fromLatin1(t));
+    }
+    TBcd value;
+    EXPECT_TRUE(TryStrToBcd(u" +001.2300 "_s, value));
+    EXPECT_EQ(BcdToStr(value), u"1.23");
+    EXPECT_TRUE(TryStrToBcd(u"1.5E3"_s, value));
+    EXPECT_EQ(BcdToStr(value), u"1500");
+    EXPECT_FALSE(TryStrToBcd(u"1"_s + QString(64, u'0'), value)) << "65 digits";
+    EXPECT_FALSE(TryStrToBcd(u"1.2.3"_s, value));
+    EXPECT_FALSE(TryStrToBcd(u""_s, value));
+    TBcd a;
+    TBcd b;
+    TryStrToBcd(u"-2"_s, a);
+    TryStrToBcd(u"-10.5"_s, b);
+    EXPECT_EQ(BcdCompare(a, b), 1);
+    EXPECT_EQ(BcdCompare(b, a), -1);
+    EXPECT_EQ(VarToFloat(QVariant::fromValue(b)), -10.5);
+}
+
+TEST(Variants, CurrencyTexts) {
+    EXPECT_EQ(CurrToStr(TCurrency{15000}), u"1.5");
+    EXPECT_EQ(CurrToStr(TCurrency{-1}), u"-0.0001");
+    EXPECT_EQ(CurrToStr(TCurrency{std::numeric_limits<qint64>::min()}), u"-922337203685477.5808");
+    EXPECT_EQ(VarToStr(QVariant::fromValue(TCurrency{120000})), u"12");
 }
 
 }  // namespace

@@ -1104,7 +1104,7 @@ void TgaCustomGrid::DrawCells(QPainter& painter, const QRegion& clip, const TBan
             // The editor covers the current cell.
             if (isFocused && editing) continue;
             if (defaultDrawing_) {
-                painter.setFont(font());
+                if (painter.font() != font()) painter.setFont(font());
                 const bool highlighted =
                     selected && (!isFocused || options_.testFlag(goDrawFocusSelected) ||
                                  options_.testFlag(goRowSelect));

@@ -52,6 +52,8 @@ public:
     std::vector<Cell> Painted;
     std::vector<std::pair<int, int>> MovedColumns;
     bool FailSizeChange = false;
+    bool InvalidateWhilePainting = false;
+    int Paints = 0;
     mutable long long HeightCalls = 0;
 
     const Cell* Find(int column, int row) const {
@@ -64,6 +66,11 @@ protected:
     std::unique_ptr<QWidget> CreateInplaceEditor() override { return nullptr; }
     void PaintCell(int column, int row, const QRect& rect, TgaGridDrawState state) override {
         Painted.push_back({column, row, rect, state});
+        if (InvalidateWhilePainting) InvalidateGrid();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        ++Paints;
+        TgaCustomGrid::paintEvent(event);
     }
     void ColumnMoved(int from, int to) override { MovedColumns.emplace_back(from, to); }
     void SizeChanged(int, int) override {
@@ -356,6 +363,30 @@ TEST_F(GridTest, PaintingTheFocusedCellAndARange) {
     Render();
     EXPECT_EQ(grid_->Find(1, 1), nullptr);
     EXPECT_NE(grid_->Find(2, 1), nullptr);
+}
+
+// Mirroring under right-to-left reading moves the rectangles; the painter is not mirrored.
+TEST_F(GridTest, RightToLeftMirrorsRectangles) {
+    grid_->setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(EdgesOf(grid_->GetCellRect(1, 1)), Edges(300 - 129, 19, 300 - 65, 37));
+    EXPECT_EQ(grid_->MouseCoord(299, 100), (TgaCoord{0, 5}));
+    EXPECT_EQ(grid_->MouseCoord(300 - 70, 100), (TgaCoord{1, 5}));
+    const QImage image = Render();
+    EXPECT_EQ(grid_->Find(1, 5)->Rect, grid_->GetCellRect(1, 5));
+    EXPECT_EQ(Pixel(image, 270, 100), Rgb(grid_->FixedColor()));
+    EXPECT_EQ(Pixel(image, 300 - 65, 100), Rgb(QColor(Qt::black)));  // fixed column's line
+}
+
+// Asking for a repaint while painting would paint for ever; such asks are dropped.
+TEST_F(GridTest, InvalidationWhilePaintingIsDropped) {
+    QCoreApplication::processEvents();
+    grid_->InvalidateWhilePainting = true;
+    grid_->Paints = 0;
+    grid_->InvalidateGrid();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(grid_->Paints, 1);
+    grid_->InvalidateWhilePainting = false;
 }
 
 TEST_F(GridTest, RowSelectMovesTheAnchorToTheLastColumn) {

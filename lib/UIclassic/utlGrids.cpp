@@ -51,7 +51,7 @@ struct TgaCustomGrid::TBand {
 
 // Everything a count change may alter, kept to undo a failed one.
 struct TgaCustomGrid::TSnapshot {
-    int ColCount, RowCount, FixedCols, FixedRows, FrozenCols;
+    int ColCount = 0, RowCount = 0, FixedCols = 0, FixedRows = 0, FrozenCols = 0;
     TgaCoord Current, Anchor, TopLeft;
     TgaExtents ColWidths, RowHeights, TabStops;
 };
@@ -1054,7 +1054,7 @@ void TgaCustomGrid::DrawLines(QPainter& painter, const TBand& cols, const TBand&
         const int lw = axis.EffectiveLineWidth;
         if (lw <= 0) return;
         std::vector<QRect> lines;
-        std::vector<QRect> gaps;  // lines of cells without extent stay in the area's colour
+        std::vector<QRect> gaps;  // lines of cells without extent stay in the grid colour
         int pos = band.Start;
         for (int i = band.FirstCell; i < band.EndCell && pos < band.End; ++i) {
             const int extent = axis.GetExtent(i);
@@ -1069,7 +1069,7 @@ void TgaCustomGrid::DrawLines(QPainter& painter, const TBand& cols, const TBand&
         painter.setBrush((vertical ? vertOn : horzOn) ? onColor : offColor);
         painter.drawRects(lines.data(), static_cast<int>(lines.size()));
         if (!gaps.empty()) {
-            painter.setBrush(offColor);
+            painter.setBrush(color_);
             painter.drawRects(gaps.data(), static_cast<int>(gaps.size()));
         }
     };
@@ -1110,6 +1110,9 @@ void TgaCustomGrid::DrawCells(QPainter& painter, const QRegion& clip, const TBan
                                  options_.testFlag(goRowSelect));
                 painter.fillRect(rect, highlighted ? pal.color(QPalette::Highlight) : color);
                 painter.setPen(pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+            } else {
+                // The cell starts erased to the grid colour; the subclass paints the rest.
+                painter.fillRect(rect, color_);
             }
             PaintCell(c, r, rect, state);
             if (!defaultDrawing_) continue;

@@ -333,6 +333,14 @@ TEST_F(GridTest, PaintingFrozenColumnsAndRowSelection) {
     EXPECT_EQ(Pixel(image, 194, 100), Rgb(QColor(192, 192, 192)));
     EXPECT_EQ(Pixel(image, 195, 100), Rgb(QColor(Qt::white)));  // no line for column 3
     EXPECT_EQ(grid_->Find(4, 5)->Rect.x(), 196);
+
+    // Without default drawing the cells start in the grid colour, titles too.
+    grid_->SetDefaultDrawing(false);
+    grid_->SetColor(Qt::red);
+    image = Render();
+    EXPECT_EQ(Pixel(image, 100, 9), Rgb(Qt::red));
+    EXPECT_EQ(Pixel(image, 250, 100), Rgb(Qt::red));
+    EXPECT_EQ(Pixel(image, 194, 100), Rgb(QColor(192, 192, 192)));
 }
 
 TEST_F(GridTest, PaintingTheFocusedCellAndARange) {

@@ -562,14 +562,12 @@ void TgaCustomGrid::ChangeSize(int newColCount, int newRowCount) {
         colWidths_.Resize(colCount_, defaultColWidth_);
         tabStops_.Resize(colCount_, 1);
         rowHeights_.Resize(rowCount_, defaultRowHeight_);
-        if (fixedCols_ != before.FixedCols || fixedRows_ != before.FixedRows) {
-            InitializeCells();
-        } else {
-            const TgaCoord clamped{std::min(current_.X, colCount_ - 1),
-                                   std::min(current_.Y, rowCount_ - 1)};
-            if (!(clamped == current_)) EnterCell(clamped, true, true, false);
-            anchor_ = {std::min(anchor_.X, colCount_ - 1), std::min(anchor_.Y, rowCount_ - 1)};
-        }
+        topLeft_ = {std::clamp(topLeft_.X, fixedCols_, colCount_ - 1),
+                    std::clamp(topLeft_.Y, fixedRows_, rowCount_ - 1)};
+        const TgaCoord clamped{std::min(current_.X, colCount_ - 1),
+                               std::min(current_.Y, rowCount_ - 1)};
+        if (!(clamped == current_)) EnterCell(clamped, true, true, false);
+        anchor_ = {std::min(anchor_.X, colCount_ - 1), std::min(anchor_.Y, rowCount_ - 1)};
         if (repaintOnResize_ || !(topLeft_ == before.TopLeft)) {
             InvalidateGrid();
         } else {

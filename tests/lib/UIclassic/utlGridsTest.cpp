@@ -247,9 +247,13 @@ TEST_F(GridTest, CountsAndTheirErrors) {
     EXPECT_EQ(State(), withWidths);
     grid_->FailSizeChange = false;
 
+    grid_->FocusCell(3, 50, true);
     grid_->SetColCount(0);
     EXPECT_EQ(grid_->ColCount(), 1);
     EXPECT_EQ(grid_->FixedCols(), 0);
+    EXPECT_EQ(grid_->Col(), 0);
+    EXPECT_EQ(grid_->Row(), 50);  // the row stays
+    EXPECT_EQ(grid_->LeftCol(), 0);
 }
 
 // A lower fixed count takes the frozen count down with it.
@@ -474,6 +478,7 @@ TEST_F(GridTest, OneColumnScrollsByPixels) {
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(grid_->ColOffset(), QFontMetrics(grid_->font()).horizontalAdvance(u'0'));
+    EXPECT_EQ(bar->singleStep(), grid_->ColOffset());
     Render();
     EXPECT_EQ(grid_->Find(0, 1)->Rect.x(), -grid_->ColOffset());
 }

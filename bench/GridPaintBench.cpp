@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
         const int gridRow = paintRows[i] != 0 ? paintRows[i] : gridLast;
         const int viewRow = paintRows[i] != 0 ? paintRows[i] : viewBar->maximum() + 1;
         const auto [g, v] = MeasureBoth(
-            25, 20, [&] { gridTop(gridRow); }, [&] { grid.repaint(); }, [&] { viewTop(viewRow); },
+            40, 20, [&] { gridTop(gridRow); }, [&] { grid.repaint(); }, [&] { viewTop(viewRow); },
             [&] { view.repaint(); });
         pairs.push_back({paintNames[i], g, v});
     }
@@ -267,44 +267,66 @@ int main(int argc, char** argv) {
         std::printf("%-26s %11.3f ms %11.3f ms %8.2f  <= 1.20 %s\n", p.Name, p.Grid, p.View,
                     p.Grid / p.View, p.Grid / p.View <= 1.2 ? "met" : "MISSED");
 
-    // The grid alone: the same set of lookups, scrolls and paints at three row counts.
+    // The grid alone: the same set of lookups, scrolls and paints at three row counts, one
+    // grid each, timed in turn batch by batch so that all see the same machine.
     view.hide();
-    std::printf("\n%-34s %11s %8s %14s\n", "O(visible) set", "time", "ratio", "height calls");
-    double base = 0;
-    const int counts[] = {1000, 100'000, 10'000'000};
-    for (int count : counts) {
-        grid.SetRowCount(count + 1);
+    grid.hide();
+    struct TCase {
+        TBenchGrid* Grid;
+        int Count, Top;
+        const char* Where;
+        double Best = 1e300;
+        long long Calls = 0;
+    };
+    std::vector<std::unique_ptr<TBenchGrid>> grids;
+    std::vector<TCase> cases;
+    for (int count : {1000, 100'000, 10'000'000}) {
+        auto& g = grids.emplace_back(std::make_unique<TBenchGrid>());
+        g->setFont(font);
+        g->SetRowCount(count + 1);
+        g->resize(1000, 700);
+        g->show();
         Deliver();
-        const int last = LargestFirstCell(grid.CalcRowAxis());
-        const int tops[] = {1, count / 2, last};
-        const char* where[] = {"top", "middle", "end"};
-        for (int t = 0; t < 3; ++t) {
-            auto set = [&] {
-                grid.CalcColAxis();
-                grid.CalcRowAxis();
-                for (int i = 0; i < 10; ++i)
-                    grid.MouseCoord(90 * i + 5, 60 * i + 5);
-                grid.ScreenRect({1, 1, 1, count}, false);
-                grid.ScrollIntoView({grid.ColCount() - 1, count});
-                grid.SetTopLeft(1, 1);
-                Deliver();
-                jump(gridBar, 0);
-                jump(gridBar, ScrollBarMax);
-                grid.repaint();
-            };
-            const double ms = Measure(
-                15, 3, [&] { gridTop(tops[t]); }, set);
-            gridTop(tops[t]);
-            grid.HeightCalls = 0;
-            set();
-            const long long calls = grid.HeightCalls;
-            if (base == 0) base = ms;
-            char label[64];
-            std::snprintf(label, sizeof label, "%d rows, first row at %s", count, where[t]);
-            std::printf("%-34s %8.3f ms %8.2f %14lld%s\n", label, ms, ms / base, calls,
-                        ms / base <= 1.1 ? "" : "  (above 1.1)");
-        }
+        const int last = LargestFirstCell(g->CalcRowAxis());
+        cases.push_back({g.get(), count, 1, "top"});
+        cases.push_back({g.get(), count, count / 2, "middle"});
+        cases.push_back({g.get(), count, last, "end"});
     }
+    auto runSet = [&](TCase& c) {
+        TBenchGrid& g = *c.Grid;
+        g.CalcColAxis();
+        g.CalcRowAxis();
+        for (int i = 0; i < 10; ++i)
+            g.MouseCoord(90 * i + 5, 60 * i + 5);
+        g.ScreenRect({1, 1, 1, c.Count}, false);
+        g.ScrollIntoView({g.ColCount() - 1, c.Count});
+        g.SetTopLeft(1, 1);
+        Deliver();
+        jump(g.verticalScrollBar(), 0);
+        jump(g.verticalScrollBar(), ScrollBarMax);
+        g.repaint();
+    };
+    auto placeAt = [&](TCase& c) {
+        c.Grid->SetTopLeft(1, c.Top);
+        Deliver();
+    };
+    for (int b = 0; b < 25; ++b)
+        for (TCase& c : cases)
+            c.Best = std::min(c.Best, Time([&] { placeAt(c); }, [&] { runSet(c); }, 3));
+    std::printf("\n%-34s %11s %8s %14s\n", "O(visible) set", "time", "ratio", "height calls");
+    for (TCase& c : cases) {
+        placeAt(c);
+        c.Grid->HeightCalls = 0;
+        runSet(c);
+        c.Calls = c.Grid->HeightCalls;
+        const double ratio = c.Best / cases.front().Best;
+        char label[64];
+        std::snprintf(label, sizeof label, "%d rows, first row at %s", c.Count, c.Where);
+        std::printf("%-34s %8.3f ms %8.2f %14lld%s\n", label, c.Best, ratio, c.Calls,
+                    ratio <= 1.1 ? "" : "  (above 1.1)");
+    }
+    grids.clear();
+    grid.show();
     grid.SetRowCount(kRows + 1);
     const double row1 = Measure(
         25, 20, [&] { gridTop(1); }, [&] { grid.repaint(); });

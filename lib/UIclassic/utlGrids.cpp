@@ -1107,7 +1107,11 @@ void TgaCustomGrid::DrawCells(QPainter& painter, const QRegion& clip, const TBan
                     selected && (!isFocused || options_.testFlag(goDrawFocusSelected) ||
                                  options_.testFlag(goRowSelect));
                 painter.fillRect(rect, highlighted ? pal.color(QPalette::Highlight) : color);
-                painter.setPen(pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+                const QColor& text =
+                    pal.color(highlighted ? QPalette::HighlightedText : QPalette::Text);
+                if (painter.pen().style() != Qt::SolidLine || painter.pen().color() != text ||
+                    painter.pen().widthF() != 1.0)
+                    painter.setPen(text);
             } else {
                 // The cell starts erased to the grid colour; the subclass paints the rest.
                 painter.fillRect(rect, color_);

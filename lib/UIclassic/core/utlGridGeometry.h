@@ -1,0 +1,190 @@
+#pragma once
+
+// Geometry of the base grid without any widget: per-axis layout, point to cell, cell range to
+// rectangle, sizing hit test, scrolling arithmetic and the arrays of column widths and row
+// heights. Everything here does work proportional to the visible cells, never to the count.
+
+#include "platform/win/SysUtils.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace yb {
+
+YB_DECLARE_EXCEPTION(EgaInvalidGridOperation, Exception);
+
+// Error texts of the grid.
+QString SGridIndexOutOfRange();  // "Grid index out of range"
+QString STooManyDeleted();       // "Too many rows or columns deleted"
+QString SGridTooLarge();         // "Grid too large for operation"
+QString SFixedColTooBig();       // "Fixed column count must be less than column count"
+QString SFixedRowTooBig();       // "Fixed row count must be less than row count"
+[[noreturn]] void InvalidGridOp(const QString& message);
+
+// Largest element count of an extents array.
+inline constexpr int MaxExtentsCount = 134217725;
+
+// A cell or a point: column/x, row/y.
+struct TgaCoord {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const TgaCoord&, const TgaCoord&) = default;
+};
+
+// A screen rectangle; Right and Bottom are the far edges (outside the rectangle).
+struct TgaRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    friend bool operator==(const TgaRect&, const TgaRect&) = default;
+};
+
+// A range of cells, both corners included.
+struct TgaCellRange {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    friend bool operator==(const TgaCellRange&, const TgaCellRange&) = default;
+};
+
+// Per-index widths, heights or tab stops; "none" means every index has the default.
+class TgaExtents {
+public:
+    bool Present() const { return present_; }
+    int Count() const { return static_cast<int>(values_.size()); }
+    int operator[](int index) const { return values_[static_cast<std::size_t>(index)]; }
+    void Set(int index, int value) { values_[static_cast<std::size_t>(index)] = value; }
+    // Creates the array with `count` elements of `defaultValue`.
+    void Create(int count, int defaultValue);
+    void Clear();
+    // Inserts (amount > 0) or removes (amount < 0) elements at index; new ones get the default.
+    // Raises on an index outside 0..Count() or a resulting count outside 0..MaxExtentsCount;
+    // nothing changes then. A missing array only has its limits checked.
+    void Modify(int index, int amount, int defaultValue);
+    // Sets the count (the same limits).
+    void Resize(int count, int defaultValue);
+    // Moves one element; those between shift by one toward the origin.
+    void Move(int from, int to);
+    std::vector<int> Values() const { return values_; }
+
+private:
+    std::vector<int> values_;
+    bool present_ = false;
+};
+
+// Checks a count change of `oldCount` at `index` by `amount` against the limits above.
+void CheckExtentsChange(int oldCount, int index, int amount);
+
+// Extent of one index on an axis: the grid's width or height function.
+using TgaExtentFunc = std::function<int(int)>;
+
+// What the layout of one axis is computed from.
+struct TgaAxisInput {
+    int LineWidth = 0;  // effective line width
+    int FixedCount = 0;
+    int FrozenCount = 0;
+    int FirstScrolling = 0;
+    int Count = 0;
+    int GridExtent = 0;  // client width, or client height less a shown footer
+    TgaExtentFunc Extent;
+};
+
+// The computed layout of one axis.
+struct TgaAxisLayout {
+    int EffectiveLineWidth = 0;
+    int FixedBoundary = 0;
+    int FixedBandBoundary = 0;
+    int GridBoundary = 0;
+    int GridExtent = 0;
+    int LastFullVisibleCell = 0;
+    int FullVisBoundary = 0;
+    int FixedCellCount = 0;
+    int FirstFrozenCell = 0;
+    int FirstGridCell = 0;
+    int GridCellCount = 0;
+    TgaExtentFunc GetExtent;
+
+    int Step(int index) const { return GetExtent(index) + EffectiveLineWidth; }
+};
+
+TgaAxisLayout CalcAxisLayout(const TgaAxisInput& input);
+
+// Cell under a position along the axis, -1 when none.
+int AxisCellAt(const TgaAxisLayout& axis, int position);
+// Start of a cell that lies before or within the page (at most last fully visible + 1).
+std::int64_t AxisCellStart(const TgaAxisLayout& axis, int index);
+// Screen span of the cells lo..hi; false when nothing of it is visible.
+bool AxisSpan(const TgaAxisLayout& axis, int lo, int hi, bool includeLine, int& nearEdge,
+              int& farEdge);
+
+// Point to cell; x is mirrored against the client width first when rightToLeft.
+TgaCoord CellAtPoint(const TgaAxisLayout& cols, const TgaAxisLayout& rows, int x, int y,
+                     bool rightToLeft, int clientWidth);
+// Cell range to screen rectangle (empty when not visible); mirrored when rightToLeft.
+TgaRect CellRangeRect(const TgaAxisLayout& cols, const TgaAxisLayout& rows,
+                      const TgaCellRange& range, bool includeLine, bool rightToLeft,
+                      int clientWidth);
+
+// Result of the sizing hit test.
+struct TgaSizingHit {
+    enum TAxis { None, Rows, Columns };
+    TAxis Axis = None;
+    int Index = -1;
+    int Position = 0;
+    int Offset = 0;
+    friend bool operator==(const TgaSizingHit&, const TgaSizingHit&) = default;
+};
+TgaSizingHit HitTestSizingAt(const TgaAxisLayout& cols, const TgaAxisLayout& rows, int x, int y,
+                             bool rowSizing, bool colSizing);
+
+// Smallest first scrolling cell from which `cell` still fits whole on the page.
+int FirstCellShowing(const TgaAxisLayout& axis, int cell);
+// Largest first scrolling cell: the one that still shows the last cell whole.
+int LargestFirstCell(const TgaAxisLayout& axis);
+// First scrolling cell that brings `cell` into view.
+int ScrollIntoViewTarget(const TgaAxisLayout& axis, int cell);
+
+// The current cell and anchor spanned as a range; with whole-row selection the left edge is
+// the first frozen column.
+TgaCellRange SelectionRange(TgaCoord current, TgaCoord anchor, bool wholeRows,
+                            int firstFrozenColumn);
+
+// Multiplies and divides with a 64-bit intermediate, rounding halves away from zero.
+int MulDivRound(int value, int numerator, int denominator);
+
+// Scroll bar scale.
+inline constexpr int ScrollBarMax = 127;
+int ScrollBarPosition(int first, int minimum, int maximum);
+int FirstCellFromBar(int position, int minimum, int maximum);
+
+// Scroll bar requests (the platform's codes).
+enum TgaScrollCode {
+    scLineUp = 0,
+    scLineDown = 1,
+    scPageUp = 2,
+    scPageDown = 3,
+    scPosition = 4,
+    scTrack = 5,
+    scTop = 6,
+    scBottom = 7,
+    scEndScroll = 8
+};
+
+// New first scrolling cell for a bar request; `maximum` is the largest first cell.
+int ScrollTarget(const TgaAxisLayout& axis, TgaScrollCode code, int position, int maximum,
+                 bool thumbTracking);
+// New pixel offset of a one-column grid; `space` is the room right of the fixed columns.
+int PixelScrollTarget(TgaScrollCode code, int position, int offset, int largest, int lineStep,
+                      int space, bool thumbTracking);
+
+// Pixels between two first scrolling cells, summed only up to `limit` (then limit + 1).
+int ScrollDistance(const TgaAxisLayout& axis, int from, int to, int limit);
+
+// Index of a line after moving line `from` to `to`.
+int ShiftMovedIndex(int index, int from, int to);
+
+}  // namespace yb

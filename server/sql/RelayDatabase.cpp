@@ -94,6 +94,7 @@ SqlResultSet RelayDatabase::RunBatches(const QString& text) {
     if (!policy_.Writable) ExecSqlite(db_.get(), "BEGIN");
     std::optional<SqliteTransaction> transaction;
     if (policy_.Writable) transaction.emplace(db_.get());
+    const SqliteDeadline deadline(db_.get(), timeLimitMs_);
     try {
         int number = 0;
         for (const auto& plan : plans) {
@@ -110,6 +111,10 @@ SqlResultSet RelayDatabase::RunBatches(const QString& text) {
                 if (!answer.Columns.isEmpty()) result = std::move(answer);
             }
         }
+    } catch (const EServerSqlError&) {
+        if (!policy_.Writable) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (deadline.TimedOut()) throw EServerSqlError(QStringLiteral("SQL执行超时"));
+        throw;
     } catch (...) {
         if (!policy_.Writable) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

@@ -46,8 +46,8 @@ void LeftFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) 
     sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
-int Authorize(void* data, int action, const char* name1, const char* name2,
-              const char* /*database*/, const char* /*trigger*/) {
+int Authorize(void* data, int action, const char* name1, const char* name2, const char* database,
+              const char* /*trigger*/) {
     const auto* policy = static_cast<const SqliteRelayPolicy*>(data);
     if (!policy->Active) return SQLITE_OK;
     const auto listed = [&] {
@@ -63,7 +63,8 @@ int Authorize(void* data, int action, const char* name1, const char* name2,
                        ? SQLITE_OK
                        : SQLITE_DENY;
         case SQLITE_READ:
-            return listed() ? SQLITE_OK : SQLITE_DENY;
+            // A common table expression has no database; what it reads is checked itself.
+            return database == nullptr || listed() ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_UPDATE:
         case SQLITE_DELETE:

@@ -6,6 +6,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -70,7 +71,15 @@ struct THttpChannel::Impl {
             return 0;
         }
         try {
-            self->response.append(data, static_cast<qsizetype>(bytes));
+            // Grow by doubling, but never past the cap.
+            QByteArray& response = self->response;
+            const size_t needed = static_cast<size_t>(response.size()) + bytes;
+            if (needed > static_cast<size_t>(response.capacity())) {
+                response.reserve(static_cast<qsizetype>(
+                    std::min(std::max(needed, 2 * static_cast<size_t>(response.capacity())),
+                             MaxAnswerSize)));
+            }
+            response.append(data, static_cast<qsizetype>(bytes));
         } catch (...) {
             self->tooLarge = true;
             return 0;
@@ -78,10 +87,27 @@ struct THttpChannel::Impl {
         return bytes;
     }
 
-    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
         auto* self = static_cast<Impl*>(user);
         const QByteArrayView line(data, static_cast<qsizetype>(size * count));
-        if (line.startsWith("HTTP/")) self->statusLine = line.trimmed().toByteArray();
+        if (line.startsWith("HTTP/")) {
+            try {
+                self->statusLine = line.trimmed().toByteArray();
+            } catch (...) {
+                return 0;
+            }
+        }
+        // An announced length above the cap is refused before the body comes.
+        constexpr QByteArrayView lengthName("content-length:");
+        if (line.size() > lengthName.size() &&
+            line.first(lengthName.size()).compare(lengthName, Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qulonglong length = line.sliced(lengthName.size()).trimmed().toULongLong(&ok);
+            if (ok && length > MaxAnswerSize) {
+                self->tooLarge = true;
+                return 0;
+            }
+        }
         return size * count;
     }
 

@@ -108,6 +108,11 @@ public:
         port_ = port;
     }
     void Arrived(int clientPort) { SetDeadline(clientPort, Clock::time_point::max()); }
+    // Closed on the next sweep (a refused request whose body was not read).
+    void Drop(int clientPort) {
+        SetDeadline(clientPort, Clock::time_point::min());
+        wake_.notify_all();
+    }
     void Answered(int clientPort, std::chrono::seconds keepAlive) {
         SetDeadline(clientPort, Clock::now() + keepAlive + HeaderTimeLimit);
     }
@@ -354,8 +359,12 @@ TRelayServer::TRelayServer(TServerContext& context, IybRService& service, TTestC
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         return d_->Admit(req, res);
     });
-    server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
-        d_->headerWatch.Answered(req.remote_port, std::chrono::seconds(KeepAliveSeconds));
+    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (res.get_header_value("Connection") == "close") {
+            d_->headerWatch.Drop(req.remote_port);
+        } else {
+            d_->headerWatch.Answered(req.remote_port, std::chrono::seconds(KeepAliveSeconds));
+        }
     });
     server.Post("/bin", [this](const httplib::Request& req, httplib::Response& res) {
         d_->HandleRelay(req, res);

@@ -8,7 +8,8 @@
 
 namespace yb {
 
-TServerLog::TServerLog(const QString& filePath) : file_(filePath) {
+TServerLog::TServerLog(const QString& filePath, qint64 maxSize)
+    : file_(filePath), maxSize_(maxSize) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     if (!file_.open(QIODevice::Append | QIODevice::Text)) {
         throw EServerError(QStringLiteral("Cannot open the log file %1").arg(filePath));
@@ -54,7 +55,7 @@ void TServerLog::Write(const QString& text) {
     const QByteArray line =
         (QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss ") + Escaped(text) + u'\n')
             .toUtf8();
-    if (file_.size() > 0 && file_.size() + line.size() > MaxSize) Rotate();
+    if (file_.size() > 0 && file_.size() + line.size() > maxSize_) Rotate();
     if (!file_.isOpen()) return;
     file_.write(line);
     file_.flush();

@@ -21,7 +21,8 @@ public:
     // A log that writes nowhere.
     TServerLog() = default;
     // Appends to `filePath`, creating its folder; raises EServerError when it can't open.
-    explicit TServerLog(const QString& filePath);
+    // `maxSize` is the size at which the file rotates.
+    explicit TServerLog(const QString& filePath, qint64 maxSize = MaxSize);
 
     void Write(const QString& text);
     // The text as a log line holds it.
@@ -33,6 +34,7 @@ private:
 
     std::mutex mutex_;
     QFile file_;
+    qint64 maxSize_ = MaxSize;
 };
 
 }  // namespace yb

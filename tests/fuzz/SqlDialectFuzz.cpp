@@ -1,8 +1,8 @@
 // The SQL dialect's front end: splitting into batches, recognizing and rewriting each.
 
+#include "platform/win/SysUtils.h"
 #include "server/sql/SqlBatchSplitter.h"
 #include "server/sql/SqlDialect.h"
-#include "platform/win/SysUtils.h"
 
 #include <cstdint>
 

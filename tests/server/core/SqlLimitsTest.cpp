@@ -46,6 +46,14 @@ TEST_F(InProcessServer, EndlessQueryIsInterruptedAtTheTimeLimitAndRolledBack) {
     EXPECT_EQ(types(), before);  // and the next call answers at once
 }
 
+TEST_F(InProcessServer, ANulCharacterInSqlIsRefusedInsteadOfReadForEver) {
+    const QString text =
+        QStringLiteral("SELECT count(*) AS n") + QChar(u'\0') + QStringLiteral(" SELECT 2");
+    EXPECT_TRUE(ErrorOf([&] { relay().ybOpenSql(text); }).contains(u"NUL"));
+    EXPECT_FALSE(ErrorOf([&] { relay().ybDoSql(text); }).isEmpty());
+    EXPECT_EQ(Table(relay().ybOpenSql(QStringLiteral("SELECT 7"))).Cell(0, 0).toInt(), 7);
+}
+
 TEST_F(InProcessServer, RelaySqlCallsOnlyListedFunctionsAndNoHugeValues) {
     const QString refused[] = {
         QStringLiteral("SELECT fts3_tokenizer('simple')"),

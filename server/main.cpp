@@ -115,8 +115,19 @@ int Run(const QStringList& arguments) {
         RegisterFamilyTestControls(*controls, context);
     }
     TRelayServer server(context, service, controls.get());
-    const int port = server.Bind(options.Port);
-    const QByteArray token = CreateRelayToken(port);
+    // A known port gets its token before the port accepts connections, so that a client
+    // that sees the port open also finds the token (the lock above keeps other servers of
+    // this runtime folder off the file); a port picked at binding gets it right after.
+    QByteArray token;
+    if (options.Port != 0) token = CreateRelayToken(options.Port);
+    int port = 0;
+    try {
+        port = server.Bind(options.Port);
+    } catch (...) {
+        if (!token.isEmpty()) QFile::remove(RelayTokenFile(options.Port));
+        throw;
+    }
+    if (token.isEmpty()) token = CreateRelayToken(port);
     server.SetToken(token);
     log.Write(QStringLiteral("listening on 127.0.0.1:%1%2")
                   .arg(port)

@@ -40,7 +40,7 @@ QByteArray CreateRelayToken(int port) {
         if (n <= 0) throw Exception(QStringLiteral("No random bytes for the server token"));
         got += n;
     }
-    const QByteArray token = raw.toHex();
+    QByteArray token = raw.toHex();
 
     // Written beside the final name and renamed over it: a reader sees the old file or the
     // whole new one, and the file is private from its creation on.
@@ -71,7 +71,7 @@ QByteArray ReadRelayToken(int port) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
     if (n != 2 * kTokenBytes) return {};
-    return QByteArray(buffer, static_cast<qsizetype>(n));
+    return {buffer, static_cast<qsizetype>(n)};
 }
 
 bool RelayTokenMatches(const QByteArray& token, const QByteArray& given) {

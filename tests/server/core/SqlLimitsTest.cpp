@@ -28,7 +28,7 @@ TEST_F(InProcessServer, EndlessQueryIsInterruptedAtTheTimeLimitAndRolledBack) {
     EXPECT_EQ(ErrorOf([&] { relay().ybOpenSql(EndlessCount); }),
               QStringLiteral("服务器返回错误：SQL执行超时"));
     // Far below what the query would take without the limit; the limit is 0.3 s.
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), 2000);
 
     // The batch before it in the same text is undone.
     const auto types = [this] {

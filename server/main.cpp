@@ -1,6 +1,8 @@
 // mvServer: the stand-in application server. Answers the relay service on 127.0.0.1 while it
-// holds the lock "MivraAppServer2"; stops on SIGINT or SIGTERM.
+// holds the lock "MivraAppServer2" and the lock of its data folder; stops on SIGINT or
+// SIGTERM. Only callers that read its token file (RelayToken.h) are answered.
 
+#include "platform/remoting/RelayToken.h"
 #include "platform/win/ModulePath.h"
 #include "platform/win/NamedMutex.h"
 #include "server/core/DemoData.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +23,11 @@
 #include <cstdio>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,14 +36,48 @@ void Print(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// An exclusive lock on a file of the data folder, held while the process runs: two servers
+// on one folder would each take the other's databases for their own.
+class TDataFolderLock {
+public:
+    explicit TDataFolderLock(const QString& folder) {
+        QDir().mkpath(folder);
+        fd_ = ::open(
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("mvServer.lock"))).constData(),
+            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~TDataFolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TDataFolderLock(const TDataFolderLock&) = delete;
+    TDataFolderLock& operator=(const TDataFolderLock&) = delete;
+    bool Acquired() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 int Run(const QStringList& arguments) {
     using namespace yb;
+    // Databases (server.db with its journal files included), logs and locks: owner only.
+    ::umask(077);
     const TServerOptions options = ParseServerOptions(arguments, HostExecutableFolder());
 
     const TNamedMutex lock(QStringLiteral("MivraAppServer2"));
     if (!lock.Acquired()) {
         Print(stderr, QStringLiteral("mvServer: another mvServer is already running "
                                      "(lock MivraAppServer2 is held); exiting."));
+        return 3;
+    }
+    const TDataFolderLock dataLock(options.DataFolder);
+    if (!dataLock.Acquired()) {
+        Print(stderr, QStringLiteral("mvServer: the data folder %1 is in use by another mvServer; "
+                                     "exiting.")
+                          .arg(options.DataFolder));
         return 3;
     }
 
@@ -52,6 +93,7 @@ int Run(const QStringList& arguments) {
     TServerLog log(QDir(options.LogFolder).filePath(QStringLiteral("mvServer.log")));
     log.Write(QStringLiteral("starting; data folder %1").arg(options.DataFolder));
     TServerContext context(options.DataFolder, log);
+    context.Engine().SetTimeLimit(options.SqlTimeLimitMs);
     if (options.Demo) {
         const TDemoInfo demo = SeedDemoData(context);
         Print(stdout, QStringLiteral("mvServer demo account: %1, password %2")
@@ -73,7 +115,20 @@ int Run(const QStringList& arguments) {
         RegisterFamilyTestControls(*controls, context);
     }
     TRelayServer server(context, service, controls.get());
-    const int port = server.Bind(options.Port);
+    // A known port gets its token before the port accepts connections, so that a client
+    // that sees the port open also finds the token (the lock above keeps other servers of
+    // this runtime folder off the file); a port picked at binding gets it right after.
+    QByteArray token;
+    if (options.Port != 0) token = CreateRelayToken(options.Port);
+    int port = 0;
+    try {
+        port = server.Bind(options.Port);
+    } catch (...) {
+        if (!token.isEmpty()) QFile::remove(RelayTokenFile(options.Port));
+        throw;
+    }
+    if (token.isEmpty()) token = CreateRelayToken(port);
+    server.SetToken(token);
     log.Write(QStringLiteral("listening on 127.0.0.1:%1%2")
                   .arg(port)
                   .arg(options.TestControls ? QStringLiteral(" with test controls") : QString()));
@@ -96,6 +151,8 @@ int Run(const QStringList& arguments) {
     // The waiter blocks in sigwait on SIGTERM; this wakes it, nothing is terminated.
     pthread_kill(waiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     waiter.join();
+    // A newer server on the port may have replaced the file: only our own token goes.
+    if (ReadRelayToken(port) == token) QFile::remove(RelayTokenFile(port));
     log.Write(QStringLiteral("stopped"));
     return 0;
 }

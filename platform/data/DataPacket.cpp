@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,6 +23,7 @@ constexpr qsizetype kHeaderSize = 8;
 // zlib can't expand its input by more than about 1032:1.
 constexpr qint64 kMaxInflateRatio = 1040;
 constexpr qint64 kMaxBodySize = qint64(1) << 30;
+static_assert(DataPacketMaxBodySize <= kMaxBodySize);
 // Name length (2), at least one unit (2), type (1), attributes (1), size (4).
 constexpr qsizetype kMinFieldBytes = 10;
 constexpr quint8 kAttrRequired = 0x01;
@@ -298,9 +300,13 @@ void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
         case ftBCD:
             cells.emplace_back(in.getDouble("float"));
             return;
-        case ftDate:
-            cells.push_back(QVariant::fromValue(TDateTime(in.get<qint32>("date"))));
+        case ftDate: {
+            const TDateTime date(in.get<qint32>("date"));
+            if (!IsValidDateTime(date))
+                fail(QStringLiteral("无效的日期时间 %1").arg(date.Value), in.offset() - 4);
+            cells.push_back(QVariant::fromValue(date));
             return;
+        }
         case ftTime: {
             const qint32 ms = in.get<qint32>("time");
             if (ms < 0 || ms >= MSecsPerDay) {
@@ -311,7 +317,8 @@ void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
         }
         case ftDateTime: {
             const double days = in.getDouble("date-time");
-            if (!std::isfinite(days)) fail(QStringLiteral("date-time not finite"), in.offset() - 8);
+            if (!IsValidDateTime(TDateTime(days)))
+                fail(QStringLiteral("无效的日期时间 %1").arg(days), in.offset() - 8);
             cells.push_back(QVariant::fromValue(TDateTime(days)));
             return;
         }
@@ -329,10 +336,10 @@ void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
     cells.emplace_back();
 }
 
-QByteArray inflateBody(Reader& in) {
+QByteArray inflateBody(Reader& in, qint64 maxBodySize) {
     const quint32 size = in.get<quint32>("body length");
     const qsizetype deflatedSize = in.left();
-    if (size > kMaxBodySize || qint64(size) > deflatedSize * kMaxInflateRatio) {
+    if (size > maxBodySize || qint64(size) > deflatedSize * kMaxInflateRatio) {
         fail(QStringLiteral("body length %1 out of proportion").arg(size), in.offset() - 4);
     }
     const char* deflated = in.take(deflatedSize, "compressed body");
@@ -387,7 +394,10 @@ TDataPacketTable decodeBody(Reader& in) {
 
     const quint32 rowCount = in.get<quint32>("row count");
     const qsizetype bitmapBytes = (qsizetype(fieldCount) + 7) / 8;
-    if (rowCount > 0 && (fieldCount == 0 || rowCount > quint64(in.left()) / bitmapBytes)) {
+    // Every row takes its null marks, so every cell at least one bit; and no packet holds
+    // more cells than the cap, whatever its bytes.
+    if (rowCount > 0 && (fieldCount == 0 || rowCount > quint64(in.left()) / bitmapBytes ||
+                         quint64(rowCount) * fieldCount > DataPacketMaxCells)) {
         fail(QStringLiteral("row count %1 out of proportion").arg(rowCount), in.offset() - 4);
     }
     table.RowCount = rowCount;
@@ -474,7 +484,7 @@ QByteArray EncodeDataPacket(const TDataPacketTable& table, TPacketCompression co
     return writer.Finish(compression);
 }
 
-TDataPacketTable DecodeDataPacket(QByteArrayView packet) {
+TDataPacketTable DecodeDataPacket(QByteArrayView packet, qint64 maxBodySize) {
     Reader header(packet.data(), packet.size(), 0);
     const char* magic = header.take(4, "magic");
     if (std::memcmp(magic, kMagic, 4) != 0) fail(QStringLiteral("wrong magic"), 0);
@@ -483,8 +493,11 @@ TDataPacketTable DecodeDataPacket(QByteArrayView packet) {
     const quint8 flags = header.get<quint8>("flags");
     if ((flags & ~kFlagZlib) != 0) fail(QStringLiteral("unknown flags"), 5);
     if (header.get<quint16>("reserved") != 0) fail(QStringLiteral("reserved bytes not zero"), 6);
-    if ((flags & kFlagZlib) == 0) return decodeBody(header);
-    const QByteArray body = inflateBody(header);
+    if ((flags & kFlagZlib) == 0) {
+        if (header.left() > maxBodySize) fail(QStringLiteral("body too large"), kHeaderSize);
+        return decodeBody(header);
+    }
+    const QByteArray body = inflateBody(header, std::min(maxBodySize, kMaxBodySize));
     Reader in(body.constData(), body.size(), 0);
     return decodeBody(in);
 }

@@ -66,9 +66,15 @@ private:
 QByteArray EncodeDataPacket(const TDataPacketTable& table,
                             TPacketCompression compression = TPacketCompression::None);
 
+// Limits of a packet that is read: its plain body (after inflating) and its cells (rows x
+// fields; a cell takes a slot in memory however few bits it takes on the wire).
+inline constexpr qint64 DataPacketMaxBodySize = qint64(1) << 30;
+inline constexpr quint64 DataPacketMaxCells = quint64(8) * 1024 * 1024;
+
 // Reads a packet. Malformed input raises EDataPacketError; nothing is read past the end of
-// `packet`, and every count is checked against the bytes left before anything is allocated
-// for it.
-TDataPacketTable DecodeDataPacket(QByteArrayView packet);
+// `packet`, and every count is checked against the bytes left and the limits before
+// anything is allocated for it. Dates outside years 1..9999 are refused.
+TDataPacketTable DecodeDataPacket(QByteArrayView packet,
+                                  qint64 maxBodySize = DataPacketMaxBodySize);
 
 }  // namespace yb

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace yb {
@@ -180,10 +181,10 @@ QVariant readValue(TReader& r, TROType type, std::uint8_t flags) {
     malformed(QStringLiteral("类型代码无效"));
 }
 
-QByteArray inflateBody(QByteArrayView compressed) {
+QByteArray inflateBody(QByteArrayView compressed, std::uint32_t maxBodySize) {
     TReader r(compressed);
     const std::uint32_t plainSize = r.u32();
-    if (plainSize > TBinMessage::MaxBodySize) malformed(QStringLiteral("长度超出上限"));
+    if (plainSize > maxBodySize) malformed(QStringLiteral("长度超出上限"));
     QByteArray plain(static_cast<qsizetype>(plainSize), Qt::Uninitialized);
     uLongf destLen = plainSize;
     const auto* src = reinterpret_cast<const Bytef*>(compressed.data() + 4);
@@ -342,7 +343,12 @@ QByteArray TBinMessage::Finalize() const {
 }
 
 void TBinMessage::Load(QByteArrayView bytes) {
+    Load(bytes, MaxBodySize);
+}
+
+void TBinMessage::Load(QByteArrayView bytes, std::uint32_t maxBodySize) {
     Clear();
+    maxBodySize = std::min(maxBodySize, MaxBodySize);
     if (bytes.size() < kHeaderSize) malformed(QStringLiteral("消息被截断"));
     if (std::memcmp(bytes.data(), kMagic, 4) != 0) malformed(QStringLiteral("标识错误"));
     if (static_cast<std::uint8_t>(bytes[4]) != kVersion) malformed(QStringLiteral("版本不支持"));
@@ -353,9 +359,9 @@ void TBinMessage::Load(QByteArrayView bytes) {
     QByteArray inflated;
     QByteArrayView body = rest;
     if (flags & kFlagCompressed) {
-        inflated = inflateBody(rest);
+        inflated = inflateBody(rest, maxBodySize);
         body = inflated;
-    } else if (static_cast<quint64>(rest.size()) > MaxBodySize) {
+    } else if (static_cast<quint64>(rest.size()) > maxBodySize) {
         malformed(QStringLiteral("长度超出上限"));
     }
 

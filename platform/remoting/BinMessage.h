@@ -74,6 +74,8 @@ public:
     // Replaces the content with the decoded bytes; raises EROMessageError when malformed.
     // Compressed and plain bodies are both accepted.
     void Load(QByteArrayView bytes);
+    // The same with a lower limit for the plain body (a server's request limit).
+    void Load(QByteArrayView bytes, std::uint32_t maxBodySize);
     // Load, then raise EROServerException ("服务器返回错误：<text>") for an exception answer.
     void LoadAnswer(QByteArrayView bytes);
 

@@ -1,7 +1,12 @@
 #include "platform/remoting/HttpChannel.h"
 
+#include "platform/remoting/RelayToken.h"
+
 #include <curl/curl.h>
 
+#include <QUrl>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -23,12 +28,27 @@ void ensureCurlInitialized() {
         kind, QStringLiteral("Socket Error # %1\n%2").arg(code).arg(QString::fromLatin1(text)));
 }
 
+// RAII for a libcurl header list.
+struct THeaderList {
+    curl_slist* list = nullptr;
+    THeaderList() = default;
+    THeaderList(const THeaderList&) = delete;
+    THeaderList& operator=(const THeaderList&) = delete;
+    ~THeaderList() { curl_slist_free_all(list); }
+    void Append(const char* line) {
+        curl_slist* longer = curl_slist_append(list, line);
+        if (!longer)
+            throw ETransportError(TTransportFailure::Other, QStringLiteral("Out of memory"));
+        list = longer;
+    }
+};
+
 }  // namespace
 
 struct THttpChannel::Impl {
     CURL* handle = nullptr;
-    curl_slist* headers = nullptr;
     QString url;
+    int port = 0;  // of the URL, for the token file
     int connectTimeout = DefaultConnectTimeout;
     int readTimeout = DefaultReadTimeout;
 
@@ -39,18 +59,55 @@ struct THttpChannel::Impl {
     curl_off_t lastDown = 0;
     Clock::time_point lastActivity;
     bool readTimedOut = false;
+    bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    static size_t onWrite(char* data, size_t size, size_t count, void* user) {
+    // Never lets an exception out into libcurl: a failure ends the transfer instead.
+    static size_t onWrite(char* data, size_t size, size_t count, void* user) noexcept {
         auto* self = static_cast<Impl*>(user);
-        self->response.append(data, static_cast<qsizetype>(size * count));
-        return size * count;
+        const size_t bytes = size * count;
+        if (bytes > MaxAnswerSize - static_cast<size_t>(self->response.size())) {
+            self->tooLarge = true;
+            return 0;
+        }
+        try {
+            // Grow by doubling, but never past the cap.
+            QByteArray& response = self->response;
+            const size_t needed = static_cast<size_t>(response.size()) + bytes;
+            if (needed > static_cast<size_t>(response.capacity())) {
+                response.reserve(static_cast<qsizetype>(
+                    std::min(std::max(needed, 2 * static_cast<size_t>(response.capacity())),
+                             MaxAnswerSize)));
+            }
+            response.append(data, static_cast<qsizetype>(bytes));
+        } catch (...) {
+            self->tooLarge = true;
+            return 0;
+        }
+        return bytes;
     }
 
-    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
         auto* self = static_cast<Impl*>(user);
         const QByteArrayView line(data, static_cast<qsizetype>(size * count));
-        if (line.startsWith("HTTP/")) self->statusLine = line.trimmed().toByteArray();
+        if (line.startsWith("HTTP/")) {
+            try {
+                self->statusLine = line.trimmed().toByteArray();
+            } catch (...) {
+                return 0;
+            }
+        }
+        // An announced length above the cap is refused before the body comes.
+        constexpr QByteArrayView lengthName("content-length:");
+        if (line.size() > lengthName.size() &&
+            line.first(lengthName.size()).compare(lengthName, Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qulonglong length = line.sliced(lengthName.size()).trimmed().toULongLong(&ok);
+            if (ok && length > MaxAnswerSize) {
+                self->tooLarge = true;
+                return 0;
+            }
+        }
         return size * count;
     }
 
@@ -78,13 +135,10 @@ THttpChannel::THttpChannel() : d_(std::make_unique<Impl>()) {
     d_->handle = curl_easy_init();
     if (!d_->handle)
         throw ETransportError(TTransportFailure::Other, QStringLiteral("curl_easy_init failed"));
-    d_->headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-    d_->headers = curl_slist_append(d_->headers, "Expect:");  // no 100-continue round trip
 }
 
 THttpChannel::~THttpChannel() {
     curl_easy_cleanup(d_->handle);
-    curl_slist_free_all(d_->headers);
 }
 
 QString THttpChannel::TargetUrl() const {
@@ -92,6 +146,7 @@ QString THttpChannel::TargetUrl() const {
 }
 void THttpChannel::SetTargetUrl(const QString& url) {
     d_->url = url;
+    d_->port = QUrl(url).port(80);
 }
 int THttpChannel::ConnectTimeout() const {
     return d_->connectTimeout;
@@ -114,7 +169,15 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     d.lastUp = d.lastDown = 0;
     d.lastActivity = Clock::now();
     d.readTimedOut = false;
+    d.tooLarge = false;
     d.errorText[0] = '\0';
+
+    // The server's token, read for every call: a restarted server has a new one.
+    THeaderList headers;
+    headers.Append("Content-Type: application/octet-stream");
+    headers.Append("Expect:");  // no 100-continue round trip
+    const QByteArray token = ReadRelayToken(d.port);
+    if (!token.isEmpty()) headers.Append((QByteArray(RelayTokenHeader) + ": " + token).constData());
 
     const QByteArray url = d.url.toUtf8();
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
@@ -126,8 +189,11 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(d.connectTimeout));
+    // Whatever the server drips, a call ends when both time-outs have passed.
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(d.connectTimeout) + static_cast<long>(d.readTimeout));
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, d.headers);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.constData());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
@@ -140,6 +206,7 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d.errorText);
 
     const CURLcode rc = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);  // the list ends with this call
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
     const char* text = d.errorText[0] ? d.errorText : curl_easy_strerror(rc);
@@ -160,10 +227,25 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
                 raiseSocketError(TTransportFailure::ConnectionReset, 10054,
                                  "Connection reset by peer.");
             throw ETransportError(TTransportFailure::Other, QString::fromLocal8Bit(text));
-        case CURLE_OPERATION_TIMEDOUT:
-            // Only the connect time-out is set on the handle (name resolution included).
+        case CURLE_OPERATION_TIMEDOUT: {
+            // The connect time-out (name resolution included), or the overall one once
+            // connected.
+            curl_off_t connected = 0;
+            curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
+            if (connected > 0)
+                throw EIdReadTimeout(TTransportFailure::ReadTimeout,
+                                     QStringLiteral("Read timed out."));
             throw EIdConnectTimeout(TTransportFailure::ConnectTimeout,
                                     QStringLiteral("Connect timed out."));
+        }
+        case CURLE_WRITE_ERROR:
+            if (d.tooLarge) {
+                d.response.clear();
+                d.response.squeeze();
+                throw ETransportError(TTransportFailure::Other,
+                                      QStringLiteral("服务器返回的数据过大"));
+            }
+            throw ETransportError(TTransportFailure::Other, QString::fromLocal8Bit(text));
         case CURLE_ABORTED_BY_CALLBACK:
             if (d.readTimedOut)
                 throw EIdReadTimeout(TTransportFailure::ReadTimeout,

@@ -1,5 +1,7 @@
 #include "platform/win/DateTime.h"
 
+#include "platform/win/SysUtils.h"
+
 #include <cmath>
 
 namespace yb {
@@ -7,9 +9,16 @@ namespace yb {
 namespace {
 // 1899-12-30, constant-initialised so that other files' static initialisers can use it.
 constexpr QDate kEpoch = QDate::fromJulianDay(2415019);
+}  // namespace
+
+bool IsValidDateTime(TDateTime value) {
+    // NaN fails both comparisons.
+    return value.Value >= MinDateTimeValue && value.Value < MaxDateTimeValue + 1.0;
 }
 
 TDateTimeParts SplitDateTime(TDateTime value) {
+    // Outside years 1..9999 the day count may not even fit an integer.
+    if (!IsValidDateTime(value)) throw EConvertError(QStringLiteral("无效的日期时间"));
     const double days = std::trunc(value.Value);
     auto parts = TDateTimeParts{static_cast<std::int64_t>(days),
                                 static_cast<int>(std::llround(std::fabs(value.Value - days) *

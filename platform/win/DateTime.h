@@ -24,13 +24,20 @@ struct TDateTime {
 
 inline constexpr std::int64_t MSecsPerDay = 86'400'000;
 
+// The days of 0001-01-01 and of 9999-12-31: values from the first midnight to the end of the
+// last day are the representable ones.
+inline constexpr double MinDateTimeValue = -693'593.0;
+inline constexpr double MaxDateTimeValue = 2'958'465.0;
+bool IsValidDateTime(TDateTime value);
+
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int msec = 0);
 
 // Whole days and the time of day rounded to the millisecond (a value that rounds up to
-// 24:00 moves to the next day).
+// 24:00 moves to the next day). A value outside years 1..9999 raises EConvertError
+// "无效的日期时间", and so do the conversions below that split it.
 struct TDateTimeParts {
     std::int64_t Days = 0;
     int MSecOfDay = 0;

@@ -17,6 +17,8 @@ namespace {
 
 // How long an application code stays valid, in days.
 constexpr double VerifyCodeLifetime = 30.0 / (24 * 60);
+// How long a password sent by ybRegetPassword stays valid, in days.
+constexpr double PendingPasswordLifetime = 1.0;
 
 QString RandomDigits(int count) {
     QString digits;
@@ -78,6 +80,49 @@ void SetAccountAndAdminPassword(TServerContext& context, const ServerAccount& ac
         if (oper.IsAdmin) store.SetOperatorPassword(oper.Id, password);
     }
     UpdateServerAccountPassword(context, account, password);
+}
+
+// The operator's password, or the one ybRegetPassword sent: used once, that replaces the
+// old password (the administrator's with the account's).
+bool CheckOperatorPassword(TServerContext& context, qint64 operatorId, const QString& password) {
+    ServerStore& store = context.Store();
+    if (store.CheckOperatorPassword(operatorId, password)) return true;
+    if (!store.CheckPendingPassword(operatorId, password, context.Now().Value)) return false;
+    const auto oper = store.OperatorById(operatorId);
+    const auto account = oper ? store.AccountById(oper->AccountId) : std::nullopt;
+    if (oper && oper->IsAdmin && account) {
+        SetAccountAndAdminPassword(context, *account, password);
+    } else {
+        store.SetOperatorPassword(operatorId, password);
+    }
+    store.ClearPendingPassword(operatorId);
+    context.Log().Write(
+        QStringLiteral("operator %1 signed in with the sent password").arg(operatorId));
+    return true;
+}
+
+// The account's password, or the sent password of its administrator.
+bool CheckAccountPassword(TServerContext& context, qint64 accountId, const QString& password) {
+    ServerStore& store = context.Store();
+    if (store.CheckAccountPassword(accountId, password)) return true;
+    for (const ServerOperator& oper : store.Operators(accountId)) {
+        if (oper.IsAdmin && CheckOperatorPassword(context, oper.Id, password)) return true;
+    }
+    return false;
+}
+
+// Runs a password check under the throttle of `key`.
+template <typename Check>
+bool Throttled(TServerContext& context, const QString& key, Check&& check) {
+    TSignInThrottle& throttle = context.Engine().Throttle();
+    throttle.Admit(key);
+    const bool valid = check();
+    if (valid) {
+        throttle.Succeeded(key);
+    } else {
+        throttle.Failed(key);
+    }
+    return valid;
 }
 
 // Sum of the messages charged and the number of sends of the given outbox kinds.
@@ -244,15 +289,18 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
                            "ON a.Id = o.AccountId WHERE o.Mobile = ? ORDER BY a.Id, o.Id"),
             {Mobile.trimmed()});
         QList<QVariantList> rows;
-        for (const QVariantList& c : candidates.Rows) {
-            if (!store.CheckOperatorPassword(c[0].toLongLong(), Password)) continue;
-            // The account's password goes back only to whom it already knows it (the
-            // administrator, whose password is the account's); ybSetOperator accepts an
-            // operator's own password in its place.
-            const QString accountPassword =
-                store.CheckAccountPassword(c[1].toLongLong(), Password) ? Password : QString();
-            rows.append({c[2], accountPassword, c[3], Password});
-        }
+        Throttled(context, QStringLiteral("mobile:") + Mobile.trimmed(), [&] {
+            for (const QVariantList& c : candidates.Rows) {
+                if (!CheckOperatorPassword(context, c[0].toLongLong(), Password)) continue;
+                // The account's password goes back only to whom it already knows it (the
+                // administrator, whose password is the account's); ybSetOperator accepts an
+                // operator's own password in its place.
+                const QString accountPassword =
+                    store.CheckAccountPassword(c[1].toLongLong(), Password) ? Password : QString();
+                rows.append({c[2], accountPassword, c[3], Password});
+            }
+            return !rows.isEmpty();
+        });
         Info = BuildPacket({{QStringLiteral("mAccount"), SqlFieldType::Text},
                             {QStringLiteral("mPassword"), SqlFieldType::Text},
                             {QStringLiteral("sAccount"), SqlFieldType::Text},
@@ -267,10 +315,14 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
         ServerStore& store = context.Store();
         const auto account = store.FindAccount(mAccount.trimmed());
         if (!account) return false;
-        if (!mPassword.isEmpty() && !store.CheckAccountPassword(account->Id, mPassword))
-            return false;
         const auto oper = FindOperatorByName(store, account->Id, sAccount);
-        if (!oper || !store.CheckOperatorPassword(oper->Id, sPassword)) return false;
+        const bool valid =
+            Throttled(context, QStringLiteral("account:") + account->Account.toLower(), [&] {
+                if (!mPassword.isEmpty() && !CheckAccountPassword(context, account->Id, mPassword))
+                    return false;
+                return oper && CheckOperatorPassword(context, oper->Id, sPassword);
+            });
+        if (!valid) return false;
         context.Session() = {account->Id, oper->Id};
         context.Log().Write(
             QStringLiteral("session: account %1, operator %2").arg(account->Account).arg(oper->Id));
@@ -282,7 +334,7 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
         if (!signedIn) return false;
         ServerStore& store = context.Store();
         const auto oper = FindOperatorByName(store, signedIn->Account.Id, Name);
-        if (!oper || !store.CheckOperatorPassword(oper->Id, Password)) return false;
+        if (!oper || !CheckOperatorPassword(context, oper->Id, Password)) return false;
         context.Session() = {signedIn->Account.Id, oper->Id};
         context.Log().Write(QStringLiteral("current operator %1").arg(oper->Id));
         return true;
@@ -290,17 +342,21 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
 
     handlers.ybAccVerify = [&context](const QString& Account, const QString& Password) {
         const auto account = context.Store().FindAccount(Account.trimmed());
-        return account && context.Store().CheckAccountPassword(account->Id, Password);
+        if (!account) return false;
+        return Throttled(context, QStringLiteral("account:") + account->Account.toLower(),
+                         [&] { return CheckAccountPassword(context, account->Id, Password); });
     };
 
     handlers.ybAccVerifyOper = [&context](const QString& OperAccount, const QString& OperPassword) {
         const auto signedIn = CurrentSignIn(context);
         if (!signedIn) return false;
         const auto oper = FindOperatorByName(context.Store(), signedIn->Account.Id, OperAccount);
-        return oper && context.Store().CheckOperatorPassword(oper->Id, OperPassword);
+        return oper && CheckOperatorPassword(context, oper->Id, OperPassword);
     };
 
-    // Passwords are kept hashed, so a new one is made and sent to the mobile.
+    // Passwords are kept hashed, so a new one is made and sent to the mobile. It waits beside
+    // the old one, which keeps working until the new one is used: whoever asks for it can't
+    // lock the owner out.
     handlers.ybRegetPassword = [&context](const QString& Mobile) {
         ServerStore& store = context.Store();
         const QString mobile = Mobile.trimmed();
@@ -316,10 +372,8 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
         for (const QVariantList& row : operators.Rows) {
             const auto account = store.AccountById(row[1].toLongLong());
             if (!account) continue;
-            if (row[2].toLongLong() != 0)
-                SetAccountAndAdminPassword(context, *account, password);
-            else
-                store.SetOperatorPassword(row[0].toLongLong(), password);
+            store.SetPendingPassword(row[0].toLongLong(), password,
+                                     context.Now().Value + PendingPasswordLifetime);
             accounts.append(account->Account);
         }
         PutOutbox(context, {0,

@@ -111,7 +111,12 @@ void RegisterConfigMethods(TRelayHandlers& handlers, TServerContext& context) {
         const std::optional<TSmsAccountSetting> setting = LoadSmsAccountSetting(context.Store());
         if (!setting) return true;  // an empty account: none is set
         VAccount = setting->Account;
-        VPassword = setting->Password;
+        // The password is for the server's own tool window (no operator signed in) and the
+        // administrator, who knows it; another operator gets it empty.
+        const qint64 operatorId = context.Session().OperatorId;
+        const std::optional<ServerOperator> oper =
+            operatorId != 0 ? context.Store().OperatorById(operatorId) : std::nullopt;
+        if (operatorId == 0 || (oper && oper->IsAdmin)) VPassword = setting->Password;
         VRunDB = LoadDbSettings(context.Store()).SMSDBName;
         VInteral = setting->Interval;
         VIsRun = !setting->RunMode.isEmpty();

@@ -2,6 +2,7 @@
 
 #include "client/service/ybRelayIntf.h"
 #include "platform/remoting/BinMessage.h"
+#include "platform/remoting/RelayToken.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"
 #include "server/core/TestControls.h"
@@ -12,8 +13,11 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -25,6 +29,9 @@
 namespace yb {
 
 namespace {
+
+constexpr int KeepAliveSeconds = 2;
+constexpr std::size_t ListenerThreads = 32;
 
 void SetBinaryBody(httplib::Response& res, const QByteArray& body) {
     res.set_content(body.constData(), static_cast<size_t>(body.size()), "application/octet-stream");
@@ -76,6 +83,116 @@ bool ResetConnection(const httplib::Request& req) {
     return done;
 }
 
+// Closes connections that take longer than HeaderTimeLimit for the headers of a request:
+// a peer that drips them would hold a listener thread for ever. The listener gives no hook
+// per connection, so the watch finds its connections among the process's sockets by the
+// listening port and follows each (socket, client port) from when it is first seen; a
+// request whose headers are in (Arrived) has no limit until it is answered (Answered: the
+// next request of a kept-alive connection then has the keep-alive wait and the limit).
+class THeaderWatch {
+public:
+    THeaderWatch() : thread_([this] { Run(); }) {}
+    ~THeaderWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    THeaderWatch(const THeaderWatch&) = delete;
+    THeaderWatch& operator=(const THeaderWatch&) = delete;
+
+    void Listen(int port) {
+        std::lock_guard lock(mutex_);
+        port_ = port;
+    }
+    void Arrived(int clientPort) { SetDeadline(clientPort, Clock::time_point::max()); }
+    // Closed on the next sweep (a refused request whose body was not read).
+    void Drop(int clientPort) {
+        SetDeadline(clientPort, Clock::time_point::min());
+        wake_.notify_all();
+    }
+    void Answered(int clientPort, std::chrono::seconds keepAlive) {
+        SetDeadline(clientPort, Clock::now() + keepAlive + HeaderTimeLimit);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    using TKey = std::pair<int, int>;  // socket, client port
+
+    void SetDeadline(int clientPort, Clock::time_point deadline) {
+        std::lock_guard lock(mutex_);
+        bool known = false;
+        for (auto& [key, at] : open_) {
+            if (key.second != clientPort) continue;
+            at = deadline;
+            known = true;
+        }
+        // Not swept yet: found by its port on the next sweep.
+        if (!known) early_[clientPort] = deadline;
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(200));
+            if (!stopping_ && port_ != 0) Sweep();
+        }
+    }
+
+    // The client port of a connection accepted on the listening port; 0 for anything else.
+    int ClientPort(int fd) const {
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port_)
+            return 0;
+        sockaddr_in peer{};
+        length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
+        return ntohs(peer.sin_port);
+    }
+
+    void Sweep() {
+        DIR* dir = opendir("/proc/self/fd");
+        if (!dir) return;
+        const auto now = Clock::now();
+        std::map<TKey, Clock::time_point> still;
+        while (const dirent* entry = readdir(dir)) {
+            char* end = nullptr;
+            const long number = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0') continue;
+            const int fd = static_cast<int>(number);
+            const int peer = ClientPort(fd);
+            if (peer <= 0) continue;
+            const TKey key{fd, peer};
+            Clock::time_point deadline = now + HeaderTimeLimit;
+            if (const auto known = open_.find(key); known != open_.end()) {
+                deadline = known->second;
+            } else if (const auto early = early_.find(peer); early != early_.end()) {
+                deadline = early->second;
+            }
+            if (deadline <= now) {
+                ::shutdown(fd, SHUT_RDWR);  // the listener's thread sees the end and closes
+                continue;
+            }
+            still.emplace(key, deadline);
+        }
+        closedir(dir);
+        open_ = std::move(still);
+        early_.clear();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    int port_ = 0;
+    std::map<TKey, Clock::time_point> open_;
+    std::map<int, Clock::time_point> early_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 struct TRelayServer::Impl {
@@ -88,6 +205,8 @@ struct TRelayServer::Impl {
     bool stopping = false;
     std::mutex portsMutex;
     QSet<int> clientPorts;  // client ports of the connections that carried a relay call
+    QByteArray token;       // empty: every request is refused
+    THeaderWatch headerWatch;
 
     // Whether the connection from `port` carried a call before (a kept-alive connection).
     bool MarkConnection(int port) {
@@ -106,11 +225,28 @@ struct TRelayServer::Impl {
         return !stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
     }
 
+    // Before anything of the request is read or decoded: only a caller that could read the
+    // token file (the user who started the server) gets further.
+    httplib::Server::HandlerResponse Admit(const httplib::Request& req, httplib::Response& res) {
+        headerWatch.Arrived(req.remote_port);
+        const std::string given = req.get_header_value(RelayTokenHeader);
+        if (RelayTokenMatches(token, QByteArray::fromStdString(given)))
+            return httplib::Server::HandlerResponse::Unhandled;
+        context.Log().Write(
+            QStringLiteral("refused %1 %2 from port %3: no valid token")
+                .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))
+                .arg(req.remote_port));
+        res.status = 403;
+        // The body was not read: the connection can't carry another request.
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+
     void HandleRelay(const httplib::Request& req, httplib::Response& res) {
         const QByteArrayView body(req.body.data(), static_cast<qsizetype>(req.body.size()));
         TBinMessage request;
         try {
-            request.Load(body);
+            request.Load(body, static_cast<std::uint32_t>(MaxRelayRequestSize));
             if (request.Kind() != TROMessageKind::Request)
                 throw EROMessageError(QStringLiteral("无效的中继消息：不是请求消息"));
         } catch (const Exception& e) {
@@ -216,7 +352,20 @@ TRelayServer::TRelayServer(TServerContext& context, IybRService& service, TTestC
     httplib::Server& server = d_->server;
     server.set_payload_max_length(static_cast<size_t>(MaxRelayRequestSize));
     server.set_tcp_nodelay(true);
-    server.set_keep_alive_timeout(2);
+    server.set_keep_alive_timeout(KeepAliveSeconds);
+    // Enough threads that a few stalled peers (cut off after HeaderTimeLimit) leave room for
+    // the callers.
+    server.new_task_queue = [] { return new httplib::ThreadPool(ListenerThreads); };
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return d_->Admit(req, res);
+    });
+    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (res.get_header_value("Connection") == "close") {
+            d_->headerWatch.Drop(req.remote_port);
+        } else {
+            d_->headerWatch.Answered(req.remote_port, std::chrono::seconds(KeepAliveSeconds));
+        }
+    });
     server.Post("/bin", [this](const httplib::Request& req, httplib::Response& res) {
         d_->HandleRelay(req, res);
     });
@@ -235,7 +384,12 @@ int TRelayServer::Bind(int port) {
     const int bound = port == 0 ? d_->server.bind_to_any_port("127.0.0.1")
                                 : (d_->server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) throw EServerError(QStringLiteral("Cannot listen on 127.0.0.1:%1").arg(port));
+    d_->headerWatch.Listen(bound);
     return bound;
+}
+
+void TRelayServer::SetToken(const QByteArray& token) {
+    d_->token = token;
 }
 
 void TRelayServer::Serve() {

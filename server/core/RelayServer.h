@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+
+#include <chrono>
 #include <memory>
 
 namespace yb {
@@ -8,12 +11,17 @@ class IybRService;
 class TServerContext;
 class TTestControls;
 
-// Requests larger than this are refused (HTTP 413) before they are read.
+// Requests larger than this are refused (HTTP 413) before they are read, and so are
+// compressed ones whose plain body would be larger.
 inline constexpr long long MaxRelayRequestSize = 64LL * 1024 * 1024;
+// A connection whose request headers take longer than this is closed.
+inline constexpr std::chrono::seconds HeaderTimeLimit{5};
 
 // The HTTP listener on 127.0.0.1: "POST /bin" carries one relay call; with test controls,
 // "POST /test/<command>" runs a control (a JSON object in and out; 400 with {"error": text}
 // when it fails; 403 when the server runs without them). Everything else answers 404.
+// Every request must carry the server's token (header X-Yb-Token): without it the answer is
+// 403 without a body, before anything of the request is read.
 // A request that is no relay message gets an exception answer (class EROMessageError).
 class TRelayServer {
 public:
@@ -26,6 +34,8 @@ public:
     // Binds 127.0.0.1:`port` (0 picks a free port) and answers the bound port; raises
     // EServerError when the port can't be had.
     int Bind(int port);
+    // The token that requests must carry (see RelayToken.h).
+    void SetToken(const QByteArray& token);
     // Answers requests until Stop.
     void Serve();
     // From any thread: stops listening and ends the waits of delayed calls.

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataPacket.h"
 #include "platform/win/Variants.h"
+#include "server/core/RelayServer.h"
 #include "server/core/ServerError.h"
 
 #include <limits>
@@ -57,7 +58,8 @@ QByteArray ResultSetToPacket(const SqlResultSet& result) {
 
 TPacketRows PacketToRows(const QVariant& packet) {
     if (packet.typeId() != QMetaType::QByteArray) throw EServerError(QStringLiteral("数据包为空"));
-    const TDataPacketTable table = DecodeDataPacket(packet.toByteArray());
+    // A packet of a request inflates no larger than a request may be.
+    const TDataPacketTable table = DecodeDataPacket(packet.toByteArray(), MaxRelayRequestSize);
     TPacketRows rows;
     for (const TFieldDef& field : table.Fields)
         rows.Fields.append(field.Name);

@@ -64,6 +64,8 @@ TServerOptions ParseServerOptions(const QStringList& arguments, const QString& p
         QDir(options.DataFolder).absoluteFilePath(logs.isEmpty() ? QStringLiteral("logs") : logs);
     const int readTimeout = ini.ReadInteger(u"System", u"RelayReadTimeout", 0);
     if (readTimeout > 0) options.ReadTimeoutMs = readTimeout;
+    const int sqlTimeLimit = ini.ReadInteger(u"System", u"SqlTimeLimit", 0);
+    if (sqlTimeLimit > 0) options.SqlTimeLimitMs = sqlTimeLimit;
     return options;
 }
 

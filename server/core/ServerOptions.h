@@ -16,7 +16,8 @@ namespace yb {
 //   --demo             seed the demo data and print the demo account
 //   --test-controls    answer the test controls under /test/
 // Section "System" also gives LogFileDir (default "logs"; a relative folder lies in the
-// data folder) and RelayReadTimeout (the default wait of the delay control).
+// data folder), RelayReadTimeout (the default wait of the delay control) and SqlTimeLimit
+// (milliseconds a relay SQL text may run).
 struct TServerOptions {
     int Port = 0;
     QString DataFolder;
@@ -24,6 +25,7 @@ struct TServerOptions {
     bool Demo = false;
     bool TestControls = false;
     int ReadTimeoutMs = 60'000;
+    int SqlTimeLimitMs = 10'000;
 };
 
 // Raises EServerError with a usage text for a bad command line. `arguments` excludes the

@@ -116,7 +116,8 @@ SqlResultSet TreeLevel(sqlite3* db, const char* table, const QString& parentId) 
     return rows;
 }
 
-bool CheckUser(sqlite3* db, const QString& loginId, const QString& password, bool superOnly) {
+bool CheckUserPassword(sqlite3* db, const QString& loginId, const QString& password,
+                       bool superOnly) {
     const SqlResultSet user =
         QuerySqlite(db,
                     QStringLiteral("SELECT PasswordSalt, PasswordHash, IsSuperUser FROM ErpUser "
@@ -250,6 +251,19 @@ constexpr ModuleProcedure Modules[] = {
 
 }  // namespace
 
+bool ErpDatabase::CheckUser(const QString& loginId, const QString& password, bool superOnly) {
+    if (!throttle_) return CheckUserPassword(db_.get(), loginId, password, superOnly);
+    const QString key = QStringLiteral("erp-user:") + loginId.trimmed().toLower();
+    throttle_->Admit(key);
+    const bool valid = CheckUserPassword(db_.get(), loginId, password, superOnly);
+    if (valid) {
+        throttle_->Succeeded(key);
+    } else {
+        throttle_->Failed(key);
+    }
+    return valid;
+}
+
 ErpDatabase::ErpDatabase(const QString& path) {
     if (!QFileInfo::exists(path)) {
         throw EServerSqlError(QStringLiteral("The query database does not exist"));
@@ -294,8 +308,8 @@ void ErpDatabase::RegisterProcedures() {
         call.SetArgument(0, version.Rows.isEmpty() ? QVariant(QString()) : version.Rows[0][0]);
         return std::optional<SqlResultSet>();
     });
-    procedures_.Register(QStringLiteral("YB_CheckSuperUser"), [db](ProcedureCall& call) {
-        call.SetArgument(2, CheckUser(db, call.TextArgument(0), call.TextArgument(1), true));
+    procedures_.Register(QStringLiteral("YB_CheckSuperUser"), [this](ProcedureCall& call) {
+        call.SetArgument(2, CheckUser(call.TextArgument(0), call.TextArgument(1), true));
         return std::optional<SqlResultSet>();
     });
     procedures_.Register(QStringLiteral("YB_GetSuperUser"), [db](ProcedureCall&) {
@@ -306,18 +320,19 @@ void ErpDatabase::RegisterProcedures() {
         return std::optional<SqlResultSet>(std::move(rows));
     });
     // The export procedures answer only to a valid ERP user.
-    procedures_.Register(QStringLiteral("YB_GetExportContactorType"), [db](ProcedureCall& call) {
-        const bool valid = CheckUser(db, call.TextArgument(0), call.TextArgument(1), false);
-        SqlResultSet rows =
-            QuerySqlite(db,
-                        QStringLiteral("SELECT ContactorTypeName, ContactorType FROM ContactorType "
-                                       "WHERE ? ORDER BY ContactorType"),
-                        {valid ? 1 : 0});
-        rows.Columns = {TextColumn("ContactorTypeName", 50), TextColumn("ContactorType", 10)};
-        return std::optional<SqlResultSet>(std::move(rows));
-    });
-    procedures_.Register(QStringLiteral("YB_GetExportContactors"), [db](ProcedureCall& call) {
-        const bool valid = CheckUser(db, call.TextArgument(0), call.TextArgument(1), false);
+    procedures_.Register(
+        QStringLiteral("YB_GetExportContactorType"), [this, db](ProcedureCall& call) {
+            const bool valid = CheckUser(call.TextArgument(0), call.TextArgument(1), false);
+            SqlResultSet rows = QuerySqlite(
+                db,
+                QStringLiteral("SELECT ContactorTypeName, ContactorType FROM ContactorType "
+                               "WHERE ? ORDER BY ContactorType"),
+                {valid ? 1 : 0});
+            rows.Columns = {TextColumn("ContactorTypeName", 50), TextColumn("ContactorType", 10)};
+            return std::optional<SqlResultSet>(std::move(rows));
+        });
+    procedures_.Register(QStringLiteral("YB_GetExportContactors"), [this, db](ProcedureCall& call) {
+        const bool valid = CheckUser(call.TextArgument(0), call.TextArgument(1), false);
         return std::optional<SqlResultSet>(NameMobileRows(
             db,
             QStringLiteral("SELECT Name, Mobile FROM Employee WHERE ? AND ? = '1' AND Mobile <> '' "
@@ -326,17 +341,18 @@ void ErpDatabase::RegisterProcedures() {
             {valid ? 1 : 0, call.TextArgument(2).trimmed(), valid ? 1 : 0,
              call.TextArgument(2).trimmed()}));
     });
-    procedures_.Register(QStringLiteral("YB_SearchExportContactors"), [db](ProcedureCall& call) {
-        const bool valid = CheckUser(db, call.TextArgument(0), call.TextArgument(1), false);
-        const QString text = call.TextArgument(2);
-        return std::optional<SqlResultSet>(
-            NameMobileRows(db,
-                           QStringLiteral("SELECT Name, Mobile FROM Employee "
-                                          "WHERE ? AND Mobile <> '' AND instr(Name, ?) > 0 "
-                                          "UNION ALL SELECT Name, Mobile FROM Partner "
-                                          "WHERE ? AND Mobile <> '' AND instr(Name, ?) > 0"),
-                           {valid ? 1 : 0, text, valid ? 1 : 0, text}));
-    });
+    procedures_.Register(
+        QStringLiteral("YB_SearchExportContactors"), [this, db](ProcedureCall& call) {
+            const bool valid = CheckUser(call.TextArgument(0), call.TextArgument(1), false);
+            const QString text = call.TextArgument(2);
+            return std::optional<SqlResultSet>(
+                NameMobileRows(db,
+                               QStringLiteral("SELECT Name, Mobile FROM Employee "
+                                              "WHERE ? AND Mobile <> '' AND instr(Name, ?) > 0 "
+                                              "UNION ALL SELECT Name, Mobile FROM Partner "
+                                              "WHERE ? AND Mobile <> '' AND instr(Name, ?) > 0"),
+                               {valid ? 1 : 0, text, valid ? 1 : 0, text}));
+        });
     procedures_.Register(QStringLiteral("YB_SearchPartnerByEmployee"), [db](ProcedureCall& call) {
         return std::optional<SqlResultSet>(NameMobileRows(
             db,

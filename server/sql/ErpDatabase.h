@@ -2,6 +2,7 @@
 
 #include "server/sql/ProcedureRegistry.h"
 #include "server/sql/RelayDatabase.h"
+#include "server/sql/SignInThrottle.h"
 #include "server/sql/SqliteConnection.h"
 
 #include <QString>
@@ -29,15 +30,21 @@ public:
     static const QStringList& TableNames();
 
     SqlResultSet OpenSql(const QString& text);
+    // The time a relay SQL text may run (milliseconds).
+    void SetTimeLimit(int ms) { relay_->SetTimeLimit(ms); }
+    // The ERP user checks count their failures here (none when null).
+    void SetThrottle(TSignInThrottle* throttle) { throttle_ = throttle; }
     // The test controls switch procedures off and on here.
     ProcedureRegistry& Procedures() { return procedures_; }
 
 private:
     void RegisterProcedures();
+    bool CheckUser(const QString& loginId, const QString& password, bool superOnly);
 
     SqliteConnection db_;  // the procedures' own read-only connection
     ProcedureRegistry procedures_;
     std::unique_ptr<RelayDatabase> relay_;
+    TSignInThrottle* throttle_ = nullptr;
 };
 
 }  // namespace yb

@@ -94,6 +94,7 @@ SqlResultSet RelayDatabase::RunBatches(const QString& text) {
     if (!policy_.Writable) ExecSqlite(db_.get(), "BEGIN");
     std::optional<SqliteTransaction> transaction;
     if (policy_.Writable) transaction.emplace(db_.get());
+    const SqliteDeadline deadline(db_.get(), timeLimitMs_);
     try {
         int number = 0;
         for (const auto& plan : plans) {
@@ -110,6 +111,10 @@ SqlResultSet RelayDatabase::RunBatches(const QString& text) {
                 if (!answer.Columns.isEmpty()) result = std::move(answer);
             }
         }
+    } catch (const EServerSqlError&) {
+        if (!policy_.Writable) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (deadline.TimedOut()) throw EServerSqlError(QStringLiteral("SQL执行超时"));
+        throw;
     } catch (...) {
         if (!policy_.Writable) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -127,6 +132,9 @@ void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber, SqlResu
     const char* cursor = utf8.constData();
     const char* end = cursor + utf8.size();
     const QString context = Format(u"The statement in batch %d failed", {batchNumber});
+    // SQLite ends a text at a NUL without moving on: what follows would never be read.
+    if (sqliteText.contains(QChar(u'\0')))
+        throw EServerSqlError(context + QStringLiteral(": the text holds a NUL character"));
     RelayPolicyScope scope(policy_);
     while (cursor < end) {
         sqlite3_stmt* raw = nullptr;
@@ -135,6 +143,7 @@ void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber, SqlResu
             sqlite3_prepare_v2(db_.get(), cursor, static_cast<int>(end - cursor), &raw, &tail);
         SqliteStatement statement(raw);
         if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), rc, context);
+        if (tail == nullptr || tail <= cursor) break;  // nothing more SQLite can read
         cursor = tail;
         if (!statement) continue;  // only blanks or comments were left
         try {

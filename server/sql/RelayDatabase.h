@@ -31,6 +31,10 @@ public:
     QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
                        const QList<QVariantList>& rows);
 
+    // Past this time (milliseconds) a text is interrupted and rolled back: EServerSqlError
+    // "SQL执行超时".
+    void SetTimeLimit(int ms) { timeLimitMs_ = ms > 0 ? ms : DefaultSqlTimeLimitMs; }
+
 private:
     SqlResultSet RunBatches(const QString& text);
     void RunPlain(const QString& sqliteText, int batchNumber, SqlResultSet& result);
@@ -39,6 +43,7 @@ private:
 
     SqliteConnection db_;
     SqliteRelayPolicy policy_;
+    int timeLimitMs_ = DefaultSqlTimeLimitMs;
     const ProcedureRegistry& procedures_;
 };
 

@@ -146,6 +146,11 @@ CREATE TABLE IF NOT EXISTS Broadcast (
   BroadcastType INTEGER NOT NULL,
   CreateTime REAL NOT NULL,
   FinishTime REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS PendingPassword (
+  OperatorId INTEGER PRIMARY KEY REFERENCES Operator(Id),
+  PasswordSalt BLOB NOT NULL,
+  PasswordHash BLOB NOT NULL,
+  Expires REAL NOT NULL);
 INSERT OR IGNORE INTO AccountState (AccountId) SELECT Id FROM Account;
 INSERT OR IGNORE INTO OperatorState (OperatorId) SELECT Id FROM Operator;
 )sql";
@@ -306,6 +311,31 @@ void ServerStore::SetOperatorPassword(qint64 operatorId, const QString& password
         db_.get(),
         QStringLiteral("UPDATE Operator SET PasswordSalt = ?, PasswordHash = ? WHERE Id = ?"),
         {hash.Salt, hash.Hash, operatorId});
+}
+
+void ServerStore::SetPendingPassword(qint64 operatorId, const QString& password, double expires) {
+    const PasswordHash hash = HashPassword(password);
+    ExecuteSqlite(
+        db_.get(),
+        QStringLiteral("INSERT OR REPLACE INTO PendingPassword (OperatorId, PasswordSalt, "
+                       "PasswordHash, Expires) VALUES (?, ?, ?, ?)"),
+        {operatorId, hash.Salt, hash.Hash, expires});
+}
+
+bool ServerStore::CheckPendingPassword(qint64 operatorId, const QString& password,
+                                       double now) const {
+    const SqlResultSet rows =
+        QuerySqlite(db_.get(),
+                    QStringLiteral("SELECT PasswordSalt, PasswordHash FROM PendingPassword WHERE "
+                                   "OperatorId = ? AND Expires > ?"),
+                    {operatorId, now});
+    return !rows.Rows.isEmpty() &&
+           VerifyPassword(password, rows.Rows[0][0].toByteArray(), rows.Rows[0][1].toByteArray());
+}
+
+void ServerStore::ClearPendingPassword(qint64 operatorId) {
+    ExecuteSqlite(db_.get(), QStringLiteral("DELETE FROM PendingPassword WHERE OperatorId = ?"),
+                  {operatorId});
 }
 
 std::optional<QString> ServerStore::Setting(const QString& name) const {

@@ -51,6 +51,11 @@ public:
     QList<ServerOperator> Operators(qint64 accountId) const;
     bool CheckOperatorPassword(qint64 operatorId, const QString& password) const;
     void SetOperatorPassword(qint64 operatorId, const QString& password);
+    // A password sent on request, valid until `expires` (a day number) beside the operator's
+    // own until it is used; one per operator, a new one replaces it.
+    void SetPendingPassword(qint64 operatorId, const QString& password, double expires);
+    bool CheckPendingPassword(qint64 operatorId, const QString& password, double now) const;
+    void ClearPendingPassword(qint64 operatorId);
 
     // Plain settings, and secrets kept only as salted hashes.
     std::optional<QString> Setting(const QString& name) const;

@@ -26,6 +26,9 @@ public:
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, const QList<QVariantList>& rows);
 
+    // The time a relay SQL text may run (milliseconds).
+    void SetTimeLimit(int ms) { relay_->SetTimeLimit(ms); }
+
     // The server's own connection (no authorizer) for the server's methods.
     sqlite3* Handle() const { return db_.get(); }
 

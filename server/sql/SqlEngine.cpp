@@ -55,10 +55,21 @@ QString SqlEngine::ErpPath(const QString& name) const {
     return QDir(dataFolder_).filePath(QStringLiteral("erp/%1.db").arg(name));
 }
 
+void SqlEngine::SetTimeLimit(int ms) {
+    timeLimitMs_ = ms;
+    sms_.SetTimeLimit(ms);
+    for (const auto& erp : std::as_const(erp_))
+        erp->SetTimeLimit(ms);
+}
+
 ErpDatabase& SqlEngine::Erp(const QString& name) {
     const QString path = ErpPath(name);
     auto& slot = erp_[name.toLower()];
-    if (!slot) slot = std::make_shared<ErpDatabase>(path);
+    if (!slot) {
+        slot = std::make_shared<ErpDatabase>(path);
+        slot->SetTimeLimit(timeLimitMs_);
+        slot->SetThrottle(&throttle_);
+    }
     return *slot;
 }
 

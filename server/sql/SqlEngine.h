@@ -2,6 +2,7 @@
 
 #include "server/sql/ErpDatabase.h"
 #include "server/sql/ServerStore.h"
+#include "server/sql/SignInThrottle.h"
 #include "server/sql/SmsDatabase.h"
 
 #include <QHash>
@@ -33,7 +34,12 @@ public:
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, const QList<QVariantList>& rows);
 
+    // The time a relay SQL text may run before it is interrupted ("SQL执行超时").
+    void SetTimeLimit(int ms);
+
     SmsDatabase& Sms() { return sms_; }
+    // Failed sign-ins of the server's methods and of the ERP user checks.
+    TSignInThrottle& Throttle() { return throttle_; }
     ServerStore& Store() { return store_; }
     // An existing query database (opened on first use).
     ErpDatabase& Erp(const QString& name);
@@ -49,6 +55,8 @@ private:
     SmsDatabase sms_;
     ServerStore store_;
     QHash<QString, std::shared_ptr<ErpDatabase>> erp_;  // by lower-case name
+    int timeLimitMs_ = DefaultSqlTimeLimitMs;
+    TSignInThrottle throttle_;
 };
 
 }  // namespace yb

@@ -46,8 +46,8 @@ void LeftFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) 
     sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
-int Authorize(void* data, int action, const char* name1, const char* /*name2*/,
-              const char* /*database*/, const char* /*trigger*/) {
+int Authorize(void* data, int action, const char* name1, const char* name2, const char* database,
+              const char* /*trigger*/) {
     const auto* policy = static_cast<const SqliteRelayPolicy*>(data);
     if (!policy->Active) return SQLITE_OK;
     const auto listed = [&] {
@@ -55,11 +55,16 @@ int Authorize(void* data, int action, const char* name1, const char* /*name2*/,
     };
     switch (action) {
         case SQLITE_SELECT:
-        case SQLITE_FUNCTION:
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
+        case SQLITE_FUNCTION:
+            return name2 != nullptr &&
+                           SqliteRelayFunctions().contains(QString::fromUtf8(name2).toLower())
+                       ? SQLITE_OK
+                       : SQLITE_DENY;
         case SQLITE_READ:
-            return listed() ? SQLITE_OK : SQLITE_DENY;
+            // A common table expression has no database; what it reads is checked itself.
+            return database == nullptr || listed() ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_UPDATE:
         case SQLITE_DELETE:
@@ -225,6 +230,11 @@ SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode) {
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), 5000);
     sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
+    // Huge values (printf widths, randomblob, zeroblob, repeated concatenation) fail early
+    // instead of taking the server's memory.
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, SqliteMaxLength);
+    sqlite3_limit(db.get(), SQLITE_LIMIT_SQL_LENGTH, SqliteMaxLength);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -367,6 +377,62 @@ SqlResultSet ReadSqliteResult(sqlite3_stmt* statement) {
 
 void InstallRelayPolicy(sqlite3* db, SqliteRelayPolicy* policy) {
     sqlite3_set_authorizer(db, Authorize, policy);
+}
+
+const QSet<QString>& SqliteRelayFunctions() {
+    static const QSet<QString> names = {
+        // aggregates
+        QStringLiteral("count"),
+        QStringLiteral("sum"),
+        QStringLiteral("total"),
+        QStringLiteral("avg"),
+        QStringLiteral("min"),
+        QStringLiteral("max"),
+        // values and texts
+        QStringLiteral("coalesce"),
+        QStringLiteral("ifnull"),
+        QStringLiteral("nullif"),
+        QStringLiteral("iif"),
+        QStringLiteral("abs"),
+        QStringLiteral("round"),
+        QStringLiteral("length"),
+        QStringLiteral("lower"),
+        QStringLiteral("upper"),
+        QStringLiteral("substr"),
+        QStringLiteral("substring"),
+        QStringLiteral("trim"),
+        QStringLiteral("ltrim"),
+        QStringLiteral("rtrim"),
+        QStringLiteral("replace"),
+        QStringLiteral("instr"),
+        QStringLiteral("like"),
+        QStringLiteral("typeof"),
+        QStringLiteral("yb_left"),
+        // dates
+        QStringLiteral("date"),
+        QStringLiteral("time"),
+        QStringLiteral("datetime"),
+        QStringLiteral("julianday"),
+        QStringLiteral("strftime"),
+    };
+    return names;
+}
+
+SqliteDeadline::SqliteDeadline(sqlite3* db, int ms)
+    : db_(db), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {
+    // Checked every few thousand virtual machine steps: cheap, and soon enough.
+    sqlite3_progress_handler(db_, 4000, &SqliteDeadline::Check, this);
+}
+
+SqliteDeadline::~SqliteDeadline() {
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+int SqliteDeadline::Check(void* self) {
+    auto* deadline = static_cast<SqliteDeadline*>(self);
+    if (std::chrono::steady_clock::now() < deadline->deadline_) return 0;
+    deadline->timedOut_ = true;
+    return 1;
 }
 
 SqliteTransaction::SqliteTransaction(sqlite3* db) : db_(db) {

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 
 namespace yb {
@@ -48,15 +49,41 @@ void ExecuteSqlite(sqlite3* db, const QString& sql, const QVariantList& values =
 // Steps a prepared statement to its end and collects its rows with typed columns.
 SqlResultSet ReadSqliteResult(sqlite3_stmt* statement);
 
+// The default time a relay SQL text may run (milliseconds).
+inline constexpr int DefaultSqlTimeLimitMs = 10'000;
+// Every connection caps texts and blobs (values and SQL statements) at this many bytes.
+inline constexpr int SqliteMaxLength = 16 * 1024 * 1024;
+
 // What relay SQL may do on a connection; installed as the connection's authorizer.
 // While Active, only reading (and, when Writable, changing rows of) the listed tables is
-// allowed; schema changes, PRAGMA, ATTACH, transactions and anything else are refused.
+// allowed, calling only the functions of SqliteRelayFunctions(); schema changes, PRAGMA,
+// ATTACH, transactions and anything else are refused.
 struct SqliteRelayPolicy {
     QSet<QString> Tables;  // lower-case names
     bool Writable = false;
     bool Active = false;
 };
 void InstallRelayPolicy(sqlite3* db, SqliteRelayPolicy* policy);
+// The SQL functions relay SQL may call (lower-case): those of the client's SQL texts and of
+// the dialect's translation.
+const QSet<QString>& SqliteRelayFunctions();
+
+// Interrupts the connection's statements once `ms` milliseconds have passed, for the lifetime
+// of the object; TimedOut() tells whether it did.
+class SqliteDeadline {
+public:
+    SqliteDeadline(sqlite3* db, int ms);
+    ~SqliteDeadline();
+    SqliteDeadline(const SqliteDeadline&) = delete;
+    SqliteDeadline& operator=(const SqliteDeadline&) = delete;
+    bool TimedOut() const { return timedOut_; }
+
+private:
+    static int Check(void* self);
+    sqlite3* db_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool timedOut_ = false;
+};
 
 // Switches the policy on for the lifetime of the object.
 class RelayPolicyScope {

@@ -99,10 +99,15 @@ ServerProcess::ServerProcess(ServerProcessOptions options)
         process_.waitForReadyRead(100);
         output_ += process_.readAllStandardOutput();
     }
+    token_ =
+        readFile(QDir(runtimeFolder_).filePath(QStringLiteral("mvServer-%1.token").arg(port_)));
+    clientRuntime_ =
+        std::make_unique<ScopedEnv>("YB_RUNTIME_DIR", QFile::encodeName(runtimeFolder_));
 }
 
 ServerProcess::~ServerProcess() {
     Stop();
+    clientRuntime_.reset();
 }
 
 QString ServerProcess::Url() const {
@@ -138,6 +143,7 @@ int ServerProcess::Stop() {
 QJsonObject ServerProcess::Control(const QString& command, const QJsonObject& args) {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(30, 0);
+    client.set_default_headers({{"X-Yb-Token", token_.toStdString()}});
     const QByteArray body = QJsonDocument(args).toJson(QJsonDocument::Compact);
     const auto result = client.Post(("/test/" + command).toStdString(), body.constData(),
                                     static_cast<size_t>(body.size()), "application/json");
@@ -159,9 +165,12 @@ int ServerProcess::CallCount(const QString& method) {
         .toInt();
 }
 
-int ServerProcess::Status(const QString& method, const QString& path, const QByteArray& body) {
+int ServerProcess::Status(const QString& method, const QString& path, const QByteArray& body,
+                          const std::optional<QByteArray>& token) {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(30, 0);
+    const QByteArray given = token.value_or(token_);
+    if (!given.isEmpty()) client.set_default_headers({{"X-Yb-Token", given.toStdString()}});
     httplib::Result result = method == u"GET" ? client.Get(path.toStdString())
                                               : client.Post(path.toStdString(), body.constData(),
                                                             static_cast<size_t>(body.size()),

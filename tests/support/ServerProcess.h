@@ -1,8 +1,10 @@
 #pragma once
 
 // The real stand-in server (mvServer) for integration tests: started on a free loopback port
-// with a fresh data folder, its own runtime folder (locks) and its own settings root, and
-// stopped with the object.
+// with a fresh data folder, its own runtime folder (locks, token file) and its own settings
+// root, and stopped with the object. While it lives, the test process uses the server's
+// runtime folder too (YB_RUNTIME_DIR), as a client of the same user does: the relay channel
+// finds the server's token there.
 
 #include "support/TestSupport.h"
 
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace yb::test {
 
@@ -56,8 +59,12 @@ public:
     QJsonObject Control(const QString& command, const QJsonObject& args = {});
     // Relay calls of `method` since the start (or the last "clear-calls").
     int CallCount(const QString& method);
-    // A raw request to the server's listener: the HTTP status, -1 when none came.
-    int Status(const QString& method, const QString& path, const QByteArray& body = {});
+    // A raw request to the server's listener: the HTTP status, -1 when none came. It carries
+    // `token` in the token header (none when empty), by default the server's token.
+    int Status(const QString& method, const QString& path, const QByteArray& body = {},
+               const std::optional<QByteArray>& token = std::nullopt);
+    // The token the server wrote at its start.
+    QByteArray Token() const { return token_; }
 
     // Sends SIGTERM and waits for the exit (killing after 10 s); answers the exit code.
     int Stop();
@@ -79,6 +86,8 @@ private:
     QProcess process_;
     QByteArray output_;
     int port_ = 0;
+    QByteArray token_;
+    std::unique_ptr<ScopedEnv> clientRuntime_;
 };
 
 }  // namespace yb::test

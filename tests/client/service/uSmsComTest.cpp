@@ -3,9 +3,14 @@
 #include "EchoService.h"
 #include "tests/platform/remoting/LoopbackServer.h"
 
+#include "platform/data/DBClient.h"
+#include "platform/data/DataPacket.h"
 #include "platform/ui/MessageBox.h"
+#include "support/ZlibBombs.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -165,6 +170,40 @@ TEST(SessionWrappers, AnswerOrShowTheRefusalAndAbort) {
     EXPECT_EQ(boxes.Last().Caption, QStringLiteral("系统提示"));
     EXPECT_EQ(boxes.Last().Text, QStringLiteral("操作员不存在"));
     EXPECT_EQ(boxes.Last().Buttons, TMsgButtons::Ok);
+}
+
+// Answers a server may send that the client must refuse instead of filling its memory or
+// converting what can't be a date.
+TEST(SessionWrappers, HostilePacketAnswersAreRefusedByTheDecoder) {
+    test::TEchoService service;
+    test::TLoopbackServer server([&](const httplib::Request& req, httplib::Response& res) {
+        test::SetBody(res, HandleRelayRequest(service, QByteArray::fromStdString(req.body)));
+    });
+    CreateROClient().GetService(QStringLiteral("127.0.0.1"), server.Port());
+    const auto openError = [&](const QByteArray& packet) {
+        service.Replies = {{"Result", packet}};
+        TClientDataSet rows;
+        try {
+            OpenSql(QStringLiteral("select 1"), rows);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    // About 8 KB announcing 64 million cells.
+    const QByteArray bomb = test::PacketBomb(256, 250'000, 8'003'000);
+    ASSERT_LT(bomb.size(), 10'000);
+    EXPECT_TRUE(openError(bomb).contains(QRegularExpression(QStringLiteral("at byte \\d+"))))
+        << openError(bomb).toStdString();
+
+    TDataPacketWriter writer({{QStringLiteral("At"), ftDateTime}});
+    writer.AddRow({QVariant::fromValue(EncodeDate(2024, 5, 1))});
+    const QByteArray fine = writer.Finish();
+    QByteArray huge = fine;
+    const double farAway = 1e300;
+    huge.replace(huge.size() - 8, 8, QByteArray(reinterpret_cast<const char*>(&farAway), 8));
+    EXPECT_TRUE(openError(huge).contains(u"无效的日期时间")) << openError(huge).toStdString();
+    EXPECT_EQ(openError(fine), QString());
 }
 
 }  // namespace

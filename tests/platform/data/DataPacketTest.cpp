@@ -1,12 +1,15 @@
 #include "platform/data/DataPacket.h"
 
 #include "platform/win/Variants.h"
+#include "support/ZlibBombs.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -228,6 +231,62 @@ TEST(DataPacket, CompressedBodyMustInflateToItsStatedLength) {
     QByteArray corrupt = packet;
     corrupt[corrupt.size() - 1] = static_cast<char>(corrupt[corrupt.size() - 1] ^ 0x55);
     EXPECT_THROW(DecodeDataPacket(corrupt), EDataPacketError);
+}
+
+// The message of the decoder's refusal; empty when it decodes.
+QString RefusalOf(const QByteArray& packet) {
+    try {
+        DecodeDataPacket(packet);
+    } catch (const EDataPacketError& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+TEST(DataPacket, SmallPacketsThatWouldFillMemoryAreRefusedBeforeAllocating) {
+    // 8 KB that inflate to 8 MB of null marks for 64 million cells.
+    const QByteArray bomb = test::PacketBomb(256, 250'000, 8'003'000);
+    ASSERT_LT(bomb.size(), 10'000);
+    EXPECT_TRUE(RefusalOf(bomb).contains(
+        QRegularExpression(QStringLiteral("row count 250000 out of proportion at byte \\d+"))))
+        << RefusalOf(bomb).toStdString();
+    // The cap holds for a packet whose null marks would be all there.
+    const quint64 rows = DataPacketMaxCells / 8 + 1;
+    EXPECT_TRUE(RefusalOf(test::PacketBomb(8, rows, rows + 100)).contains(u"row count"));
+    // Null cells take a bit each: a packet of mostly Nulls has more cells than bytes.
+    TFieldDefList fields;
+    for (int i = 0; i < 16; ++i)
+        fields.push_back({u"F%1"_s.arg(i), ftInteger});
+    TDataPacketWriter sparse(fields);
+    const std::vector<QVariant> nulls(16);
+    for (int row = 0; row < 1000; ++row)
+        sparse.AddRow(nulls);
+    const QByteArray packet = sparse.Finish();
+    EXPECT_LT(packet.size(), 16'000);
+    EXPECT_EQ(DecodeDataPacket(packet).Cells.size(), 16'000u);
+    // A reader's own limit on the inflated body.
+    EXPECT_THROW(DecodeDataPacket(test::PacketBomb(1, 1, 2'000'000), 1'000'000), EDataPacketError);
+}
+
+TEST(DataPacket, DatesOutsideYearsOneToNineThousandAreRefused) {
+    TDataPacketWriter writer({{u"At"_s, ftDateTime}, {u"Day"_s, ftDate}});
+    writer.AddRow(
+        {QVariant::fromValue(EncodeDate(2024, 5, 1)), QVariant::fromValue(EncodeDate(2024, 5, 1))});
+    const QByteArray packet = writer.Finish();
+    const qsizetype dayAt = packet.size() - 4;
+    const qsizetype atAt = dayAt - 8;
+    EXPECT_EQ(RefusalOf(packet), QString());
+    for (const double days :
+         {1e300, -1e300, std::nan(""), MaxDateTimeValue + 1.5, MinDateTimeValue - 1.5}) {
+        QByteArray bad = packet;
+        bad.replace(atAt, 8, QByteArray(reinterpret_cast<const char*>(&days), 8));
+        EXPECT_TRUE(RefusalOf(bad).contains(u"无效的日期时间")) << days;
+    }
+    for (const qint32 day : {qint32(MaxDateTimeValue) + 1, std::numeric_limits<qint32>::min()}) {
+        QByteArray bad = packet;
+        bad.replace(dayAt, 4, le32(static_cast<quint32>(day)));
+        EXPECT_TRUE(RefusalOf(bad).contains(u"无效的日期时间")) << day;
+    }
 }
 
 }  // namespace

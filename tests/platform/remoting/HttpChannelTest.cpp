@@ -2,12 +2,18 @@
 
 #include "LoopbackServer.h"
 #include "RawSocket.h"
+#include "platform/remoting/RelayToken.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
 
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace yb {
@@ -26,7 +32,10 @@ TEST(HttpChannel, PostsTheBodyAndReusesTheConnection) {
     THttpChannel channel;
     // "LocalHost" must reach a server bound to 127.0.0.1 only.
     channel.SetTargetUrl(url("LocalHost", server.Port()));
-    const QByteArray body("\x00\x01" "binary\xff", 9);
+    const QByteArray body(
+        "\x00\x01"
+        "binary\xff",
+        9);
     EXPECT_EQ(channel.Dispatch(body), QByteArray("answer:") + body);
     EXPECT_EQ(server.LastPath(), "/bin");
     EXPECT_EQ(channel.Dispatch(QByteArray(100'000, 'x')).size(), 100'007);
@@ -118,6 +127,118 @@ TEST(HttpChannel, TimeOutsDefaultAndReset) {
     channel.SetReadTimeout(0);
     EXPECT_EQ(channel.ConnectTimeout(), 999);
     EXPECT_EQ(channel.ReadTimeout(), 60000);
+}
+
+}  // namespace
+}  // namespace yb
+
+namespace yb {
+namespace {
+
+// Peak resident memory of this process, in bytes.
+qint64 PeakMemory() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ')[0].toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// Accepts one connection, reads the request's first bytes and hands the socket to `answer`
+// until the client goes away.
+class TScriptedServer {
+public:
+    explicit TScriptedServer(std::function<void(int fd)> answer)
+        : listener_(test::listenLoopback(4, port_)) {
+        thread_ = std::thread([this, answer = std::move(answer)] {
+            test::TSocket client(::accept(listener_.fd(), nullptr, nullptr));
+            char buffer[4096];
+            (void)::recv(client.fd(), buffer, sizeof buffer, 0);
+            answer(client.fd());
+        });
+    }
+    ~TScriptedServer() { thread_.join(); }
+    int Port() const { return port_; }
+
+private:
+    int port_ = 0;
+    test::TSocket listener_;
+    std::thread thread_;
+};
+
+bool SendAll(int fd, const QByteArray& bytes) {
+    return ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) ==
+           bytes.size();
+}
+
+TEST(HttpChannel, SendsTheTokenOfTheServerOnItsPort) {
+    test::TempDir runtime;
+    const test::ScopedEnv env("YB_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    std::vector<std::string> given;
+    test::TLoopbackServer server([&](const httplib::Request& req, httplib::Response& res) {
+        given.push_back(req.has_header("X-Yb-Token") ? req.get_header_value("X-Yb-Token") : "-");
+        test::SetBody(res, "ok");
+    });
+    THttpChannel channel;
+    channel.SetTargetUrl(url("127.0.0.1", server.Port()));
+    channel.Dispatch("a");  // no token file: no header
+    const QByteArray token = CreateRelayToken(server.Port());
+    CreateRelayToken(server.Port() + 1);  // another server's
+    channel.Dispatch("b");
+    const QByteArray renewed = CreateRelayToken(server.Port());  // a restarted server
+    channel.Dispatch("c");
+    ASSERT_EQ(given.size(), 3u);
+    EXPECT_EQ(given[0], "-");
+    EXPECT_EQ(given[1], token.toStdString());
+    EXPECT_EQ(given[2], renewed.toStdString());
+    EXPECT_NE(token, renewed);
+}
+
+TEST(HttpChannel, ADrippingServerCannotHoldACallPastBothTimeOuts) {
+    std::atomic<bool> done{false};
+    TScriptedServer server([&](int fd) {
+        if (!SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")) return;
+        // One byte every 400 ms: each one well within the read time-out.
+        for (int i = 0; i < 50 && !done; ++i) {
+            if (!SendAll(fd, "x")) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+    THttpChannel channel;
+    channel.SetConnectTimeout(500);
+    channel.SetReadTimeout(1000);
+    channel.SetTargetUrl(url("127.0.0.1", server.Port()));
+    const auto start = std::chrono::steady_clock::now();
+    expectFailure(channel, TTransportFailure::ReadTimeout, "EIdReadTimeout", QString());
+    done = true;
+    // The deadline is 1.5 s; the drip alone would last 20 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(HttpChannel, AnswersAboveTheCapAreRefusedWhileTheyArrive) {
+    // Announced: refused at the header.
+    TScriptedServer announced(
+        [](int fd) { SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\n"); });
+    THttpChannel channel;
+    channel.SetTargetUrl(url("127.0.0.1", announced.Port()));
+    expectFailure(channel, TTransportFailure::Other, "ETransportError",
+                  QStringLiteral("服务器返回的数据过大"));
+
+    // Endless chunks: refused at the cap, the memory stays near it.
+    const qint64 before = PeakMemory();
+    TScriptedServer endless([](int fd) {
+        if (!SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
+        const QByteArray chunk = "100000\r\n" + QByteArray(0x100000, 'z') + "\r\n";
+        while (SendAll(fd, chunk)) {
+        }
+    });
+    THttpChannel second;
+    second.SetTargetUrl(url("127.0.0.1", endless.Port()));
+    expectFailure(second, TTransportFailure::Other, "ETransportError",
+                  QStringLiteral("服务器返回的数据过大"));
+    EXPECT_LT(PeakMemory() - before, qint64(THttpChannel::MaxAnswerSize) * 3 / 2);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "platform/win/DateTime.h"
 
+#include "platform/win/SysUtils.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace yb {
 namespace {
@@ -31,6 +36,25 @@ TEST(DateTime, RoundingUpToMidnightMovesToTheNextDay) {
     const TDateTime almost(EncodeDate(2008, 5, 17).Value + 0.9999999999);
     EXPECT_EQ(ToQDate(almost), QDate(2008, 5, 18));
     EXPECT_EQ(ToQTime(almost), QTime(0, 0));
+}
+
+TEST(DateTime, ValuesOutsideYearsOneToNineThousandAreAConversionError) {
+    EXPECT_EQ(ToQDate(TDateTime(MinDateTimeValue)), QDate(1, 1, 1));
+    EXPECT_EQ(ToQDateTime(TDateTime(MaxDateTimeValue + 0.5)),
+              QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC));
+    for (const double days :
+         {1e300, -1e300, MaxDateTimeValue + 1, MinDateTimeValue - 1,
+          std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(days);
+        try {
+            ToQDateTime(TDateTime(days));
+            ADD_FAILURE() << "converted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("无效的日期时间"));
+        }
+        EXPECT_THROW(SplitDateTime(TDateTime(days)), EConvertError);
+        EXPECT_FALSE(IsValidDateTime(TDateTime(days)));
+    }
 }
 
 }  // namespace

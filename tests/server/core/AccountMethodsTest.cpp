@@ -374,3 +374,128 @@ TEST_F(InProcessServer, ChildAccountsAreFiledOnceAndShowTheirCharges) {
 
 }  // namespace
 }  // namespace yb
+
+namespace yb {
+namespace {
+
+using test::InProcessServer;
+using test::Table;
+
+// The message of the exception the call raises; empty when none.
+template <typename Call>
+QString ErrorOf(Call&& call) {
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+const QString AdminMobile = QStringLiteral("13800000001");
+const QString OperatorMobile = QStringLiteral("13912340000");
+
+TEST_F(InProcessServer, AccountPasswordGoesOnlyToTheToolWindowAndTheAdministrator) {
+    MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
+    QString runDb;
+    ASSERT_TRUE(
+        relay().ybSetAccount(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("T"), 3, runDb));
+    const auto password = [this] {
+        QString account, password, runDb;
+        int interval = 0;
+        bool isRun = false;
+        EXPECT_TRUE(relay().ybGetAccount(account, password, runDb, interval, isRun));
+        EXPECT_EQ(account, AdminMobile);
+        return password;
+    };
+    EXPECT_EQ(password(), QStringLiteral("acc-a"));  // nobody signed in: the tool window
+    SignIn(AdminMobile, QString(), QStringLiteral("张三"), QStringLiteral("pw-1"));
+    EXPECT_EQ(password(), QString());
+    SignIn(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("管理员"), QStringLiteral("acc-a"));
+    EXPECT_EQ(password(), QStringLiteral("acc-a"));
+}
+
+TEST_F(InProcessServer, SentPasswordWaitsBesideTheOldOneUntilItIsUsed) {
+    MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
+    const auto signsIn = [this](const QString& password) {
+        QVariant info;
+        EXPECT_TRUE(relay().ybAccVerifyMobile(AdminMobile, password, info));
+        return Table(info).RowCount == 1;
+    };
+    ASSERT_TRUE(relay().ybRegetPassword(AdminMobile));
+    ASSERT_EQ(Outbox().size(), 1);
+    const QString sent = LastCode(Outbox());
+    ASSERT_EQ(sent.size(), 6);
+    // Whoever asked, the owner still signs in with the old password.
+    EXPECT_TRUE(signsIn(QStringLiteral("acc-a")));
+    EXPECT_TRUE(relay().ybAccVerify(AdminMobile, QStringLiteral("acc-a")));
+    // The sent one works and from then on replaces it, for the account too.
+    EXPECT_TRUE(signsIn(sent));
+    EXPECT_FALSE(signsIn(QStringLiteral("acc-a")));
+    EXPECT_FALSE(relay().ybAccVerify(AdminMobile, QStringLiteral("acc-a")));
+    EXPECT_TRUE(relay().ybAccVerify(AdminMobile, sent));
+
+    // A sent password that waits longer than a day is void.
+    ASSERT_TRUE(relay().ybRegetPassword(OperatorMobile));
+    const QString late = LastCode(Outbox());
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QDateTime::currentDateTime().addDays(2).toString(
+                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    QVariant info;
+    EXPECT_TRUE(relay().ybAccVerifyMobile(OperatorMobile, late, info));
+    EXPECT_EQ(Table(info).RowCount, 0);
+    EXPECT_TRUE(relay().ybAccVerifyMobile(OperatorMobile, QStringLiteral("pw-1"), info));
+    EXPECT_EQ(Table(info).RowCount, 1);
+}
+
+TEST_F(InProcessServer, GuessingIsRefusedForAMinuteAfterFiveFailures) {
+    MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
+    ConfigureQueryDb();
+    const auto at = [this](const char* time) {
+        Control(QStringLiteral("clock"), {{QStringLiteral("time"), QString::fromLatin1(time)}});
+    };
+    const auto rows = [this](const QString& mobile, const QString& password) {
+        QVariant info;
+        EXPECT_TRUE(relay().ybAccVerifyMobile(mobile, password, info));
+        return Table(info).RowCount;
+    };
+    const QString tooMany = QStringLiteral("尝试次数过多，请稍后再试！");
+
+    at("2024-05-01 10:00:00");
+    for (int i = 0; i < 5; ++i) {
+        at(QStringLiteral("2024-05-01 10:00:%1").arg(i * 10, 2, 10, QLatin1Char('0')).toLatin1());
+        EXPECT_EQ(rows(OperatorMobile, QStringLiteral("wrong")), 0);
+    }
+    at("2024-05-01 10:00:45");
+    EXPECT_TRUE(ErrorOf([&] { rows(OperatorMobile, QStringLiteral("wrong")); }).contains(tooMany));
+    EXPECT_TRUE(ErrorOf([&] { rows(OperatorMobile, QStringLiteral("pw-1")); }).contains(tooMany));
+    EXPECT_EQ(rows(AdminMobile, QStringLiteral("acc-a")), 1);  // another mobile is unaffected
+    at("2024-05-01 10:01:39");
+    EXPECT_TRUE(ErrorOf([&] { rows(OperatorMobile, QStringLiteral("pw-1")); }).contains(tooMany));
+    at("2024-05-01 10:01:41");  // 60 s after the last failure
+    EXPECT_EQ(rows(OperatorMobile, QStringLiteral("pw-1")), 1);
+    // The success cleared the count: one failure is no longer refused.
+    EXPECT_EQ(rows(OperatorMobile, QStringLiteral("wrong")), 0);
+    EXPECT_EQ(rows(OperatorMobile, QStringLiteral("pw-1")), 1);
+
+    // The account check and the ERP user check count the same way.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(relay().ybAccVerify(AdminMobile, QStringLiteral("wrong")));
+    EXPECT_TRUE(ErrorOf([&] {
+                    relay().ybAccVerify(AdminMobile, QStringLiteral("acc-a"));
+                }).contains(tooMany));
+    const auto checkErpUser = [this](const char* password) {
+        return relay().trlOpenSql(
+            QStringLiteral(" DECLARE @IsValid BIT  EXEC YB_CheckSuperUser '00001', '%1', "
+                           "@IsValid OUTPUT  SELECT @IsValid ")
+                .arg(QLatin1String(password)));
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(Table(checkErpUser("nope")).Cell(0, 0).toBool());
+    EXPECT_TRUE(ErrorOf([&] { checkErpUser("erp123"); }).contains(tooMany));
+    at("2024-05-01 10:03:00");
+    EXPECT_TRUE(Table(checkErpUser("erp123")).Cell(0, 0).toBool());
+}
+
+}  // namespace
+}  // namespace yb

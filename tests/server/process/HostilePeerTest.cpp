@@ -1,0 +1,280 @@
+// The server against callers that don't play by the rules: without the token, with bombs,
+// slow headers, forged log lines, heavy SQL, and a second server on the same data folder.
+
+#include "DemoServerFixture.h"
+#include "client/service/ybRelayIntf.h"
+#include "platform/remoting/BinMessage.h"
+#include "platform/remoting/HttpChannel.h"
+#include "support/TestSupport.h"
+#include "support/ZlibBombs.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace yb {
+namespace {
+
+using test::ErrorOf;
+using test::ServerProcess;
+using RunningServer = test::DemoServerTest;
+
+// Peak resident memory of a process, in bytes.
+qint64 PeakMemoryOf(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ')[0].toLongLong() * 1024;
+    }
+    return 0;
+}
+
+constexpr qint64 MemoryAllowance = 100LL * 1024 * 1024;
+
+int LinesWith(const QByteArray& log, const char* text) {
+    int count = 0;
+    for (const QByteArray& line : log.split('\n'))
+        count += line.contains(text) ? 1 : 0;
+    return count;
+}
+
+unsigned ModeOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return 0;
+    return status.st_mode & 0777;
+}
+
+// Connects, sends `request` and answers what comes back until the server closes.
+QByteArray RawAnswer(int port, const QByteArray& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        ::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) ==
+            request.size()) {
+        char buffer[4096];
+        pollfd wait{fd, POLLIN, 0};
+        while (::poll(&wait, 1, 10'000) > 0) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            answer.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+TEST(HostilePeer, OnlyCallersWithTheServersTokenAreAnswered) {
+    ServerProcess server;
+    const QString tokenFile = QDir(server.RuntimeFolder())
+                                  .filePath(QStringLiteral("mvServer-%1.token").arg(server.Port()));
+    EXPECT_EQ(server.Token().size(), 64);
+    EXPECT_EQ(ModeOf(tokenFile), 0600u);
+
+    // The relay client finds the token itself.
+    TcrROClient client;
+    client.GetService(server.Host(), server.Port());
+    EXPECT_TRUE(client.GetRelayService()->ybIsNullConfig());
+
+    QByteArray foreignToken;
+    {
+        ServerProcess other;
+        foreignToken = other.Token();
+    }
+    httplib::Client raw("127.0.0.1", server.Port());
+    const auto bare = raw.Post("/bin", "x", "application/octet-stream");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->status, 403);
+    EXPECT_TRUE(bare->body.empty());
+    EXPECT_EQ(server.Status(QStringLiteral("POST"), QStringLiteral("/bin"), "x", foreignToken),
+              403);
+    EXPECT_EQ(server.Status(QStringLiteral("POST"), QStringLiteral("/test/calls"), "{}",
+                            QByteArray("wrong")),
+              403);
+    // Refused on the headers alone: the announced body is never waited for.
+    EXPECT_TRUE(RawAnswer(server.Port(),
+                          "POST /bin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                          "Content-Length: 68157440\r\n\r\n")
+                    .startsWith("HTTP/1.1 403 "));
+    EXPECT_EQ(LinesWith(test::readFile(server.LogFile()), "refused"), 4);
+    EXPECT_EQ(server.CallCount(QStringLiteral("ybIsNullConfig")), 1);
+
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_FALSE(QFile::exists(tokenFile));
+}
+
+TEST(HostilePeer, ASecondServerOnTheSameDataFolderExitsWithCode3) {
+    ServerProcess first;
+    test::TempDir folders;
+    const test::ServerRun second = ServerProcess::RunToExit(
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+         first.DataFolder()},
+        ServerProcess::Environment(folders.filePath(QStringLiteral("runtime")),
+                                   folders.filePath(QStringLiteral("registry"))));
+    EXPECT_EQ(second.ExitCode, 3);
+    EXPECT_TRUE(second.Errors.contains(first.DataFolder())) << second.Errors.toStdString();
+    EXPECT_EQ(first.Status(QStringLiteral("POST"), QStringLiteral("/other")), 404);  // still up
+}
+
+// Sends the raw bytes as a relay request with the server's token; answers the decoded answer.
+TBinMessage Post(const ServerProcess& server, const QByteArray& bytes) {
+    THttpChannel channel;
+    channel.SetTargetUrl(server.Url());
+    TBinMessage answer;
+    answer.Load(channel.Dispatch(bytes));
+    return answer;
+}
+
+TEST_F(RunningServer, RequestBombsAndForgedNamesAreRefusedWithBoundedMemory) {
+    EXPECT_FALSE(relay().ybIsNullConfig());
+    const qint64 idle = PeakMemoryOf(server.ProcessId());
+    ASSERT_GT(idle, 0);
+
+    // A few hundred bytes: a packet of 48 MiB of null marks, in a compressed request.
+    TBinMessage bomb;
+    bomb.SetUseCompression(true);
+    bomb.InitializeRequest(RelayLibraryName, RelayInterfaceName, "ybDatasetInsertIdentity");
+    bomb.Write("TableName", TROType::String, QStringLiteral("sms_Template_Type"));
+    bomb.Write("Data", TROType::Variant, test::PacketBomb(8, 48 << 20, 48 << 20));
+    bomb.Write("IdField", TROType::String, QStringLiteral("TypeId"));
+    const QByteArray bombBytes = bomb.Finalize();
+    EXPECT_LT(bombBytes.size(), 2000);
+    TBinMessage answer = Post(server, bombBytes);
+    EXPECT_EQ(answer.Kind(), TROMessageKind::Exception);
+    EXPECT_TRUE(answer.ExceptionMessage().contains(u"out of proportion"))
+        << answer.ExceptionMessage().toStdString();
+
+    // A packet whose compressed body claims 1 GiB, in proportion to its 1.1 MB: above what a
+    // request may hold, refused before inflating.
+    QByteArray claims("YBDP\x01\x01\x00\x00", 8);
+    test::AppendLE<quint32>(claims, 1u << 30);
+    claims.append(QByteArray(1'100'000, 'x'));
+    TBinMessage huge;
+    huge.InitializeRequest(RelayLibraryName, RelayInterfaceName, "ybDatasetInsertIdentity");
+    huge.Write("TableName", TROType::String, QStringLiteral("sms_Template_Type"));
+    huge.Write("Data", TROType::Variant, claims);
+    huge.Write("IdField", TROType::String, QStringLiteral("TypeId"));
+    answer = Post(server, huge.Finalize());
+    EXPECT_EQ(answer.Kind(), TROMessageKind::Exception);
+    EXPECT_TRUE(answer.ExceptionMessage().contains(u"body length"))
+        << answer.ExceptionMessage().toStdString();
+
+    // About 200 KB that inflate to 200 MiB.
+    QByteArray inflating("YBRM\x01\x01", 6);
+    test::AppendLE<quint32>(inflating, 200u << 20);
+    inflating.append(test::DeflateWithZeros("\x01\x07ybRelay", (200 << 20) - 9));
+    EXPECT_LT(inflating.size(), 250'000);
+    answer = Post(server, inflating);
+    EXPECT_EQ(answer.Kind(), TROMessageKind::Exception);
+    EXPECT_EQ(answer.ExceptionMessage(), QStringLiteral("无效的中继消息：长度超出上限"));
+
+    // A method name that would start a line of its own in the log.
+    TBinMessage forged;
+    forged.InitializeRequest(RelayLibraryName, RelayInterfaceName,
+                             "ybIsNullConfig\r\n2024-01-01 00:00:00 forged entry");
+    EXPECT_EQ(Post(server, forged.Finalize()).Kind(), TROMessageKind::Exception);
+
+    EXPECT_FALSE(relay().ybIsNullConfig());  // still answering
+    EXPECT_LT(PeakMemoryOf(server.ProcessId()) - idle, MemoryAllowance);
+    const QByteArray log = test::readFile(server.LogFile());
+    EXPECT_TRUE(log.contains("ybIsNullConfig\\r\\n2024-01-01 00:00:00 forged entry"));
+    for (const QByteArray& line : log.split('\n'))
+        EXPECT_FALSE(line.startsWith("2024-01-01 00:00:00 forged")) << line.toStdString();
+}
+
+TEST_F(RunningServer, HeavySqlIsRefusedWithBoundedMemory) {
+    EXPECT_FALSE(relay().ybIsNullConfig());
+    const qint64 idle = PeakMemoryOf(server.ProcessId());
+    for (const char* sql :
+         {"SELECT fts3_tokenizer('simple')", "SELECT printf('%.*c', 900000000, 'x')",
+          "SELECT randomblob(300000000)", "SELECT load_extension('x')"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_TRUE(ErrorOf([&] {
+                        relay().ybOpenSql(QString::fromLatin1(sql));
+                    }).startsWith(u"服务器返回错误："));
+    }
+    EXPECT_LT(PeakMemoryOf(server.ProcessId()) - idle, MemoryAllowance);
+    EXPECT_FALSE(relay().ybIsNullConfig());
+
+    // The server's own files are its user's only, the journal files included.
+    for (const QString& name :
+         QDir(server.DataFolder()).entryList({QStringLiteral("*.db*")}, QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ModeOf(QDir(server.DataFolder()).filePath(name)) & 077, 0u);
+    }
+}
+
+TEST(HostilePeer, SlowHeadersAreCutOffAndDoNotHoldUpOtherCallers) {
+    ServerProcess server;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> drips;
+    std::vector<qint64> closedAfterMs(8, -1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 8; ++i) {
+        drips.emplace_back([&, i] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<uint16_t>(server.Port()));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+                const QByteArray start = "POST /bin HTTP/1.1\r\nX-Pad: ";
+                ::send(fd, start.constData(), static_cast<size_t>(start.size()), MSG_NOSIGNAL);
+                // One byte every 300 ms, until the server closes the connection.
+                while (!stop) {
+                    if (::send(fd, "a", 1, MSG_NOSIGNAL) != 1) break;
+                    pollfd wait{fd, POLLIN, 0};
+                    if (::poll(&wait, 1, 300) > 0) {
+                        char byte = 0;
+                        if (::recv(fd, &byte, 1, 0) <= 0) break;
+                    }
+                }
+                if (!stop) closedAfterMs[static_cast<std::size_t>(i)] = clock.elapsed();
+            }
+            ::close(fd);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A caller meanwhile is answered before any of the slow ones is cut off.
+    TcrROClient client;
+    client.GetService(server.Host(), server.Port());
+    EXPECT_TRUE(client.GetRelayService()->ybIsNullConfig());
+    EXPECT_LT(clock.elapsed(), 3000);
+
+    const QDeadlineTimer deadline(15'000);
+    while (!deadline.hasExpired() && std::count(closedAfterMs.begin(), closedAfterMs.end(), -1) > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    for (std::thread& drip : drips)
+        drip.join();
+    for (const qint64 ms : closedAfterMs) {
+        EXPECT_GE(ms, 4000);  // the header limit is 5 s
+        EXPECT_LT(ms, 10'000);
+    }
+    EXPECT_TRUE(client.GetRelayService()->ybIsNullConfig());
+}
+
+}  // namespace
+}  // namespace yb

@@ -4,6 +4,7 @@
 // one of them.
 
 #include "client/shell/ybFormIntf.h"
+#include "platform/ui/Grids.h"
 
 #include <QString>
 
@@ -11,7 +12,6 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 
 namespace yb {
 
@@ -36,7 +36,7 @@ public:
                             QString& sAccount) const;
 
     QLabel* lblNote;
-    QTableWidget* grdAccount;
+    TStringGrid* grdAccount;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 

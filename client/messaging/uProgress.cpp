@@ -31,16 +31,31 @@ TfrmProgress::TfrmProgress(QWidget* parent)
 TfrmProgress::~TfrmProgress() = default;
 
 int TfrmProgress::Maximum() const {
-    return ui_->pbProgress->maximum();
+    return maximum_;
 }
 
 int TfrmProgress::Position() const {
-    return ui_->pbProgress->value();
+    return position_;
 }
 
-void TfrmProgress::SetProgress(int maximum, int position) {
-    ui_->pbProgress->setMaximum(maximum);
-    ui_->pbProgress->setValue(position);
+bool TfrmProgress::SetProgress(int maximum, int position) {
+    maximum_ = maximum;
+    position_ = position;
+    QProgressBar* bar = ui_->pbProgress;
+    const auto percent = [maximum](int value) {
+        return maximum <= 0 ? 0 : static_cast<int>(qint64(value) * 100 / maximum);
+    };
+    // The bar paints at once when it moves: it follows whole percents, at most every few
+    // milliseconds, so that a loop of many steps spends its time on its work.
+    const bool moved =
+        bar->maximum() != maximum || position == maximum || position < bar->value() ||
+        !painted_.isValid() ||
+        (percent(position) != percent(bar->value()) && painted_.elapsed() >= kPaintIntervalMs);
+    if (!moved) return false;
+    if (bar->maximum() != maximum) bar->setMaximum(maximum);
+    bar->setValue(position);
+    painted_.start();
+    return true;
 }
 
 void ShowProgress(const QString& caption, int maximum, int position) {
@@ -56,11 +71,12 @@ void ShowProgress(const QString& caption, int maximum, int position) {
             state.Disabled = active;
             if (active) active->setEnabled(false);
         }
-        state.Form->SetProgress(maximum, position);
-        if (state.Form->isVisible()) {
-            state.Form->raise();
-        } else {
+        const bool moved = state.Form->SetProgress(maximum, position);
+        if (!state.Form->isVisible()) {
             state.Form->show();
+        } else if (moved) {
+            // Brought to the front as the bar moves, not at every one of many steps.
+            state.Form->raise();
         }
         if (position == maximum) {
             if (state.Disabled) state.Disabled->setEnabled(true);

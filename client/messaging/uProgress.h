@@ -3,6 +3,7 @@
 // The shared progress window of long loops (merging receivers, importing, saving).
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -20,10 +21,16 @@ public:
 
     int Maximum() const;
     int Position() const;
-    void SetProgress(int maximum, int position);
+    // True when the bar was drawn anew.
+    bool SetProgress(int maximum, int position);
 
 private:
+    static constexpr int kPaintIntervalMs = 20;
+
     std::unique_ptr<Ui::TfrmProgress> ui_;
+    int maximum_ = 0;
+    int position_ = 0;
+    QElapsedTimer painted_;
 };
 
 // The first call opens the window with the caption and disables the window that is active

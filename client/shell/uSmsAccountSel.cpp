@@ -2,11 +2,10 @@
 
 #include "platform/data/DB.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
+#include "ui_uSmsAccountSel.h"
+
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace yb {
 
@@ -26,31 +25,21 @@ QString cellText(const TStringGrid& grid, int row, int column) {
 
 }  // namespace
 
-TfrmSmsAccountSel::TfrmSmsAccountSel(QWidget* parent) : TYbExceptionForm(parent) {
-    setWindowTitle(QStringLiteral("选择帐号"));
-    auto* layout = new QVBoxLayout(this);
-    auto* title = Named(new QLabel(QStringLiteral("选择帐号"), this), u"lblTitle");
-    lblNote =
-        Named(new QLabel(QStringLiteral("您的手机号对应多个短信帐号，请选择其中一个："), this),
-              u"lblNote");
-    grdAccount = Named(new TStringGrid(this), u"grdAccount");
-    btnOK = Named(new QPushButton(QStringLiteral("确定"), this), u"btnOK");
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), u"btnCancel");
-    btnOK->setDefault(true);
-    layout->addWidget(title);
-    layout->addWidget(lblNote);
-    layout->addWidget(grdAccount);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+TfrmSmsAccountSel::TfrmSmsAccountSel(QWidget* parent)
+    : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsAccountSel>()) {
+    ui_->setupUi(this);
+    lblNote = ui_->lblNote;
+    grdAccount = ui_->grdAccount;
+    btnOK = ui_->btnOK;
+    btnCancel = ui_->btnCancel;
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ConnectGuarded(grdAccount, &QAbstractItemView::doubleClicked, this,
                    &TfrmSmsAccountSel::grdAccountDblClick);
     FormCreate();
 }
+
+TfrmSmsAccountSel::~TfrmSmsAccountSel() = default;
 
 void TfrmSmsAccountSel::FormCreate() {
     TStringGridModel& grid = grdAccount->Model();

@@ -1,13 +1,18 @@
 #include "MessagingTestSupport.h"
 
+#include "client/ClientTestSupport.h"
+#include "client/shell/FormKitTestSupport.h"
+
 #include "client/messaging/uProgress.h"
 #include "platform/win/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QTest>
 
 namespace yb {
@@ -402,6 +407,166 @@ TEST_F(SendWindowTest, TypingNumbersIntoTheGridAndSavingAReceiver) {
                                    "and Mobile = '13912345601' and OperId = %1")
                         .arg(OperatorId())),
               1);
+}
+
+TEST_F(SendWindowTest, ControlsCarryTheirCaptionsAndHints) {
+    struct Case {
+        const char* Name;
+        QString Text;
+        QString Hint;
+    };
+    const Case cases[] = {
+        {"lblTitle", u"发送短信"_qs, {}},
+        {"lblRemainingTitle", u"可用短信条数"_qs, {}},
+        {"gbSmsRecord", u"短信记录"_qs, {}},
+        {"gbReceivers", u"收信人:"_qs, {}},
+        {"btnAddContactor", u"从通讯录选择"_qs, {}},
+        {"btnDeleteContactor", u"删除"_qs, {}},
+        {"BtnSelectSmsGroup", u"选择电网"_qs, {}},
+        {"btnAddTrelm", u"从Brellow选择"_qs, {}},
+        {"btnImport", u"导入群发"_qs, {}},
+        {"lblPartsTitle", u"本次短信条数："_qs, {}},
+        {"lblMobile", u"手  机 [0]"_qs, u"手机短信长度69个字，拆分时按64个字拆分（添加序号）"_qs},
+        {"lblTelecom", u"小灵通 [0]"_qs,
+         u"小灵通短信长度58个字，拆分时按53个字拆分（添加序号）"_qs},
+        {"lblSplitNote", u"拆分规则：手机短信按64个字拆分,小灵通短信按53个字拆分"_qs, {}},
+        {"btnSend", u"发送(&S)"_qs, {}},
+        {"btnClose", u"关闭(&C)"_qs, {}},
+        {"btnTemplate", u"短信模板(&M)"_qs, {}},
+        {"btnHelp", u"帮助"_qs, {}},
+        {"btnSmsRec", u"短信历史记录(&H)"_qs, {}},
+        {"chkUserSign", u"个人签名"_qs, u"使用签名"_qs},
+        {"BtnClearSmsRec", u"清除短信记录"_qs, {}},
+    };
+    SignatureOff();
+    bool checked = false;
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        checked = true;
+        EXPECT_EQ(form.windowTitle(), "发送短信");
+        EXPECT_EQ(SmsSendForm(), &form);
+        for (const Case& c : cases) {
+            EXPECT_EQ(Text(form, c.Name), c.Text) << c.Name;
+            if (!c.Hint.isEmpty())
+                EXPECT_EQ(Control<QWidget>(form, c.Name).toolTip(), c.Hint) << c.Name;
+        }
+        EXPECT_EQ(Control<QWidget>(form, "grdReceiver").toolTip(),
+                  "支持鼠标右键，将联系电话添加到通讯录中。");
+        EXPECT_EQ(Control<QWidget>(form, "cbSign").toolTip(), "选择签名");
+        QStringList items;
+        for (const QAction* action : Control<QMenu>(form, "popReceiver").actions())
+            items << action->objectName() + u'=' + action->text();
+        EXPECT_EQ(items, (QStringList{"nSaveReceiver=保存(&S)", "nDelete=删除(&D)"}));
+        EXPECT_TRUE(Control<QPlainTextEdit>(form, "memSmsRecord").isReadOnly());
+        // The grid starts with its title row and one row to type into.
+        EXPECT_EQ(Grid(form).RowCount(), 2);
+        EXPECT_EQ(Row(Grid(form), 0, Grid(form).ColCount()),
+                  (QStringList{"行号", "姓名", "手机号码"}));
+        form.resize(900, 500);
+        QApplication::processEvents();
+        EXPECT_NEAR(Control<QWidget>(form, "pnlMainRight").width(), 450, 20);
+    });
+    EXPECT_FALSE(ShowSmsSendForm({}, {}, {}, true, {}));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(SmsSendForm(), nullptr);
+}
+
+TEST_F(SendWindowTest, HistoryMemoShowsTheLogAndReceivedMessages) {
+    SignatureOff();
+    server_.Control(
+        u"seed-sql"_qs,
+        {{u"sql"_qs,
+          QStringLiteral("INSERT INTO Sms_Logs (Mobile, Content, SendTime, Type, OperID) "
+                         "VALUES ('13912345602', '收到了', '2024-05-16 09:00:00', '0', "
+                         "'%1'), ('张伟', '好的', '2024-05-16 09:05:00', '1', '%1')")
+              .arg(OperatorId())}});
+    QString shown, cleared;
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        form.AddReceivedMessage(u"13912345603"_qs, u"在吗"_qs, u"2024-05-17 08:00:00"_qs);
+        shown = Text(form, "memSmsRecord");
+        Click(form, "BtnClearSmsRec");
+        cleared = Text(form, "memSmsRecord");
+    });
+    EXPECT_TRUE(ShowSmsSendForm({}, {}, {}, true, {}) == false);
+    EXPECT_EQ(shown,
+              "2024-05-16 09:00:00 发自:13912345602\n收到了\n\n"
+              "2024-05-16 09:05:00 发给:张伟\n好的\n\n"
+              "2024-05-17 08:00:00 发自:13912345603\n在吗");
+    EXPECT_EQ(cleared, "");
+    EXPECT_EQ(GetSmsLog().Dataset().RecordCount(), 0);
+    EXPECT_EQ(
+        Count(
+            QStringLiteral("select count(*) from Sms_Logs where OperID = '%1'").arg(OperatorId())),
+        0);
+}
+
+TEST_F(SendWindowTest, NamesAndNumbersGivenAndPickedFromTemplatesAndHistory) {
+    SignatureOff();
+    SmsPickers().SelectTemplate = [](QString& text) {
+        text = u"模板内容"_qs;
+        return true;
+    };
+    SmsPickers().PickFromHistory = [](QString& mobiles, QString& content) {
+        mobiles = u"13900000005"_qs;
+        content = u"转发的内容"_qs;
+        return true;
+    };
+    QStringList rows;
+    int rowCount = 0;
+    std::pair<int, int> cell;
+    QString templated, picked;
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        TStringGridModel& grid = Grid(form);
+        for (int row = 1; row < grid.RowCount(); ++row)
+            rows << Row(grid, row, 3).join(u'|');
+        rowCount = grid.RowCount();
+        cell = {grid.Col(), grid.Row()};
+        Click(form, "btnTemplate");
+        templated = Text(form, "memContent");
+        Click(form, "btnSmsRec");
+        picked = Text(form, "memContent") + u'/' + Row(grid, 1, 3).join(u'|') + u'/' +
+                 QString::number(grid.RowCount());
+    });
+    ShowSmsSendForm(u"13900000001,13900000002"_qs, {}, {}, true, u"\"张 三\",李四"_qs);
+    EXPECT_EQ(rows, (QStringList{"1|张 三|13900000001", "2|李四|13900000002", "3||"}));
+    EXPECT_EQ(rowCount, 4);
+    EXPECT_EQ(cell, std::pair(2, 3));
+    EXPECT_EQ(templated, "模板内容");
+    EXPECT_EQ(picked, "转发的内容/1||13900000005/3");
+}
+
+TEST_F(SendWindowTest, InputMethodTextIsCutAtTheMemoLimit) {
+    int length = 0;
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        QPlainTextEdit& memo = Content(form);
+        memo.moveCursor(QTextCursor::End);
+        QInputMethodEvent commit;
+        commit.setCommitString(chars(20, u'多'));
+        QApplication::sendEvent(&memo, &commit);
+        length = static_cast<int>(memo.toPlainText().size());
+    });
+    // The signature "【演示】" is on: 395 characters fit.
+    ShowSmsSendForm({}, chars(390), {}, true, {});
+    EXPECT_EQ(length, 395);
+}
+
+TEST_F(SendWindowTest, ASettingsStoreThatCannotBeWrittenIsReportedAndTheWindowCloses) {
+    StoreSignChoice(u"-1"_qs, u"False"_qs);
+    const QString before = StoredSignChoice().second;
+    test::MakeReadableOnly(TRegistry::RootFile(TRegistryRoot::CurrentUser));
+    test::ScopedHookRecorder recorder;
+    bool shown = false;
+    {
+        const test::TScopedReader reader;
+        ASSERT_TRUE(reader.Ready());
+        const auto hook = Acting([&](TfrmSmsSend&) { shown = true; });
+        ShowSmsSendForm({}, {}, {}, true, {});
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(SmsSendForm(), nullptr);
+    ASSERT_EQ(recorder.Messages.size(), 1u);
+    EXPECT_TRUE(recorder.Messages[0].contains(u"OperParams"_qs))
+        << recorder.Messages[0].toStdString();
+    EXPECT_EQ(StoredSignChoice().second, before);
 }
 
 }  // namespace

@@ -446,8 +446,9 @@ TEST_F(SendWindowTest, ControlsCarryTheirCaptionsAndHints) {
         EXPECT_EQ(SmsSendForm(), &form);
         for (const Case& c : cases) {
             EXPECT_EQ(Text(form, c.Name), c.Text) << c.Name;
-            if (!c.Hint.isEmpty())
+            if (!c.Hint.isEmpty()) {
                 EXPECT_EQ(Control<QWidget>(form, c.Name).toolTip(), c.Hint) << c.Name;
+            }
         }
         EXPECT_EQ(Control<QWidget>(form, "grdReceiver").toolTip(),
                   "支持鼠标右键，将联系电话添加到通讯录中。");
@@ -486,7 +487,7 @@ TEST_F(SendWindowTest, HistoryMemoShowsTheLogAndReceivedMessages) {
         Click(form, "BtnClearSmsRec");
         cleared = Text(form, "memSmsRecord");
     });
-    EXPECT_TRUE(ShowSmsSendForm({}, {}, {}, true, {}) == false);
+    EXPECT_FALSE(ShowSmsSendForm({}, {}, {}, true, {})) << "the memo was cleared";
     EXPECT_EQ(shown,
               "2024-05-16 09:00:00 发自:13912345602\n收到了\n\n"
               "2024-05-16 09:05:00 发给:张伟\n好的\n\n"

@@ -471,6 +471,19 @@ TEST_F(SendWindowTest, ControlsCarryTheirCaptionsAndHints) {
     EXPECT_EQ(SmsSendForm(), nullptr);
 }
 
+TEST_F(SendWindowTest, ErpPartnersNeedTheQueryDatabaseAndItsSuperUserProcedure) {
+    SignatureOff();
+    QList<bool> enabled;
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        enabled << Control<QAbstractButton>(form, "btnAddTrelm").isEnabled();
+    });
+    ShowSmsSendForm({}, {}, {}, true, {});
+    server_.Control(u"procedure"_qs,
+                    {{u"name"_qs, u"YB_GetSuperUser"_qs}, {u"enabled"_qs, false}});
+    ShowSmsSendForm({}, {}, {}, true, {});
+    EXPECT_EQ(enabled, (QList<bool>{true, false}));
+}
+
 TEST_F(SendWindowTest, HistoryMemoShowsTheLogAndReceivedMessages) {
     SignatureOff();
     server_.Control(

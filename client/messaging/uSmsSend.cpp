@@ -627,7 +627,7 @@ void TfrmSmsSend::grdReceiverKeyPress(QChar& key) {
     if (grid.Col() == colName) {
         MoveToNextGridCell(grid, false);
     } else if (grid.Col() == colMobile) {
-        if (CheckMobileWithMessage(grid.Cells(colMobile, grid.Row()).trimmed()) < 0) return;
+        if (CheckMobile(grid.Cells(colMobile, grid.Row()).trimmed()) < 0) return;
         UpdateCounters(false);
         MoveToNextGridCell(grid, true);
         MoveToNextGridCell(grid, true);

@@ -401,8 +401,8 @@ TEST_F(SendWindowTest, TypingNumbersIntoTheGridAndSavingAReceiver) {
     ShowSmsSendForm({}, {}, {}, true, {});
     EXPECT_EQ(numbers, (QStringList{"13912345601", "139123456017"}));
     EXPECT_EQ(mobileCounter, "手  机 [1]");
-    EXPECT_EQ(BoxTexts(), (QStringList{"手机号码位数不正确。", "保存联系人成功！",
-                                       "姓名不能与已有联系人重复！"}));
+    EXPECT_EQ(BoxTexts(), (QStringList{"保存联系人成功！", "姓名不能与已有联系人重复！"}))
+        << "Enter on a bad number stops without a box";
     EXPECT_EQ(Count(QStringLiteral("select count(*) from sms_Contactor where FullName = '新朋友' "
                                    "and Mobile = '13912345601' and OperId = %1")
                         .arg(OperatorId())),
@@ -478,8 +478,7 @@ TEST_F(SendWindowTest, ErpPartnersNeedTheQueryDatabaseAndItsSuperUserProcedure) 
         enabled << Control<QAbstractButton>(form, "btnAddTrelm").isEnabled();
     });
     ShowSmsSendForm({}, {}, {}, true, {});
-    server_.Control(u"procedure"_qs,
-                    {{u"name"_qs, u"YB_GetSuperUser"_qs}, {u"enabled"_qs, false}});
+    server_.Control(u"procedure"_qs, {{u"name"_qs, u"YB_GetSuperUser"_qs}, {u"enabled"_qs, false}});
     ShowSmsSendForm({}, {}, {}, true, {});
     EXPECT_EQ(enabled, (QList<bool>{true, false}));
 }

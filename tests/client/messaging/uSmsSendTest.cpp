@@ -305,10 +305,16 @@ TEST_F(SendWindowTest, SignatureChoiceIsRestoredUsedAndRemembered) {
     server_.Control(u"fail"_qs,
                     {{u"method"_qs, u"YBGetSigns"_qs}, {u"lastError"_qs, u"签名不可用"_qs}});
     {
-        const auto hook = Acting([](TfrmSmsSend&) {});
+        // Without signatures the box can't be ticked.
+        const auto hook = Acting([&](TfrmSmsSend& form) {
+            auto& box = Control<QCheckBox>(form, "chkUserSign");
+            box.click();
+            used = box.isChecked();
+        });
         ShowSmsSendForm({}, {}, {}, true, {});
     }
-    EXPECT_EQ(BoxTexts(), QStringList{"签名不可用"});
+    EXPECT_FALSE(used);
+    EXPECT_EQ(BoxTexts(), (QStringList{"签名不可用", "没有个人签名！"}));
     EXPECT_EQ(StoredSignChoice(), std::pair(QString::number(zhang), u"False"_qs));
 }
 

@@ -285,13 +285,15 @@ TStringGrid::TStringGrid(QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setMinimumSectionSize(0);
     model_.SetView(this);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget* old, QWidget* now) { focusMoved(old, now); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget* old, QWidget* now) { focusMoved(old, now); });
     GridLayoutChanged();
     GridCursorChanged();
 }
 
 TStringGrid::~TStringGrid() {
+    // Focus moves while the widget goes; the handlers must not run on a grid half gone.
+    disconnect(focusConnection_);
     model_.SetView(nullptr);
     setModel(nullptr);
 }

@@ -185,6 +185,7 @@ private:
 
     TStringGridModel model_;
     std::unique_ptr<TStringGridAdapter> adapter_;
+    QMetaObject::Connection focusConnection_;
     bool syncing_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include "client/ybClient.h"
 
+#include "client/messaging/uSmsSend.h"
 #include "client/shell/ybAppServer.h"
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/Application.h"
@@ -72,9 +73,10 @@ void AddDockedMenuEntries(IybMenuItem* parent, const std::vector<TDockedMenuEntr
     }
 }
 
-void WireWindows(TybWindows& /*windows*/) {
-    // One line per window that the command layer opens, as its module lands, e.g.
-    //   windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, true); };
+void WireWindows(TybWindows& windows) {
+    // One line per window that the command layer opens, and per picker that the send
+    // window opens (SmsPickers()), as its module lands.
+    windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, {}, true, {}); };
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

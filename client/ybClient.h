@@ -35,8 +35,9 @@ TMenuItemRef AddDockedMenuItem(IybMenuItem* parent, const QString& caption,
 // Adds the entries below the parent, in order, each submenu below its head.
 void AddDockedMenuEntries(IybMenuItem* parent, const std::vector<TDockedMenuEntry>& entries);
 
-// Puts the windows of the library's modules into the command layer's window table; the
-// exports run it once. A window not wired yet leaves its commands stopping after their gates.
+// Puts the windows of the library's modules into the command layer's window table and the
+// send window's picker table; the exports run it once. A window not wired yet leaves its
+// commands stopping after their gates.
 void WireWindows(TybWindows& windows);
 
 // Run mode 2: DockedMenu below the host's item. Other modes: nothing.

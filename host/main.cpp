@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Print and dismiss the plug-in's boxes."));
     const QCommandLineOption dumpMenu(QStringLiteral("dump-menu"),
                                       QStringLiteral("Print the docked menu (mode 2)."));
-    const QCommandLineOption step(
-        QStringLiteral("step"),
-        QStringLiteral("A scripted step, in order: fill:<name>=<text>, press:<name> or "
-                       "menu:<caption>[/<caption>]."),
-        QStringLiteral("step"));
+    const QCommandLineOption step(QStringLiteral("step"),
+                                  QStringLiteral("A scripted step, in order: fill:<name>=<text>, "
+                                                 "cell:<grid>@<col>,<row>=<text>, press:<name> or "
+                                                 "menu:<caption>[/<caption>]."),
+                                  QStringLiteral("step"));
     parser.addOptions({mode, init1, init2, init3, host, erpInfo, erpUser, erpPassword, quit,
                        closeBoxes, dumpMenu, step});
     parser.process(app);

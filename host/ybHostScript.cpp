@@ -1,6 +1,7 @@
 #include "host/ybHostScript.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace yb {
 
@@ -38,6 +41,20 @@ std::optional<THostScriptStep> ParseHostScriptStep(const QString& text) {
         if (equals <= 0) return std::nullopt;
         return THostScriptStep{THostScriptStep::TKind::Fill, rest.left(equals),
                                rest.mid(equals + 1)};
+    }
+    if (kind == u"cell") {
+        // <grid>@<col>,<row>=<text>
+        const qsizetype at = rest.indexOf(u'@');
+        const qsizetype comma = rest.indexOf(u',', at + 1);
+        const qsizetype equals = rest.indexOf(u'=', comma + 1);
+        if (at <= 0 || comma < 0 || equals < 0) return std::nullopt;
+        bool colOk = false;
+        bool rowOk = false;
+        const int col = rest.mid(at + 1, comma - at - 1).toInt(&colOk);
+        const int row = rest.mid(comma + 1, equals - comma - 1).toInt(&rowOk);
+        if (!colOk || !rowOk || col < 0 || row < 1) return std::nullopt;
+        return THostScriptStep{THostScriptStep::TKind::Cell, rest.left(at), rest.mid(equals + 1),
+                               col, row};
     }
     if (kind == u"press") return THostScriptStep{THostScriptStep::TKind::Press, rest, {}};
     if (kind == u"menu") return THostScriptStep{THostScriptStep::TKind::Menu, rest, {}};
@@ -92,6 +109,14 @@ bool THostScript::apply(const THostScriptStep& step, QWidget* modal) {
                 edit->setText(step.Value);
                 return true;
             }
+            if (auto* memo = modal->findChild<QPlainTextEdit*>(step.Target)) {
+                memo->setPlainText(step.Value);
+                return true;
+            }
+            if (auto* memo = modal->findChild<QTextEdit*>(step.Target)) {
+                memo->setPlainText(step.Value);
+                return true;
+            }
             if (auto* combo = modal->findChild<QComboBox*>(step.Target)) {
                 if (combo->isEditable()) {
                     combo->setEditText(step.Value);
@@ -101,6 +126,15 @@ bool THostScript::apply(const THostScriptStep& step, QWidget* modal) {
                 return true;
             }
             return false;
+        }
+        case THostScriptStep::TKind::Cell: {
+            if (!modal) return false;
+            auto* grid = modal->findChild<QAbstractItemView*>(step.Target);
+            QAbstractItemModel* model = grid ? grid->model() : nullptr;
+            // The grid's title row is the view's header: cell row r is view row r - 1.
+            if (!model || step.Row - 1 >= model->rowCount() || step.Col >= model->columnCount())
+                return false;
+            return model->setData(model->index(step.Row - 1, step.Col), step.Value);
         }
         case THostScriptStep::TKind::Press: {
             if (!modal) return false;

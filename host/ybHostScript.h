@@ -2,7 +2,9 @@
 
 // Scripted input for unattended runs of the host: the steps act on the plug-in's dialogs and
 // on the docked menu in the order given, as a person would.
-//   fill:<objectName>=<text>   types into a line edit or combo box of the open dialog
+//   fill:<objectName>=<text>   types into a line edit, combo box or memo of the open dialog
+//   cell:<grid>@<col>,<row>=<text>  puts the text into a cell of a string grid of the open
+//                              dialog (row 0 is the grid's title row, so rows count from 1)
 //   press:<objectName>         clicks a button of the open dialog
 //   menu:<caption>[/<caption>] clicks a docked menu item (only while no dialog is open)
 // Boxes and dialogs that no pending step acts on are printed and dismissed when asked to.
@@ -20,10 +22,12 @@ class QWidget;
 namespace yb {
 
 struct THostScriptStep {
-    enum class TKind { Fill, Press, Menu };
+    enum class TKind { Fill, Cell, Press, Menu };
     TKind Kind = TKind::Fill;
     QString Target;  // object name, or the menu path
-    QString Value;   // the text of a fill step
+    QString Value;   // the text of a fill or cell step
+    int Col = 0;     // the cell of a cell step
+    int Row = 0;
 };
 
 // Nothing when the text is no step.

@@ -7,6 +7,7 @@
 #include "client/service/ybRelayIntf.h"
 #include "lib/mivra/mvROClient.h"
 #include "platform/data/DBClient.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SysUtils.h"
@@ -279,19 +280,6 @@ int SmsTextLength(const QString& text);
 // names is empty or as long as mobiles (else EAssertionFailed).
 QString BuildReceiverSummary(const QStringList& names, const QStringList& mobiles);
 
-// The cursor of a string grid, as the receiver grids move it.
-class IGridCursor {
-public:
-    virtual ~IGridCursor() = default;
-    virtual int ColCount() const = 0;
-    virtual int RowCount() const = 0;
-    virtual int FixedCols() const = 0;
-    virtual int ColWidth(int col) const = 0;
-    virtual int Col() const = 0;
-    virtual int Row() const = 0;
-    virtual void MoveTo(int col, int row) = 0;
-    virtual void AppendRow() = 0;  // one more row at the end
-};
 // Moves to the next cell of a visible column (width above 0): right, then to the next row's
 // first non-fixed column, and with appendRow past the last row into a new row. In the last
 // cell without appendRow the cursor stays. False, with nothing moved or added, when no

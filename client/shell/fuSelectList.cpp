@@ -1,32 +1,22 @@
 #include "client/shell/fuSelectList.h"
 
-#include <QHBoxLayout>
+#include "ui_fuSelectList.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace yb {
 
-TfmSelectList::TfmSelectList(QWidget* parent) : TYbExceptionForm(parent) {
+TfmSelectList::TfmSelectList(QWidget* parent)
+    : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfmSelectList>()) {
+    ui_->setupUi(this);
     setObjectName(QStringLiteral("fmSelectList"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    auto* layout = new QVBoxLayout(this);
-    lblTitle = Named(new QLabel(this), u"lblTitle");
-    layout->addWidget(lblTitle);
-    lvMemberList = Named(new QTreeWidget(this), u"lvMemberList");
-    lvMemberList->setRootIsDecorated(false);
-    lvMemberList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvMemberList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvMemberList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    layout->addWidget(lvMemberList, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOk = Named(new QPushButton(QStringLiteral("确定"), this), u"btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), u"btnCancel");
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    lblTitle = ui_->lblTitle;
+    lvMemberList = ui_->lvMemberList;
+    btnOk = ui_->btnOk;
+    btnCancel = ui_->btnCancel;
     // OK closes with OK in any case; a double click only when something is chosen.
     ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfmSelectList::btnOkClick);
     connect(btnOk, &QPushButton::clicked, this, [this] {

@@ -6,9 +6,15 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+
+namespace Ui {
+class TfmSelectList;
+}
 
 namespace yb {
 
@@ -49,6 +55,7 @@ protected:
 
 private:
     QList<TSelectedItem> selectedItems_;
+    std::unique_ptr<Ui::TfmSelectList> ui_;
 };
 
 }  // namespace yb

@@ -7,15 +7,13 @@
 #include "platform/ui/Screen.h"
 #include "platform/win/CommaText.h"
 
+#include "ui_uDBConnection.h"
+
 #include <QApplication>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace yb {
 
@@ -57,66 +55,21 @@ void TDropDownComboBox::showPopup() {
     QComboBox::showPopup();
 }
 
-TfrmDBConnection::TfrmDBConnection(QWidget* parent) : TYbExceptionForm(parent) {
-    setWindowTitle(QStringLiteral("查询帐套设置"));
-    auto* layout = new QVBoxLayout(this);
-    lblNote = Named(new QLabel(QStringLiteral("提示：请先录入sql数据库的用户名称和密码，选择你需要"
-                                              "进行查询的账套名称。"),
-                               this),
-                    u"lblNote");
-    lblWarning = Named(
-        new QLabel(
-            QStringLiteral("注意：在辅助工具中的相关功能可以将您的Brellow账套数据发送到指定"
-                           "手机，因此请确保设置中指定手机号码的准确性，避免公司信息的泄漏。"),
-            this),
-        u"lblWarning");
-    lblNote->setWordWrap(true);
-    lblWarning->setWordWrap(true);
-    layout->addWidget(lblNote);
-    layout->addWidget(lblWarning);
-
-    auto* authentication =
-        Named(new QGroupBox(QStringLiteral("连接使用"), this), u"gbAuthentication");
-    auto* authLayout = new QVBoxLayout(authentication);
-    rdoWindows = Named(new QRadioButton(QStringLiteral("Windows 身份验证(&W)"), authentication),
-                       u"rdoWindows");
-    rdoSQLServer =
-        Named(new QRadioButton(QStringLiteral("SQL Server 身份验证(&Q)"), authentication),
-              u"rdoSQLServer");
-    rdoWindows->setEnabled(false);
-    rdoSQLServer->setEnabled(false);
-    rdoSQLServer->setChecked(true);
-    authLayout->addWidget(rdoWindows);
-    authLayout->addWidget(rdoSQLServer);
-    layout->addWidget(authentication);
-
-    auto* form = new QFormLayout;
-    edtHost = Named(new QComboBox(this), u"edtHost");
-    edtHost->setEnabled(false);
-    form->addRow(QStringLiteral("数据库服务器(&S)"), edtHost);
-    lblUser = Named(new QLabel(QStringLiteral("SQL用户名(&L)"), this), u"lblUser");
-    edtUser = Named(new QLineEdit(this), u"edtUser");
-    lblUser->setBuddy(edtUser);
-    form->addRow(lblUser, edtUser);
-    lblPassword = Named(new QLabel(QStringLiteral("SQL密  码(&P)"), this), u"lblPassword");
-    edtPassword = Named(new QLineEdit(this), u"edtPassword");
-    edtPassword->setEchoMode(QLineEdit::Password);
-    lblPassword->setBuddy(edtPassword);
-    form->addRow(lblPassword, edtPassword);
-    cbQueryDBName = Named(new TDropDownComboBox(this), u"cbQueryDBName");
-    cbQueryDBName->setEditable(true);
-    cbQueryDBName->setInsertPolicy(QComboBox::NoInsert);
-    form->addRow(QStringLiteral("查询帐套(&D)"), cbQueryDBName);
-    layout->addLayout(form);
-
-    btnOk = Named(new QPushButton(QStringLiteral("确定"), this), u"btnOk");
-    btnOk->setDefault(true);
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), u"btnCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+TfrmDBConnection::TfrmDBConnection(QWidget* parent)
+    : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmDBConnection>()) {
+    ui_->setupUi(this);
+    lblNote = ui_->lblNote;
+    lblWarning = ui_->lblWarning;
+    rdoWindows = ui_->rdoWindows;
+    rdoSQLServer = ui_->rdoSQLServer;
+    edtHost = ui_->edtHost;
+    lblUser = ui_->lblUser;
+    edtUser = ui_->edtUser;
+    lblPassword = ui_->lblPassword;
+    edtPassword = ui_->edtPassword;
+    cbQueryDBName = ui_->cbQueryDBName;
+    btnOk = ui_->btnOk;
+    btnCancel = ui_->btnCancel;
 
     ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfrmDBConnection::btnOkClick);
     ConnectGuarded(btnCancel, &QPushButton::clicked, this, &TfrmDBConnection::btnCancelClick);
@@ -125,6 +78,8 @@ TfrmDBConnection::TfrmDBConnection(QWidget* parent) : TYbExceptionForm(parent) {
                    &TfrmDBConnection::rdoSQLServerClick);
     cbQueryDBName->OnDropDown = [this] { cbQueryDBNameDropDown(); };
 }
+
+TfrmDBConnection::~TfrmDBConnection() = default;
 
 void TfrmDBConnection::showEvent(QShowEvent* e) {
     TYbExceptionForm::showEvent(e);

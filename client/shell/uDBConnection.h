@@ -9,11 +9,16 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace Ui {
+class TfrmDBConnection;
+}
 
 namespace yb {
 
@@ -28,6 +33,7 @@ public:
 class TfrmDBConnection : public TYbExceptionForm {
 public:
     explicit TfrmDBConnection(QWidget* parent = nullptr);
+    ~TfrmDBConnection() override;
 
     QLabel* lblNote;
     QLabel* lblWarning;
@@ -55,6 +61,7 @@ protected:
 private:
     void LoadDBSettings();
     bool shown_ = false;
+    std::unique_ptr<Ui::TfrmDBConnection> ui_;
 };
 
 // The dialog, owned by the application window, modal; true on OK.

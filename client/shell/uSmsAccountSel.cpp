@@ -2,12 +2,10 @@
 
 #include "platform/data/DB.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
+#include "ui_uSmsAccountSel.h"
+
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace yb {
 
@@ -17,59 +15,43 @@ const QString kTick = QStringLiteral("√");
 
 enum TAccountColumn : int { colRowNo = 0, colChosen = 1, colAccount = 2, colCount = 3 };
 
-void setCell(QTableWidget& grid, int row, int column, const QString& text) {
-    auto* item = new QTableWidgetItem(text);  // NOLINT: the grid owns its items
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    grid.setItem(row, column, item);
+void setCell(TStringGrid& grid, int row, int column, const QString& text) {
+    grid.Model().SetCells(column, row, text);
 }
 
-QString cellText(const QTableWidget& grid, int row, int column) {
-    const QTableWidgetItem* item = grid.item(row, column);
-    return item ? item->text() : QString();
+QString cellText(const TStringGrid& grid, int row, int column) {
+    return grid.Model().Cells(column, row);
 }
 
 }  // namespace
 
-TfrmSmsAccountSel::TfrmSmsAccountSel(QWidget* parent) : TYbExceptionForm(parent) {
-    setWindowTitle(QStringLiteral("选择帐号"));
-    auto* layout = new QVBoxLayout(this);
-    auto* title = Named(new QLabel(QStringLiteral("选择帐号"), this), u"lblTitle");
-    lblNote =
-        Named(new QLabel(QStringLiteral("您的手机号对应多个短信帐号，请选择其中一个："), this),
-              u"lblNote");
-    grdAccount = Named(new QTableWidget(this), u"grdAccount");
-    btnOK = Named(new QPushButton(QStringLiteral("确定"), this), u"btnOK");
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), u"btnCancel");
-    btnOK->setDefault(true);
-    layout->addWidget(title);
-    layout->addWidget(lblNote);
-    layout->addWidget(grdAccount);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+TfrmSmsAccountSel::TfrmSmsAccountSel(QWidget* parent)
+    : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsAccountSel>()) {
+    ui_->setupUi(this);
+    lblNote = ui_->lblNote;
+    grdAccount = ui_->grdAccount;
+    btnOK = ui_->btnOK;
+    btnCancel = ui_->btnCancel;
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    ConnectGuarded(grdAccount, &QTableWidget::cellDoubleClicked, this,
+    ConnectGuarded(grdAccount, &QAbstractItemView::doubleClicked, this,
                    &TfrmSmsAccountSel::grdAccountDblClick);
     FormCreate();
 }
 
+TfrmSmsAccountSel::~TfrmSmsAccountSel() = default;
+
 void TfrmSmsAccountSel::FormCreate() {
-    // Row 0 holds the titles, as in the other string grids.
-    grdAccount->horizontalHeader()->hide();
-    grdAccount->verticalHeader()->hide();
-    grdAccount->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdAccount->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdAccount->setColumnCount(colCount);
-    grdAccount->setRowCount(2);
-    grdAccount->verticalHeader()->setDefaultSectionSize(21);
+    TStringGridModel& grid = grdAccount->Model();
+    grid.SetOptions(0);
+    grid.SetColCount(colCount);
+    grid.SetRowCount(2);
+    grid.SetDefaultRowHeight(21);
     const int widths[] = {30, 30, 120};
     const QString titles[] = {QStringLiteral("行号"), QStringLiteral("选择"),
                               QStringLiteral("短信帐号")};
     for (int column = 0; column < colCount; ++column) {
-        grdAccount->setColumnWidth(column, widths[column]);
+        grid.SetColWidth(column, widths[column]);
         setCell(*grdAccount, 0, column, titles[column]);
     }
 }
@@ -85,32 +67,33 @@ void TfrmSmsAccountSel::FillAccounts(TDataSet& dataSet) {
         dataSet.Next();
     }
     if (accounts_.empty()) {
-        grdAccount->setRowCount(2);
+        grdAccount->Model().SetRowCount(2);
         setCell(*grdAccount, 1, colRowNo, QStringLiteral("1"));
         setCell(*grdAccount, 1, colChosen, QString());
         setCell(*grdAccount, 1, colAccount, QString());
         return;
     }
-    grdAccount->setRowCount(static_cast<int>(accounts_.size()) + 1);
+    grdAccount->Model().SetRowCount(static_cast<int>(accounts_.size()) + 1);
     for (int row = 1; row <= static_cast<int>(accounts_.size()); ++row) {
         setCell(*grdAccount, row, colRowNo, QString::number(row));
         setCell(*grdAccount, row, colChosen, row == 1 ? kTick : QString());
         setCell(*grdAccount, row, colAccount,
                 accounts_[static_cast<std::size_t>(row - 1)].mAccount);
     }
-    grdAccount->setCurrentCell(1, colAccount);
+    grdAccount->Model().MoveTo(colAccount, 1);
 }
 
 void TfrmSmsAccountSel::grdAccountDblClick() {
-    const int current = grdAccount->currentRow();
-    if (grdAccount->currentColumn() != colChosen || current < 1) return;
-    for (int row = 1; row < grdAccount->rowCount(); ++row)
+    const TStringGridModel& grid = grdAccount->Model();
+    const int current = grid.Row();
+    if (grid.Col() != colChosen || current < 1) return;
+    for (int row = 1; row < grid.RowCount(); ++row)
         setCell(*grdAccount, row, colChosen, row == current ? kTick : QString());
 }
 
 void TfrmSmsAccountSel::GetSelectedAccount(QString& mAccount, QString& mPassword,
                                            QString& sPassword, QString& sAccount) const {
-    for (int row = 1; row < grdAccount->rowCount(); ++row) {
+    for (int row = 1; row < grdAccount->Model().RowCount(); ++row) {
         if (cellText(*grdAccount, row, colChosen) != kTick) continue;
         const auto index = static_cast<std::size_t>(row - 1);
         if (index >= accounts_.size()) break;

@@ -4,14 +4,19 @@
 // one of them.
 
 #include "client/shell/ybFormIntf.h"
+#include "platform/ui/Grids.h"
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+
+namespace Ui {
+class TfrmSmsAccountSel;
+}
 
 namespace yb {
 
@@ -28,6 +33,7 @@ struct TSmsLoginAccount {
 class TfrmSmsAccountSel : public TYbExceptionForm {
 public:
     explicit TfrmSmsAccountSel(QWidget* parent = nullptr);
+    ~TfrmSmsAccountSel() override;
 
     // One grid row per record, the first one ticked.
     void FillAccounts(TDataSet& dataSet);
@@ -36,7 +42,7 @@ public:
                             QString& sAccount) const;
 
     QLabel* lblNote;
-    QTableWidget* grdAccount;
+    TStringGrid* grdAccount;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 
@@ -46,6 +52,7 @@ public:
 private:
     // The grid shows the account names only; the rest of each row stays here.
     std::vector<TSmsLoginAccount> accounts_;
+    std::unique_ptr<Ui::TfrmSmsAccountSel> ui_;
 };
 
 }  // namespace yb

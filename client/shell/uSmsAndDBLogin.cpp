@@ -3,12 +3,10 @@
 #include "client/service/uSmsCom.h"
 #include "platform/ui/MessageBox.h"
 
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
+#include "ui_uSmsAndDBLogin.h"
+
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace yb {
 
@@ -27,35 +25,23 @@ void readOnlyLook(QLineEdit* edit) {
 
 }  // namespace
 
-TfrmSmsAndDBLogin::TfrmSmsAndDBLogin(QWidget* parent) : TYbExceptionForm(parent) {
-    setWindowTitle(QStringLiteral("登陆Brellow短信辅助工具"));
-    auto* layout = new QVBoxLayout(this);
-    auto* group = Named(new QGroupBox(QStringLiteral("请录入当前账套的用户密码进入辅助工具"), this),
-                        u"gbLogin");
-    auto* form = new QFormLayout(group);
-    edtQueryDBName = Named(new QLineEdit(group), u"edtQueryDBName");
-    edtDBUser = Named(new QLineEdit(group), u"edtDBUser");
-    edtDBPassword = Named(new QLineEdit(group), u"edtDBPassword");
+TfrmSmsAndDBLogin::TfrmSmsAndDBLogin(QWidget* parent)
+    : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsAndDBLogin>()) {
+    ui_->setupUi(this);
+    edtQueryDBName = ui_->edtQueryDBName;
+    edtDBUser = ui_->edtDBUser;
+    edtDBPassword = ui_->edtDBPassword;
+    btnLogin = ui_->btnLogin;
+    btnExit = ui_->btnExit;
     readOnlyLook(edtQueryDBName);
     readOnlyLook(edtDBUser);
-    edtDBPassword->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("当前帐套："), edtQueryDBName);
-    form->addRow(QStringLiteral("用户名："), edtDBUser);
-    form->addRow(QStringLiteral("密  码："), edtDBPassword);
-    layout->addWidget(group);
-    btnLogin = Named(new QPushButton(QStringLiteral("登陆"), this), u"btnLogin");
-    btnLogin->setDefault(true);
-    btnExit = Named(new QPushButton(QStringLiteral("退出"), this), u"btnExit");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnLogin);
-    buttons->addWidget(btnExit);
-    layout->addLayout(buttons);
     ConnectGuarded(btnLogin, &QPushButton::clicked, this, &TfrmSmsAndDBLogin::btnLoginClick);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     edtDBPassword->setFocus();
     FormCreate();
 }
+
+TfrmSmsAndDBLogin::~TfrmSmsAndDBLogin() = default;
 
 void TfrmSmsAndDBLogin::FormCreate() {
     QString host, user, password, smsDBName, queryDBName, lastError;

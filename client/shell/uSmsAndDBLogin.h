@@ -7,8 +7,14 @@
 
 #include <QString>
 
+#include <memory>
+
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class TfrmSmsAndDBLogin;
+}
 
 namespace yb {
 
@@ -17,6 +23,7 @@ public:
     // Reads the query database's name and its super user; a database without one raises
     // EAssertionFailed.
     explicit TfrmSmsAndDBLogin(QWidget* parent = nullptr);
+    ~TfrmSmsAndDBLogin() override;
 
     QLineEdit* edtQueryDBName;
     QLineEdit* edtDBUser;
@@ -28,6 +35,9 @@ public:
 
     void FormCreate();
     void btnLoginClick();
+
+private:
+    std::unique_ptr<Ui::TfrmSmsAndDBLogin> ui_;
 };
 
 }  // namespace yb

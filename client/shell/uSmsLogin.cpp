@@ -8,9 +8,9 @@
 #include "platform/win/CommaText.h"
 #include "platform/win/Registry.h"
 
+#include "ui_uSmsLogin.h"
+
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,37 +23,18 @@ const QString kLoginFailed = QStringLiteral("登录失败，密码错误或者�
 
 }  // namespace
 
-TfrmSmsLogin::TfrmSmsLogin(QWidget* parent) : TYbExceptionForm(parent) {
-    setWindowTitle(QStringLiteral("登录BrellowQuillet"));
-    auto* layout = new QGridLayout(this);
-    lblMobile = Named(new QLabel(QStringLiteral("手机号码"), this), u"lblMobile");
-    lblPassword = Named(new QLabel(QStringLiteral("密    码"), this), u"lblPassword");
-    cmbMobile = Named(new QComboBox(this), u"cmbMobile");
-    cmbMobile->setEditable(true);
-    cmbMobile->setInsertPolicy(QComboBox::NoInsert);
-    edtPassword = Named(new QLineEdit(this), u"edtPassword");
-    edtPassword->setEchoMode(QLineEdit::Password);
-    btnLogin = Named(new QPushButton(QStringLiteral("登录"), this), u"btnLogin");
-    btnLogin->setDefault(true);
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), u"btnCancel");
-    btnQuickStart = Named(new QPushButton(QStringLiteral("快速上手"), this), u"btnQuickStart");
-    btnAccApply = Named(new QPushButton(QStringLiteral("申请账号"), this), u"btnAccApply");
-    btnRegetPassword =
-        Named(new QPushButton(QStringLiteral("取回密码"), this), u"btnRegetPassword");
-    layout->addWidget(lblMobile, 0, 0);
-    layout->addWidget(cmbMobile, 0, 1);
-    layout->addWidget(lblPassword, 1, 0);
-    layout->addWidget(edtPassword, 1, 1);
-    auto* links = new QHBoxLayout;
-    links->addWidget(btnQuickStart);
-    links->addWidget(btnAccApply);
-    links->addWidget(btnRegetPassword);
-    layout->addLayout(links, 2, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnLogin);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons, 3, 0, 1, 2);
+TfrmSmsLogin::TfrmSmsLogin(QWidget* parent)
+    : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsLogin>()) {
+    ui_->setupUi(this);
+    lblMobile = ui_->lblMobile;
+    lblPassword = ui_->lblPassword;
+    cmbMobile = ui_->cmbMobile;
+    edtPassword = ui_->edtPassword;
+    btnLogin = ui_->btnLogin;
+    btnCancel = ui_->btnCancel;
+    btnQuickStart = ui_->btnQuickStart;
+    btnAccApply = ui_->btnAccApply;
+    btnRegetPassword = ui_->btnRegetPassword;
 
     ConnectGuarded(btnLogin, &QPushButton::clicked, this, &TfrmSmsLogin::btnLoginClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -63,6 +44,8 @@ TfrmSmsLogin::TfrmSmsLogin(QWidget* parent) : TYbExceptionForm(parent) {
                    &TfrmSmsLogin::btnRegetPasswordClick);
     FormCreate();
 }
+
+TfrmSmsLogin::~TfrmSmsLogin() = default;
 
 void TfrmSmsLogin::FormCreate() {
     // Only read here: a user who may not write the settings still gets the list.

@@ -7,10 +7,16 @@
 
 #include <QString>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace Ui {
+class TfrmSmsLogin;
+}
 
 namespace yb {
 
@@ -22,6 +28,7 @@ inline constexpr int kMaxLoginMobiles = 6;
 class TfrmSmsLogin : public TYbExceptionForm {
 public:
     explicit TfrmSmsLogin(QWidget* parent = nullptr);
+    ~TfrmSmsLogin() override;
 
     // Asks the server for the mobile's accounts; with several the user picks one. False
     // with the text to show (empty when the user cancelled the choice).
@@ -49,6 +56,8 @@ private:
     QString CheckedMobile();
     // Puts the mobile first in the list and stores the list.
     void RememberMobile(const QString& mobile);
+
+    std::unique_ptr<Ui::TfrmSmsLogin> ui_;
 };
 
 }  // namespace yb

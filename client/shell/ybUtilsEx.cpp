@@ -5,7 +5,6 @@
 #include "platform/win/CommaText.h"
 
 #include <QHash>
-#include <QTableWidget>
 
 namespace yb {
 
@@ -219,18 +218,6 @@ void TItemStrings::Delete(int index) {
 
 // ---- TOMPObject ----
 
-namespace {
-
-void setCell(QTableWidget& grid, int row, int column, const QString& text) {
-    if (QTableWidgetItem* item = grid.item(row, column)) {
-        item->setText(text);
-    } else {
-        grid.setItem(row, column, new QTableWidgetItem(text));
-    }
-}
-
-}  // namespace
-
 TOMPObject::TOMPObject(QObject* owner) : QObject(owner) {}
 
 TOMPObject::~TOMPObject() {
@@ -261,10 +248,10 @@ QString TOMPObject::GetFieldText(const QString& fieldName) {
 
 void TOMPObject::GetFieldNames(QStringList& /*names*/) {}
 
-void TOMPObject::FillGridRow(QTableWidget& grid, const QStringList& names, int row) {
-    setCell(grid, row, 0, QString::number(row));
+void TOMPObject::FillGridRow(TStringGridModel& grid, const QStringList& names, int row) {
+    grid.SetCells(0, row, QString::number(row));
     for (int column = 1; column < names.size(); ++column) {
-        setCell(grid, row, column, source_ ? source_->FieldAsString(names[column]) : QString());
+        grid.SetCells(column, row, source_ ? source_->FieldAsString(names[column]) : QString());
     }
 }
 
@@ -285,15 +272,15 @@ void TOMPObject::ClearItems(TItemStrings& strings) {
     }
 }
 
-void TOMPObject::FillGrid(QTableWidget& grid) {
+void TOMPObject::FillGrid(TStringGridModel& grid) {
     QStringList names;
     GetFieldNames(names);
     BeginFill();
     try {
         if (IsActive() && source_->RecordCount() > 0) {
-            grid.setRowCount(source_->RecordCount() + 1);
+            grid.SetRowCount(source_->RecordCount() + 1);
             source_->First();
-            for (int row = 1; row < grid.rowCount(); ++row) {
+            for (int row = 1; row < grid.RowCount(); ++row) {
                 if (source_->Eof()) break;
                 try {
                     FillGridRow(grid, names, row);
@@ -304,9 +291,9 @@ void TOMPObject::FillGrid(QTableWidget& grid) {
                 source_->Next();
             }
         } else {
-            grid.setRowCount(2);
+            grid.SetRowCount(2);
             for (int column = 0; column < names.size(); ++column)
-                setCell(grid, 1, column, {});
+                grid.SetCells(column, 1, {});
         }
     } catch (...) {
         EndFill();

@@ -2,6 +2,7 @@
 
 #include "lib/mivra/mvClasses.h"
 #include "platform/data/DBClient.h"
+#include "platform/ui/Grids.h"
 #include "platform/win/SysUtils.h"
 
 #include <QByteArray>
@@ -13,8 +14,6 @@
 
 #include <memory>
 #include <vector>
-
-class QTableWidget;
 
 namespace yb {
 
@@ -58,7 +57,8 @@ bool IsNumberKeyAllowed(const QString& text, QChar key, int caret, bool allowDot
 //   TGroupsSource source;              // loads its Dataset(), then NotifyChanged()
 //   TGroupList list;                   // a TOMPObject that overrides DataChanged
 //   list.SetDataSource(&source);       // attaches and calls DataChanged at once
-// String grids are QTableWidgets whose row 0 holds the titles and column 0 the row numbers.
+// String grids are TStringGrid models whose row 0 holds the titles and column 0 the row
+// numbers.
 
 class TOMPObject;
 
@@ -146,13 +146,13 @@ public:
     virtual QString GetFieldText(const QString& fieldName);
     // The grid's field names by column; entry 0 stands for the row-number column.
     virtual void GetFieldNames(QStringList& names);
-    virtual void FillGridRow(QTableWidget& grid, const QStringList& names, int row);
+    virtual void FillGridRow(TStringGridModel& grid, const QStringList& names, int row);
     // A source is set and its dataset is active.
     virtual bool IsActive() const;
     // Every line's object goes through FreeItem and the line goes.
     virtual void ClearItems(TItemStrings& strings);
     // Row count = records + 1 filled from the first record on, or 2 with row 1 emptied.
-    virtual void FillGrid(QTableWidget& grid);
+    virtual void FillGrid(TStringGridModel& grid);
     // One line per record: GetFieldText and CreateItem of the field.
     virtual void FillStrings(TItemStrings& strings, const QString& fieldName);
 

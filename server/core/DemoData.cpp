@@ -2,6 +2,7 @@
 
 #include "server/core/ServerContext.h"
 #include "server/core/ServerSettings.h"
+#include "server/core/SmsGroupMethods.h"
 #include "server/sql/ErpDatabase.h"
 #include "server/sql/SqliteConnection.h"
 
@@ -69,6 +70,31 @@ void SeedContacts(sqlite3* db, qint64 adminId, qint64 operatorId) {
     transaction.Commit();
 }
 
+// Two signatures to choose from and one enabled SMS group with members to send to.
+void SeedSignsAndGroup(TServerContext& context, qint64 accountId) {
+    sqlite3* db = context.Store().Handle();
+    SqliteTransaction transaction(db);
+    for (const char* sign : {"【演示】", "【张三】"}) {
+        ExecuteSqlite(db, QStringLiteral("INSERT INTO SmsSign (AccountId, Sign) VALUES (?, ?)"),
+                      {accountId, QString::fromUtf8(sign)});
+    }
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO SmsGroup (AccountId, GroupName, Enabled, CreateTime) "
+                                 "VALUES (?, ?, 1, ?)"),
+                  {accountId, QStringLiteral("销售部"), context.Now().Value});
+    const qint64 groupId = sqlite3_last_insert_rowid(db);
+    ExecuteSqlite(db, QStringLiteral("UPDATE SmsGroup SET SPCode = ? WHERE Id = ?"),
+                  {GroupSpCode(groupId), groupId});
+    for (const auto& [name, mobile] :
+         {std::pair{"张伟", "13912345601"}, std::pair{"王芳", "13912345602"}}) {
+        ExecuteSqlite(db,
+                      QStringLiteral("INSERT INTO SmsGroupMember (GroupId, Name, Mobile) VALUES "
+                                     "(?, ?, ?)"),
+                      {groupId, QString::fromUtf8(name), QString::fromUtf8(mobile)});
+    }
+    transaction.Commit();
+}
+
 }  // namespace
 
 TDemoInfo SeedDemoData(TServerContext& context) {
@@ -90,6 +116,7 @@ TDemoInfo SeedDemoData(TServerContext& context) {
         store.AddOperator({0, info.AccountId, QStringLiteral("操作员"), info.OperatorMobile, false},
                           info.OperatorPassword);
     SeedContacts(context.Engine().Sms().Handle(), info.AdminId, info.OperatorId);
+    SeedSignsAndGroup(context, info.AccountId);
     // Enough messages to try sending.
     ExecuteSqlite(store.Handle(),
                   QStringLiteral("UPDATE AccountState SET TotalBuy = 1000, Remain = 1000 "

@@ -41,11 +41,21 @@ QString GatewayMobileError(const QString& mobile) {
     }
 }
 
-int SmsPartCount(const QString& content) {
+int SmsPartCount(const QString& content, const QString& mobile) {
+    const bool isMobile = mobile.startsWith(u'1');
+    const qsizetype single = isMobile ? 69 : 58;
+    const qsizetype split = isMobile ? 64 : 53;
     const qsizetype n = content.size();
     if (n == 0) return 0;
-    if (n <= 70) return 1;
-    return static_cast<int>((n + 63) / 64);
+    if (n <= single) return 1;
+    return static_cast<int>((n + split - 1) / split);
+}
+
+qint64 ChargedParts(const QString& content, const QStringList& mobiles) {
+    qint64 charged = 0;
+    for (const QString& mobile : mobiles)
+        charged += SmsPartCount(content, mobile);
+    return charged;
 }
 
 qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message) {
@@ -118,7 +128,7 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
         const SqlResultSet rows = QuerySqlite(
             context.Store().Handle(),
             QStringLiteral("SELECT Id, Kind, SPCode, Mobiles, Content, Parts, AccountId, "
-                           "OperatorId, SendTime FROM Outbox ORDER BY Id"));
+                           "OperatorId, SendTime, Charged FROM Outbox ORDER BY Id"));
         QJsonArray messages;
         for (const QVariantList& row : rows.Rows) {
             messages.append(QJsonObject{
@@ -131,6 +141,7 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
                 {QStringLiteral("accountId"), row[6].toLongLong()},
                 {QStringLiteral("operatorId"), row[7].toLongLong()},
                 {QStringLiteral("sendTime"), TimeText(TDateTime(row[8].toDouble()))},
+                {QStringLiteral("charged"), row[9].toLongLong()},
             });
         }
         return QJsonObject{{QStringLiteral("messages"), messages}};
@@ -178,9 +189,9 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
                  .Rows)
             others.append(row[0].toString());
         if (!others.isEmpty()) {
-            PutOutbox(context,
-                      {group.Rows[0][0].toLongLong(), 0, QStringLiteral("group-relay"),
-                       group.Rows[0][1].toString(), others, content, SmsPartCount(content), 0});
+            PutOutbox(context, {group.Rows[0][0].toLongLong(), 0, QStringLiteral("group-relay"),
+                                group.Rows[0][1].toString(), others, content,
+                                SmsPartCount(content, others.front()), 0});
         }
         transaction.Commit();
         return QJsonObject{{QStringLiteral("id"), id}};

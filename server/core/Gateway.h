@@ -21,9 +21,12 @@ int CheckGatewayMobile(const QString& mobile);
 // The refusal text of a bad number ("" for a valid one).
 QString GatewayMobileError(const QString& mobile);
 
-// Parts of one message: 70 characters (UTF-16 units) fit one part, a longer text goes in
-// parts of 64. An empty text has no parts.
-int SmsPartCount(const QString& content);
+// Parts of one message to one number, counted in UTF-16 units: to a number beginning "1"
+// 69 characters fit one part and a longer text goes in parts of 64; to any other number
+// (PHS) 58 fit and parts hold 53. An empty text has no parts.
+int SmsPartCount(const QString& content, const QString& mobile);
+// Messages taken from the balance for one text to these numbers: each number's parts.
+qint64 ChargedParts(const QString& content, const QStringList& mobiles);
 
 // Kinds of outbox messages: "send" (ybSendMulti), "spcode" (YBSpecialSPCodeSend), "group"
 // (YBUserGroupSend), "group-relay" (a member's message to the other members), "verify" (an
@@ -36,7 +39,7 @@ struct TOutboxMessage {
     QString SPCode;
     QStringList Mobiles;
     QString Content;
-    int Parts = 0;
+    int Parts = 0;       // parts of one copy, to the first number
     qint64 Charged = 0;  // messages taken from the balance
 };
 // Puts a message into the outbox at the server's time; answers its id.
@@ -45,7 +48,7 @@ qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message);
 // Test controls of the gateway (arguments -> answer):
 //   outbox {}                             -> {"messages": [{id, kind, spCode, mobiles,
 //                                             content, parts, accountId, operatorId,
-//                                             sendTime}, ...]} oldest first
+//                                             sendTime, charged}, ...]} oldest first
 //   clear-outbox {}                       -> {}
 //   receive {mobile, content, operatorId?, time?}  -> {"id": n}  a received message
 //                                             (Sms_ReceiveLog, SmsType 1, State 1)

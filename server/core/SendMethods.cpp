@@ -26,8 +26,8 @@ QString ParseReceivers(const QString& list, QStringList& mobiles) {
 QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const TSendOrder& order) {
     if (order.Content.trimmed().isEmpty()) return QStringLiteral("短信内容不能为空！");
     if (order.Mobiles.isEmpty()) return QStringLiteral("接收手机号码不能为空！");
-    const int parts = SmsPartCount(order.Content);
-    const qint64 cost = qint64(parts) * order.Mobiles.size();
+    const int parts = SmsPartCount(order.Content, order.Mobiles.front());
+    const qint64 cost = ChargedParts(order.Content, order.Mobiles);
 
     sqlite3* store = context.Store().Handle();
     SqliteTransaction storeTransaction(store);

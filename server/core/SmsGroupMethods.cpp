@@ -9,6 +9,10 @@
 
 namespace yb {
 
+QString GroupSpCode(qint64 groupId) {
+    return QStringLiteral("106576%1").arg(groupId, 5, 10, QLatin1Char('0'));
+}
+
 namespace {
 
 struct TSmsGroup {
@@ -18,10 +22,6 @@ struct TSmsGroup {
     bool Enabled = false;
     bool GroupNameSend = false;
 };
-
-QString GroupSpCode(qint64 groupId) {
-    return QStringLiteral("106576%1").arg(groupId, 5, 10, QLatin1Char('0'));
-}
 
 // The group of the signed-in account; none for another account's or a missing group.
 std::optional<TSmsGroup> FindGroup(TServerContext& context, const TSignedIn& signedIn,

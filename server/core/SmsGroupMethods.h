@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
+
 namespace yb {
+
+// The service number of an SMS group.
+QString GroupSpCode(qint64 groupId);
 
 struct TRelayHandlers;
 class TServerContext;

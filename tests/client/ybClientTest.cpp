@@ -1,5 +1,7 @@
 #include "client/ybClient.h"
 
+#include "client/messaging/uSmsSend.h"
+
 #include "client/shell/ybAppServer.h"
 
 #include "ClientTestSupport.h"
@@ -298,7 +300,13 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 // The windows wired so far; each module that lands a window adds its name here.
 TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(Windows().Wired(), QStringList{});
+    EXPECT_EQ(Windows().Wired(), QStringList{"ShowSmsSendForm"});
+}
+
+// The pickers the send window opens, wired so far.
+TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
+    Init("one", "127.0.0.1", 2);
+    EXPECT_EQ(SmsPickers().Wired(), QStringList{});
 }
 
 // ---- The application window ----

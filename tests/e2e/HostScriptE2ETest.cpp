@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,28 @@ TEST_F(HostScriptE2E, DockedMenuGatesThroughTheHost) {
     EXPECT_EQ(run.Lines.filter(QStringLiteral("box:")),
               (QStringList{QStringLiteral("box: 系统提示: 只有管理员才有操作权限！"),
                            QStringLiteral("box: 系统提示: 您已经登录Quillet，欢迎使用！")}));
+}
+
+TEST_F(HostScriptE2E, DockedSendWindowSendsOneMessage) {
+    const TRun run =
+        RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),
+                 QStringLiteral("menu:发送短信"), QStringLiteral("--step"),
+                 QStringLiteral("fill:cmbMobile=13800138001"), QStringLiteral("--step"),
+                 QStringLiteral("fill:edtPassword=oper123"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+                 QStringLiteral("cell:grdReceiver@2,1=13912345603"), QStringLiteral("--step"),
+                 QStringLiteral("fill:memContent=宿主发来的短信"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnSend")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.contains(QStringLiteral("dialog: 发送短信")))
+        << run.Lines.join(u'\n').toStdString();
+    const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 1);
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345603"));
+    // The demo's first signature is on for an operator who never chose one.
+    EXPECT_EQ(outbox[0][u"content"].toString(), QStringLiteral("宿主发来的短信 【演示】"));
 }
 
 // A server without demo data has no query database yet.

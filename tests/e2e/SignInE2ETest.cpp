@@ -5,6 +5,7 @@
 #include "client/ybClient.h"
 
 #include "client/ClientTestSupport.h"
+#include "client/messaging/uSmsSend.h"
 #include "client/shell/uSmsLogin.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
@@ -15,7 +16,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -140,6 +144,34 @@ TEST_F(DemoServerE2E, DockedMenuRunsItsGatesAgainstTheServer) {
     Click(root, QStringLiteral("变动通知"));
     EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("您没有对当前查询帐套的管理权限！")});
     EXPECT_FALSE(GetClientAppInfo().HasOperator()) << "the ERP user's change signed out";
+}
+
+TEST_F(DemoServerE2E, DockedSendCommandOpensTheSendWindowAfterTheSignIn) {
+    YBInit(0, "one", "two", "three", "127.0.0.1", YB_MODE_DOCKEDMENU);
+    TRecordingMenuItem root(QStringLiteral("root"));
+    YBDockMenuAfter(root.Intf());
+    SignInWith(QStringLiteral("13800138001"), QStringLiteral("oper123"));
+    bool historyButton = false;
+    QString remaining;
+    steps_.push_back([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TfrmSmsSend&>(dialog);
+        historyButton = !form.findChild<QWidget*>(QStringLiteral("btnSmsRec"))->isHidden();
+        remaining = form.findChild<QLabel*>(QStringLiteral("lblRemaining"))->text();
+        form.Receivers().SetCells(2, 1, QStringLiteral("13912345602"));
+        form.findChild<QPlainTextEdit*>(QStringLiteral("memContent"))
+            ->setPlainText(QStringLiteral("明天见"));
+        form.findChild<QAbstractButton*>(QStringLiteral("btnSend"))->click();
+    });
+    Click(root, QStringLiteral("发送短信"));
+    EXPECT_EQ(titles_,
+              (QStringList{QStringLiteral("请先登录BrellowQuillet"), QStringLiteral("发送短信")}));
+    EXPECT_TRUE(historyButton);
+    EXPECT_EQ(remaining, QStringLiteral("剩余 1000 条"));
+    EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
+    const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 1);
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345602"));
+    EXPECT_TRUE(outbox[0][u"content"].toString().startsWith(u"明天见"));
 }
 
 }  // namespace

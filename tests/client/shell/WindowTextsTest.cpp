@@ -9,10 +9,10 @@
 #include "ShellTestSupport.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 
 #include <memory>
 
@@ -104,11 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "btnOK",
                     "btnCancel",
                     [](QDialog& d) {
-                        const auto* grid = Named<QTableWidget>(d, "grdAccount");
+                        const auto* grid = Named<TStringGrid>(d, "grdAccount");
                         EXPECT_EQ(grid->columnWidth(0), 30);
                         EXPECT_EQ(grid->columnWidth(1), 30);
                         EXPECT_EQ(grid->columnWidth(2), 120);
-                        EXPECT_EQ(grid->rowHeight(1), 21);
+                        EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 21);
                     }},
         TWindowCase{
             "DBConnection",

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 
 namespace yb {
 namespace {
@@ -165,8 +164,8 @@ TEST_F(SmsLoginTest, TwoAccountsAreChosenFromTheGrid) {
     QStringList chosenColumn;
     script.Then([&](QDialog& d) {
         auto& choice = dynamic_cast<TfrmSmsAccountSel&>(d);
-        for (int row = 0; row < choice.grdAccount->rowCount(); ++row)
-            chosenColumn.append(choice.grdAccount->item(row, 1)->text());
+        for (int row = 0; row < choice.grdAccount->Model().RowCount(); ++row)
+            chosenColumn.append(choice.grdAccount->Model().Cells(1, row));
         choice.btnCancel->click();
     });
     dialog.btnLogin->click();
@@ -179,8 +178,8 @@ TEST_F(SmsLoginTest, TwoAccountsAreChosenFromTheGrid) {
     // The second row ticked by a double click in the choice column, then OK.
     script.Then([&](QDialog& d) {
         auto& choice = dynamic_cast<TfrmSmsAccountSel&>(d);
-        choice.grdAccount->setCurrentCell(2, 1);
-        emit choice.grdAccount->cellDoubleClicked(2, 1);
+        choice.grdAccount->Model().MoveTo(1, 2);
+        emit choice.grdAccount->doubleClicked(choice.grdAccount->currentIndex());
         choice.btnOK->click();
     });
     Enter(dialog, QStringLiteral(" 13800138000"), QStringLiteral("pw"));
@@ -201,33 +200,34 @@ TEST_F(SmsLoginTest, ChoiceGridShowsAccountNamesOnly) {
         {{"acc1", "p1", "op1", "s1"}, {"acc2", "p2", "op2", "s2"}, {"acc3", "p3", "op3", "s3"}}));
     TfrmSmsAccountSel choice;
     choice.FillAccounts(accounts);
-    ASSERT_EQ(choice.grdAccount->rowCount(), 4);
+    const TStringGridModel& grid = choice.grdAccount->Model();
+    ASSERT_EQ(grid.RowCount(), 4);
     QStringList cells;
-    for (int row = 0; row < choice.grdAccount->rowCount(); ++row)
-        for (int column = 0; column < choice.grdAccount->columnCount(); ++column)
-            cells.append(choice.grdAccount->item(row, column)->text());
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int column = 0; column < grid.ColCount(); ++column)
+            cells.append(grid.Cells(column, row));
     EXPECT_EQ(cells, (QStringList{"行号", "选择", "短信帐号", "1", "√", "acc1", "2", "", "acc2",
                                   "3", "", "acc3"}));
     EXPECT_EQ(choice.grdAccount->columnWidth(2), 120);
 
     // A double click outside the choice column changes nothing.
-    choice.grdAccount->setCurrentCell(3, 2);
-    emit choice.grdAccount->cellDoubleClicked(3, 2);
+    choice.grdAccount->Model().MoveTo(2, 3);
+    emit choice.grdAccount->doubleClicked(choice.grdAccount->currentIndex());
     QString m, mp, sp, s;
     choice.GetSelectedAccount(m, mp, sp, s);
     EXPECT_EQ((QStringList{m, mp, sp, s}), (QStringList{"acc1", "p1", "s1", "op1"}));
-    choice.grdAccount->setCurrentCell(3, 1);
-    emit choice.grdAccount->cellDoubleClicked(3, 1);
+    choice.grdAccount->Model().MoveTo(1, 3);
+    emit choice.grdAccount->doubleClicked(choice.grdAccount->currentIndex());
     choice.GetSelectedAccount(m, mp, sp, s);
     EXPECT_EQ((QStringList{m, mp, sp, s}), (QStringList{"acc3", "p3", "s3", "op3"}));
-    EXPECT_EQ(choice.grdAccount->item(1, 1)->text(), "");
+    EXPECT_EQ(grid.Cells(1, 1), "");
 
     TClientDataSet none;
     none.SetData(TextPacket(kLoginFields, {}));
     choice.FillAccounts(none);
-    EXPECT_EQ(choice.grdAccount->rowCount(), 2);
-    EXPECT_EQ(choice.grdAccount->item(1, 0)->text(), "1");
-    EXPECT_EQ(choice.grdAccount->item(1, 2)->text(), "");
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.Cells(0, 1), "1");
+    EXPECT_EQ(grid.Cells(2, 1), "");
 }
 
 // ---- The recent mobiles ----

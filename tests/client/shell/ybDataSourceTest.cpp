@@ -3,8 +3,6 @@
 #include "FormKitTestSupport.h"
 #include "platform/data/DB.h"
 
-#include <QTableWidget>
-
 #include <gtest/gtest.h>
 
 namespace yb {
@@ -65,7 +63,7 @@ public:
         log_->append(name_ + u" free "_qs + static_cast<TMobileItem*>(item.get())->Mobile);
         if (FailFree) throw EYbException(u"free"_qs);
     }
-    void FillGridRow(QTableWidget& grid, const QStringList& names, int row) override {
+    void FillGridRow(TStringGridModel& grid, const QStringList& names, int row) override {
         if (FailOnRow == row) throw EYbException(u"row"_qs);
         TOMPObject::FillGridRow(grid, names, row);
     }
@@ -183,18 +181,16 @@ TEST(DataSource, FillGridOfAnInactiveOrEmptySourceLeavesOneEmptyRow) {
     list.SetDataSource(&source);
     for (bool loaded : {false, true}) {
         if (loaded) source.Load({});
-        QTableWidget grid(5, 3);
-        grid.setItem(1, 0, new QTableWidgetItem(u"9"_qs));
-        grid.setItem(1, 2, new QTableWidgetItem(u"old"_qs));
-        grid.setItem(0, 1, new QTableWidgetItem(u"姓名"_qs));
+        TStringGridModel grid(3, 5);
+        grid.SetCells(0, 1, u"9"_qs);
+        grid.SetCells(2, 1, u"old"_qs);
+        grid.SetCells(1, 0, u"姓名"_qs);
         log.clear();
         list.FillGrid(grid);
-        EXPECT_EQ(grid.rowCount(), 2) << "loaded: " << loaded;
-        for (int column = 0; column < 3; ++column) {
-            ASSERT_NE(grid.item(1, column), nullptr);
-            EXPECT_EQ(grid.item(1, column)->text(), u"") << column;
-        }
-        EXPECT_EQ(grid.item(0, 1)->text(), u"姓名") << "titles stay";
+        EXPECT_EQ(grid.RowCount(), 2) << "loaded: " << loaded;
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(grid.Cells(column, 1), u"") << column;
+        EXPECT_EQ(grid.Cells(1, 0), u"姓名") << "titles stay";
         EXPECT_EQ(log, (QStringList{u"A begin"_qs, u"A end"_qs}));
     }
 }
@@ -205,16 +201,15 @@ TEST(DataSource, FillGridNumbersTheRowsAndShowsTheNamedFields) {
     source.Load(kThree);
     TContactList list(u"A"_qs, &log);
     list.SetDataSource(&source);
-    QTableWidget grid(2, 3);
+    TStringGridModel grid(3, 2);
     list.FillGrid(grid);
-    ASSERT_EQ(grid.rowCount(), 4);
+    ASSERT_EQ(grid.RowCount(), 4);
     const QStringList expected[] = {{u"1"_qs, u"张三"_qs, u"13812345671"_qs},
                                     {u"2"_qs, u"李四"_qs, u"13812345672"_qs},
                                     {u"3"_qs, u"王五"_qs, u"13812345673"_qs}};
     for (int row = 1; row <= 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            EXPECT_EQ(grid.item(row, column)->text(), expected[row - 1][column])
-                << row << "," << column;
+            EXPECT_EQ(grid.Cells(column, row), expected[row - 1][column]) << row << "," << column;
         }
     }
 }
@@ -226,12 +221,12 @@ TEST(DataSource, AFailingRowStillMovesOnAndEndsTheFill) {
     TContactList list(u"A"_qs, &log);
     list.SetDataSource(&source);
     list.FailOnRow = 2;
-    QTableWidget grid(2, 3);
+    TStringGridModel grid(3, 2);
     log.clear();
     EXPECT_EQ(test::RaisedMessage([&] { list.FillGrid(grid); }), u"row");
     EXPECT_EQ(log, (QStringList{u"A begin"_qs, u"A end"_qs}));
     EXPECT_EQ(source.FieldAsString(u"Name"), u"王五") << "moved past the failed row";
-    EXPECT_EQ(grid.item(1, 1)->text(), u"张三");
+    EXPECT_EQ(grid.Cells(1, 1), u"张三");
 }
 
 TEST(DataSource, FillStringsAndClearItems) {

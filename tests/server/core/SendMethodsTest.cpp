@@ -20,9 +20,22 @@ TEST(Gateway, MobileRulesAndPartCounts) {
           MobileCase{"15812345678", 0}, MobileCase{"18812345678", 0}}) {
         EXPECT_EQ(CheckGatewayMobile(QString::fromUtf8(c.Mobile)), c.Code) << c.Mobile;
     }
-    for (const auto& [length, parts] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{70, 1},
-                                        std::pair{71, 2}, std::pair{128, 2}, std::pair{129, 3}}) {
-        EXPECT_EQ(SmsPartCount(QString(length, QChar(u'短'))), parts) << length;
+    // Numbers beginning "1" take 69 characters in one part, else parts of 64; other numbers
+    // (PHS) 58, else parts of 53.
+    struct PartCase {
+        int Length;
+        const char* Mobile;
+        int Parts;
+    };
+    for (const PartCase& c : {PartCase{0, "13912345678", 0}, PartCase{1, "13912345678", 1},
+                              PartCase{69, "13912345678", 1}, PartCase{70, "13912345678", 2},
+                              PartCase{128, "13912345678", 2}, PartCase{129, "13912345678", 3},
+                              PartCase{0, "075512345678", 0}, PartCase{58, "075512345678", 1},
+                              PartCase{59, "075512345678", 2}, PartCase{106, "075512345678", 2},
+                              PartCase{107, "075512345678", 3}}) {
+        EXPECT_EQ(SmsPartCount(QString(c.Length, QChar(u'短')), QString::fromUtf8(c.Mobile)),
+                  c.Parts)
+            << c.Length << " " << c.Mobile;
     }
 }
 
@@ -68,6 +81,17 @@ TEST_F(SendServer, SendMultiChargesTheBalanceAndLogsEveryNumber) {
     EXPECT_EQ(Remain(), 5.0);
     EXPECT_EQ(SmsLogRows(), 3);
     EXPECT_EQ(Outbox().size(), 2);
+}
+
+TEST_F(SendServer, EachNumberIsChargedAsItsPhoneCountsTheParts) {
+    QString msg;
+    ASSERT_TRUE(Send(QStringLiteral("13912345601,075512345678"), QString(70, QChar(u'长')), msg))
+        << msg.toStdString();
+    EXPECT_EQ(Remain(), 6.0);  // two parts each
+    ASSERT_EQ(Outbox().size(), 1);
+    EXPECT_EQ(Outbox()[0][u"charged"].toInteger(), 4);
+    ASSERT_TRUE(Send(QStringLiteral("075512345678"), QString(58, QChar(u'长')), msg));
+    EXPECT_EQ(Remain(), 5.0);
 }
 
 TEST_F(SendServer, BadNumbersAndEmptyTextsAreRefused) {

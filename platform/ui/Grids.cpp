@@ -1,0 +1,423 @@
+#include "platform/ui/Grids.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace yb {
+
+// ---- Model ----
+
+TStringGridModel::TStringGridModel(int colCount, int rowCount)
+    : colCount_(std::max(colCount, 1)),
+      rowCount_(std::max(rowCount, 1)),
+      colWidths_(static_cast<std::size_t>(colCount_), kDefaultColWidth),
+      rows_(static_cast<std::size_t>(rowCount_)) {}
+
+void TStringGridModel::SetColCount(int count) {
+    count = std::max(count, 1);
+    if (count == colCount_) return;
+    colCount_ = count;
+    colWidths_.resize(static_cast<std::size_t>(count), kDefaultColWidth);
+    clampCursor();
+    if (view_) view_->GridColCountChanged();
+}
+
+void TStringGridModel::SetRowCount(int count) {
+    count = std::max(count, 1);
+    if (count == rowCount_) return;
+    rowCount_ = count;
+    if (rows_.size() > static_cast<std::size_t>(count))
+        rows_.resize(static_cast<std::size_t>(count));
+    clampCursor();
+    if (view_) view_->GridRowCountChanged();
+}
+
+void TStringGridModel::clampCursor() {
+    const int col = std::clamp(col_, 1, std::max(colCount_ - 1, 1));
+    const int row = std::clamp(row_, 1, std::max(rowCount_ - 1, 1));
+    const int top = std::clamp(topRow_, 1, std::max(rowCount_ - 1, 1));
+    if (col == col_ && row == row_ && top == topRow_) return;
+    col_ = col;
+    row_ = row;
+    topRow_ = top;
+    selection_ = {col, row, col, row};
+    if (view_) view_->GridCursorChanged();
+}
+
+void TStringGridModel::SetDefaultRowHeight(int height) {
+    if (height == defaultRowHeight_) return;
+    defaultRowHeight_ = height;
+    if (view_) view_->GridLayoutChanged();
+}
+
+int TStringGridModel::ColWidth(int col) const {
+    if (col < 0 || col >= colCount_) return kDefaultColWidth;
+    return colWidths_[static_cast<std::size_t>(col)];
+}
+
+void TStringGridModel::SetColWidth(int col, int width) {
+    if (col < 0 || col >= colCount_)
+        throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
+    colWidths_[static_cast<std::size_t>(col)] = std::max(width, 0);
+    if (view_) view_->GridLayoutChanged();
+}
+
+void TStringGridModel::MoveTo(int col, int row) {
+    if (col < FixedCols() || col >= colCount_ || row < FixedRows() || row >= rowCount_)
+        throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
+    col_ = col;
+    row_ = row;
+    selection_ = {col, row, col, row};
+    if (view_) view_->GridCursorChanged();
+}
+
+void TStringGridModel::SetTopRow(int row) {
+    row = std::clamp(row, 1, std::max(rowCount_ - 1, 1));
+    topRow_ = row;
+    if (view_) view_->GridCursorChanged();
+}
+
+void TStringGridModel::SetOptions(TGridOptions options) {
+    if (options == options_) return;
+    options_ = options;
+    if (view_) view_->GridLayoutChanged();
+}
+
+void TStringGridModel::SetSelection(const TGridRect& selection) {
+    selection_ = selection;
+    if (view_) view_->GridCursorChanged();
+}
+
+std::vector<int> TStringGridModel::SelectedRows() const {
+    std::vector<int> rows;
+    for (int row = std::max(selection_.Top, 1); row <= std::min(selection_.Bottom, rowCount_ - 1);
+         ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+QString TStringGridModel::Cells(int col, int row) const {
+    if (row < 0 || col < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+    return rows_[static_cast<std::size_t>(row)].value(col);
+}
+
+void TStringGridModel::SetCells(int col, int row, const QString& text) {
+    if (row < 0 || col < 0) throw EInvalidGridOperation(QStringLiteral("Grid index out of range"));
+    if (static_cast<std::size_t>(row) >= rows_.size()) {
+        if (text.isEmpty()) return;
+        rows_.resize(static_cast<std::size_t>(row) + 1);
+    }
+    QStringList& cells = rows_[static_cast<std::size_t>(row)];
+    if (col >= cells.size()) {
+        if (text.isEmpty()) return;
+        cells.resize(col + 1);
+    }
+    if (cells[col] == text) return;
+    cells[col] = text;
+    if (view_ && row < rowCount_ && col < colCount_) view_->GridCellChanged(col, row);
+}
+
+// ---- Widget ----
+
+// The model as Qt's views see it: grid row r is view row r - 1 (row 0 is the header).
+class TStringGridAdapter : public QAbstractTableModel {
+public:
+    explicit TStringGridAdapter(TStringGridModel& grid)
+        : grid_(grid), rows_(grid.RowCount() - 1), cols_(grid.ColCount()) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : cols_;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return grid_.Cells(index.column(), index.row() + 1);
+        if (role == Qt::BackgroundRole && index.column() < grid_.FixedCols())
+            return QApplication::palette().button();
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        if (orientation == Qt::Horizontal) return grid_.Cells(section, 0);
+        return section + 1;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() >= grid_.FixedCols() && grid_.HasOption(goEditing) &&
+            !grid_.HasOption(goRowSelect))
+            flags |= Qt::ItemIsEditable;
+        return flags;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole) return false;
+        grid_.SetCells(index.column(), index.row() + 1, value.toString());
+        return true;
+    }
+
+    void SyncRows() {
+        const int wanted = grid_.RowCount() - 1;
+        if (wanted > rows_) {
+            beginInsertRows({}, rows_, wanted - 1);
+            rows_ = wanted;
+            endInsertRows();
+        } else if (wanted < rows_) {
+            beginRemoveRows({}, wanted, rows_ - 1);
+            rows_ = wanted;
+            endRemoveRows();
+        }
+    }
+    void SyncCols() {
+        const int wanted = grid_.ColCount();
+        if (wanted > cols_) {
+            beginInsertColumns({}, cols_, wanted - 1);
+            cols_ = wanted;
+            endInsertColumns();
+        } else if (wanted < cols_) {
+            beginRemoveColumns({}, wanted, cols_ - 1);
+            cols_ = wanted;
+            endRemoveColumns();
+        }
+    }
+    void CellChanged(int col, int row) {
+        if (row == 0) {
+            emit headerDataChanged(Qt::Horizontal, col, col);
+        } else if (row - 1 < rows_ && col < cols_) {
+            const QModelIndex at = index(row - 1, col);
+            emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+        }
+    }
+
+private:
+    TStringGridModel& grid_;
+    int rows_;
+    int cols_;
+};
+
+namespace {
+
+// The line editor in place: it writes into the model as it changes and hands every typed
+// character to the grid's key hook first.
+class TGridEditorDelegate : public QStyledItemDelegate {
+public:
+    explicit TGridEditorDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        auto* editor = new QLineEdit(parent);  // NOLINT: the view owns its editors
+        editor->setObjectName(QStringLiteral("InplaceEditor"));
+        editor->setFrame(false);
+        const int col = index.column();
+        const int row = index.row() + 1;
+        TStringGrid* grid = grid_;
+        QObject::connect(editor, &QLineEdit::textEdited, editor,
+                         [grid, col, row](const QString& text) {
+                             if (row < grid->Model().RowCount())
+                                 grid->Model().SetCells(col, row, text);
+                         });
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* edit = static_cast<QLineEdit*>(editor);  // NOLINT: created above
+        const QString text = index.data(Qt::EditRole).toString();
+        if (edit->text() != text) edit->setText(text);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        const QString text = static_cast<QLineEdit*>(editor)->text();  // NOLINT: created above
+        if (index.data(Qt::EditRole).toString() != text) model->setData(index, text);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* keyEvent = static_cast<QKeyEvent*>(event);  // NOLINT: by its type
+            QChar key = GridKeyChar(*keyEvent);
+            if (key != QChar(0)) {
+                const bool enter = key == u'\r';
+                if (!grid_->DispatchKey(key)) return true;
+                if (enter) return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TStringGrid* grid_;
+};
+
+}  // namespace
+
+QChar GridKeyChar(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return QChar(u'\r');
+        case Qt::Key_Backspace:
+            return QChar(u'\b');
+        case Qt::Key_Escape:
+            return QChar(27);
+        default:
+            break;
+    }
+    if ((event.modifiers() & Qt::ControlModifier) && event.key() >= Qt::Key_A &&
+        event.key() <= Qt::Key_Z)
+        return QChar(static_cast<char16_t>(event.key() - Qt::Key_A + 1));
+    const QString text = event.text();
+    if (text.isEmpty() || !text[0].isPrint()) return QChar(0);
+    return text[0];
+}
+
+TStringGrid::TStringGrid(QWidget* parent)
+    : QTableView(parent), adapter_(std::make_unique<TStringGridAdapter>(model_)) {
+    setModel(adapter_.get());
+    setItemDelegate(new TGridEditorDelegate(this));  // NOLINT: parented to the grid
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
+    model_.SetView(this);
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
+                               [this](QWidget* old, QWidget* now) { focusMoved(old, now); });
+    GridLayoutChanged();
+    GridCursorChanged();
+}
+
+TStringGrid::~TStringGrid() {
+    // Focus moves while the widget goes; the handlers must not run on a grid half gone.
+    disconnect(focusConnection_);
+    model_.SetView(nullptr);
+    setModel(nullptr);
+}
+
+bool TStringGrid::owns(const QWidget* widget) const {
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+void TStringGrid::focusMoved(QWidget* old, QWidget* now) {
+    const bool was = owns(old);
+    const bool is = owns(now);
+    if (was == is) return;
+    if (is) {
+        if (OnEnter) OnEnter();
+        return;
+    }
+    // The typed text is in the model before anyone reads it on the way out.
+    if (state() == EditingState && old != this && owns(old)) commitData(old);
+    if (OnExit) OnExit();
+}
+
+bool TStringGrid::DispatchKey(QChar& key) {
+    if (OnKeyPress) OnKeyPress(key);
+    return key != QChar(0);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    QChar key = GridKeyChar(*event);
+    const QModelIndex current = currentIndex();
+    const bool startsEditing = state() != EditingState && key.isPrint() && current.isValid() &&
+                               (adapter_->flags(current) & Qt::ItemIsEditable);
+    // A key that opens the editor reaches the hook through the editor.
+    if (key != QChar(0) && !startsEditing) {
+        const bool enter = key == u'\r';
+        if (!DispatchKey(key) || enter) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || !current.isValid()) return;
+    model_.col_ = current.column();
+    model_.row_ = current.row() + 1;
+    if (model_.col_ < model_.FixedCols()) model_.col_ = model_.FixedCols();
+}
+
+void TStringGrid::selectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    if (syncing_) return;
+    const QModelIndexList indexes = selectionModel()->selectedIndexes();
+    if (indexes.isEmpty()) return;
+    TGridRect rect{indexes.front().column(), indexes.front().row() + 1, indexes.front().column(),
+                   indexes.front().row() + 1};
+    for (const QModelIndex& index : indexes) {
+        rect.Left = std::min(rect.Left, index.column());
+        rect.Right = std::max(rect.Right, index.column());
+        rect.Top = std::min(rect.Top, index.row() + 1);
+        rect.Bottom = std::max(rect.Bottom, index.row() + 1);
+    }
+    model_.selection_ = rect;
+}
+
+void TStringGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (syncing_) return;
+    const int top = rowAt(0);
+    if (top >= 0) model_.topRow_ = top + 1;
+}
+
+void TStringGrid::GridRowCountChanged() {
+    adapter_->SyncRows();
+}
+
+void TStringGrid::GridColCountChanged() {
+    adapter_->SyncCols();
+    GridLayoutChanged();
+}
+
+void TStringGrid::GridCellChanged(int col, int row) {
+    adapter_->CellChanged(col, row);
+}
+
+void TStringGrid::GridLayoutChanged() {
+    for (int col = 0; col < model_.ColCount(); ++col) {
+        const int width = model_.ColWidth(col);
+        setColumnHidden(col, width == 0);
+        if (width > 0) setColumnWidth(col, width);
+    }
+    verticalHeader()->setDefaultSectionSize(model_.DefaultRowHeight());
+    horizontalHeader()->setSectionResizeMode(
+        model_.HasOption(goColSizing) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(model_.HasOption(goRowSizing) ? QHeaderView::Interactive
+                                                                         : QHeaderView::Fixed);
+    const bool rowSelect = model_.HasOption(goRowSelect);
+    setSelectionBehavior(rowSelect ? SelectRows : SelectItems);
+    setSelectionMode(model_.HasOption(goRangeSelect) ? ContiguousSelection : SingleSelection);
+    EditTriggers triggers = NoEditTriggers;
+    if (model_.HasOption(goEditing) && !rowSelect) {
+        triggers = DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked;
+        if (model_.HasOption(goAlwaysShowEditor)) triggers |= CurrentChanged;
+    }
+    setEditTriggers(triggers);
+}
+
+void TStringGrid::GridCursorChanged() {
+    if (model_.RowCount() <= model_.FixedRows()) return;
+    syncing_ = true;
+    const QModelIndex current = adapter_->index(model_.Row() - 1, model_.Col());
+    const TGridRect sel = model_.Selection();
+    if (current != currentIndex()) setCurrentIndex(current);
+    if (selectionModel()) {
+        const int right = model_.HasOption(goRowSelect) ? model_.ColCount() - 1 : sel.Right;
+        const int left = model_.HasOption(goRowSelect) ? 0 : sel.Left;
+        const QItemSelection block(adapter_->index(sel.Top - 1, left),
+                                   adapter_->index(sel.Bottom - 1, right));
+        selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
+    }
+    scrollTo(adapter_->index(model_.TopRow() - 1, model_.Col()), PositionAtTop);
+    syncing_ = false;
+}
+
+}  // namespace yb

@@ -1,0 +1,162 @@
+#pragma once
+
+// What the messaging tests share: the real stand-in server on its demo data with the demo
+// operator signed in through the relay, isolated settings, recorded boxes, an empty picker
+// table, and a hook that acts inside the send window while it is shown.
+
+#include "client/messaging/uSmsSend.h"
+#include "client/messaging/ybSmsLog.h"
+#include "client/service/uSmsCom.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/win/Registry.h"
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace yb::test {
+
+inline const QString kDemoOperator = QStringLiteral("13800138001");
+
+// A named control of a window.
+template <class T>
+T& Control(QWidget& window, const char* name) {
+    T* control = window.findChild<T*>(QString::fromLatin1(name));
+    if (!control) throw std::runtime_error(std::string("no control ") + name);
+    return *control;
+}
+
+class DemoServerTest : public ::testing::Test {
+protected:
+    DemoServerTest() : server_(ServerProcessOptions{.Demo = true}) {
+        CreateROClient().GetService(server_.Host(), server_.Port());
+        GetClientAppInfo() = TybClientAppInfo();
+        GetClientAppInfo().FServerHost = server_.Host();
+        SignIn(kDemoOperator, QStringLiteral("oper123"));
+        GetSmsLog().Invalidate();
+        SmsPickers() = TybSmsPickers();
+    }
+    ~DemoServerTest() override {
+        SmsPickers() = TybSmsPickers();
+        GetClientAppInfo() = TybClientAppInfo();
+    }
+
+    // The sign-in's relay calls, without its dialog.
+    static void SignIn(const QString& mobile, const QString& password) {
+        QVariant answer;
+        ASSERT_TRUE(AccVerifyMobile(mobile, password, answer));
+        TClientDataSet accounts;
+        accounts.SetData(answer);
+        ASSERT_EQ(accounts.RecordCount(), 1);
+        accounts.First();
+        const auto field = [&](const char16_t* name) {
+            return accounts.FieldByName(name).AsString();
+        };
+        ASSERT_TRUE(SetOperator(field(u"mAccount"), field(u"mPassword"), field(u"sAccount"),
+                                field(u"sPassword")));
+        TybClientAppInfo& info = GetClientAppInfo();
+        info.FSmsAccount = field(u"mAccount");
+        info.FSmsPassword = field(u"mPassword");
+        info.SetOperatorAccount(field(u"sAccount"));
+        info.FOperatorPassword = field(u"sPassword");
+        info.FOperatorId.clear();
+    }
+
+    static QString OperatorId() { return GetClientAppInfo().OperatorId(); }
+
+    QJsonArray Outbox() { return server_.Control(QStringLiteral("outbox"))[u"messages"].toArray(); }
+    int Count(const QString& sql) {
+        TClientDataSet ds;
+        OpenSql(sql, ds);
+        return ds.Field(0).AsInteger();
+    }
+    QStringList BoxTexts() const {
+        QStringList texts;
+        for (const TMessageBoxRequest& request : boxes_.Requests())
+            texts.append(request.Text);
+        return texts;
+    }
+
+    ScopedSettingsRoot settings_;
+    ServerProcess server_;
+    TRecordedMessageBoxes boxes_;
+};
+
+class SendWindowTest : public DemoServerTest {
+protected:
+    using Action = std::function<void(TfrmSmsSend&)>;
+
+    // Runs the action inside the shown window; the window closes afterwards.
+    static ScopedModalHook Acting(Action action) {
+        return ScopedModalHook([action = std::move(action)](QDialog& dialog) {
+            auto* form = dynamic_cast<TfrmSmsSend*>(&dialog);
+            ASSERT_NE(form, nullptr) << dialog.windowTitle().toStdString();
+            action(*form);
+        });
+    }
+
+    // The signature choice as the window remembers it.
+    static QString SignKey() {
+        return QStringLiteral("\\SOFTWARE\\Trelm\\YB2\\OperParams\\") + OperatorId();
+    }
+    static void StoreSignChoice(const QString& id, const QString& use) {
+        TRegistry registry(TRegistryRoot::CurrentUser);
+        ASSERT_TRUE(registry.OpenKey(SignKey(), true));
+        registry.WriteString(u"SmsSignID", id);
+        registry.WriteString(u"SmsSignUse", use);
+    }
+    static std::pair<QString, QString> StoredSignChoice() {
+        TRegistry registry(TRegistryRoot::CurrentUser, TRegistryAccess::Read);
+        if (!registry.OpenKeyReadOnly(SignKey())) return {};
+        return {registry.ReadString(u"SmsSignID"), registry.ReadString(u"SmsSignUse")};
+    }
+    // The demo's signatures: id by text.
+    static int SignId(const QString& sign) {
+        QVariant data;
+        QString error;
+        EXPECT_TRUE(GetSigns(data, error));
+        TClientDataSet signs;
+        signs.SetData(data);
+        for (signs.First(); !signs.Eof(); signs.Next())
+            if (signs.FieldByName(u"Sign").AsString() == sign)
+                return signs.FieldByName(u"Id").AsInteger();
+        return -1;
+    }
+    // Signature off: the remembered choice is another signature, unticked.
+    static void SignatureOff() {
+        StoreSignChoice(QString::number(SignId(QStringLiteral("【张三】"))),
+                        QStringLiteral("False"));
+    }
+
+    static TStringGridModel& Grid(TfrmSmsSend& form) { return form.Receivers(); }
+    static QString Text(QWidget& form, const char* name) {
+        if (auto* label = form.findChild<QLabel*>(QString::fromLatin1(name))) return label->text();
+        if (auto* group = form.findChild<QGroupBox*>(QString::fromLatin1(name)))
+            return group->title();
+        if (auto* memo = form.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
+            return memo->toPlainText();
+        if (auto* combo = form.findChild<QComboBox*>(QString::fromLatin1(name)))
+            return combo->currentText();
+        return Control<QAbstractButton>(form, name).text();
+    }
+    static QPlainTextEdit& Content(TfrmSmsSend& form) {
+        return Control<QPlainTextEdit>(form, "memContent");
+    }
+    static void Click(TfrmSmsSend& form, const char* name) {
+        Control<QAbstractButton>(form, name).click();
+    }
+};
+
+}  // namespace yb::test

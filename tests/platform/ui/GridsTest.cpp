@@ -1,0 +1,126 @@
+#include "platform/ui/Grids.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+TEST(StringGridModel, CellsAreSparseAndFollowTheCountsAsTheClassicGridDoes) {
+    TStringGridModel grid(5, 3);
+    grid.SetCells(8, 2, QStringLiteral("id-8"));  // beyond the column count
+    grid.SetCells(9, 2, QStringLiteral("send"));
+    grid.SetCells(1, 1, QStringLiteral("a"));
+    EXPECT_EQ(grid.Cells(8, 2), "id-8");
+    EXPECT_EQ(grid.Cells(9, 2), "send");
+    EXPECT_EQ(grid.Cells(7, 2), "");
+    EXPECT_EQ(grid.Cells(40, 40), "");
+
+    grid.SetColCount(2);  // a smaller column count keeps the cells
+    EXPECT_EQ(grid.Cells(8, 2), "id-8");
+    grid.SetColCount(10);
+    EXPECT_EQ(grid.Cells(9, 2), "send");
+
+    grid.SetRowCount(2);  // a smaller row count drops the removed rows' cells
+    grid.SetRowCount(3);
+    EXPECT_EQ(grid.Cells(8, 2), "");
+    EXPECT_EQ(grid.Cells(1, 1), "a");
+}
+
+TEST(StringGridModel, CursorSelectionAndOptions) {
+    TStringGridModel grid(3, 4);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.Row(), 1);
+    grid.MoveTo(2, 3);
+    EXPECT_EQ(grid.SelectedRows(), std::vector<int>{3});
+    EXPECT_THROW(grid.MoveTo(0, 1), EInvalidGridOperation);  // the fixed column
+    EXPECT_THROW(grid.MoveTo(1, 4), EInvalidGridOperation);
+    grid.SetSelection({1, 1, 2, 3});
+    EXPECT_EQ(grid.SelectedRows(), (std::vector<int>{1, 2, 3}));
+    grid.SetRowCount(2);  // the cursor stays inside
+    EXPECT_EQ(grid.Row(), 1);
+
+    grid.SetOptions(goEditing | goAlwaysShowEditor);
+    grid.Include(goRowSelect);
+    grid.Exclude(goEditing);
+    EXPECT_TRUE(grid.HasOption(goRowSelect));
+    EXPECT_TRUE(grid.HasOption(goAlwaysShowEditor));
+    EXPECT_FALSE(grid.HasOption(goEditing));
+}
+
+class StringGridWidget : public ::testing::Test {
+protected:
+    StringGridWidget() {
+        TStringGridModel& g = grid.Model();
+        g.SetColCount(4);
+        g.SetRowCount(3);
+        g.SetCells(0, 0, QStringLiteral("行号"));
+        g.SetCells(1, 0, QStringLiteral("姓名"));
+        g.SetCells(2, 0, QStringLiteral("手机号码"));
+        g.SetCells(0, 1, QStringLiteral("1"));
+        g.SetColWidth(3, 0);
+        g.SetOptions(goEditing);
+        grid.resize(400, 200);
+        grid.show();
+        grid.activateWindow();
+        grid.setFocus();
+        QApplication::processEvents();
+    }
+    QLineEdit* editor() { return grid.findChild<QLineEdit*>(QStringLiteral("InplaceEditor")); }
+
+    TStringGrid grid;
+};
+
+TEST_F(StringGridWidget, FixedRowIsTheHeaderFixedColumnReadOnlyHiddenColumns) {
+    QAbstractItemModel* model = grid.model();
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "手机号码");
+    EXPECT_EQ(model->index(0, 0).data().toString(), "1");
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid.isColumnHidden(3));
+    EXPECT_FALSE(grid.isColumnHidden(2));
+
+    grid.Model().AppendRow();
+    grid.Model().SetCells(2, 3, QStringLiteral("139"));
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(2, 2).data().toString(), "139");
+    grid.Model().SetOptions(goRowSelect);
+    EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+}
+
+TEST_F(StringGridWidget, TypedKeysReachTheHookAndTheModelBeforeTheExitHandler) {
+    QString seen;
+    grid.OnKeyPress = [&](QChar& key) {
+        seen += key;
+        if (key == u'x') key = QChar(0);
+    };
+    QString atExit;
+    grid.OnExit = [&] { atExit = grid.Model().Cells(2, 1); };
+    grid.Model().MoveTo(2, 1);
+    QTest::keyClick(&grid, Qt::Key_1);  // opens the editor with the key
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClicks(editor(), QStringLiteral("x3"));
+    EXPECT_EQ(editor()->text(), "13");
+    EXPECT_EQ(seen, "1x3");
+    EXPECT_EQ(grid.Model().Cells(2, 1), "13") << "the model follows the editor";
+
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(seen.back(), u'\r');
+
+    QLineEdit outside;
+    outside.show();
+    outside.activateWindow();
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClicks(editor(), QStringLiteral("9"));
+    outside.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(atExit, "139");
+}
+
+}  // namespace
+}  // namespace yb

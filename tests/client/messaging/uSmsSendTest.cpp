@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <optional>
+
 namespace yb {
 namespace {
 
@@ -574,12 +576,18 @@ TEST_F(SendWindowTest, ASettingsStoreThatCannotBeWrittenIsReportedAndTheWindowCl
     test::MakeReadableOnly(TRegistry::RootFile(TRegistryRoot::CurrentUser));
     test::ScopedHookRecorder recorder;
     bool shown = false;
+    // The window loads from the server as the server's own user (the token file is private to
+    // it); only the close, which writes the settings, runs as a user who can't write them.
+    std::optional<test::TScopedReader> reader;
     {
-        const test::TScopedReader reader;
-        ASSERT_TRUE(reader.Ready());
-        const auto hook = Acting([&](TfrmSmsSend&) { shown = true; });
+        const auto hook = Acting([&](TfrmSmsSend&) {
+            shown = true;
+            reader.emplace();
+        });
         ShowSmsSendForm({}, {}, {}, true, {});
     }
+    ASSERT_TRUE(reader && reader->Ready());
+    reader.reset();
     EXPECT_TRUE(shown);
     EXPECT_EQ(SmsSendForm(), nullptr);
     ASSERT_EQ(recorder.Messages.size(), 1u);

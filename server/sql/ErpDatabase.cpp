@@ -286,6 +286,11 @@ SqlResultSet ErpDatabase::OpenSql(const QString& text) {
     return relay_->Query(text);
 }
 
+std::optional<SqlResultSet> ErpDatabase::OpenSql(const QString& text,
+                                                 const SqlStatementReader& reader) {
+    return relay_->Query(text, reader);
+}
+
 void ErpDatabase::RegisterProcedures() {
     sqlite3* db = db_.get();
     procedures_.Register(QStringLiteral("GetDBVersion"), [db](ProcedureCall& call) {

@@ -29,6 +29,7 @@ public:
     static const QStringList& TableNames();
 
     SqlResultSet OpenSql(const QString& text);
+    std::optional<SqlResultSet> OpenSql(const QString& text, const SqlStatementReader& reader);
     // The test controls switch procedures off and on here.
     ProcedureRegistry& Procedures() { return procedures_; }
 

@@ -74,16 +74,22 @@ RelayDatabase::RelayDatabase(const QString& path, const QStringList& tables, boo
 }
 
 void RelayDatabase::Execute(const QString& text) {
-    RunBatches(text);
+    RunBatches(text, nullptr);
 }
 
 SqlResultSet RelayDatabase::Query(const QString& text) {
-    return RunBatches(text);
+    return *RunBatches(text, nullptr);
 }
 
-SqlResultSet RelayDatabase::RunBatches(const QString& text) {
+std::optional<SqlResultSet> RelayDatabase::Query(const QString& text,
+                                                 const SqlStatementReader& reader) {
+    return RunBatches(text, &reader);
+}
+
+std::optional<SqlResultSet> RelayDatabase::RunBatches(const QString& text,
+                                                      const SqlStatementReader* reader) {
     const QList<SqlBatch> batches = SplitSqlBatches(text);
-    SqlResultSet result;
+    std::optional<SqlResultSet> result = SqlResultSet{};
     if (batches.isEmpty()) return result;
     // Plan every batch first, so that an unsupported shape changes nothing.
     QList<SqlBatchPlan> plans;
@@ -99,11 +105,11 @@ SqlResultSet RelayDatabase::RunBatches(const QString& text) {
         for (const auto& plan : plans) {
             ++number;
             if (const auto* plain = std::get_if<SqlPlainBatch>(&plan)) {
-                RunPlain(plain->SqliteText, number, result);
+                RunPlain(plain->SqliteText, number, result, reader);
             } else if (const auto* test = std::get_if<SqlProcedureExistsTest>(&plan)) {
                 result = SqlResultSet{};
-                result.Columns.append({QStringLiteral("Column1"), SqlFieldType::Integer, 0});
-                result.Rows.append(
+                result->Columns.append({QStringLiteral("Column1"), SqlFieldType::Integer, 0});
+                result->Rows.append(
                     {QVariant::fromValue<qint64>(procedures_.Exists(test->Procedure) ? 1 : 0)});
             } else {
                 SqlResultSet answer = RunProcedureScript(std::get<SqlProcedureScript>(plan));
@@ -122,7 +128,9 @@ SqlResultSet RelayDatabase::RunBatches(const QString& text) {
     return result;
 }
 
-void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber, SqlResultSet& result) {
+void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber,
+                             std::optional<SqlResultSet>& result,
+                             const SqlStatementReader* reader) {
     const QByteArray utf8 = sqliteText.toUtf8();
     const char* cursor = utf8.constData();
     const char* end = cursor + utf8.size();
@@ -138,7 +146,10 @@ void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber, SqlResu
         cursor = tail;
         if (!statement) continue;  // only blanks or comments were left
         try {
-            if (sqlite3_column_count(statement.get()) > 0) {
+            if (sqlite3_column_count(statement.get()) > 0 && reader) {
+                (*reader)(statement.get());
+                result.reset();
+            } else if (sqlite3_column_count(statement.get()) > 0) {
                 result = ReadSqliteResult(statement.get());
             } else {
                 while (StepSqlite(statement.get())) {

@@ -239,6 +239,11 @@ SqlResultSet SmsDatabase::OpenSql(const QString& text) {
     return relay_->Query(text);
 }
 
+std::optional<SqlResultSet> SmsDatabase::OpenSql(const QString& text,
+                                                 const SqlStatementReader& reader) {
+    return relay_->Query(text, reader);
+}
+
 QString SmsDatabase::DatasetInsertIdentity(const QString& table, const QString& idField,
                                            const QStringList& fields,
                                            const QList<QVariantList>& rows) {

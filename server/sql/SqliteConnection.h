@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 
 namespace yb {
 
@@ -47,6 +48,19 @@ void ExecuteSqlite(sqlite3* db, const QString& sql, const QVariantList& values =
 
 // Steps a prepared statement to its end and collects its rows with typed columns.
 SqlResultSet ReadSqliteResult(sqlite3_stmt* statement);
+
+// How ReadSqliteResult types a column: from its declared type ("VARCHAR(50)", "INTEGER",
+// ...; none when nothing or nothing known is declared), changed by the values it holds.
+struct SqlDeclaredType {
+    std::optional<SqlFieldType> Type;
+    int Size = 0;  // the declared size, 0 when none
+};
+SqlDeclaredType ParseSqlDeclaredType(const char* declared);
+// The size of a text column without a declared size, when its values are not longer.
+inline constexpr int SqlDefaultTextSize = 255;
+// A column value as SQLite holds it, and as ReadSqliteResult gives it for a column `type`.
+QVariant SqliteRawValue(sqlite3_stmt* statement, int column);
+QVariant ConvertSqliteValue(const QVariant& raw, SqlFieldType type);
 
 // What relay SQL may do on a connection; installed as the connection's authorizer.
 // While Active, only reading (and, when Writable, changing rows of) the listed tables is

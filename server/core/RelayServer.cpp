@@ -154,27 +154,24 @@ struct TRelayServer::Impl {
             }
         }
         QByteArray answer;
+        TRelayOutcome outcome;
         try {
             std::lock_guard lock(context.Mutex());
-            answer = HandleRelayRequest(service, body);
+            answer = HandleRelayRequest(service, request, outcome);
         } catch (const Exception& e) {
-            answer = ExceptionAnswer(e.ClassName(), e.Message(), request.LoadedCompressed());
+            outcome = {true, e.ClassName(), e.Message()};
+            answer =
+                ExceptionAnswer(outcome.ClassName, outcome.Message, request.LoadedCompressed());
         }
-        LogOutcome(name, answer);
+        LogOutcome(name, outcome);
         SetBinaryBody(res, answer);
     }
 
-    void LogOutcome(const QString& method, const QByteArray& answer) {
-        TBinMessage decoded;
-        try {
-            decoded.Load(answer);
-        } catch (const Exception&) {
-            return;
-        }
-        if (decoded.Kind() == TROMessageKind::Exception) {
-            context.Log().Write(QStringLiteral("%1: %2: %3")
-                                    .arg(method, QString::fromLatin1(decoded.ExceptionClass()),
-                                         decoded.ExceptionMessage()));
+    void LogOutcome(const QString& method, const TRelayOutcome& outcome) {
+        if (outcome.Raised) {
+            context.Log().Write(
+                QStringLiteral("%1: %2: %3")
+                    .arg(method, QString::fromLatin1(outcome.ClassName), outcome.Message));
         } else {
             context.Log().Write(QStringLiteral("%1: ok").arg(method));
         }

@@ -243,7 +243,9 @@ TEST_F(RunningServer, RelaySqlStaysInsideTheSmsTables) {
     // The template table is still there, and nothing of the SQL reached the log.
     EXPECT_NO_THROW(r.ybOpenSql(QStringLiteral("SELECT count(*) FROM sms_Template")));
     const QByteArray log = test::readFile(server.LogFile());
-    EXPECT_TRUE(log.contains("ybOpenSql"));
+    EXPECT_TRUE(log.contains("ybOpenSql: ok\n"));
+    EXPECT_TRUE(log.contains("ybOpenSql: EServerSqlError: "));
+    EXPECT_TRUE(log.contains("ybDoSql: EServerSqlError: "));
     EXPECT_FALSE(log.contains("secret_77"));
     EXPECT_FALSE(log.contains("demo123"));
 }

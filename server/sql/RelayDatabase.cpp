@@ -70,6 +70,7 @@ RelayDatabase::RelayDatabase(const QString& path, const QStringList& tables, boo
     for (const auto& table : tables)
         policy_.Tables.insert(table.toLower());
     policy_.Writable = writable;
+    if (writable) SyncAtCheckpoints(db_.get());
     InstallRelayPolicy(db_.get(), &policy_);
 }
 

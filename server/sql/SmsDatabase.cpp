@@ -200,7 +200,7 @@ void CreateAndSeed(sqlite3* db) {
 }  // namespace
 
 SmsDatabase::SmsDatabase(const QString& path) : db_(OpenSqlite(path, SqliteOpenMode::Create)) {
-    ExecSqlite(db_.get(), "PRAGMA journal_mode=WAL");
+    UseWriteAheadLog(db_.get());
     CreateAndSeed(db_.get());
     relay_ = std::make_unique<RelayDatabase>(path, TableNames(), true, procedures_);
 }

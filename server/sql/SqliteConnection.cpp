@@ -237,6 +237,15 @@ SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode) {
     return db;
 }
 
+void UseWriteAheadLog(sqlite3* db) {
+    ExecSqlite(db, "PRAGMA journal_mode=WAL");
+    SyncAtCheckpoints(db);
+}
+
+void SyncAtCheckpoints(sqlite3* db) {
+    ExecSqlite(db, "PRAGMA synchronous=NORMAL");
+}
+
 void ThrowSqliteError(sqlite3* db, int code, const QString& context) {
     const int extended = db != nullptr ? sqlite3_extended_errcode(db) : code;
     throw EServerSqlError(Format(u"%s: %s", {context, QString(sqlite3_errstr(extended))}));

@@ -31,6 +31,12 @@ inline constexpr const char* SqliteNameCollation = "YB_NAME";
 // Opens a database file with the collation and the dialect's helper functions registered.
 SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode);
 
+// Write-ahead logging, synced at checkpoints only: a commit survives the process being killed
+// (not a power cut), and needs no fsync of its own. The mode stays with the file; the sync
+// level is set on every connection that writes.
+void UseWriteAheadLog(sqlite3* db);
+void SyncAtCheckpoints(sqlite3* db);
+
 // Raises EServerSqlError with the context and SQLite's generic text for the error code
 // (never the statement or its values).
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int code, const QString& context);

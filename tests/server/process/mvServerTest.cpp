@@ -2,6 +2,7 @@
 #include "platform/remoting/HttpChannel.h"
 #include "platform/win/NamedMutex.h"
 #include "platform/win/Registry.h"
+#include "server/sql/SqliteConnection.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -318,6 +322,47 @@ TEST(mvServer, StopSignalsWhileStartingEndTheServer) {
             server.waitForFinished();
         }
     }
+}
+
+// Killed (SIGKILL) while calls write: each ybDoSql call's two batches are in sms.db both or
+// neither, and the file is sound.
+TEST(mvServer, KilledWhileWritingKeepsEveryCallWhole) {
+    test::TempDir folder;
+    ServerProcessOptions options;
+    options.DataFolder = folder.filePath(QStringLiteral("data"));
+    {
+        ServerProcess server(options);
+        std::atomic<int> calls{0};
+        std::thread writer([&] {
+            TcrROClient client;
+            client.GetService(server.Host(), server.Port());
+            const std::shared_ptr<IybRService> relay = client.GetRelayService();
+            try {
+                for (;;) {
+                    relay->ybDoSql(QStringLiteral(
+                        "INSERT INTO sms_Template_Type (TypeName) VALUES ('a')\r\nGO\r\n"
+                        "INSERT INTO sms_Template (TypeId, Content) VALUES (1, 'b')"));
+                    ++calls;
+                }
+            } catch (const Exception&) {
+            }
+        });
+        while (calls < 50)
+            QThread::msleep(1);
+        ::kill(static_cast<pid_t>(server.ProcessId()), SIGKILL);
+        writer.join();
+    }
+    const SqliteConnection db = OpenSqlite(
+        QDir(options.DataFolder).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadWrite);
+    EXPECT_EQ(QuerySqlite(db.get(), QStringLiteral("PRAGMA integrity_check")).Rows[0][0].toString(),
+              QStringLiteral("ok"));
+    const auto count = [&](const char* table) {
+        return QuerySqlite(db.get(), QStringLiteral("SELECT count(*) FROM %1").arg(table))
+            .Rows[0][0]
+            .toLongLong();
+    };
+    EXPECT_GE(count("sms_Template"), 50);
+    EXPECT_EQ(count("sms_Template"), count("sms_Template_Type"));
 }
 
 TEST(mvServer, TestControlsAreRefusedWithoutTheOption) {

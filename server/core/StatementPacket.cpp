@@ -129,9 +129,10 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
         const qsizetype rowAt = rows_.size();
         rows_.append(marks, '\0');
         for (int i = 0; i < count; ++i) {
-            if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
+            const int storage = sqlite3_column_type(statement, i);
+            if (storage == SQLITE_NULL) {
                 rows_.data()[rowAt + i / 8] |= static_cast<char>(1 << (i % 8));
-            } else if (!AppendCell(statement, i, columns_[i])) {
+            } else if (!AppendCell(statement, i, storage, columns_[i])) {
                 return false;
             }
         }
@@ -141,8 +142,8 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
 }
 
 // False when the value would change its column's type the general way.
-bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, SqlColumn& column) {
-    const int storage = sqlite3_column_type(statement, index);
+bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storage,
+                                  SqlColumn& column) {
     const auto general = [&](TFieldType type) {
         AppendDataPacketCell(rows_, type,
                              ConvertSqliteValue(SqliteRawValue(statement, index), column.Type));

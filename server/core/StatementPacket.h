@@ -31,7 +31,7 @@ public:
 
 private:
     bool ReadOnePass(sqlite3_stmt* statement);
-    bool AppendCell(sqlite3_stmt* statement, int index, SqlColumn& column);
+    bool AppendCell(sqlite3_stmt* statement, int index, int storage, SqlColumn& column);
 
     // Text columns' sizes start at the declared size (or the default) and grow to the longest.
     QList<SqlColumn> columns_;

@@ -188,6 +188,14 @@ void SeedPublicTemplates(sqlite3* db) {
     }
 }
 
+// One transaction: one sync instead of one per statement.
+void CreateSchema(sqlite3* db) {
+    SqliteTransaction transaction(db);
+    ExecSqlite(db, Schema);
+    SeedPublicTemplates(db);
+    transaction.Commit();
+}
+
 // The store holds hashes and the SMS account's password. Its file is made owner-only before
 // SQLite opens it: the -wal and -shm files that SQLite makes take the database file's mode.
 const QString& OwnerOnlyFile(const QString& path) {
@@ -214,14 +222,11 @@ ServerOperator OperatorFromRow(const QVariantList& row) {
 }  // namespace
 
 ServerStore::ServerStore(const QString& path)
-    : db_(OpenSqlite(OwnerOnlyFile(path), SqliteOpenMode::Create)) {
+    : db_(OpenSqlite(OwnerOnlyFile(BuildSqliteFile(path, 0600, true, CreateSchema)),
+                     SqliteOpenMode::Create)) {
     ExecSqlite(db_.get(), "PRAGMA foreign_keys=ON");
     UseWriteAheadLog(db_.get());
-    // One transaction: one sync at start instead of one per statement.
-    SqliteTransaction transaction(db_.get());
-    ExecSqlite(db_.get(), Schema);
-    SeedPublicTemplates(db_.get());
-    transaction.Commit();
+    CreateSchema(db_.get());  // the tables a file of an older server lacks
 }
 
 qint64 ServerStore::AddAccount(const ServerAccount& account, const QString& password) {

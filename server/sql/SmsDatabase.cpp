@@ -199,7 +199,8 @@ void CreateAndSeed(sqlite3* db) {
 
 }  // namespace
 
-SmsDatabase::SmsDatabase(const QString& path) : db_(OpenSqlite(path, SqliteOpenMode::Create)) {
+SmsDatabase::SmsDatabase(const QString& path)
+    : db_(OpenSqlite(BuildSqliteFile(path, 0644, true, CreateAndSeed), SqliteOpenMode::Create)) {
     UseWriteAheadLog(db_.get());
     CreateAndSeed(db_.get());
     relay_ = std::make_unique<RelayDatabase>(path, TableNames(), true, procedures_);

@@ -4,10 +4,16 @@
 #include "platform/win/Variants.h"
 #include "server/sql/ServerSqlError.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace yb {
 
@@ -238,12 +244,43 @@ SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode) {
 }
 
 void UseWriteAheadLog(sqlite3* db) {
-    ExecSqlite(db, "PRAGMA journal_mode=WAL");
     SyncAtCheckpoints(db);
+    ExecSqlite(db, "PRAGMA journal_mode=WAL");
 }
 
 void SyncAtCheckpoints(sqlite3* db) {
     ExecSqlite(db, "PRAGMA synchronous=NORMAL");
+}
+
+const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAheadLog,
+                               const std::function<void(sqlite3*)>& build) {
+    if (QFileInfo::exists(path)) return path;
+    const QString building = path + QStringLiteral(".new");
+    const QByteArray native = QFile::encodeName(building);
+    ::unlink(native.constData());  // what a stopped build left
+    const int created =
+        ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW,
+               static_cast<mode_t>(fileMode));
+    if (created < 0) throw EServerSqlError(QStringLiteral("Cannot create a database"));
+    ::close(created);
+    try {
+        {
+            const SqliteConnection db = OpenSqlite(building, SqliteOpenMode::Create);
+            ExecSqlite(db.get(), "PRAGMA journal_mode=OFF");
+            ExecSqlite(db.get(), "PRAGMA synchronous=OFF");
+            build(db.get());
+            if (writeAheadLog) ExecSqlite(db.get(), "PRAGMA journal_mode=WAL");
+        }
+        const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!synced || std::rename(native.constData(), QFile::encodeName(path).constData()) != 0)
+            throw EServerSqlError(QStringLiteral("Cannot create a database"));
+    } catch (...) {
+        ::unlink(native.constData());
+        throw;
+    }
+    return path;
 }
 
 void ThrowSqliteError(sqlite3* db, int code, const QString& context) {

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,13 @@ SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode);
 // level is set on every connection that writes.
 void UseWriteAheadLog(sqlite3* db);
 void SyncAtCheckpoints(sqlite3* db);
+
+// When `path` does not exist: builds the database under another name with `build` (no journal,
+// no syncs while building), syncs it once and renames it into place, so that a server
+// stopped half-way leaves no file that would pass for the database; `fileMode` is the new
+// file's mode, `writeAheadLog` leaves it in that journal mode. Answers `path`.
+const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAheadLog,
+                               const std::function<void(sqlite3*)>& build);
 
 // Raises EServerSqlError with the context and SQLite's generic text for the error code
 // (never the statement or its values).

@@ -1,3 +1,4 @@
+#include "server/sql/ServerSqlError.h"
 #include "server/sql/ServerStore.h"
 #include "server/sql/SqlEngine.h"
 #include "support/TestSupport.h"
@@ -82,6 +83,31 @@ TEST(ServerStoreTest, DatabasesLogAheadAndTheStoreStaysOwnerOnly) {
         EXPECT_EQ(FileMode(store + QLatin1String(suffix)), 0600) << suffix;
         EXPECT_EQ(FileMode(sms + QLatin1String(suffix)), FileMode(sms)) << suffix;
     }
+}
+
+// A new database file is built whole under another name and renamed into place: a build that
+// fails, or one a stopped server left behind, leaves no file that would pass for the
+// database, and the next start builds it afresh.
+TEST(ServerStoreTest, NewDatabaseFilesAppearOnlyWhole) {
+    test::TempDir folder;
+    const QString path = folder.filePath(QStringLiteral("sms.db"));
+    EXPECT_THROW(BuildSqliteFile(path, 0644, true,
+                                 [](sqlite3* db) {
+                                     ExecSqlite(db, "CREATE TABLE half (x)");
+                                     throw EServerSqlError(QStringLiteral("stopped"));
+                                 }),
+                 EServerSqlError);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
+
+    QFile left(path + QStringLiteral(".new"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("a build a killed server left");
+    left.close();
+    SqlEngine engine(folder.path());
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
+    EXPECT_EQ(engine.OpenSql(QStringLiteral("SELECT count(*) FROM sms_IMDefine")).Rows[0][0], 7);
+    EXPECT_EQ(FileMode(folder.filePath(QStringLiteral("server.db"))), 0600);
 }
 
 }  // namespace

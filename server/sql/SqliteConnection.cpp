@@ -266,13 +266,13 @@ const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAhea
     try {
         {
             const SqliteConnection db = OpenSqlite(building, SqliteOpenMode::Create);
-            ExecSqlite(db.get(), "PRAGMA journal_mode=OFF");
+            ExecSqlite(db.get(), "PRAGMA journal_mode=MEMORY");
             ExecSqlite(db.get(), "PRAGMA synchronous=OFF");
             build(db.get());
             if (writeAheadLog) ExecSqlite(db.get(), "PRAGMA journal_mode=WAL");
         }
         const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
         if (fd >= 0) ::close(fd);
         if (!synced || std::rename(native.constData(), QFile::encodeName(path).constData()) != 0)
             throw EServerSqlError(QStringLiteral("Cannot create a database"));

@@ -38,8 +38,8 @@ SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode);
 void UseWriteAheadLog(sqlite3* db);
 void SyncAtCheckpoints(sqlite3* db);
 
-// When `path` does not exist: builds the database under another name with `build` (no journal,
-// no syncs while building), syncs it once and renames it into place, so that a server
+// When `path` does not exist: builds the database under another name with `build` (journal in
+// memory, no syncs while building), syncs it once and renames it into place, so that a server
 // stopped half-way leaves no file that would pass for the database; `fileMode` is the new
 // file's mode, `writeAheadLog` leaves it in that journal mode. Answers `path`.
 const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAheadLog,

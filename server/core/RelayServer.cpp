@@ -214,6 +214,9 @@ TRelayServer::TRelayServer(TServerContext& context, IybRService& service, TTestC
     server.set_payload_max_length(static_cast<size_t>(MaxRelayRequestSize));
     server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(2);
+    // A client keeps its connection for call after call; the library's default closes it
+    // after five requests, and the next call pays for a new connection.
+    server.set_keep_alive_max_count(1000);
     server.Post("/bin", [this](const httplib::Request& req, httplib::Response& res) {
         d_->HandleRelay(req, res);
     });

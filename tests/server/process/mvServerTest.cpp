@@ -226,6 +226,61 @@ TEST_F(RunningServer, NullConfigUntilAQueryDatabaseIsSaved) {
     EXPECT_FALSE(test::readFile(fresh.LogFile()).contains("pw-Geheim9"));
 }
 
+// One kept-alive connection carries call after call: the server doesn't close it after a
+// few requests, which would cost the client a new connection every few calls.
+TEST_F(RunningServer, KeptAliveConnectionCarriesManyCalls) {
+    TBinMessage request;
+    request.SetUseCompression(true);
+    request.InitializeRequest(RelayLibraryName, RelayInterfaceName, "ybBindingMobil");
+    const QByteArray body = request.Finalize();
+    const QByteArray head = QStringLiteral(
+                                "POST /bin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/octet-stream\r\n"
+                                "Content-Length: %1\r\n\r\n")
+                                .arg(body.size())
+                                .toLatin1();
+    struct TConnection {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ~TConnection() { ::close(fd); }
+    } connection;
+    const int fd = connection.fd;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(server.Port()));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    QByteArray pending;
+    for (int call = 0; call < 30; ++call) {
+        SCOPED_TRACE(call);
+        const QByteArray bytes = head + body;
+        ASSERT_EQ(::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL),
+                  bytes.size());
+        // One whole answer: the head, then as many bytes as it announces.
+        qsizetype end = -1;
+        qsizetype length = -1;
+        while (end < 0 || pending.size() < end + 4 + length) {
+            char chunk[4096];
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            ASSERT_GT(got, 0) << "the server closed the connection";
+            pending.append(chunk, got);
+            end = pending.indexOf("\r\n\r\n");
+            if (end >= 0 && length < 0) {
+                const QByteArray answerHead = pending.left(end).toLower();
+                ASSERT_TRUE(answerHead.startsWith("http/1.1 200"));
+                EXPECT_FALSE(answerHead.contains("connection: close"));
+                const qsizetype at = answerHead.indexOf("content-length:");
+                ASSERT_GE(at, 0);
+                length = answerHead.mid(at + 15, answerHead.indexOf('\r', at) - at - 15)
+                             .trimmed()
+                             .toLongLong();
+            }
+        }
+        TBinMessage answer;
+        answer.LoadAnswer(pending.mid(end + 4, length));
+        pending.remove(0, end + 4 + length);
+    }
+}
+
 TEST_F(RunningServer, RelaySqlStaysInsideTheSmsTables) {
     IybRService& r = relay();
     const QString texts[] = {

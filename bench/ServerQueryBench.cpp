@@ -8,6 +8,7 @@
 #include "ServerBenchSupport.h"
 #include "client/service/uSmsCom.h"
 #include "platform/data/DBClient.h"
+#include "platform/remoting/BinMessage.h"
 #include "server/sql/SqliteConnection.h"
 #include "support/ServerProcess.h"
 
@@ -124,6 +125,20 @@ int main(int argc, char** argv) {
             "(target <= 2.0)%s\n",
             rows, relayMs, sqliteMs, relayMs / sqliteMs,
             loaded == rows && sink != 0 ? "" : "  [wrong row count]");
+        // The share of the answer's compression: the same answer deflated and inflated here.
+        TBinMessage answer;
+        answer.SetUseCompression(true);
+        answer.InitializeAnswer();
+        answer.Write("Result", TROType::Variant, relay->ybOpenSql(sql));
+        QByteArray compressed;
+        const double deflateMs = MedianMs(runs, [&] { compressed = answer.Finalize(); });
+        const double inflateMs = MedianMs(runs, [&] { answer.Load(compressed); });
+        answer.SetUseCompression(false);
+        std::printf(
+            "%6d rows: answer %lld bytes, compressed %lld; deflate %.3f ms, inflate %.3f "
+            "ms\n",
+            rows, static_cast<long long>(answer.Finalize().size()),
+            static_cast<long long>(compressed.size()), deflateMs, inflateMs);
         std::printf("%6d rows: mvServer per call %.2f ms CPU, %lld minor page faults\n", rows,
                     (after.CpuMs - before.CpuMs) / runs,
                     (after.MinorFaults - before.MinorFaults) / runs);

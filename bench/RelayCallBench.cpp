@@ -1,8 +1,11 @@
 // Round trip of relay calls against a bare HTTP POST of the same sizes to the same loopback
-// server: an empty call (ybBindingMobil) and a call answering a 1,000-row packet. Prints
-// each pair's ratio (relay / bare) after the run; the empty call should stay within 1.5.
+// server: an empty call (ybBindingMobil) and a call answering a 1,000-row packet. The bare
+// POST sends the relay request's size and gets the relay answer's plain (uncompressed) size
+// back. Prints each pair's ratio (relay / bare) after the run; the empty call should stay
+// within 1.5, the packet call within 3.
 
 #include "client/service/uSmsCom.h"
+#include "platform/remoting/BinMessage.h"
 #include "platform/remoting/HttpChannel.h"
 #include "tests/client/service/EchoService.h"
 #include "tests/platform/remoting/LoopbackServer.h"
@@ -28,6 +31,7 @@ struct TBench {
     QByteArray packet;
     // Bare answer size by request size, taken from the relay's own messages.
     std::map<std::size_t, std::size_t> answerSize;
+    QByteArray lastAnswer;
 
     TBench() {
         for (int row = 0; row < 1000; ++row) {
@@ -40,10 +44,8 @@ struct TBench {
         server = std::make_unique<test::TLoopbackServer>(
             [this](const httplib::Request& req, httplib::Response& res) {
                 if (req.path == "/bin") {
-                    const QByteArray answer =
-                        HandleRelayRequest(service, QByteArray::fromStdString(req.body));
-                    answerSize[req.body.size()] = static_cast<std::size_t>(answer.size());
-                    test::SetBody(res, answer);
+                    lastAnswer = HandleRelayRequest(service, QByteArray::fromStdString(req.body));
+                    test::SetBody(res, lastAnswer);
                 } else {
                     test::SetBody(
                         res, QByteArray(static_cast<qsizetype>(answerSize[req.body.size()]), 'a'));
@@ -53,8 +55,17 @@ struct TBench {
         bare.SetTargetUrl(QStringLiteral("http://127.0.0.1:%1/raw").arg(server->Port()));
     }
 
-    // The request of the last relay call, for the bare POST of the same size.
-    QByteArray lastRelayRequest() const { return server->LastBody(); }
+    // The request of the last relay call, of the size the bare POST sends; its answer
+    // decides the bare answer's size.
+    QByteArray bareBodyOfLastCall() {
+        TBinMessage answer;
+        answer.Load(lastAnswer);
+        answer.SetUseCompression(false);
+        const QByteArray request = server->LastBody();
+        answerSize[static_cast<std::size_t>(request.size())] =
+            static_cast<std::size_t>(answer.Finalize().size());
+        return QByteArray(request.size(), 'r');
+    }
 };
 
 TBench& bench() {
@@ -70,7 +81,7 @@ void RelayEmptyCall(benchmark::State& state) {
 
 void BarePostEmptySize(benchmark::State& state) {
     bench().client.GetRelayService()->ybBindingMobil();
-    const QByteArray body(bench().lastRelayRequest().size(), 'r');
+    const QByteArray body = bench().bareBodyOfLastCall();
     for (auto _ : state)
         benchmark::DoNotOptimize(bench().bare.Dispatch(body));
 }
@@ -87,7 +98,7 @@ void RelayPacketCall(benchmark::State& state) {
 void BarePostPacketSize(benchmark::State& state) {
     bench().service.Replies = {{"Result", bench().packet}};
     bench().client.GetRelayService()->ybOpenSql(QStringLiteral("select * from sms_Contactor"));
-    const QByteArray body(bench().lastRelayRequest().size(), 'r');
+    const QByteArray body = bench().bareBodyOfLastCall();
     for (auto _ : state)
         benchmark::DoNotOptimize(bench().bare.Dispatch(body));
 }
@@ -107,7 +118,7 @@ public:
     }
     void PrintRatios() const {
         ratio("empty call (ybBindingMobil)", "RelayEmptyCall", "BarePostEmptySize", 1.5);
-        ratio("1,000-row packet (ybOpenSql)", "RelayPacketCall", "BarePostPacketSize", 0);
+        ratio("1,000-row packet (ybOpenSql)", "RelayPacketCall", "BarePostPacketSize", 3);
     }
 
 private:

@@ -133,6 +133,12 @@ QByteArray HandleRelayRequest(IybRService& target, QByteArrayView bytes) {
     request.Load(bytes);
     if (request.Kind() != TROMessageKind::Request)
         throw EROMessageError(QStringLiteral("无效的中继消息：不是请求消息"));
+    TRelayOutcome outcome;
+    return HandleRelayRequest(target, request, outcome);
+}
+
+QByteArray HandleRelayRequest(IybRService& target, const TBinMessage& request,
+                              TRelayOutcome& outcome) {
     TBinMessage answer;
     answer.SetUseCompression(request.LoadedCompressed());
     try {
@@ -150,9 +156,11 @@ QByteArray HandleRelayRequest(IybRService& target, QByteArrayView bytes) {
         answer.InitializeAnswer();
         (*it)(target, request, answer);
     } catch (const Exception& e) {
-        answer.InitializeException(e.ClassName(), e.Message());
+        outcome = {true, e.ClassName(), e.Message()};
+        answer.InitializeException(outcome.ClassName, outcome.Message);
     } catch (const std::exception& e) {
-        answer.InitializeException("Exception", QString::fromLocal8Bit(e.what()));
+        outcome = {true, "Exception", QString::fromLocal8Bit(e.what())};
+        answer.InitializeException(outcome.ClassName, outcome.Message);
     }
     return answer.Finalize();
 }

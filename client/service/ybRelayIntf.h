@@ -328,4 +328,15 @@ void FromWire(const QVariant& wire, QVariant& v);
 // answer; a request that can't be read raises EROMessageError.
 QByteArray HandleRelayRequest(IybRService& target, QByteArrayView request);
 
+// How a handled request ended, for the server's log: the exception answered, if any.
+struct TRelayOutcome {
+    bool Raised = false;
+    QByteArray ClassName;
+    QString Message;
+};
+// HandleRelayRequest for a request already read (of kind Request); `outcome` tells how it
+// ended without reading the answer again.
+QByteArray HandleRelayRequest(IybRService& target, const TBinMessage& request,
+                              TRelayOutcome& outcome);
+
 }  // namespace yb

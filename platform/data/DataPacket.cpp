@@ -471,6 +471,27 @@ QByteArray TDataPacketWriter::Finish(TPacketCompression compression) {
     return assemble(body_, compression);
 }
 
+void AppendDataPacketCell(QByteArray& rows, TFieldType type, const QVariant& value) {
+    putCell(rows, type, HasStoredForm(type, value) ? value : ConvertFieldValue(type, value));
+}
+
+QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
+                              QByteArrayView rows) {
+    checkFields(fields);
+    if (rowCount > 0 && fields.empty())
+        throw EDataPacketError(QStringLiteral("A row without fields"));
+    if (rowCount > qsizetype{std::numeric_limits<quint32>::max()})
+        throw EDataPacketError(QStringLiteral("Too many rows for a data packet"));
+    QByteArray body;
+    body.reserve(8 + rows.size() + static_cast<qsizetype>(fields.size()) * 32);
+    put<quint32>(body, static_cast<quint32>(fields.size()));
+    for (const TFieldDef& def : fields)
+        putField(body, def);
+    put<quint32>(body, static_cast<quint32>(rowCount));
+    body.append(rows);
+    return assemble(body, TPacketCompression::None);
+}
+
 QByteArray EncodeDataPacket(const TDataPacketTable& table, TPacketCompression compression) {
     const std::size_t width = table.Fields.size();
     if (table.Cells.size() != width * static_cast<std::size_t>(table.RowCount)) {

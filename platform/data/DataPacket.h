@@ -63,6 +63,13 @@ private:
     bool finished_ = false;
 };
 
+// For writers that lay out the rows themselves (null marks, then the cells that are not Null,
+// row after row, as docs/data-packet.md describes): one cell of `type`, converted as AddRow
+// converts it, and the packet of the fields and rows, equal to what TDataPacketWriter makes
+// of the same rows (raising what it raises for the fields).
+void AppendDataPacketCell(QByteArray& rows, TFieldType type, const QVariant& value);
+QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount, QByteArrayView rows);
+
 QByteArray EncodeDataPacket(const TDataPacketTable& table,
                             TPacketCompression compression = TPacketCompression::None);
 

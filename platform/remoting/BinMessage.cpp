@@ -8,7 +8,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 
 namespace yb {
 
@@ -181,35 +183,81 @@ QVariant readValue(TReader& r, TROType type, std::uint8_t flags) {
     malformed(QStringLiteral("类型代码无效"));
 }
 
+// zlib streams kept per thread and reset between messages: setting one up for every message
+// allocates its state afresh (up to a few hundred KB), which the allocator hands back to the
+// system and the next message faults in and zeroes again. `End` and `ResetStream` are
+// deflateEnd/deflateReset or inflateEnd/inflateReset.
+template <int (*End)(z_streamp), int (*ResetStream)(z_streamp)>
+class TZStream {
+public:
+    TZStream() = default;
+    ~TZStream() { End(&zs_); }
+    TZStream(const TZStream&) = delete;
+    TZStream& operator=(const TZStream&) = delete;
+    z_stream& Stream() { return zs_; }
+    z_stream& Reset() {
+        ResetStream(&zs_);
+        return zs_;
+    }
+
+private:
+    z_stream zs_{};
+};
+
+using TInflater = TZStream<inflateEnd, inflateReset>;
+using TDeflater = TZStream<deflateEnd, deflateReset>;
+
+constexpr int kMinWindowBits = 9;
+constexpr int kMaxWindowBits = 15;
+
+z_stream& threadInflater() {
+    thread_local const std::unique_ptr<TInflater> inflater = [] {
+        auto made = std::make_unique<TInflater>();
+        if (inflateInit(&made->Stream()) != Z_OK) malformed(QStringLiteral("解压失败"));
+        return made;
+    }();
+    return inflater->Reset();
+}
+
+z_stream& threadDeflater(int windowBits) {
+    thread_local std::array<std::unique_ptr<TDeflater>, kMaxWindowBits - kMinWindowBits + 1>
+        deflaters;
+    auto& slot = deflaters[static_cast<std::size_t>(windowBits - kMinWindowBits)];
+    if (!slot) {
+        auto made = std::make_unique<TDeflater>();
+        if (deflateInit2(&made->Stream(), Z_BEST_SPEED, Z_DEFLATED, windowBits,
+                         windowBits < 12 ? 2 : 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            malformed(QStringLiteral("压缩失败"));
+        slot = std::move(made);
+    }
+    return slot->Reset();
+}
+
 QByteArray inflateBody(QByteArrayView compressed, std::uint32_t maxBodySize) {
     TReader r(compressed);
     const std::uint32_t plainSize = r.u32();
     if (plainSize > maxBodySize) malformed(QStringLiteral("长度超出上限"));
     QByteArray plain(static_cast<qsizetype>(plainSize), Qt::Uninitialized);
-    uLongf destLen = plainSize;
-    const auto* src = reinterpret_cast<const Bytef*>(compressed.data() + 4);
-    const uLong srcLen = static_cast<uLong>(compressed.size() - 4);
     // A zero-length body still carries a zlib stream; give zlib a valid buffer.
     Bytef dummy = 0;
-    Bytef* dest = plainSize ? reinterpret_cast<Bytef*>(plain.data()) : &dummy;
-    if (plainSize == 0) destLen = 1;
-    const int rc = uncompress(dest, &destLen, src, srcLen);
-    if (rc != Z_OK || (plainSize != 0 && destLen != plainSize) || (plainSize == 0 && destLen != 0))
-        malformed(QStringLiteral("解压失败"));
+    z_stream& zs = threadInflater();
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + 4));
+    zs.avail_in = static_cast<uInt>(compressed.size() - 4);
+    zs.next_out = plainSize ? reinterpret_cast<Bytef*>(plain.data()) : &dummy;
+    zs.avail_out = plainSize ? plainSize : 1;
+    // Bytes after the end of the stream are ignored, as before.
+    const int rc = inflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END || zs.total_out != plainSize) malformed(QStringLiteral("解压失败"));
     return plain;
 }
 
 // Fast level, and a window no larger than the body needs: most relay messages are small,
 // and zlib's set-up for a full window costs more than compressing them.
 QByteArray deflateBody(const QByteArray& plain) {
-    int windowBits = 9;
-    while (windowBits < 15 && (qsizetype{1} << windowBits) < plain.size() + 262)
+    int windowBits = kMinWindowBits;
+    while (windowBits < kMaxWindowBits && (qsizetype{1} << windowBits) < plain.size() + 262)
         ++windowBits;
-    const int memLevel = windowBits < 12 ? 2 : 8;
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, windowBits, memLevel, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
-        malformed(QStringLiteral("压缩失败"));
+    z_stream& zs = threadDeflater(windowBits);
     const uLong bound = deflateBound(&zs, static_cast<uLong>(plain.size()));
     QByteArray out(4 + static_cast<qsizetype>(bound), Qt::Uninitialized);
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
@@ -218,10 +266,8 @@ QByteArray deflateBody(const QByteArray& plain) {
     zs.next_out = reinterpret_cast<Bytef*>(out.data() + 4);
     zs.avail_out = static_cast<uInt>(bound);
     const int rc = deflate(&zs, Z_FINISH);
-    const uLong written = zs.total_out;
-    deflateEnd(&zs);
     if (rc != Z_STREAM_END) malformed(QStringLiteral("压缩失败"));
-    out.resize(4 + static_cast<qsizetype>(written));
+    out.resize(4 + static_cast<qsizetype>(zs.total_out));
     return out;
 }
 

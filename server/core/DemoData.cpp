@@ -108,6 +108,8 @@ TDemoInfo SeedDemoData(TServerContext& context) {
             info.OperatorId = oper->Id;
         return info;
     }
+    // Each database's part in one transaction.
+    SqliteTransaction transaction(store.Handle());
     info.AccountId = store.AddAccount(
         {0, info.Account, QStringLiteral("演示公司"), info.AdminMobile}, info.AccountPassword);
     info.AdminId = store.AddOperator(
@@ -131,6 +133,7 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     db.QueryDBName = info.QueryDb;
     StoreDbSettings(store, db, info.SqlPassword);
     StoreSmsAccountSetting(store, {info.Account, info.AccountPassword, QStringLiteral("T"), 3});
+    transaction.Commit();
     context.Log().Write(QStringLiteral("demo data seeded"));
     return info;
 }

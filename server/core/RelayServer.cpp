@@ -290,27 +290,24 @@ struct TRelayServer::Impl {
             }
         }
         QByteArray answer;
+        TRelayOutcome outcome;
         try {
             std::lock_guard lock(context.Mutex());
-            answer = HandleRelayRequest(service, body);
+            answer = HandleRelayRequest(service, request, outcome);
         } catch (const Exception& e) {
-            answer = ExceptionAnswer(e.ClassName(), e.Message(), request.LoadedCompressed());
+            outcome = {true, e.ClassName(), e.Message()};
+            answer =
+                ExceptionAnswer(outcome.ClassName, outcome.Message, request.LoadedCompressed());
         }
-        LogOutcome(name, answer);
+        LogOutcome(name, outcome);
         SetBinaryBody(res, answer);
     }
 
-    void LogOutcome(const QString& method, const QByteArray& answer) {
-        TBinMessage decoded;
-        try {
-            decoded.Load(answer);
-        } catch (const Exception&) {
-            return;
-        }
-        if (decoded.Kind() == TROMessageKind::Exception) {
-            context.Log().Write(QStringLiteral("%1: %2: %3")
-                                    .arg(method, QString::fromLatin1(decoded.ExceptionClass()),
-                                         decoded.ExceptionMessage()));
+    void LogOutcome(const QString& method, const TRelayOutcome& outcome) {
+        if (outcome.Raised) {
+            context.Log().Write(
+                QStringLiteral("%1: %2: %3")
+                    .arg(method, QString::fromLatin1(outcome.ClassName), outcome.Message));
         } else {
             context.Log().Write(QStringLiteral("%1: ok").arg(method));
         }
@@ -366,6 +363,9 @@ TRelayServer::TRelayServer(TServerContext& context, IybRService& service, TTestC
             d_->headerWatch.Answered(req.remote_port, std::chrono::seconds(KeepAliveSeconds));
         }
     });
+    // A client keeps its connection for call after call; the library's default closes it
+    // after five requests, and the next call pays for a new connection.
+    server.set_keep_alive_max_count(1000);
     server.Post("/bin", [this](const httplib::Request& req, httplib::Response& res) {
         d_->HandleRelay(req, res);
     });

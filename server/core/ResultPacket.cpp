@@ -22,11 +22,12 @@ bool FitsInInteger(const SqlResultSet& result, qsizetype column) {
     return true;
 }
 
-TFieldDef FieldOf(const SqlResultSet& result, qsizetype column) {
-    const SqlColumn& c = result.Columns[column];
+}  // namespace
+
+TFieldDef ResultFieldOf(const SqlColumn& c, bool largeIntegers) {
     switch (c.Type) {
         case SqlFieldType::Integer:
-            return {c.Name, FitsInInteger(result, column) ? ftInteger : ftLargeint};
+            return {c.Name, largeIntegers ? ftLargeint : ftInteger};
         case SqlFieldType::Float:
             return {c.Name, ftFloat};
         case SqlFieldType::DateTime:
@@ -42,13 +43,13 @@ TFieldDef FieldOf(const SqlResultSet& result, qsizetype column) {
     return {c.Name, ftString, std::max(c.Size, 1)};
 }
 
-}  // namespace
-
 QByteArray ResultSetToPacket(const SqlResultSet& result) {
     TFieldDefList fields;
     fields.reserve(static_cast<std::size_t>(result.Columns.size()));
     for (qsizetype i = 0; i < result.Columns.size(); ++i)
-        fields.push_back(FieldOf(result, i));
+        fields.push_back(ResultFieldOf(
+            result.Columns[i],
+            result.Columns[i].Type == SqlFieldType::Integer && !FitsInInteger(result, i)));
     TDataPacketWriter writer(std::move(fields));
     for (const QVariantList& row : result.Rows)
         writer.AddRow(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/FieldTypes.h"
 #include "server/sql/SqlResultSet.h"
 
 #include <QByteArray>
@@ -17,6 +18,9 @@ inline constexpr int MaxPacketStringSize = 4000;
 // MaxPacketStringSize), date-times as ftDateTime, Booleans as ftBoolean, blobs as ftBlob.
 // A result without rows still carries its columns.
 QByteArray ResultSetToPacket(const SqlResultSet& result);
+// The packet field of one result column; `largeIntegers`: an integer column holds a value
+// beyond 32 bits.
+TFieldDef ResultFieldOf(const SqlColumn& column, bool largeIntegers);
 
 // The field names and rows of a data packet (Null cells as VarNull()); raises
 // EDataPacketError for a malformed packet and EServerError for a value that is no packet.

@@ -76,7 +76,10 @@ constexpr double LastDay = 2958466.0;
 
 TRulesStore::TRulesStore(const QString& serverDbPath)
     : db_(OpenSqlite(serverDbPath, SqliteOpenMode::Create)) {
+    SyncAtCheckpoints(db_.get());
+    SqliteTransaction transaction(db_.get());
     ExecSqlite(db_.get(), Schema);
+    transaction.Commit();
 }
 
 SqlResultSet TRulesStore::Query(const QString& sql, const QVariantList& values) const {

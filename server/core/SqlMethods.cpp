@@ -5,12 +5,15 @@
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"
 #include "server/core/ServerSettings.h"
+#include "server/core/StatementPacket.h"
 
 namespace yb {
 
 void RegisterSqlMethods(TRelayHandlers& handlers, TServerContext& context) {
     handlers.ybOpenSql = [&context](const QString& szSQL) -> QVariant {
-        return ResultSetToPacket(context.Engine().OpenSql(szSQL));
+        return RelayQueryPacket([&](const SqlStatementReader& reader) {
+            return context.Engine().OpenSql(szSQL, reader);
+        });
     };
     handlers.ybDoSql = [&context](const QString& szSQL) {
         context.Engine().DoSql(szSQL);
@@ -24,7 +27,9 @@ void RegisterSqlMethods(TRelayHandlers& handlers, TServerContext& context) {
     handlers.trlOpenSql = [&context](const QString& szSQL) -> QVariant {
         const QString name = CurrentQueryDbName(context.Store());
         if (name.isEmpty()) throw EServerError(QStringLiteral("未设置查询帐套"));
-        return ResultSetToPacket(context.Engine().TrlOpenSql(name, szSQL));
+        return RelayQueryPacket([&](const SqlStatementReader& reader) {
+            return context.Engine().TrlOpenSql(name, szSQL, reader);
+        });
     };
 }
 

@@ -274,16 +274,16 @@ ErpDatabase::ErpDatabase(const QString& path) {
 }
 
 void ErpDatabase::CreateDemo(const QString& path) {
-    if (QFileInfo::exists(path)) return;
-    const SqliteConnection db = OpenSqlite(path, SqliteOpenMode::Create);
-    SqliteTransaction transaction(db.get());
-    ExecSqlite(db.get(), Schema);
-    ExecSqlite(db.get(), DemoData);
-    const PasswordHash password = HashPassword(QString::fromUtf16(ErpDemoPassword));
-    ExecuteSqlite(db.get(), QStringLiteral("INSERT INTO ErpUser VALUES (?, ?, 1, ?, ?)"),
-                  {QString::fromUtf16(ErpDemoLoginId), QString::fromUtf16(ErpDemoLoginName),
-                   password.Salt, password.Hash});
-    transaction.Commit();
+    BuildSqliteFile(path, 0644, false, [](sqlite3* db) {
+        SqliteTransaction transaction(db);
+        ExecSqlite(db, Schema);
+        ExecSqlite(db, DemoData);
+        const PasswordHash password = HashPassword(QString::fromUtf16(ErpDemoPassword));
+        ExecuteSqlite(db, QStringLiteral("INSERT INTO ErpUser VALUES (?, ?, 1, ?, ?)"),
+                      {QString::fromUtf16(ErpDemoLoginId), QString::fromUtf16(ErpDemoLoginName),
+                       password.Salt, password.Hash});
+        transaction.Commit();
+    });
 }
 
 const QStringList& ErpDatabase::TableNames() {
@@ -298,6 +298,11 @@ const QStringList& ErpDatabase::TableNames() {
 
 SqlResultSet ErpDatabase::OpenSql(const QString& text) {
     return relay_->Query(text);
+}
+
+std::optional<SqlResultSet> ErpDatabase::OpenSql(const QString& text,
+                                                 const SqlStatementReader& reader) {
+    return relay_->Query(text, reader);
 }
 
 void ErpDatabase::RegisterProcedures() {

@@ -34,6 +34,7 @@ public:
     void SetTimeLimit(int ms) { relay_->SetTimeLimit(ms); }
     // The ERP user checks count their failures here (none when null).
     void SetThrottle(TSignInThrottle* throttle) { throttle_ = throttle; }
+    std::optional<SqlResultSet> OpenSql(const QString& text, const SqlStatementReader& reader);
     // The test controls switch procedures off and on here.
     ProcedureRegistry& Procedures() { return procedures_; }
 

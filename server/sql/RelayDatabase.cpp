@@ -70,20 +70,27 @@ RelayDatabase::RelayDatabase(const QString& path, const QStringList& tables, boo
     for (const auto& table : tables)
         policy_.Tables.insert(table.toLower());
     policy_.Writable = writable;
+    if (writable) SyncAtCheckpoints(db_.get());
     InstallRelayPolicy(db_.get(), &policy_);
 }
 
 void RelayDatabase::Execute(const QString& text) {
-    RunBatches(text);
+    RunBatches(text, nullptr);
 }
 
 SqlResultSet RelayDatabase::Query(const QString& text) {
-    return RunBatches(text);
+    return *RunBatches(text, nullptr);
 }
 
-SqlResultSet RelayDatabase::RunBatches(const QString& text) {
+std::optional<SqlResultSet> RelayDatabase::Query(const QString& text,
+                                                 const SqlStatementReader& reader) {
+    return RunBatches(text, &reader);
+}
+
+std::optional<SqlResultSet> RelayDatabase::RunBatches(const QString& text,
+                                                      const SqlStatementReader* reader) {
     const QList<SqlBatch> batches = SplitSqlBatches(text);
-    SqlResultSet result;
+    std::optional<SqlResultSet> result = SqlResultSet{};
     if (batches.isEmpty()) return result;
     // Plan every batch first, so that an unsupported shape changes nothing.
     QList<SqlBatchPlan> plans;
@@ -100,11 +107,11 @@ SqlResultSet RelayDatabase::RunBatches(const QString& text) {
         for (const auto& plan : plans) {
             ++number;
             if (const auto* plain = std::get_if<SqlPlainBatch>(&plan)) {
-                RunPlain(plain->SqliteText, number, result);
+                RunPlain(plain->SqliteText, number, result, reader);
             } else if (const auto* test = std::get_if<SqlProcedureExistsTest>(&plan)) {
                 result = SqlResultSet{};
-                result.Columns.append({QStringLiteral("Column1"), SqlFieldType::Integer, 0});
-                result.Rows.append(
+                result->Columns.append({QStringLiteral("Column1"), SqlFieldType::Integer, 0});
+                result->Rows.append(
                     {QVariant::fromValue<qint64>(procedures_.Exists(test->Procedure) ? 1 : 0)});
             } else {
                 SqlResultSet answer = RunProcedureScript(std::get<SqlProcedureScript>(plan));
@@ -127,7 +134,9 @@ SqlResultSet RelayDatabase::RunBatches(const QString& text) {
     return result;
 }
 
-void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber, SqlResultSet& result) {
+void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber,
+                             std::optional<SqlResultSet>& result,
+                             const SqlStatementReader* reader) {
     const QByteArray utf8 = sqliteText.toUtf8();
     const char* cursor = utf8.constData();
     const char* end = cursor + utf8.size();
@@ -147,7 +156,10 @@ void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber, SqlResu
         cursor = tail;
         if (!statement) continue;  // only blanks or comments were left
         try {
-            if (sqlite3_column_count(statement.get()) > 0) {
+            if (sqlite3_column_count(statement.get()) > 0 && reader) {
+                (*reader)(statement.get());
+                result.reset();
+            } else if (sqlite3_column_count(statement.get()) > 0) {
                 result = ReadSqliteResult(statement.get());
             } else {
                 while (StepSqlite(statement.get())) {

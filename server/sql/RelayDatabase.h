@@ -9,7 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 namespace yb {
+
+// Reads the rows of a statement that has columns, stepping it to its end, and keeps them the
+// way its caller wants them; of several such statements the last one's rows are the answer.
+using SqlStatementReader = std::function<void(sqlite3_stmt*)>;
 
 // Runs relay SQL on one database file: the dialect's batches on a connection of its own
 // whose authorizer admits only the listed tables, with the procedures of a registry.
@@ -25,6 +32,10 @@ public:
     // Runs the batches like Execute and answers the result set of the last statement that
     // has columns (an empty result set without columns when none has).
     SqlResultSet Query(const QString& text);
+    // Query, with the rows of plain statements read by `reader`: answers the result set when
+    // the answer came from elsewhere (a procedure, or no statement with columns), none when
+    // `reader` read it.
+    std::optional<SqlResultSet> Query(const QString& text, const SqlStatementReader& reader);
     // Inserts the rows in one transaction with bound values; fields name the table's columns
     // ignoring case. Answers the `idField` value of each new row, joined by "," in row order,
     // or "" when `idField` is empty.
@@ -36,8 +47,9 @@ public:
     void SetTimeLimit(int ms) { timeLimitMs_ = ms > 0 ? ms : DefaultSqlTimeLimitMs; }
 
 private:
-    SqlResultSet RunBatches(const QString& text);
-    void RunPlain(const QString& sqliteText, int batchNumber, SqlResultSet& result);
+    std::optional<SqlResultSet> RunBatches(const QString& text, const SqlStatementReader* reader);
+    void RunPlain(const QString& sqliteText, int batchNumber, std::optional<SqlResultSet>& result,
+                  const SqlStatementReader* reader);
     SqlResultSet RunProcedureScript(const SqlProcedureScript& script);
     QString TableName(const QString& table);
 

@@ -3,6 +3,12 @@
 #include "platform/win/Variants.h"
 #include "server/sql/PasswordHash.h"
 
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace yb {
 
 namespace {
@@ -174,7 +180,6 @@ constexpr TemplateSeed PublicTemplates[] = {
 void SeedPublicTemplates(sqlite3* db) {
     if (!QuerySqlite(db, QStringLiteral("SELECT 1 FROM PublicTemplateType LIMIT 1")).Rows.isEmpty())
         return;
-    SqliteTransaction transaction(db);
     for (const TemplateSeed& seed : PublicTemplates) {
         ExecuteSqlite(db, QStringLiteral("INSERT INTO PublicTemplateType (Name) VALUES (?)"),
                       {QString::fromUtf8(seed.Type)});
@@ -186,7 +191,28 @@ void SeedPublicTemplates(sqlite3* db) {
                 {typeId, QString::fromUtf8(content)});
         }
     }
+}
+
+// One transaction: one sync instead of one per statement.
+void CreateSchema(sqlite3* db) {
+    SqliteTransaction transaction(db);
+    ExecSqlite(db, Schema);
+    SeedPublicTemplates(db);
     transaction.Commit();
+}
+
+// The store holds hashes and the SMS account's password. Its file is made owner-only before
+// SQLite opens it: the -wal and -shm files that SQLite makes take the database file's mode.
+const QString& OwnerOnlyFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    for (const char* suffix : {"-wal", "-shm"})
+        ::chmod((native + suffix).constData(), 0600);
+    return path;
 }
 
 ServerAccount AccountFromRow(const QVariantList& row) {
@@ -200,10 +226,12 @@ ServerOperator OperatorFromRow(const QVariantList& row) {
 
 }  // namespace
 
-ServerStore::ServerStore(const QString& path) : db_(OpenSqlite(path, SqliteOpenMode::Create)) {
+ServerStore::ServerStore(const QString& path)
+    : db_(OpenSqlite(OwnerOnlyFile(BuildSqliteFile(path, 0600, true, CreateSchema)),
+                     SqliteOpenMode::Create)) {
     ExecSqlite(db_.get(), "PRAGMA foreign_keys=ON");
-    ExecSqlite(db_.get(), Schema);
-    SeedPublicTemplates(db_.get());
+    UseWriteAheadLog(db_.get());
+    CreateSchema(db_.get());  // the tables a file of an older server lacks
 }
 
 qint64 ServerStore::AddAccount(const ServerAccount& account, const QString& password) {

@@ -199,8 +199,9 @@ void CreateAndSeed(sqlite3* db) {
 
 }  // namespace
 
-SmsDatabase::SmsDatabase(const QString& path) : db_(OpenSqlite(path, SqliteOpenMode::Create)) {
-    ExecSqlite(db_.get(), "PRAGMA journal_mode=WAL");
+SmsDatabase::SmsDatabase(const QString& path)
+    : db_(OpenSqlite(BuildSqliteFile(path, 0644, true, CreateAndSeed), SqliteOpenMode::Create)) {
+    UseWriteAheadLog(db_.get());
     CreateAndSeed(db_.get());
     relay_ = std::make_unique<RelayDatabase>(path, TableNames(), true, procedures_);
 }
@@ -237,6 +238,11 @@ void SmsDatabase::DoSql(const QString& text) {
 
 SqlResultSet SmsDatabase::OpenSql(const QString& text) {
     return relay_->Query(text);
+}
+
+std::optional<SqlResultSet> SmsDatabase::OpenSql(const QString& text,
+                                                 const SqlStatementReader& reader) {
+    return relay_->Query(text, reader);
 }
 
 QString SmsDatabase::DatasetInsertIdentity(const QString& table, const QString& idField,

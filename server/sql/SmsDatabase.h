@@ -23,6 +23,7 @@ public:
 
     void DoSql(const QString& text);
     SqlResultSet OpenSql(const QString& text);
+    std::optional<SqlResultSet> OpenSql(const QString& text, const SqlStatementReader& reader);
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, const QList<QVariantList>& rows);
 

@@ -44,6 +44,16 @@ SqlResultSet SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text
     return Erp(erpDbName).OpenSql(text);
 }
 
+std::optional<SqlResultSet> SqlEngine::OpenSql(const QString& text,
+                                               const SqlStatementReader& reader) {
+    return sms_.OpenSql(text, reader);
+}
+
+std::optional<SqlResultSet> SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text,
+                                                  const SqlStatementReader& reader) {
+    return Erp(erpDbName).OpenSql(text, reader);
+}
+
 QString SqlEngine::DatasetInsertIdentity(const QString& table, const QString& idField,
                                          const QStringList& fields,
                                          const QList<QVariantList>& rows) {

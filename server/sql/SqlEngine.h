@@ -29,6 +29,10 @@ public:
     SqlResultSet OpenSql(const QString& text);
     // trlOpenSql: the result set of the text on the named query database.
     SqlResultSet TrlOpenSql(const QString& erpDbName, const QString& text);
+    // Both with the rows of plain statements read by `reader` (see RelayDatabase::Query).
+    std::optional<SqlResultSet> OpenSql(const QString& text, const SqlStatementReader& reader);
+    std::optional<SqlResultSet> TrlOpenSql(const QString& erpDbName, const QString& text,
+                                           const SqlStatementReader& reader);
     // ybDatasetInsertIdentity: the rows in one transaction; the new `idField` values joined by
     // "," in row order, "" for an empty `idField`.
     QString DatasetInsertIdentity(const QString& table, const QString& idField,

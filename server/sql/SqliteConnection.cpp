@@ -4,10 +4,16 @@
 #include "platform/win/Variants.h"
 #include "server/sql/ServerSqlError.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace yb {
 
@@ -74,16 +80,13 @@ int Authorize(void* data, int action, const char* name1, const char* name2, cons
     }
 }
 
-struct DeclaredType {
-    std::optional<SqlFieldType> Type;
-    int Size = 0;
-};
+}  // namespace
 
-DeclaredType ParseDeclaredType(const char* declared) {
+SqlDeclaredType ParseSqlDeclaredType(const char* declared) {
     if (declared == nullptr) return {};
     const QString text = QString::fromUtf8(declared).trimmed().toUpper();
     static const QRegularExpression sizePattern(QStringLiteral("\\(\\s*(\\d+)"));
-    DeclaredType result;
+    SqlDeclaredType result;
     const auto match = sizePattern.match(text);
     if (match.hasMatch()) result.Size = match.captured(1).toInt();
     if (text.startsWith(u"BIT") || text.startsWith(u"BOOL")) {
@@ -103,7 +106,7 @@ DeclaredType ParseDeclaredType(const char* declared) {
     return result;
 }
 
-QVariant RawValue(sqlite3_stmt* statement, int column) {
+QVariant SqliteRawValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER:
             return QVariant::fromValue<qint64>(sqlite3_column_int64(statement, column));
@@ -120,6 +123,8 @@ QVariant RawValue(sqlite3_stmt* statement, int column) {
             return VarNull();
     }
 }
+
+namespace {
 
 // The column type from the values when nothing was declared, or when a value does not fit
 // the declared type (SQLite keeps text that does not look like a number as text).
@@ -179,7 +184,9 @@ SqlFieldType InferType(std::optional<SqlFieldType> declared, const QList<QVarian
     return SqlFieldType::Text;
 }
 
-QVariant ConvertValue(const QVariant& raw, SqlFieldType type) {
+}  // namespace
+
+QVariant ConvertSqliteValue(const QVariant& raw, SqlFieldType type) {
     if (VarIsNull(raw)) return raw;
     switch (type) {
         case SqlFieldType::Integer:
@@ -203,10 +210,6 @@ QVariant ConvertValue(const QVariant& raw, SqlFieldType type) {
             return raw.toString();
     }
 }
-
-constexpr int DefaultTextSize = 255;
-
-}  // namespace
 
 SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode) {
     int flags = SQLITE_OPEN_NOMUTEX;
@@ -248,6 +251,46 @@ SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode) {
                                LeftFunction, nullptr, nullptr, nullptr);
     if (mode != SqliteOpenMode::ReadOnly) ExecSqlite(db.get(), "PRAGMA foreign_keys=OFF");
     return db;
+}
+
+void UseWriteAheadLog(sqlite3* db) {
+    SyncAtCheckpoints(db);
+    ExecSqlite(db, "PRAGMA journal_mode=WAL");
+}
+
+void SyncAtCheckpoints(sqlite3* db) {
+    ExecSqlite(db, "PRAGMA synchronous=NORMAL");
+}
+
+const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAheadLog,
+                               const std::function<void(sqlite3*)>& build) {
+    if (QFileInfo::exists(path)) return path;
+    const QString building = path + QStringLiteral(".new");
+    const QByteArray native = QFile::encodeName(building);
+    ::unlink(native.constData());  // what a stopped build left
+    const int created =
+        ::open(native.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW,
+               static_cast<mode_t>(fileMode));
+    if (created < 0) throw EServerSqlError(QStringLiteral("Cannot create a database"));
+    ::close(created);
+    try {
+        {
+            const SqliteConnection db = OpenSqlite(building, SqliteOpenMode::Create);
+            ExecSqlite(db.get(), "PRAGMA journal_mode=MEMORY");
+            ExecSqlite(db.get(), "PRAGMA synchronous=OFF");
+            build(db.get());
+            if (writeAheadLog) ExecSqlite(db.get(), "PRAGMA journal_mode=WAL");
+        }
+        const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!synced || std::rename(native.constData(), QFile::encodeName(path).constData()) != 0)
+            throw EServerSqlError(QStringLiteral("Cannot create a database"));
+    } catch (...) {
+        ::unlink(native.constData());
+        throw;
+    }
+    return path;
 }
 
 void ThrowSqliteError(sqlite3* db, int code, const QString& context) {
@@ -349,26 +392,27 @@ SqlResultSet ReadSqliteResult(sqlite3_stmt* statement) {
         QVariantList row;
         row.reserve(count);
         for (int i = 0; i < count; ++i)
-            row.append(RawValue(statement, i));
+            row.append(SqliteRawValue(statement, i));
         result.Rows.append(std::move(row));
     }
     for (int i = 0; i < count; ++i) {
-        const DeclaredType declared = ParseDeclaredType(sqlite3_column_decltype(statement, i));
+        const SqlDeclaredType declared =
+            ParseSqlDeclaredType(sqlite3_column_decltype(statement, i));
         SqlColumn column;
         column.Name = QString::fromUtf8(sqlite3_column_name(statement, i));
         column.Type = InferType(declared.Type, result.Rows, i);
         if (column.Type == SqlFieldType::Text) {
             int longest = 0;
             for (auto& row : result.Rows) {
-                row[i] = ConvertValue(row[i], column.Type);
+                row[i] = ConvertSqliteValue(row[i], column.Type);
                 if (!VarIsNull(row[i])) {
                     longest = std::max(longest, static_cast<int>(row[i].toString().size()));
                 }
             }
-            column.Size = std::max(declared.Size > 0 ? declared.Size : DefaultTextSize, longest);
+            column.Size = std::max(declared.Size > 0 ? declared.Size : SqlDefaultTextSize, longest);
         } else {
             for (auto& row : result.Rows)
-                row[i] = ConvertValue(row[i], column.Type);
+                row[i] = ConvertSqliteValue(row[i], column.Type);
         }
         result.Columns.append(std::move(column));
     }

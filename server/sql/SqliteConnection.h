@@ -9,7 +9,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace yb {
 
@@ -30,6 +32,19 @@ inline constexpr const char* SqliteNameCollation = "YB_NAME";
 
 // Opens a database file with the collation and the dialect's helper functions registered.
 SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode);
+
+// Write-ahead logging, synced at checkpoints only: a commit survives the process being killed
+// (not a power cut), and needs no fsync of its own. The mode stays with the file; the sync
+// level is set on every connection that writes.
+void UseWriteAheadLog(sqlite3* db);
+void SyncAtCheckpoints(sqlite3* db);
+
+// When `path` does not exist: builds the database under another name with `build` (journal in
+// memory, no syncs while building), syncs it once and renames it into place, so that a server
+// stopped half-way leaves no file that would pass for the database; `fileMode` is the new
+// file's mode, `writeAheadLog` leaves it in that journal mode. Answers `path`.
+const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAheadLog,
+                               const std::function<void(sqlite3*)>& build);
 
 // Raises EServerSqlError with the context and SQLite's generic text for the error code
 // (never the statement or its values).
@@ -53,6 +68,18 @@ SqlResultSet ReadSqliteResult(sqlite3_stmt* statement);
 inline constexpr int DefaultSqlTimeLimitMs = 10'000;
 // Every connection caps texts and blobs (values and SQL statements) at this many bytes.
 inline constexpr int SqliteMaxLength = 16 * 1024 * 1024;
+// How ReadSqliteResult types a column: from its declared type ("VARCHAR(50)", "INTEGER",
+// ...; none when nothing or nothing known is declared), changed by the values it holds.
+struct SqlDeclaredType {
+    std::optional<SqlFieldType> Type;
+    int Size = 0;  // the declared size, 0 when none
+};
+SqlDeclaredType ParseSqlDeclaredType(const char* declared);
+// The size of a text column without a declared size, when its values are not longer.
+inline constexpr int SqlDefaultTextSize = 255;
+// A column value as SQLite holds it, and as ReadSqliteResult gives it for a column `type`.
+QVariant SqliteRawValue(sqlite3_stmt* statement, int column);
+QVariant ConvertSqliteValue(const QVariant& raw, SqlFieldType type);
 
 // What relay SQL may do on a connection; installed as the connection's authorizer.
 // While Active, only reading (and, when Writable, changing rows of) the listed tables is

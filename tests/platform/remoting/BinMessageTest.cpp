@@ -143,6 +143,37 @@ TEST(BinMessage, CompressedBodies) {
     EXPECT_EQ(back.Read("Data", TROType::Variant).toByteArray(), packet);
 }
 
+// The zlib streams are kept per thread and reset between messages: whatever came before,
+// a message compresses to the same bytes (the golden vector for this one), and a broken
+// compressed body leaves nothing behind for the next one.
+TEST(BinMessage, ReusedStreamsCompressEveryMessageAlike) {
+    TBinMessage small;
+    buildAddSign(small);
+    small.SetUseCompression(true);
+    TBinMessage large;
+    large.SetUseCompression(true);
+    large.InitializeAnswer();
+    QByteArray packet;
+    for (int i = 0; i < 30000; ++i)
+        packet += QByteArray::number(i * 7919 % 1000) + ',';
+    large.Write("Data", TROType::Variant, packet);
+
+    const QByteArray firstLarge = large.Finalize();
+    EXPECT_EQ(small.Finalize(), hex(kAddSignCompressed));
+    EXPECT_EQ(large.Finalize(), firstLarge);
+    EXPECT_EQ(small.Finalize(), hex(kAddSignCompressed));
+
+    QByteArray broken = firstLarge;
+    broken[broken.size() / 2] = static_cast<char>(broken[broken.size() / 2] ^ 0x5a);
+    TBinMessage back;
+    EXPECT_THROW(back.Load(broken), EROMessageError);
+    EXPECT_THROW(back.Load(firstLarge.left(firstLarge.size() - 9)), EROMessageError);
+    back.Load(hex(kAddSignCompressed));
+    EXPECT_EQ(back.Finalize(), hex(kAddSign));
+    back.Load(firstLarge);
+    EXPECT_EQ(back.Read("Data", TROType::Variant).toByteArray(), packet);
+}
+
 TEST(BinMessage, ServerExceptionIsRaisedWithItsText) {
     TBinMessage m;
     try {

@@ -2,6 +2,7 @@
 #include "platform/remoting/HttpChannel.h"
 #include "platform/win/NamedMutex.h"
 #include "platform/win/Registry.h"
+#include "server/sql/SqliteConnection.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -222,6 +226,61 @@ TEST_F(RunningServer, NullConfigUntilAQueryDatabaseIsSaved) {
     EXPECT_FALSE(test::readFile(fresh.LogFile()).contains("pw-Geheim9"));
 }
 
+// One kept-alive connection carries call after call: the server doesn't close it after a
+// few requests, which would cost the client a new connection every few calls.
+TEST_F(RunningServer, KeptAliveConnectionCarriesManyCalls) {
+    TBinMessage request;
+    request.SetUseCompression(true);
+    request.InitializeRequest(RelayLibraryName, RelayInterfaceName, "ybBindingMobil");
+    const QByteArray body = request.Finalize();
+    const QByteArray head = QStringLiteral(
+                                "POST /bin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/octet-stream\r\n"
+                                "Content-Length: %1\r\n\r\n")
+                                .arg(body.size())
+                                .toLatin1();
+    struct TConnection {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ~TConnection() { ::close(fd); }
+    } connection;
+    const int fd = connection.fd;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(server.Port()));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    QByteArray pending;
+    for (int call = 0; call < 30; ++call) {
+        SCOPED_TRACE(call);
+        const QByteArray bytes = head + body;
+        ASSERT_EQ(::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL),
+                  bytes.size());
+        // One whole answer: the head, then as many bytes as it announces.
+        qsizetype end = -1;
+        qsizetype length = -1;
+        while (end < 0 || pending.size() < end + 4 + length) {
+            char chunk[4096];
+            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            ASSERT_GT(got, 0) << "the server closed the connection";
+            pending.append(chunk, got);
+            end = pending.indexOf("\r\n\r\n");
+            if (end >= 0 && length < 0) {
+                const QByteArray answerHead = pending.left(end).toLower();
+                ASSERT_TRUE(answerHead.startsWith("http/1.1 200"));
+                EXPECT_FALSE(answerHead.contains("connection: close"));
+                const qsizetype at = answerHead.indexOf("content-length:");
+                ASSERT_GE(at, 0);
+                length = answerHead.mid(at + 15, answerHead.indexOf('\r', at) - at - 15)
+                             .trimmed()
+                             .toLongLong();
+            }
+        }
+        TBinMessage answer;
+        answer.LoadAnswer(pending.mid(end + 4, length));
+        pending.remove(0, end + 4 + length);
+    }
+}
+
 TEST_F(RunningServer, RelaySqlStaysInsideTheSmsTables) {
     IybRService& r = relay();
     const QString texts[] = {
@@ -243,7 +302,9 @@ TEST_F(RunningServer, RelaySqlStaysInsideTheSmsTables) {
     // The template table is still there, and nothing of the SQL reached the log.
     EXPECT_NO_THROW(r.ybOpenSql(QStringLiteral("SELECT count(*) FROM sms_Template")));
     const QByteArray log = test::readFile(server.LogFile());
-    EXPECT_TRUE(log.contains("ybOpenSql"));
+    EXPECT_TRUE(log.contains("ybOpenSql: ok\n"));
+    EXPECT_TRUE(log.contains("ybOpenSql: EServerSqlError: "));
+    EXPECT_TRUE(log.contains("ybDoSql: EServerSqlError: "));
     EXPECT_FALSE(log.contains("secret_77"));
     EXPECT_FALSE(log.contains("demo123"));
 }
@@ -316,6 +377,47 @@ TEST(mvServer, StopSignalsWhileStartingEndTheServer) {
             server.waitForFinished();
         }
     }
+}
+
+// Killed (SIGKILL) while calls write: each ybDoSql call's two batches are in sms.db both or
+// neither, and the file is sound.
+TEST(mvServer, KilledWhileWritingKeepsEveryCallWhole) {
+    test::TempDir folder;
+    ServerProcessOptions options;
+    options.DataFolder = folder.filePath(QStringLiteral("data"));
+    {
+        ServerProcess server(options);
+        std::atomic<int> calls{0};
+        std::thread writer([&] {
+            TcrROClient client;
+            client.GetService(server.Host(), server.Port());
+            const std::shared_ptr<IybRService> relay = client.GetRelayService();
+            try {
+                for (;;) {
+                    relay->ybDoSql(QStringLiteral(
+                        "INSERT INTO sms_Template_Type (TypeName) VALUES ('a')\r\nGO\r\n"
+                        "INSERT INTO sms_Template (TypeId, Content) VALUES (1, 'b')"));
+                    ++calls;
+                }
+            } catch (const Exception&) {
+            }
+        });
+        while (calls < 50)
+            QThread::msleep(1);
+        ::kill(static_cast<pid_t>(server.ProcessId()), SIGKILL);
+        writer.join();
+    }
+    const SqliteConnection db = OpenSqlite(
+        QDir(options.DataFolder).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadWrite);
+    EXPECT_EQ(QuerySqlite(db.get(), QStringLiteral("PRAGMA integrity_check")).Rows[0][0].toString(),
+              QStringLiteral("ok"));
+    const auto count = [&](const char* table) {
+        return QuerySqlite(db.get(), QStringLiteral("SELECT count(*) FROM %1").arg(table))
+            .Rows[0][0]
+            .toLongLong();
+    };
+    EXPECT_GE(count("sms_Template"), 50);
+    EXPECT_EQ(count("sms_Template"), count("sms_Template_Type"));
 }
 
 TEST(mvServer, TestControlsAreRefusedWithoutTheOption) {

@@ -1,7 +1,11 @@
+#include "server/sql/ServerSqlError.h"
 #include "server/sql/ServerStore.h"
+#include "server/sql/SqlEngine.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace yb {
 namespace {
@@ -50,6 +54,60 @@ TEST(ServerStoreTest, KeepsPasswordsOnlyAsSaltedHashes) {
     EXPECT_EQ(store.Setting(QStringLiteral("QueryDBName")), QStringLiteral("demo"));
     EXPECT_EQ(store.Setting(QStringLiteral("DBPassword")), std::nullopt);
     EXPECT_EQ(store.Setting(QStringLiteral("Missing")), std::nullopt);
+}
+
+int FileMode(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return static_cast<int>(info.st_mode & 0777);
+}
+
+// server.db and sms.db log ahead and sync at checkpoints only; the store's -wal and -shm
+// files are owner-only like the store, also when an older server left the store readable.
+TEST(ServerStoreTest, DatabasesLogAheadAndTheStoreStaysOwnerOnly) {
+    test::TempDir folder;
+    const QString store = folder.filePath(QStringLiteral("server.db"));
+    const QString sms = folder.filePath(QStringLiteral("sms.db"));
+    { SqlEngine first(folder.path()); }
+    ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), 0644), 0);
+
+    SqlEngine engine(folder.path());
+    engine.Store().SetSetting(QStringLiteral("Probe"), QStringLiteral("1"));
+    engine.DoSql(QStringLiteral("INSERT INTO sms_Template_Type (TypeName) VALUES ('x')"));
+    for (sqlite3* db : {engine.Store().Handle(), engine.Sms().Handle()}) {
+        EXPECT_EQ(QuerySqlite(db, QStringLiteral("PRAGMA journal_mode")).Rows[0][0].toString(),
+                  QStringLiteral("wal"));
+        EXPECT_EQ(QuerySqlite(db, QStringLiteral("PRAGMA synchronous")).Rows[0][0].toInt(), 1);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        EXPECT_EQ(FileMode(store + QLatin1String(suffix)), 0600) << suffix;
+        EXPECT_EQ(FileMode(sms + QLatin1String(suffix)), FileMode(sms)) << suffix;
+    }
+}
+
+// A new database file is built whole under another name and renamed into place: a build that
+// fails, or one a stopped server left behind, leaves no file that would pass for the
+// database, and the next start builds it afresh.
+TEST(ServerStoreTest, NewDatabaseFilesAppearOnlyWhole) {
+    test::TempDir folder;
+    const QString path = folder.filePath(QStringLiteral("sms.db"));
+    EXPECT_THROW(BuildSqliteFile(path, 0644, true,
+                                 [](sqlite3* db) {
+                                     ExecSqlite(db, "CREATE TABLE half (x)");
+                                     throw EServerSqlError(QStringLiteral("stopped"));
+                                 }),
+                 EServerSqlError);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
+
+    QFile left(path + QStringLiteral(".new"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("a build a killed server left");
+    left.close();
+    SqlEngine engine(folder.path());
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
+    EXPECT_EQ(engine.OpenSql(QStringLiteral("SELECT count(*) FROM sms_IMDefine")).Rows[0][0], 7);
+    EXPECT_EQ(FileMode(folder.filePath(QStringLiteral("server.db"))), 0600);
 }
 
 }  // namespace

@@ -172,6 +172,8 @@ TEST_F(SqlCorpusTest, ContactTreeAndPickers) {
               QStringList{QStringLiteral("王五")});
     EXPECT_EQ(Q(QStringLiteral(" SELECT * FROM sms_ContactorGroup WHERE OperId=5 ")).Columns.size(),
               4);
+    // The server wrote these answers in one pass, equal to the general path (see Open).
+    EXPECT_GT(f.OnePassReads, 0);
 }
 
 TEST_F(SqlCorpusTest, AddressBookEditorsAndGroupManager) {

@@ -1,25 +1,52 @@
 #pragma once
 
+#include "server/core/ResultPacket.h"
+#include "server/core/StatementPacket.h"
 #include "server/sql/ServerSqlError.h"
 #include "server/sql/SqlEngine.h"
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace yb::test {
 
+// The packet that `make` answers, or the text of what it raises.
+inline QByteArray PacketOrError(const std::function<QByteArray()>& make) {
+    try {
+        return make();
+    } catch (const Exception& error) {
+        return "raised: " + error.Message().toUtf8();
+    }
+}
+
 // A fresh data folder with an engine and the demo query database "demo".
+//
+// Open and Trl read every statement that returns rows both ways: in one pass to a packet, as
+// the server answers, and the general way to a result set; the two packets must be equal
+// byte for byte. (A statement that changes data is read the general way only: it can't run
+// twice, and the one-pass reader reads it the general way too.)
 struct EngineFixture {
     TempDir Folder;
     std::unique_ptr<SqlEngine> Engine;
+    int OnePassReads = 0;  // statements the one-pass reader wrote in one pass
 
     EngineFixture() : Engine(std::make_unique<SqlEngine>(Folder.path())) {
         Engine->CreateErpDatabase(QStringLiteral("demo"));
     }
-    SqlResultSet Open(const QString& sql) { return Engine->OpenSql(sql); }
-    SqlResultSet Trl(const QString& sql) { return Engine->TrlOpenSql(QStringLiteral("demo"), sql); }
+    SqlResultSet Open(const QString& sql) {
+        return BothWays(
+            sql, [&](const SqlStatementReader& reader) { return Engine->OpenSql(sql, reader); });
+    }
+    SqlResultSet Trl(const QString& sql) {
+        return BothWays(sql, [&](const SqlStatementReader& reader) {
+            return Engine->TrlOpenSql(QStringLiteral("demo"), sql, reader);
+        });
+    }
     // The single value of a one-row, one-column query.
     QVariant Scalar(const QString& sql) {
         const SqlResultSet result = Open(sql);
@@ -27,6 +54,26 @@ struct EngineFixture {
     }
     qint64 Count(const QString& table) {
         return Scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    }
+
+    template <typename Run>
+    SqlResultSet BothWays(const QString& sql, Run&& run) {
+        SqlResultSet last;
+        const std::optional<SqlResultSet> answer = run([&](sqlite3_stmt* statement) {
+            if (!sqlite3_stmt_readonly(statement)) {
+                last = ReadSqliteResult(statement);
+                return;
+            }
+            TStatementPacket onePass;
+            onePass.Read(statement);
+            if (onePass.OnePass()) ++OnePassReads;
+            sqlite3_reset(statement);
+            last = ReadSqliteResult(statement);
+            EXPECT_EQ(PacketOrError([&] { return onePass.Finish(); }),
+                      PacketOrError([&] { return ResultSetToPacket(last); }))
+                << sql.toStdString();
+        });
+        return answer ? *answer : last;
     }
 };
 

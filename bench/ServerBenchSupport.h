@@ -1,0 +1,43 @@
+#pragma once
+
+// What the server benchmarks share: a data folder with seeded contacts.
+
+#include "server/sql/SmsDatabase.h"
+#include "server/sql/SqliteConnection.h"
+
+#include <QDir>
+#include <QString>
+
+namespace yb::bench {
+
+// Contacts of realistic shape: Chinese names and companies, mobiles, some empty columns.
+inline void SeedContacts(const QString& dataFolder, int rows) {
+    QDir().mkpath(dataFolder);
+    SmsDatabase sms(QDir(dataFolder).filePath(QStringLiteral("sms.db")));
+    sqlite3* db = sms.Handle();
+    static const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
+    static const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超霞");
+    SqliteTransaction transaction(db);
+    const SqliteStatement insert = PrepareSqlite(
+        db, QStringLiteral("INSERT INTO sms_Contactor (FullName, NickName, Sex, Mobile, Phone, "
+                           "Company, Department, Duty, Birthday, Comment, OperId) "
+                           "VALUES (?, '', ?, ?, ?, ?, ?, '', ?, ?, ?)"));
+    for (int i = 0; i < rows; ++i) {
+        sqlite3_reset(insert.get());
+        BindSqliteValues(
+            insert.get(),
+            {QString(surnames[i % surnames.size()]) + given[(i / 7) % given.size()] +
+                 given[(i / 3) % given.size()],
+             i % 2 ? QStringLiteral("男") : QStringLiteral("女"),
+             QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')),
+             i % 3 ? QString() : QStringLiteral("021-6%1").arg(i, 7, 10, QLatin1Char('0')),
+             QStringLiteral("上海华联商贸有限公司第%1分公司").arg(i % 40), QStringLiteral("销售部"),
+             QStringLiteral("1980-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+             i % 5 ? QString() : QStringLiteral("重要客户，请优先联系"), 5});
+        while (StepSqlite(insert.get())) {
+        }
+    }
+    transaction.Commit();
+}
+
+}  // namespace yb::bench

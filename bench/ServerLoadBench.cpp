@@ -1,0 +1,108 @@
+// Several callers at once against the real mvServer on loopback: 1, 8 and 32 threads, each
+// with its own relay client, each making the same number of ybOpenSql calls of 100 rows.
+// Prints calls per second, the median and 99th percentile of the call time and the errors
+// per caller count, and the ratio of 8 callers' calls per second to one caller's (goal: at
+// least 3).
+//
+// YB_MVSERVER names another mvServer program to measure (e.g. an older build).
+
+#include "ServerBenchSupport.h"
+#include "client/service/uSmsCom.h"
+#include "support/ServerProcess.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace yb;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCallsPerCaller = 200;
+
+struct TLoad {
+    double CallsPerSecond = 0;
+    double MedianMs = 0;
+    double P99Ms = 0;
+    int Errors = 0;
+};
+
+TLoad Run(const test::ServerProcess& server, int callers) {
+    const QString sql = QStringLiteral("SELECT * FROM sms_Contactor WHERE Id <= 100");
+    std::vector<std::vector<double>> times(static_cast<std::size_t>(callers));
+    std::atomic<int> errors{0};
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < callers; ++c) {
+        threads.emplace_back([&, c] {
+            TcrROClient client;
+            client.GetService(server.Host(), server.Port());
+            const std::shared_ptr<IybRService> relay = client.GetRelayService();
+            relay->ybOpenSql(sql);  // connected and warm before the clock starts
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < kCallsPerCaller; ++i) {
+                const auto start = Clock::now();
+                try {
+                    if (relay->ybOpenSql(sql).toByteArray().isEmpty()) ++errors;
+                } catch (const Exception&) {
+                    ++errors;
+                }
+                times[static_cast<std::size_t>(c)].push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+        });
+    }
+    while (ready < callers)
+        std::this_thread::yield();
+    const auto start = Clock::now();
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (const auto& caller : times)
+        all.insert(all.end(), caller.begin(), caller.end());
+    std::sort(all.begin(), all.end());
+    TLoad load;
+    load.CallsPerSecond = static_cast<double>(all.size()) / seconds;
+    load.MedianMs = all[all.size() / 2];
+    load.P99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    load.Errors = errors;
+    return load;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    test::TempDir folder;
+    const QString data = folder.filePath(QStringLiteral("data"));
+    bench::SeedContacts(data, 100);
+    test::ServerProcessOptions options;
+    options.DataFolder = data;
+    options.TestControls = false;
+    test::ServerProcess server(options);
+
+    std::printf("mvServer: %s\n", qPrintable(test::ServerProcess::Program()));
+    std::map<int, TLoad> loads;
+    for (const int callers : {1, 8, 32}) {
+        const TLoad load = Run(server, callers);
+        loads[callers] = load;
+        std::printf(
+            "%2d callers x %d calls: %.0f calls/s, median %.2f ms, p99 %.2f ms, %d errors\n",
+            callers, kCallsPerCaller, load.CallsPerSecond, load.MedianMs, load.P99Ms, load.Errors);
+    }
+    std::printf("calls per second, 8 callers / 1 caller: ratio %.2f (target >= 3.0)\n",
+                loads[8].CallsPerSecond / loads[1].CallsPerSecond);
+    return 0;
+}

@@ -1,0 +1,147 @@
+// ybOpenSql against the real mvServer on loopback, answer loaded into a client dataset
+// (SetData), against the SQLite library running the same query on the same sms.db in this
+// process and reading every column: 1,000 and 10,000 rows of a seeded sms_Contactor. Prints
+// the medians and their ratio (relay / SQLite) per size; the goal is at most 2.
+//
+// YB_MVSERVER names another mvServer program to measure (e.g. an older build).
+
+#include "ServerBenchSupport.h"
+#include "client/service/uSmsCom.h"
+#include "platform/data/DBClient.h"
+#include "platform/remoting/BinMessage.h"
+#include "server/sql/SqliteConnection.h"
+#include "support/ServerProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace yb;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 10'000;
+
+template <typename Run>
+double MedianMs(int runs, Run&& run) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The query in this process, every column of every row read as the server reads them.
+long long ReadWithSqlite(sqlite3* db, const QString& sql) {
+    const SqliteStatement statement = PrepareSqlite(db, sql);
+    const int columns = sqlite3_column_count(statement.get());
+    long long sum = 0;
+    while (StepSqlite(statement.get())) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement.get(), c)) {
+                case SQLITE_INTEGER:
+                    sum += sqlite3_column_int64(statement.get(), c);
+                    break;
+                case SQLITE_FLOAT:
+                    sum += static_cast<long long>(sqlite3_column_double(statement.get(), c));
+                    break;
+                case SQLITE_TEXT:
+                    sum += sqlite3_column_text(statement.get(), c)[0];
+                    sum += sqlite3_column_bytes(statement.get(), c);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return sum;
+}
+
+// CPU time (ms) and minor page faults of a process so far, from /proc.
+struct TProcessUse {
+    double CpuMs = 0;
+    long long MinorFaults = 0;
+};
+TProcessUse ProcessUse(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = file.readAll();
+    // The fields after the command name, which ends at the last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return {};
+    const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {(fields[11].toDouble() + fields[12].toDouble()) * tick, fields[7].toLongLong()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    test::TempDir folder;
+    const QString data = folder.filePath(QStringLiteral("data"));
+    bench::SeedContacts(data, kRows);
+
+    test::ServerProcessOptions options;
+    options.DataFolder = data;
+    options.TestControls = false;
+    test::ServerProcess server(options);
+    TcrROClient client;
+    client.GetService(server.Host(), server.Port());
+    const std::shared_ptr<IybRService> relay = client.GetRelayService();
+    const SqliteConnection db =
+        OpenSqlite(QDir(data).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadOnly);
+
+    std::printf("mvServer: %s\n", qPrintable(test::ServerProcess::Program()));
+    for (const int rows : {1'000, 10'000}) {
+        const QString sql = QStringLiteral("SELECT * FROM sms_Contactor WHERE Id <= %1").arg(rows);
+        const int runs = rows > 1'000 ? 41 : 201;
+        long long sink = 0;
+        int loaded = 0;
+        // Warm both up once (connection, page cache).
+        TClientDataSet warm;
+        warm.SetData(relay->ybOpenSql(sql));
+        sink += ReadWithSqlite(db.get(), sql);
+        const TProcessUse before = ProcessUse(server.ProcessId());
+        const double relayMs = MedianMs(runs, [&] {
+            TClientDataSet ds;
+            ds.SetData(relay->ybOpenSql(sql));
+            loaded = ds.RecordCount();
+        });
+        const TProcessUse after = ProcessUse(server.ProcessId());
+        const double sqliteMs = MedianMs(runs, [&] { sink += ReadWithSqlite(db.get(), sql); });
+        std::printf(
+            "%6d rows: ybOpenSql + SetData %.3f ms, SQLite %.3f ms, ratio %.2f "
+            "(target <= 2.0)%s\n",
+            rows, relayMs, sqliteMs, relayMs / sqliteMs,
+            loaded == rows && sink != 0 ? "" : "  [wrong row count]");
+        // The share of the answer's compression: the same answer deflated and inflated here.
+        TBinMessage answer;
+        answer.SetUseCompression(true);
+        answer.InitializeAnswer();
+        answer.Write("Result", TROType::Variant, relay->ybOpenSql(sql));
+        QByteArray compressed;
+        const double deflateMs = MedianMs(runs, [&] { compressed = answer.Finalize(); });
+        const double inflateMs = MedianMs(runs, [&] { answer.Load(compressed); });
+        answer.SetUseCompression(false);
+        std::printf(
+            "%6d rows: answer %lld bytes, compressed %lld; deflate %.3f ms, inflate %.3f "
+            "ms\n",
+            rows, static_cast<long long>(answer.Finalize().size()),
+            static_cast<long long>(compressed.size()), deflateMs, inflateMs);
+        std::printf("%6d rows: mvServer per call %.2f ms CPU, %lld minor page faults\n", rows,
+                    (after.CpuMs - before.CpuMs) / runs,
+                    (after.MinorFaults - before.MinorFaults) / runs);
+    }
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "server/sql/RelayDatabase.h"
+#include "server/sql/SqlResultSet.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+
+namespace yb {
+
+// The rows of a statement written to a data packet while the statement is stepped, without a
+// QVariant per cell: the column types come from the declared types, text goes straight from
+// SQLite's UTF-8 into the packet's UTF-16, and a value of another storage class takes the
+// general conversion. The packet equals ResultSetToPacket(ReadSqliteResult(statement)) byte
+// for byte. A statement with a column of no known declared type, or one that changes data, is
+// read the general way; so is a read-only one whose values change a column's type (text in an
+// integer column, an integer beyond 32 bits, ...): it is stepped again from the start.
+class TStatementPacket {
+public:
+    // Steps `statement` to its end; raises what stepping raises.
+    void Read(sqlite3_stmt* statement);
+    // Whether the last Read wrote the rows in one pass (else they went the general way).
+    bool OnePass() const { return !general_; }
+    // The packet of the rows read last; raises EDataPacketError as ResultSetToPacket does
+    // (e.g. for two columns of one name).
+    QByteArray Finish() const;
+
+private:
+    bool ReadOnePass(sqlite3_stmt* statement);
+    bool AppendCell(sqlite3_stmt* statement, int index, int storage, SqlColumn& column);
+
+    // Text columns' sizes start at the declared size (or the default) and grow to the longest.
+    QList<SqlColumn> columns_;
+    QByteArray rows_;
+    qsizetype rowCount_ = 0;
+    std::optional<SqlResultSet> general_;
+};
+
+// The packet of a query run with a statement reader: `run` calls SqlEngine::OpenSql or
+// TrlOpenSql with the reader it is given.
+QByteArray RelayQueryPacket(
+    const std::function<std::optional<SqlResultSet>(const SqlStatementReader&)>& run);
+
+}  // namespace yb

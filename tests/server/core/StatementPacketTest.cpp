@@ -1,0 +1,143 @@
+#include "server/core/StatementPacket.h"
+
+#include "platform/data/DataPacket.h"
+#include "server/core/ResultPacket.h"
+#include "server/sql/SqliteConnection.h"
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+// A result column read both ways: in one pass, and the general way (stepped again).
+struct TBothWays {
+    QByteArray OnePass;
+    QByteArray General;
+    bool WasOnePass = false;
+};
+
+QByteArray PacketOrError(const std::function<QByteArray()>& make) {
+    try {
+        return make();
+    } catch (const Exception& error) {
+        return "raised: " + error.Message().toUtf8();
+    }
+}
+
+class StatementPacketTest : public ::testing::Test {
+protected:
+    SqliteConnection db = OpenSqlite(QStringLiteral(":memory:"), SqliteOpenMode::Create);
+
+    TBothWays Read(const QString& sql) {
+        const SqliteStatement statement = PrepareSqlite(db.get(), sql);
+        TStatementPacket packet;
+        packet.Read(statement.get());
+        TBothWays both;
+        both.WasOnePass = packet.OnePass();
+        both.OnePass = PacketOrError([&] { return packet.Finish(); });
+        sqlite3_reset(statement.get());
+        both.General =
+            PacketOrError([&] { return ResultSetToPacket(ReadSqliteResult(statement.get())); });
+        return both;
+    }
+};
+
+// One column of each declared type, filled with values of one or several storage classes
+// (SQLite's column affinity converts some on the way in, as it would for the client's SQL).
+TEST_F(StatementPacketTest, EqualsTheGeneralPathForEveryTypeAndMixOfValues) {
+    struct TValues {
+        const char* Name;
+        const char* Values;  // the VALUES rows of the insert
+    };
+    const TValues valueSets[] = {
+        {"small integers", "(1), (-5), (NULL), (2147483647), (-2147483648)"},
+        {"large integers", "(1), (5000000000), (NULL)"},
+        {"reals", "(1.5), (NULL), (2), (-0.25), (1e300)"},
+        {"infinity", "(1e999), (-1e999), (0)"},
+        {"texts", "('abc'), ('张三 李四'), (''), (NULL), ('  trailing  ')"},
+        {"date texts", "('2024-02-29 23:59:59'), ('2008-05-17'), (NULL)"},
+        {"no date text", "('2024-02-29 23:59:59'), ('abc')"},
+        {"blobs", "(x'00ff10'), (x''), (NULL)"},
+        {"mixed", "(1), (2.5), ('x'), (NULL), (x'01'), ('12'), (5000000000), ('2008-05-17')"},
+        {"odd UTF-8",
+         "(CAST(x'efbbbf41' AS TEXT)), (CAST(x'ff41' AS TEXT)), (CAST(x'41e4b8' AS TEXT)), "
+         "(CAST(x'c0af' AS TEXT)), (CAST(x'eda080' AS TEXT)), (CAST(x'f09f9880' AS TEXT)), "
+         "(CAST(x'efbfbf' AS TEXT)), (CAST(x'f4908080' AS TEXT)), ('a' || char(0) || 'b'), "
+         "(CAST(x'e4b889e4' AS TEXT))"},
+        {"long text", "(printf('%.5000c', '长')), ('short')"},
+    };
+    const char* declaredTypes[] = {"INTEGER",  "BIT",        "REAL", "NUMERIC(10,2)",
+                                   "DATETIME", "VARCHAR(5)", "TEXT", "BLOB",
+                                   "",         "JSON"};
+    for (const char* declared : declaredTypes) {
+        for (const TValues& values : valueSets) {
+            SCOPED_TRACE(std::string(declared) + " column, " + values.Name);
+            ExecSqlite(db.get(), "DROP TABLE IF EXISTS t");
+            ExecSqlite(db.get(), QStringLiteral("CREATE TABLE t (v %1)")
+                                     .arg(QLatin1String(declared))
+                                     .toUtf8()
+                                     .constData());
+            ExecSqlite(db.get(), QStringLiteral("INSERT INTO t VALUES %1")
+                                     .arg(QLatin1String(values.Values))
+                                     .toUtf8()
+                                     .constData());
+            const TBothWays both = Read(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+            EXPECT_FALSE(both.General.startsWith("raised"));
+            EXPECT_EQ(both.OnePass, both.General);
+        }
+    }
+}
+
+// The values the server's tables hold go in one pass; a value that changes its column's
+// type, a column without a known declared type and a statement that changes data go the
+// general way, with the whole result.
+TEST_F(StatementPacketTest, TakesOnePassWhereTheDeclaredTypesHold) {
+    ExecSqlite(db.get(),
+               "CREATE TABLE c (Id INTEGER PRIMARY KEY, Name VARCHAR(50), Sex VARCHAR(4), "
+               "Fee REAL, Sent BIT, Born DATETIME, Photo BLOB, a1 INTEGER, a2 INTEGER, "
+               "a3 INTEGER, a4 INTEGER)");
+    ExecSqlite(db.get(),
+               "INSERT INTO c VALUES (1, '张三', NULL, 1.5, 1, '1980-01-02', x'01', NULL, 2, "
+               "NULL, 4), (2, NULL, '女', 2, 0, NULL, NULL, 1, NULL, 3, NULL), "
+               "(3, 'x', 'y', NULL, NULL, 39585.5, x'', NULL, NULL, NULL, NULL)");
+    const struct {
+        const char* Sql;
+        bool OnePass;
+        int Rows;
+    } cases[] = {
+        {"SELECT * FROM c ORDER BY Id", true, 3},
+        {"SELECT Name, Id FROM c WHERE Id > 5", true, 0},
+        {"SELECT Id, Id * 2 FROM c", false, 3},          // an expression has no declared type
+        {"SELECT Name AS n, Sex AS N FROM c", true, 3},  // the same name twice: both raise
+        {"UPDATE c SET Fee = Fee + 1 RETURNING Id, Fee", false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        const TBothWays both = Read(QString::fromLatin1(c.Sql));
+        EXPECT_EQ(both.WasOnePass, c.OnePass);
+        if (QByteArrayView(c.Sql).startsWith("UPDATE")) {
+            // Stepped once only: the reader's rows show the first increment.
+            const TDataPacketTable table = DecodeDataPacket(both.OnePass);
+            EXPECT_EQ(table.RowCount, c.Rows);
+            EXPECT_EQ(table.Cell(0, 1).toDouble(), 2.5);
+            continue;
+        }
+        EXPECT_EQ(both.OnePass, both.General);
+        if (!both.OnePass.startsWith("raised")) {
+            EXPECT_EQ(DecodeDataPacket(both.OnePass).RowCount, c.Rows);
+        }
+    }
+
+    // Text in an integer column, after rows already written in one pass: the whole result
+    // is read again the general way.
+    ExecSqlite(db.get(), "INSERT INTO c (Id, a1) VALUES (4, 'not a number')");
+    const TBothWays mixed = Read(QStringLiteral("SELECT Id, a1 FROM c ORDER BY Id"));
+    EXPECT_FALSE(mixed.WasOnePass);
+    EXPECT_EQ(mixed.OnePass, mixed.General);
+    const TDataPacketTable table = DecodeDataPacket(mixed.OnePass);
+    EXPECT_EQ(table.RowCount, 4);
+    EXPECT_EQ(table.Fields[1].DataType, ftString);
+}
+
+}  // namespace
+}  // namespace yb

@@ -70,10 +70,10 @@ void SeedContacts(sqlite3* db, qint64 adminId, qint64 operatorId) {
     transaction.Commit();
 }
 
-// Two signatures to choose from and one enabled SMS group with members to send to.
+// Two signatures to choose from and one enabled SMS group with members to send to; runs
+// inside the store's seeding transaction.
 void SeedSignsAndGroup(TServerContext& context, qint64 accountId) {
     sqlite3* db = context.Store().Handle();
-    SqliteTransaction transaction(db);
     for (const char* sign : {"【演示】", "【张三】"}) {
         ExecuteSqlite(db, QStringLiteral("INSERT INTO SmsSign (AccountId, Sign) VALUES (?, ?)"),
                       {accountId, QString::fromUtf8(sign)});
@@ -92,7 +92,6 @@ void SeedSignsAndGroup(TServerContext& context, qint64 accountId) {
                                      "(?, ?, ?)"),
                       {groupId, QString::fromUtf8(name), QString::fromUtf8(mobile)});
     }
-    transaction.Commit();
 }
 
 }  // namespace

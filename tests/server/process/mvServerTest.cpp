@@ -236,8 +236,10 @@ TEST_F(RunningServer, KeptAliveConnectionCarriesManyCalls) {
     const QByteArray head = QStringLiteral(
                                 "POST /bin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                 "Content-Type: application/octet-stream\r\n"
+                                "X-Yb-Token: %2\r\n"
                                 "Content-Length: %1\r\n\r\n")
                                 .arg(body.size())
+                                .arg(QString::fromLatin1(server.Token()))
                                 .toLatin1();
     struct TConnection {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
             test::ServerProcess::Environment(folder.filePath(QStringLiteral("runtime")),
                                              folder.filePath(QStringLiteral("registry")));
         QDir().mkpath(folder.filePath(QStringLiteral("runtime")));
+        // The relay channel finds the server's token in the runtime folder it shares with it.
+        qputenv("YB_RUNTIME_DIR", QFile::encodeName(folder.filePath(QStringLiteral("runtime"))));
         server.push_back(StartToFirstAnswerMs(
             test::ServerProcess::Program(),
             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),

@@ -735,6 +735,13 @@ int TtlDataStorage::AppendRecord() {
     return index;
 }
 
+int TtlDataStorage::InsertRecord(int index) {
+    if (index < 0 || index > RecordCount()) ListIndexError(index);
+    records_.insert(records_.begin() + index, nullptr);
+    if (recordIDs_) SetRecordID(index, nextRecordID_++);
+    return index;
+}
+
 int TtlDataStorage::AllocInternalRecord() {
     std::size_t position = 0;
     while (position < internalRecords_.size() && internalRecords_[position] != nullptr &&

@@ -356,6 +356,8 @@ public:
     TtlInternalValueDefs& InternalValueDefs() { return *internalValueDefs_; }
 
     int AppendRecord();
+    // A new empty record at `index` (0..RecordCount); the later records move up by one.
+    int InsertRecord(int index);
     int AllocInternalRecord();
     char* GetRecordBuffer(int index);
     int RecordCount() const { return static_cast<int>(records_.size()); }

@@ -8,6 +8,7 @@
 #include "platform/win/ScopedOverride.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace yb {
@@ -36,6 +37,42 @@ private:
     F f_;
     int count_ = std::uncaught_exceptions();
 };
+
+// A merge sort: it reads and writes only inside the list whatever the comparisons answer,
+// so that an inconsistent compare handler still gives some order of every record.
+template <typename T, typename Less>
+void mergeSort(std::vector<T>& items, Less less) {
+    const std::size_t n = items.size();
+    // Short runs by insertion first, then merges of doubling width.
+    constexpr std::size_t kRun = 8;
+    for (std::size_t lo = 0; lo < n; lo += kRun) {
+        const std::size_t hi = std::min(lo + kRun, n);
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            T item = items[i];
+            std::size_t j = i;
+            for (; j > lo && less(item, items[j - 1]); --j)
+                items[j] = items[j - 1];
+            items[j] = item;
+        }
+    }
+    std::vector<T> buffer(n);
+    for (std::size_t width = kRun; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n);
+            const std::size_t hi = std::min(lo + 2 * width, n);
+            std::size_t i = lo;
+            std::size_t j = mid;
+            std::size_t k = lo;
+            while (i < mid && j < hi)
+                buffer[k++] = less(items[j], items[i]) ? items[j++] : items[i++];
+            while (i < mid)
+                buffer[k++] = items[i++];
+            while (j < hi)
+                buffer[k++] = items[j++];
+        }
+        items.swap(buffer);
+    }
+}
 
 bool isBlobType(TFieldType type) {
     return type == ftBlob || type == ftMemo || type == ftWideMemo;
@@ -140,6 +177,7 @@ void TtlDbField::AssignValueDef(TtlDbField& other) {
 
 void TtlDbField::Bind(TField* field) {
     field_ = field != nullptr ? field->Handle() : std::weak_ptr<TField>();
+    rawField_ = field;
     bool keeps = controller_->KeepDisplayTextsOverride(*this);
     if (!keeps) keeps = FieldKeepsDisplayTexts(field, !internal_);
     // A field naming no dataset field holds no values.
@@ -243,8 +281,12 @@ void TtlCustomDataFieldList::NotifyAll() {
 // ---- readers
 
 TtlDbField& TtlValueDefDBReader::OwnerOf(TtlValueDef& def) {
+    for (const auto& [known, owner] : owners_) {
+        if (known == &def) return *owner;
+    }
     auto* owner = dynamic_cast<TtlDbField*>(def.GetLink());
     YB_ASSERT(owner != nullptr);
+    owners_.emplace_back(&def, owner);
     return *owner;
 }
 
@@ -582,7 +624,8 @@ void TtlDbDataProvider::RestorePosition() {
 
 void TtlDbDataProvider::RecordLoaded(int recordIndex) {
     if (savedPos_.Bookmark.isEmpty()) return;
-    if (DataSet()->CompareBookmarks(DataSet()->GetBookmark(), savedPos_.Bookmark) == 0) {
+    // Equal bookmarks name the same record; their bytes are compared without a lookup.
+    if (DataSet()->GetBookmark() == savedPos_.Bookmark) {
         currentRecord_ = recordIndex;
     }
 }
@@ -1403,26 +1446,69 @@ void TtlCustomDbDataController::sortRows() {
         if (SortThroughValues(*field)) mode = SortByDisplayText(*field) ? 2 : 1;
         field->SetSortMode(mode);
     }
-    // A merge sort: it reads and writes only inside the list whatever the comparisons
-    // answer, so an inconsistent OnCompareValues gives some order of every record.
-    std::vector<int> buffer(rows.size());
-    const auto less = [this](int a, int b) { return compareRows(a, b) < 0; };
-    for (std::size_t width = 1; width < rows.size(); width *= 2) {
-        for (std::size_t lo = 0; lo < rows.size(); lo += 2 * width) {
-            const std::size_t mid = std::min(lo + width, rows.size());
-            const std::size_t hi = std::min(lo + 2 * width, rows.size());
-            std::size_t i = lo;
-            std::size_t j = mid;
-            std::size_t k = lo;
-            while (i < mid && j < hi)
-                buffer[k++] = less(rows[j], rows[i]) ? rows[j++] : rows[i++];
-            while (i < mid)
-                buffer[k++] = rows[i++];
-            while (j < hi)
-                buffer[k++] = rows[j++];
-        }
-        rows.swap(buffer);
+    if (OnCompareValues || provider_->PinnedRecord() != tlNoRecord ||
+        std::any_of(sorted.begin(), sorted.end(), [](auto* f) { return f->SortMode() != -1; })) {
+        mergeSort(rows, [this](int a, int b) { return compareRows(a, b) < 0; });
+        return;
     }
+    // Every field compares in the store: the record blocks are looked up once per row, and
+    // the first keys' order prefixes are taken once, so that most comparisons read no cell.
+    constexpr std::size_t kPrefixed = 2;
+    struct Key {
+        const TtlValueDef* Def;
+        bool Descending;
+        int PrefixKind;
+    };
+    std::vector<Key> keys;
+    for (int i = 0; i < applied.Count(); ++i) {
+        const TtlSortingField entry = applied.Items(i);
+        if (const TtlValueDef* def = entry.Field->ValueDef()) {
+            const int kind = keys.size() < kPrefixed ? def->ValueType().SortPrefixKind() : 0;
+            keys.push_back({def, entry.Order == 2, kind});
+        }
+    }
+    struct Row {
+        int Record;
+        const char* Buffer;
+        // Per prefixed key: 0 no value (first), 1 a value with its prefix.
+        std::array<quint64, kPrefixed> Prefix;
+        std::array<std::uint8_t, kPrefixed> Has;
+    };
+    std::vector<Row> items(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        Row& row = items[k];
+        row.Record = rows[k];
+        row.Buffer = storage_->GetRecordBuffer(rows[k]);
+        for (std::size_t i = 0; i < std::min(kPrefixed, keys.size()); ++i) {
+            const Key& key = keys[i];
+            const bool has = key.PrefixKind != 0 && key.Def->HasRecordValue(row.Buffer);
+            row.Has[i] = has ? 1 : 0;
+            row.Prefix[i] =
+                has ? key.Def->ValueType().SortPrefix(key.Def->RecordCell(row.Buffer)) : 0;
+        }
+    }
+    mergeSort(items, [&keys](const Row& a, const Row& b) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const Key& key = keys[i];
+            int result = 0;
+            if (key.PrefixKind != 0) {
+                if (a.Has[i] != b.Has[i]) {
+                    result = a.Has[i] < b.Has[i] ? -1 : 1;
+                } else if (a.Has[i] == 0) {
+                    continue;
+                } else if (a.Prefix[i] != b.Prefix[i]) {
+                    result = a.Prefix[i] < b.Prefix[i] ? -1 : 1;
+                } else if (key.PrefixKind == 2 || (a.Prefix[i] & 0xFFU) != 0xFFU) {
+                    continue;
+                }
+            }
+            if (result == 0) result = key.Def->CompareRecords(a.Buffer, b.Buffer);
+            if (result != 0) return key.Descending ? result > 0 : result < 0;
+        }
+        return a.Record < b.Record;
+    });
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        rows[k] = items[k].Record;
 }
 
 }  // namespace yb

@@ -57,7 +57,8 @@ public:
     // value type, the money flag or the kept display texts change.
     void Bind(TField* field);
 
-    TField* Field() const { return field_.lock().get(); }
+    // The bound dataset field; nullptr once its dataset has let it go.
+    TField* Field() const { return field_.expired() ? nullptr : rawField_; }
     IgaColumn* View() const { return view_; }
     void SetView(IgaColumn* view) { view_ = view; }
     const QString& FieldName() const { return fieldName_; }
@@ -87,6 +88,7 @@ private:
 
     IgaColumn* view_ = nullptr;
     std::weak_ptr<TField> field_;
+    TField* rawField_ = nullptr;
     TtlCustomDbDataController* controller_;
     QString fieldName_;
     int itemIndex_ = -1;
@@ -137,7 +139,11 @@ public:
     QVariant GetValue(TtlValueDef& def) override;
 
 protected:
-    static TtlDbField& OwnerOf(TtlValueDef& def);
+    TtlDbField& OwnerOf(TtlValueDef& def);
+
+private:
+    // The owners already checked (a load asks for the same few definitions every record).
+    std::vector<std::pair<const TtlValueDef*, TtlDbField*>> owners_;
 };
 
 // Re-reads the dataset's current record into a given store record.
@@ -486,12 +492,11 @@ public:
     virtual void BeforeLoad(TtlValueDefReader& /*reader*/) {}
     virtual int FocusedRecordIndex();
     virtual void AdjustPendingMarks(int removedRecord);
-    virtual int CompareRecordsByField(int recordIndex1, int recordIndex2, TtlDbField& field);
-    virtual int CompareByIndex(int recordIndex1, int recordIndex2) {
-        return recordIndex1 - recordIndex2;
-    }
-    virtual int CompareBySortEntry(int recordIndex1, int recordIndex2,
-                                   const TtlSortingField& entry);
+    // The record compare of the sort; fields compared in the store skip these and read the
+    // record blocks directly, so they are not meant to be replaced.
+    int CompareRecordsByField(int recordIndex1, int recordIndex2, TtlDbField& field);
+    int CompareByIndex(int recordIndex1, int recordIndex2) { return recordIndex1 - recordIndex2; }
+    int CompareBySortEntry(int recordIndex1, int recordIndex2, const TtlSortingField& entry);
     virtual void ReReadRecord(int targetRecord);
     virtual void RecordRemoved(int recordIndex);
     virtual void DataChanged(int kind, int item, int record);

@@ -319,6 +319,47 @@ TEST(DataController, SortFieldsKeepTheirPriority) {
     EXPECT_EQ(f.c.Info().Sorting().Count(), 1);
 }
 
+// Long texts sharing their first bytes, Chinese texts, Nulls, negative numbers: the rows
+// come out in the store's order, ties in record order.
+TEST(DataController, SortOrderAgreesWithTheStoreCompare) {
+    const QStringList pieces = {u"a"_s, u"b"_s, u"中"_s, u"ab"_s, u"abcdefg"_s, u"😀"_s};
+    std::mt19937 random(11);
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 600; ++i) {
+        QString name;
+        for (unsigned k = 0, n = random() % 4; k < n; ++k)
+            name += pieces[static_cast<qsizetype>(random() % pieces.size())];
+        const bool nullName = random() % 10 == 0;
+        const bool nullState = random() % 10 == 0;
+        rows.push_back({nullState ? VarNull() : QVariant(static_cast<int>(random() % 7) - 3),
+                        nullName ? VarNull() : QVariant(name)});
+    }
+    Fixture f(packetOf({{u"State"_s, ftSmallint}, {u"Name"_s, ftString, 40}}, rows),
+              {u"State"_s, u"Name"_s});
+    f.Attach();
+    TtlDataStorage& store = f.c.Storage();
+    const auto check = [&](const std::vector<std::pair<TtlDbField*, int>>& keys) {
+        const QList<int> order = f.c.Rows();
+        ASSERT_EQ(order.size(), 600);
+        for (qsizetype r = 1; r < order.size(); ++r) {
+            const int a = order[r - 1];
+            const int b = order[r];
+            int result = 0;
+            for (const auto& [field, direction] : keys) {
+                result = store.CompareRecords(a, b, *field->ValueDef()) * direction;
+                if (result != 0) break;
+            }
+            ASSERT_TRUE(result < 0 || (result == 0 && a < b)) << "rows " << r - 1 << ", " << r;
+        }
+    };
+    f.c.ChangeSorting(&f.F(1), 2);
+    check({{&f.F(1), -1}});
+    f.c.ClearSorting();
+    f.c.ChangeSorting(&f.F(0), 1);
+    f.c.ChangeSorting(&f.F(1), 1);
+    check({{&f.F(0), 1}, {&f.F(1), 1}});
+}
+
 TEST(DataController, CompareHandlerDecidesAndAnyAnswerKeepsEveryRecord) {
     std::vector<std::vector<QVariant>> rows;
     for (int i = 0; i < 200; ++i)

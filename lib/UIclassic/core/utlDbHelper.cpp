@@ -843,6 +843,22 @@ TObject* TtlCustomDbDataController::FilterCriteria() {
     return filterCriteria_.get();
 }
 
+TObject* TtlCustomDbDataController::CreateExtraFilterCriteria() {
+    std::unique_ptr<TObject> criteria = NewFilterCriteria();
+    if (!criteria) return nullptr;
+    extraFilters_.push_back(std::move(criteria));
+    return extraFilters_.back().get();
+}
+
+TObject* TtlCustomDbDataController::ItemById(int id) {
+    for (int i = 0; i < IdItemCount(); ++i) {
+        TObject* item = IdItem(i);
+        const auto* field = dynamic_cast<const TtlDbField*>(item);
+        if (field != nullptr && ItemId(*field) == id) return item;
+    }
+    return nullptr;
+}
+
 TObject* TtlCustomDbDataController::Search() {
     if (!search_) search_ = NewSearch();
     return search_.get();
@@ -888,7 +904,7 @@ void TtlCustomDbDataController::EndUpdate() {
     }
 }
 
-bool TtlCustomDbDataController::canLoad() {
+bool TtlCustomDbDataController::canLoad() const {
     TDataSet* ds = DataSet();
     return ds != nullptr && ds->Active() && !ds->ControlsDisabled();
 }
@@ -1435,6 +1451,7 @@ void TtlCustomDbDataController::sortRows() {
     auto& rows = info_->rows_;
     if (rows.empty()) return;
     std::vector<TtlDbField*> sorted;
+    sorted.reserve(static_cast<std::size_t>(applied.Count()));
     for (int i = 0; i < applied.Count(); ++i)
         sorted.push_back(applied.Items(i).Field);
     const Finally reset([&sorted] {
@@ -1494,12 +1511,10 @@ void TtlCustomDbDataController::sortRows() {
             if (key.PrefixKind != 0) {
                 if (a.Has[i] != b.Has[i]) {
                     result = a.Has[i] < b.Has[i] ? -1 : 1;
-                } else if (a.Has[i] == 0) {
-                    continue;
-                } else if (a.Prefix[i] != b.Prefix[i]) {
+                } else if (a.Has[i] != 0 && a.Prefix[i] != b.Prefix[i]) {
                     result = a.Prefix[i] < b.Prefix[i] ? -1 : 1;
-                } else if (key.PrefixKind == 2 || (a.Prefix[i] & 0xFFU) != 0xFFU) {
-                    continue;
+                } else if (a.Has[i] == 0 || key.PrefixKind == 2 || (a.Prefix[i] & 0xFFU) != 0xFFU) {
+                    continue;  // both Null, or equal values
                 }
             }
             if (result == 0) result = key.Def->CompareRecords(a.Buffer, b.Buffer);

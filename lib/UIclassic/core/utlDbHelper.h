@@ -512,6 +512,12 @@ public:
     virtual QVariant GetValue(int recordIndex, TtlDbField& field);
     virtual QVariant GetRowValue(int rowIndex, TtlDbField& field);
     virtual int ItemId(const TtlDbField& /*field*/) const { return -1; }
+    // Items by id: the views that number their items supply them; none here.
+    virtual TObject* ItemById(int id);
+    virtual TObject* IdItem(int /*index*/) { return nullptr; }
+    virtual int IdItemCount() { return 0; }
+    virtual QString ItemCaption(int /*itemId*/) { return {}; }
+    virtual QString ItemFieldName(int itemId) { return ItemCaption(itemId); }
     // The view's questions; the grid's controller answers them from its columns.
     virtual bool ViewSortsByDisplayText(int /*itemIndex*/, bool /*displayTextSortOption*/) {
         return false;
@@ -553,6 +559,8 @@ public:
     // Resets and accumulates every summary over the rows.
     virtual void CalculateSummaries() {}
 
+    // New filter criteria of the criteria class, kept in the extra filter list.
+    virtual TObject* CreateExtraFilterCriteria();
     TObject* Calculator();
     TObject* FilterCriteria();
     TObject* Search();
@@ -622,7 +630,7 @@ private:
     void filterRows();
     void focusCheck();
     int compareRows(int recordIndex1, int recordIndex2);
-    bool canLoad();
+    bool canLoad() const;
     void unbindFields();
 
     std::unique_ptr<TtlDbDataProvider> provider_;

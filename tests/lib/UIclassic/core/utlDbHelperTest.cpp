@@ -362,6 +362,7 @@ TEST(DataController, SortOrderAgreesWithTheStoreCompare) {
 
 TEST(DataController, CompareHandlerDecidesAndAnyAnswerKeepsEveryRecord) {
     std::vector<std::vector<QVariant>> rows;
+    rows.reserve(200);
     for (int i = 0; i < 200; ++i)
         rows.push_back({u"n%1"_s.arg(i % 7)});
     Fixture f(packetOf({{u"Name"_s, ftString, 10}}, rows), {u"Name"_s});
@@ -617,6 +618,68 @@ TEST(DataController, RowFilterNeverDropsTheRecordBeingEdited) {
     EXPECT_EQ(f.c.FocusedRowIndex(), 1);
     f.ds.Post();
     EXPECT_EQ(f.c.Rows(), QList<int>({0, 3}));
+}
+
+TEST(DataController, AppendPostAndCancelThroughTheController) {
+    Fixture f(namesPacket({u"b"_s, u"a"_s}), {u"Name"_s});
+    f.Attach();
+    f.c.ChangeSorting(&f.F(0), 1);  // a b
+    int moves = 0;
+    f.c.OnFocusedRecordChanged = [&](TtlCustomDbDataController&) { ++moves; };
+
+    f.c.Append();
+    EXPECT_EQ(f.ds.State(), dsInsert);
+    EXPECT_EQ(f.c.RowCount(), 3);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2);
+    EXPECT_EQ(f.c.EditState(), 1);
+    f.ds.FieldByName(u"Name").SetAsString(u"0"_s);
+    EXPECT_EQ(f.c.EditState(), 1 + 8);
+    // A second append posts the first.
+    f.c.Append();
+    EXPECT_EQ(f.c.RecordCount(), 4);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 3);
+    f.c.Cancel();
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    EXPECT_EQ(f.c.RecordCount(), 3);
+    EXPECT_EQ(f.c.Rows(), QList<int>({2, 1, 0}));
+
+    f.c.SetFocusedRowIndex(2);
+    EXPECT_GT(moves, 0);
+    f.ds.Edit();
+    f.ds.FieldByName(u"Name").SetAsString(u"c"_s);
+    f.c.Post();
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    EXPECT_EQ(f.c.GetValue(f.c.GetRowRecordIndex(2), f.F(0)), u"c"_s);
+    f.ds.Edit();
+    f.c.Post();  // nothing changed: cancelled
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    f.ds.Edit();
+    f.ds.FieldByName(u"Name").SetAsString(u"d"_s);
+    f.c.EndEdit();
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    EXPECT_EQ(f.c.GetValue(f.c.GetRowRecordIndex(2), f.F(0)), u"d"_s);
+}
+
+// The extras plug into the update pass: criteria hide records, summaries follow data changes.
+class CriteriaController : public Controller {
+public:
+    int Summaries = 0;
+    bool CriteriaAccept(int recordIndex) override { return recordIndex != 1; }
+    void CalculateSummaries() override { ++Summaries; }
+};
+
+TEST(DataController, UpdatePassRunsTheCriteriaAndSummarySteps) {
+    TClientDataSet ds;
+    ds.SetData(namesPacket({u"a"_s, u"b"_s, u"c"_s}));
+    TDataSource source(&ds);
+    CriteriaController c;
+    c.Add(u"Name"_s);
+    c.SetDataSource(&source);
+    EXPECT_EQ(c.Rows(), QList<int>({0, 2}));
+    const int summaries = c.Summaries;
+    EXPECT_GT(summaries, 0);
+    ds.Last();
+    EXPECT_GT(c.Summaries, summaries);
 }
 
 class ForwardOnly : public TClientDataSet {

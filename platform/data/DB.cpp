@@ -62,7 +62,8 @@ TField::TField(PrivateKey, TDataSet* dataSet, TFieldDef def, TFieldKind kind)
       alignment_(IsIntegerFieldType(def_.DataType) || IsFloatFieldType(def_.DataType) ||
                          def_.DataType == ftLargeint
                      ? taRightJustify
-                     : taLeftJustify) {}
+                     : taLeftJustify),
+      currency_(def_.DataType == ftCurrency) {}
 
 TDataSet& TField::owner() const {
     if (dataSet_ == nullptr) {
@@ -106,6 +107,18 @@ void TField::SetDisplayFormat(const QString& format) {
 void TField::SetEditFormat(const QString& format) {
     if (format == editFormat_) return;
     editFormat_ = format;
+    layoutChanged();
+}
+
+void TField::SetEditMask(const QString& mask) {
+    if (mask == editMask_) return;
+    editMask_ = mask;
+    layoutChanged();
+}
+
+void TField::SetCurrency(bool currency) {
+    if (currency == currency_) return;
+    currency_ = currency;
     layoutChanged();
 }
 
@@ -796,10 +809,11 @@ void TDataSet::SetRecNo(int recNo) {
     if (count == 0) return;
     recNo = std::clamp(recNo, 1, count);
     if (recNo == RecNo()) return;
-    int row = -1;
-    for (int seen = 0; seen < recNo;) {
-        row = nextVisible(row);
-        ++seen;
+    int row = recNo - 1;
+    if (filtering()) {
+        row = -1;
+        for (int seen = 0; seen < recNo; ++seen)
+            row = nextVisible(row);
     }
     if (BeforeScroll) BeforeScroll(*this);
     scrollTo(row);

@@ -104,6 +104,11 @@ public:
     void SetDisplayFormat(const QString& format);
     const QString& EditFormat() const { return editFormat_; }
     void SetEditFormat(const QString& format);
+    const QString& EditMask() const { return editMask_; }
+    void SetEditMask(const QString& mask);
+    // Whether a number is money; set by default for ftCurrency.
+    bool Currency() const { return currency_; }
+    void SetCurrency(bool currency);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool CanModify() const;
@@ -158,7 +163,9 @@ private:
     QString displayLabel_;
     QString displayFormat_;
     QString editFormat_;
+    QString editMask_;
     TAlignment alignment_;
+    bool currency_;
     bool visible_ = true;
     bool readOnly_ = false;
 };
@@ -191,7 +198,8 @@ private:
 //   Open (SetData, CreateDataSet) / Close    ActiveChanged (Close from an edit state:
 //                                            ActiveChanged, EditingChanged)
 //   Next, Prior, MoveBy                      DataSetScrolled(distance moved), nothing when
-//                                            the cursor didn't move
+//                                            the cursor didn't move (the distance is what
+//                                            was actually moved, which may be shorter)
 //   First, Last, RecNo write, GotoBookmark,
 //   Locate (found), Filtered change          DataSetChanged
 //   Edit                                     EditingChanged
@@ -301,6 +309,8 @@ public:
     void Open();
     void Close();
     TDataSetState State() const { return state_; }
+    // A forward-only dataset can't move back; this one always can.
+    virtual bool IsUniDirectional() const { return false; }
 
     // Fields. FieldByName and FindField ignore case.
     int FieldCount() const { return static_cast<int>(fields_.size()); }
@@ -308,6 +318,8 @@ public:
     TField& FieldByName(QStringView name) const;  // EDatabaseError when absent
     TField* FindField(QStringView name) const;
     QStringList FieldNames() const;
+    // Whether the fields were made from the columns on opening (and go on Close).
+    bool DefaultFields() const { return defaultFields_; }
     TFieldDefs& FieldDefs() { return fieldDefs_; }
     const TFieldDefs& FieldDefs() const { return fieldDefs_; }
     // Adds a field that stays across Close (only while closed).
@@ -325,7 +337,8 @@ public:
     bool Eof() const { return eof_; }
     // 1-based position of the current record among the visible ones; 0 without one.
     int RecNo() const;
-    // Moves to the record at that position, clamped to 1..RecordCount.
+    // Moves to the record at that position, clamped to 1..RecordCount; without a record
+    // filter straight to it.
     void SetRecNo(int recNo);
     // Visible records, without a record being inserted; 0 while closed.
     int RecordCount() const;

@@ -37,6 +37,8 @@ private:
 // NOLINTEND(bugprone-macro-parentheses)
 
 YB_DECLARE_EXCEPTION(EConvertError, Exception);
+// An object that is not of the class a cast asks for: "Invalid class typecast".
+YB_DECLARE_EXCEPTION(EInvalidCast, Exception);
 
 // A failed internal check: a programming error, not a user's mistake.
 YB_DECLARE_EXCEPTION(EAssertionFailed, Exception);

@@ -170,6 +170,16 @@ int TtlFixedValueType<T>::Compare(const char* cell1, const char* cell2) const {
 }
 
 template <class T>
+quint64 TtlFixedValueType<T>::SortPrefix(const char* cell) const {
+    if constexpr (std::is_integral_v<T>) {
+        // The sign bit flipped: signed order becomes unsigned order.
+        return static_cast<quint64>(static_cast<qint64>(load(cell))) ^ (quint64{1} << 63);
+    } else {
+        return 0;
+    }
+}
+
+template <class T>
 void TtlFixedValueType<T>::ReadValue(char* cell, TStream& stream) const {
     store(cell, ReadFixed<T>(stream));
 }
@@ -311,6 +321,13 @@ int TtlStringValueType::Compare(const char* cell1, const char* cell2) const {
         }
     }
     return signOf(la, lb);
+}
+
+quint64 TtlStringValueType::SortPrefix(const char* cell) const {
+    const TtlStringCell* s = stringCell(cell);
+    if (s == nullptr) return 0;
+    const qsizetype length = s->Key.size();
+    return (s->Head & ~quint64{0xFF}) | (length > 7 ? 0xFFU : static_cast<quint64>(length));
 }
 
 void TtlStringValueType::FreeValue(char* cell) const {
@@ -731,6 +748,13 @@ char* TtlDataStorage::existingBuffer(int index) const {
 int TtlDataStorage::AppendRecord() {
     records_.emplace_back();
     const int index = RecordCount() - 1;
+    if (recordIDs_) SetRecordID(index, nextRecordID_++);
+    return index;
+}
+
+int TtlDataStorage::InsertRecord(int index) {
+    if (index < 0 || index > RecordCount()) ListIndexError(index);
+    records_.insert(records_.begin() + index, nullptr);
     if (recordIDs_) SetRecordID(index, nextRecordID_++);
     return index;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     virtual bool IsString() const;
     // What GetValueByRef takes for a cell: the cell itself, or the string it refers to.
     virtual const void* CellToRef(const char* cell) const;
+    // An order-preserving 64-bit prefix of a value, for sorting many records: cells with
+    // different prefixes order as Compare orders them. kind: 0 none; 1 equal prefixes mean
+    // equal values unless their lowest byte is 0xFF; 2 equal prefixes mean equal values.
+    virtual int SortPrefixKind() const { return 0; }
+    virtual quint64 SortPrefix(const char* /*cell*/) const { return 0; }
 
 protected:
     virtual const char* ClassName() const { return "TtlValueType"; }
@@ -69,6 +75,8 @@ class TtlFixedValueType : public TtlValueType {
 public:
     int Compare(const char* cell1, const char* cell2) const override;
     int GetDataSize() const override { return static_cast<int>(sizeof(T)); }
+    int SortPrefixKind() const override { return std::is_integral_v<T> ? 2 : 0; }
+    quint64 SortPrefix(const char* cell) const override;
     void ReadValue(char* cell, TStream& stream) const override;
     void WriteValue(const char* cell, TStream& stream) const override;
 
@@ -94,6 +102,9 @@ public:
     int GetVarType() const override { return varString; }
     bool IsString() const override { return true; }
     const void* CellToRef(const char* cell) const override;
+    int SortPrefixKind() const override { return 1; }
+    // The first 7 bytes of the GBK order key, then the key length (0xFF: longer than 7).
+    quint64 SortPrefix(const char* cell) const override;
 
 protected:
     const char* ClassName() const override { return "TtlStringValueType"; }
@@ -111,6 +122,7 @@ public:
     void WriteValue(const char* cell, TStream& stream) const override;
     QVariant GetValueByRef(const void* ref) const override;
     int GetVarType() const override { return varOleStr; }
+    int SortPrefixKind() const override { return 0; }
 
 protected:
     const char* ClassName() const override { return "TtlWideStringValueType"; }
@@ -214,6 +226,8 @@ public:
     QString GetRecordDisplayText(char* record, int recordIndex);
     void SetRecordText(char* record, const QString& text) const;
     void FreeRecordValue(char* record) const;
+    bool HasRecordValue(const char* record) const { return record != nullptr && hasValue(record); }
+    const char* RecordCell(const char* record) const { return cell(record); }
     // Missing records and nulls first.
     int CompareRecords(const char* first, const char* second) const {
         const bool a = first != nullptr && hasValue(first);
@@ -356,6 +370,8 @@ public:
     TtlInternalValueDefs& InternalValueDefs() { return *internalValueDefs_; }
 
     int AppendRecord();
+    // A new empty record at `index` (0..RecordCount); the later records move up by one.
+    int InsertRecord(int index);
     int AllocInternalRecord();
     char* GetRecordBuffer(int index);
     int RecordCount() const { return static_cast<int>(records_.size()); }

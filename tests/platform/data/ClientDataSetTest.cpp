@@ -451,6 +451,46 @@ TEST(ClientDataSet, FilterHookHidesRecords) {
     ds.SetFilter(QString());
 }
 
+TEST(ClientDataSet, RecNoGoesStraightToTheRecordAndHonoursTheFilter) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(6));
+    int scrolls = 0;
+    ds.AfterScroll = [&](TDataSet&) { ++scrolls; };
+    ds.SetRecNo(4);
+    EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 4);
+    EXPECT_EQ(scrolls, 1);
+    ds.SetRecNo(4);
+    EXPECT_EQ(scrolls, 1) << "already there";
+    ds.OnFilterRecord = [](TDataSet& d, bool& accept) {
+        accept = d.FieldByName(u"Id").AsInteger() > 3;
+    };
+    ds.SetFiltered(true);
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 5);
+}
+
+class ForwardOnly : public TClientDataSet {
+public:
+    bool IsUniDirectional() const override { return true; }
+};
+
+TEST(ClientDataSet, FieldOriginDirectionAndMoneyAttributes) {
+    TClientDataSet ds;
+    EXPECT_FALSE(ds.IsUniDirectional());
+    EXPECT_TRUE(ForwardOnly().IsUniDirectional());
+    ds.SetData(numberedPacket(1));
+    EXPECT_TRUE(ds.DefaultFields());
+
+    TClientDataSet own;
+    own.AddField({u"Fee"_s, ftCurrency});
+    own.AddField({u"Rate"_s, ftFloat});
+    own.CreateDataSet();
+    EXPECT_FALSE(own.DefaultFields());
+    EXPECT_TRUE(own.FieldByName(u"Fee").Currency());
+    EXPECT_FALSE(own.FieldByName(u"Rate").Currency());
+    EXPECT_TRUE(own.FieldByName(u"Rate").EditMask().isEmpty());
+}
+
 TEST(ClientDataSet, EmptyDataSetKeepsFieldsAndStaysOpen) {
     TClientDataSet ds;
     ds.SetData(numberedPacket(3));
@@ -520,6 +560,9 @@ TEST(DataLink, SeesTheDocumentedEvents) {
          {u"update"_s, u"editing"_s, u"changed"_s}},
         {"delete", [&] { ds.Delete(); }, {u"changed"_s}},
         {"layout", [&] { ds.FieldByName(u"Id").SetVisible(false); }, {u"layout"_s}},
+        {"edit mask", [&] { ds.FieldByName(u"Name").SetEditMask(u"999"_s); }, {u"layout"_s}},
+        {"currency", [&] { ds.FieldByName(u"Id").SetCurrency(true); }, {u"layout"_s}},
+        {"same currency", [&] { ds.FieldByName(u"Id").SetCurrency(true); }, {}},
         {"close", [&] { ds.Close(); }, {u"active"_s}},
         {"reopen", [&] { ds.SetData(numberedPacket(2)); }, {u"active"_s}},
         {"close while editing",

@@ -1,0 +1,1529 @@
+#include "lib/UIclassic/core/utlDbHelper.h"
+
+#include "lib/UIclassic/core/utlDbConsts.h"
+#include "lib/UIclassic/core/utlVariant.h"
+#include "platform/data/DBClient.h"
+#include "platform/win/AnsiCompare.h"
+#include "platform/win/GbkCodec.h"
+#include "platform/win/ScopedOverride.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace yb {
+
+namespace {
+
+// Runs a closing call when the scope ends, also on an exception.
+template <typename F>
+class Finally {
+public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() noexcept(false) {
+        if (std::uncaught_exceptions() > count_) {
+            try {
+                f_();
+            } catch (...) {  // NOLINT(bugprone-empty-catch): the first error is the one to report
+            }
+        } else {
+            f_();
+        }
+    }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F f_;
+    int count_ = std::uncaught_exceptions();
+};
+
+// A merge sort: it reads and writes only inside the list whatever the comparisons answer,
+// so that an inconsistent compare handler still gives some order of every record.
+template <typename T, typename Less>
+void mergeSort(std::vector<T>& items, Less less) {
+    const std::size_t n = items.size();
+    // Short runs by insertion first, then merges of doubling width.
+    constexpr std::size_t kRun = 8;
+    for (std::size_t lo = 0; lo < n; lo += kRun) {
+        const std::size_t hi = std::min(lo + kRun, n);
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            T item = items[i];
+            std::size_t j = i;
+            for (; j > lo && less(item, items[j - 1]); --j)
+                items[j] = items[j - 1];
+            items[j] = item;
+        }
+    }
+    std::vector<T> buffer(n);
+    for (std::size_t width = kRun; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n);
+            const std::size_t hi = std::min(lo + 2 * width, n);
+            std::size_t i = lo;
+            std::size_t j = mid;
+            std::size_t k = lo;
+            while (i < mid && j < hi)
+                buffer[k++] = less(items[j], items[i]) ? items[j++] : items[i++];
+            while (i < mid)
+                buffer[k++] = items[i++];
+            while (j < hi)
+                buffer[k++] = items[j++];
+        }
+        items.swap(buffer);
+    }
+}
+
+bool isBlobType(TFieldType type) {
+    return type == ftBlob || type == ftMemo || type == ftWideMemo;
+}
+
+bool isNumericType(TFieldType type) {
+    return IsIntegerFieldType(type) || IsFloatFieldType(type) || type == ftLargeint;
+}
+
+bool isMoneyCapable(TFieldType type) {
+    return type == ftFloat || type == ftCurrency || type == ftBCD;
+}
+
+}  // namespace
+
+// ---- dataset fields seen by the store
+
+const TtlValueType& ValueTypeOfField(const TField* field) {
+    if (field == nullptr) return TtlStringValueType::Instance();
+    switch (field->DataType()) {
+        case ftString:
+            return TtlStringValueType::Instance();
+        case ftSmallint:
+            return TtlSmallintValueType::Instance();
+        case ftInteger:
+        case ftAutoInc:
+            return TtlIntegerValueType::Instance();
+        case ftWord:
+            return TtlWordValueType::Instance();
+        case ftBoolean:
+            return TtlBooleanValueType::Instance();
+        case ftFloat:
+        case ftCurrency:
+            return TtlFloatValueType::Instance();
+        case ftBCD:
+            return TtlCurrencyValueType::Instance();
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            return TtlDateTimeValueType::Instance();
+        case ftWideString:
+            return TtlWideStringValueType::Instance();
+        case ftLargeint:
+            return TtlLargeIntValueType::Instance();
+        default:
+            return TtlVariantValueType::Instance();
+    }
+}
+
+bool FieldKeepsDisplayTexts(const TField* field, bool defaultValue) {
+    if (field == nullptr || field->OnGetText || !field->EditMask().isEmpty()) return true;
+    const TFieldType type = field->DataType();
+    if (isBlobType(type) || type == ftBoolean) return defaultValue;
+    if (isNumericType(type)) {
+        if (!field->DisplayFormat().isEmpty() || !field->EditFormat().isEmpty()) return true;
+        return isMoneyCapable(type) && field->Currency();
+    }
+    if (IsDateTimeFieldType(type)) return !field->DisplayFormat().isEmpty();
+    return false;
+}
+
+bool IsCurrencyField(const TField& field) {
+    return isMoneyCapable(field.DataType()) && field.Currency() &&
+           field.DisplayFormat().isEmpty() && !field.OnGetText;
+}
+
+QVariant DbFieldValue(const TField& field) {
+    if (field.IsNull()) return VarNull();
+    if (field.DataType() == ftWideString) {
+        return QVariant::fromValue(WideString{field.Value().toString()});
+    }
+    return field.AsVariant();
+}
+
+// ---- TtlDbField
+
+TtlDbField::TtlDbField(TtlCustomDbDataController& controller, bool internal)
+    : controller_(&controller), internal_(internal) {}
+
+TtlDbField::~TtlDbField() {
+    freeValueDef();
+}
+
+void TtlDbField::freeValueDef() {
+    if (valueDef_ == nullptr) return;
+    TtlValueDef* def = std::exchange(valueDef_, nullptr);
+    def->Owner().Delete(def);
+}
+
+void TtlDbField::AssignValueDef(TtlDbField& other) {
+    if (&other == this) return;
+    freeValueDef();
+    valueDef_ = std::exchange(other.valueDef_, nullptr);
+    valueType_ = std::exchange(other.valueType_, nullptr);
+    if (valueDef_ != nullptr) {
+        valueDef_->SetLink(this);
+        valueDef_->OnGetDisplayText = [this](TtlValueDef&, int recordIndex, QString& text) {
+            displayText(recordIndex, text);
+        };
+    }
+}
+
+void TtlDbField::Bind(TField* field) {
+    field_ = field != nullptr ? field->Handle() : std::weak_ptr<TField>();
+    rawField_ = field;
+    bool keeps = controller_->KeepDisplayTextsOverride(*this);
+    if (!keeps) keeps = FieldKeepsDisplayTexts(field, !internal_);
+    // A field naming no dataset field holds no values.
+    const TtlValueType* type = field != nullptr ? &ValueTypeOfField(field) : nullptr;
+    const bool currency = field != nullptr && IsCurrencyField(*field);
+    if (type == valueType_ && currency == currency_ && keeps == keepsDisplayTexts_ &&
+        (valueDef_ != nullptr) == (type != nullptr)) {
+        return;
+    }
+    valueType_ = type;
+    currency_ = currency;
+    keepsDisplayTexts_ = keeps;
+    freeValueDef();
+    if (type == nullptr) return;
+    valueDef_ = &controller_->Storage().ValueDefs().Add(*type, true, this, keeps);
+    valueDef_->OnGetDisplayText = [this](TtlValueDef&, int recordIndex, QString& text) {
+        displayText(recordIndex, text);
+    };
+}
+
+void TtlDbField::displayText(int recordIndex, QString& text) {
+    if (view_ == nullptr) return;
+    IgaDisplayTextValueReader& reader = controller_->DisplayTextReader();
+    const int old = reader.GetRecordIndex();
+    reader.SetRecordIndex(recordIndex);
+    const Finally restore([&] { reader.SetRecordIndex(old); });
+    text = view_->GetDisplayText(text, reader);
+}
+
+void TtlDbField::SetHasSummary(bool on) {
+    // The summaries themselves come with the footer; the flag is kept for them.
+    hasSummary_ = on;
+}
+
+int TtlDbField::SortOrder() const {
+    return controller_->Info().Sorting().OrderOf(this);
+}
+
+// ---- TtlCustomDataFieldList
+
+TtlCustomDataFieldList::TtlCustomDataFieldList(TtlCustomDbDataController& controller)
+    : controller_(&controller) {}
+
+TtlCustomDataFieldList::~TtlCustomDataFieldList() {
+    Clear();
+}
+
+TtlDbField& TtlCustomDataFieldList::Add(std::unique_ptr<TtlDbField> field) {
+    TtlDbField& result = *field;
+    if (field->Internal()) {
+        items_.push_back(std::move(field));
+        ++internalCount_;
+    } else {
+        items_.insert(items_.begin() + NormalCount(), std::move(field));
+    }
+    return result;
+}
+
+void TtlCustomDataFieldList::Remove(TtlDbField& field) {
+    const int index = IndexOf(&field);
+    if (index < 0) return;
+    controller_->ItemRemoved(field);
+    const std::unique_ptr<TtlDbField> gone = std::move(items_[static_cast<std::size_t>(index)]);
+    items_.erase(items_.begin() + index);
+    internalCount_ = static_cast<int>(
+        std::count_if(items_.begin(), items_.end(), [](const auto& f) { return f->Internal(); }));
+}
+
+void TtlCustomDataFieldList::Clear() {
+    while (!items_.empty()) {
+        const std::unique_ptr<TtlDbField> gone = std::move(items_.back());
+        items_.pop_back();
+        if (gone->Internal()) --internalCount_;
+    }
+}
+
+TtlDbField& TtlCustomDataFieldList::Items(int index) const {
+    if (index < 0 || index >= Count()) ListIndexError(index);
+    return *items_[static_cast<std::size_t>(index)];
+}
+
+TtlDbField* TtlCustomDataFieldList::FieldByItemId(int id) const {
+    for (const auto& field : items_) {
+        if (field->ItemId() == id) return field.get();
+    }
+    return nullptr;
+}
+
+int TtlCustomDataFieldList::IndexOf(const TtlDbField* field) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].get() == field) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TtlCustomDataFieldList::NotifyAll() {
+    for (const auto& field : items_)
+        field->Notify();
+}
+
+// ---- readers
+
+TtlDbField& TtlValueDefDBReader::OwnerOf(TtlValueDef& def) {
+    for (const auto& [known, owner] : owners_) {
+        if (known == &def) return *owner;
+    }
+    auto* owner = dynamic_cast<TtlDbField*>(def.GetLink());
+    YB_ASSERT(owner != nullptr);
+    owners_.emplace_back(&def, owner);
+    return *owner;
+}
+
+QString TtlValueDefDBReader::GetDisplayText(TtlValueDef& def) {
+    const TField* field = OwnerOf(def).Field();
+    return field != nullptr ? field->DisplayText() : TtlValueDefReader::GetDisplayText(def);
+}
+
+QVariant TtlValueDefDBReader::GetValue(TtlValueDef& def) {
+    const TField* field = OwnerOf(def).Field();
+    return field != nullptr ? DbFieldValue(*field) : TtlValueDefReader::GetValue(def);
+}
+
+TtlDbField& TtlDbDataControllerDisplayTextReader::fieldOf(TObject* item) {
+    auto* field = dynamic_cast<TtlDbField*>(item);
+    if (field == nullptr) throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    return *field;
+}
+
+void TtlDbDataControllerDisplayTextReader::GetDisplayText(TObject* item, QString& text) {
+    text = controller_->GetDisplayText(recordIndex_, fieldOf(item));
+}
+
+void TtlDbDataControllerDisplayTextReader::GetValue(TObject* item, QVariant& value) {
+    value = controller_->GetValue(recordIndex_, fieldOf(item));
+}
+
+std::shared_ptr<IgaValueField> TtlDbDataControllerDisplayTextReader::GetValueField(
+    IgaColumn* column) {
+    TtlDbField* item = column != nullptr ? column->GetDataControllerField() : nullptr;
+    return std::make_shared<TgaValueField>(shared_from_this(), item);
+}
+
+bool TgaValueField::AsBoolean() {
+    return VarToBool(AsVariant());
+}
+TDateTime TgaValueField::AsDateTime() {
+    return VarToDateTime(AsVariant());
+}
+double TgaValueField::AsFloat() {
+    return VarToFloat(AsVariant());
+}
+QString TgaValueField::AsString() {
+    return VarToStr(AsVariant());
+}
+int TgaValueField::AsInteger() {
+    return VarToInt(AsVariant());
+}
+QVariant TgaValueField::AsVariant() {
+    QVariant value;
+    reader_->GetValue(item_, value);
+    return value;
+}
+QString TgaValueField::DisplayText() {
+    QString text;
+    reader_->GetDisplayText(item_, text);
+    return text;
+}
+
+// ---- TtlSortingFieldList
+
+void TtlSortingFieldList::SetOrder(TtlDbField* field, int order) {
+    const int index = IndexOf(field);
+    if (index >= 0) {
+        if (order != 0) {
+            SetOrderAt(index, order);
+        } else {
+            Delete(index);
+        }
+    } else if (order != 0) {
+        Add(field, order);
+    }
+}
+
+void TtlSortingFieldList::Add(TtlDbField* field, int order) {
+    items_.push_back({field, static_cast<std::uint8_t>(order)});
+    changed();
+}
+
+void TtlSortingFieldList::Delete(int index) {
+    if (index < 0 || index >= Count()) ListIndexError(index);
+    items_.erase(items_.begin() + index);
+    changed();
+}
+
+void TtlSortingFieldList::Clear() {
+    while (!items_.empty())
+        Delete(0);
+}
+
+int TtlSortingFieldList::IndexOf(const TtlDbField* field) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].Field == field) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TtlSortingField TtlSortingFieldList::Items(int index) const {
+    if (index < 0 || index >= Count()) ListIndexError(index);
+    return items_[static_cast<std::size_t>(index)];
+}
+
+void TtlSortingFieldList::SetOrderAt(int index, int order) {
+    if (index < 0 || index >= Count()) ListIndexError(index);
+    auto& entry = items_[static_cast<std::size_t>(index)];
+    if (entry.Order == order) return;
+    entry.Order = static_cast<std::uint8_t>(order);
+    changed();
+}
+
+int TtlSortingFieldList::OrderOf(const TtlDbField* field) const {
+    const int index = IndexOf(field);
+    return index >= 0 ? items_[static_cast<std::size_t>(index)].Order : 0;
+}
+
+void TtlSortingFieldList::AddMissing(const TtlSortingFieldList& other) {
+    for (const TtlSortingField& entry : other.items_) {
+        if (IndexOf(entry.Field) < 0) Add(entry.Field, entry.Order);
+    }
+}
+
+// ---- TtlDbDataLink
+
+void TtlDbDataLink::ActiveChanged() {
+    TtlDbDataProvider& p = *provider_;
+    TtlCustomDbDataController& c = p.Controller();
+    const bool active = Active();
+    if (c.OnDatasetChange) {
+        TtlActiveChange change(active);
+        c.OnDatasetChange(c, change);
+    }
+    c.Refresh(active);
+    p.ResetPendingMarks();
+    TDataSet* ds = DataSet();
+    if (!active && ds != nullptr && ds->DefaultFields()) c.unbindFields();
+}
+
+void TtlDbDataLink::DataEvent(TDataEvent event, const TDataEventInfo& info) {
+    TDataLink::DataEvent(event, info);
+    if (event == deDisabledStateChange && info.Distance == 0) layoutPending_ = true;
+}
+
+void TtlDbDataLink::DataSetChanged() {
+    TtlDbDataProvider& p = *provider_;
+    TtlCustomDbDataController& c = p.Controller();
+    if (p.ownRecNoMove_) return;
+    if (layoutPending_) {
+        LayoutChanged();
+        return;
+    }
+    const TtlCustomDbDataControllerInfo& info = c.Info();
+    if (info.Locked() && info.Flags() != 0 && !p.changed_) {
+        DataSetScrolled(0);
+        return;
+    }
+    TDataSet* ds = DataSet();
+    if (ds == nullptr) return;
+    if (!p.Editing()) {
+        p.DataChanged(4, -1, -1);
+        p.pinned_ = tlNoRecord;
+    }
+    if (ds->State() == dsInsert && !p.inserted_ && p.IsActiveAndBidirectional() &&
+        !p.creatingPending_) {
+        p.CreatePendingRecord(ds->Eof());
+    }
+}
+
+void TtlDbDataLink::DataSetScrolled(int distance) {
+    provider_->MoveCurrentRecord(distance);
+    provider_->Controller().syncFocusedRecord();
+}
+
+void TtlDbDataLink::EditingChanged() {
+    TtlDbDataProvider& p = *provider_;
+    if (!p.IsActiveAndBidirectional()) return;
+    TDataSet* ds = DataSet();
+    if (Active() && ds->State() == dsEdit) {
+        p.PinEditedRecord();
+    } else if (!p.Editing()) {
+        p.ResetPendingMarks();
+    }
+}
+
+void TtlDbDataLink::LayoutChanged() {
+    TtlDbDataProvider& p = *provider_;
+    TtlCustomDbDataController& c = p.Controller();
+    TDataSet* ds = DataSet();
+    if (ds != nullptr && ds->State() == dsInsert) {
+        layoutPending_ = false;
+        DataSetChanged();
+        return;
+    }
+    if (c.OnDatasetChange) {
+        TtlLayoutChange change;
+        c.OnDatasetChange(c, change);
+    }
+    layoutPending_ = false;
+    c.Refresh(c.canLoad());
+}
+
+void TtlDbDataLink::RecordChanged(TField* field) {
+    TtlDbDataProvider& p = *provider_;
+    p.RecordChanged(field);
+}
+
+void TtlDbDataLink::UpdateData() {
+    // Nothing of the controller holds unposted values of its own.
+}
+
+// ---- TtlDbDataProvider
+
+TtlDbDataProvider::TtlDbDataProvider(TtlCustomDbDataController& controller)
+    : controller_(&controller) {}
+
+TtlDbDataProvider::~TtlDbDataProvider() = default;
+
+TtlDbDataLink& TtlDbDataProvider::DataLink() {
+    if (!link_) link_ = std::make_unique<TtlDbDataLink>(*this);
+    return *link_;
+}
+
+TDataSource* TtlDbDataProvider::DataSource() const {
+    return link_ ? link_->DataSource() : nullptr;
+}
+
+void TtlDbDataProvider::SetDataSource(TDataSource* source) {
+    DataLink().SetDataSource(source);
+}
+
+TDataSet* TtlDbDataProvider::DataSet() const {
+    return link_ ? link_->DataSet() : nullptr;
+}
+
+bool TtlDbDataProvider::IsActiveAndBidirectional() {
+    TDataSet* ds = DataSet();
+    return ds != nullptr && ds->Active() && !ds->IsUniDirectional();
+}
+
+bool TtlDbDataProvider::CanModify() {
+    TDataSet* ds = DataSet();
+    return ds != nullptr && ds->Active() && ds->CanModify();
+}
+
+bool TtlDbDataProvider::CanDelete() {
+    return CanModify() && !DataSet()->IsEmpty();
+}
+
+bool TtlDbDataProvider::Editing() {
+    TDataSet* ds = DataSet();
+    return ds != nullptr && (ds->State() == dsEdit || ds->State() == dsInsert);
+}
+
+bool TtlDbDataProvider::Modified() {
+    TDataSet* ds = DataSet();
+    return ds != nullptr && ds->Modified();
+}
+
+bool TtlDbDataProvider::Eof() {
+    TDataSet* ds = DataSet();
+    return ds == nullptr || ds->Eof();
+}
+
+bool TtlDbDataProvider::BookmarkValid(const TBookmark& bookmark) {
+    TDataSet* ds = DataSet();
+    return ds != nullptr && !bookmark.isEmpty() && ds->BookmarkValid(bookmark);
+}
+
+int TtlDbDataProvider::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
+    if (!link_ || !link_->Active()) return -1;
+    return DataSet()->CompareBookmarks(a, b);
+}
+
+void TtlDbDataProvider::DataChanged(int kind, int item, int record) {
+    if (!Loading()) controller_->DataChanged(kind, item, record);
+    ResetPendingMarks();
+}
+
+int TtlDbDataProvider::CurrentRecordIndex() {
+    TDataSet* ds = DataSet();
+    if (ds != nullptr && ds->State() == dsInsert) return pinned_;
+    return currentRecord_;
+}
+
+void TtlDbDataProvider::ResetPendingMarks() {
+    pinned_ = after_ = before_ = tlNoRecord;
+    inserted_ = false;
+}
+
+void TtlDbDataProvider::BeginLoad() {
+    ++loadLock_;
+    TDataSet* ds = DataSet();
+    ds->DisableControls();
+    if (ds->Active() && Editing()) {
+        changed_ = true;
+        ds->Cancel();
+    }
+}
+
+void TtlDbDataProvider::EndLoad() {
+    TDataSet* ds = DataSet();
+    const Finally release([this] { --loadLock_; });
+    if (ds != nullptr) ds->EnableControls();
+}
+
+void TtlDbDataProvider::SavePosition() {
+    TDataSet* ds = DataSet();
+    savedPos_ = {};
+    savedPos_.Bookmark = ds->GetBookmark();
+    savedPos_.Bof = ds->Bof();
+    savedPos_.Eof = ds->Eof();
+    // The dataset keeps no buffer window: its current record is always buffer row 0.
+    savedPos_.ActiveRecord = 0;
+    currentRecord_ = -1;
+    savedBeforeScroll_ = std::exchange(ds->BeforeScroll, nullptr);
+    savedAfterScroll_ = std::exchange(ds->AfterScroll, nullptr);
+    handlersSaved_ = true;
+}
+
+void TtlDbDataProvider::RestorePosition() {
+    TDataSet* ds = DataSet();
+    if (ds == nullptr || !handlersSaved_) return;
+    const Finally handlers([this, ds] {
+        ds->BeforeScroll = std::exchange(savedBeforeScroll_, nullptr);
+        ds->AfterScroll = std::exchange(savedAfterScroll_, nullptr);
+        handlersSaved_ = false;
+    });
+    if (savedPos_.Bookmark.isEmpty() || !BookmarkValid(savedPos_.Bookmark)) return;
+    try {
+        ds->GotoBookmark(savedPos_.Bookmark);
+        if (savedPos_.Bof && !ds->Bof()) ds->Prior();
+        if (savedPos_.Eof && !ds->Eof()) ds->Next();
+    } catch (const EDatabaseError&) {  // NOLINT(bugprone-empty-catch): a gone record stays gone
+    }
+}
+
+void TtlDbDataProvider::RecordLoaded(int recordIndex) {
+    if (savedPos_.Bookmark.isEmpty()) return;
+    // Equal bookmarks name the same record; their bytes are compared without a lookup.
+    if (DataSet()->GetBookmark() == savedPos_.Bookmark) {
+        currentRecord_ = recordIndex;
+    }
+}
+
+void TtlDbDataProvider::BeginScroll() {
+    ++scrollLock_;
+    if (Editing()) changed_ = true;
+}
+
+void TtlDbDataProvider::EndScroll() {
+    --scrollLock_;
+}
+
+void TtlDbDataProvider::MoveToRecNo(int recNo) {
+    TDataSet* ds = DataSet();
+    {
+        const TScopedOverride<bool> own(ownRecNoMove_, true);
+        const int old = ds->RecNo();
+        ds->SetRecNo(recNo);
+        currentRecord_ += ds->RecNo() - old;
+    }
+    controller_->syncFocusedRecord();
+}
+
+void TtlDbDataProvider::Append() {
+    TDataSet* ds = DataSet();
+    if (ds->State() == dsInsert) {
+        controller_->Post();
+    } else if (ds->State() == dsEdit) {
+        DataLink().UpdateRecord();
+    }
+    ds->Append();
+}
+
+void TtlDbDataProvider::Insert() {
+    TDataSet* ds = DataSet();
+    if (ds->State() == dsInsert) {
+        controller_->Post();
+    } else if (ds->State() == dsEdit) {
+        DataLink().UpdateRecord();
+    }
+    ds->Insert();
+}
+
+void TtlDbDataProvider::Cancel() {
+    if (TDataSet* ds = DataSet()) ds->Cancel();
+}
+
+int TtlDbDataProvider::PrepareDelete() {
+    TtlCustomDbDataController& c = *controller_;
+    const int row = c.FocusedRowIndex();
+    const int count = c.RowCount();
+    if (row < 0 || count <= 1) return -1;
+    return c.GetRowRecordIndex(row < count - 1 ? row + 1 : row - 1);
+}
+
+void TtlDbDataProvider::Delete() {
+    TDataSet* ds = DataSet();
+    ds->DisableControls();
+    const Finally enable([ds] { ds->EnableControls(); });
+    ds->Delete();
+    const int restore = controller_->restoreFocusRecord_;
+    if (restore >= 0 && !ds->IsEmpty()) ds->SetRecNo(restore + 1);
+}
+
+void TtlDbDataProvider::AfterDelete() {
+    TtlCustomDbDataController& c = *controller_;
+    const int restore = std::exchange(c.restoreFocusRecord_, -1);
+    if (restore >= 0 && restore < c.RecordCount()) c.FocusRecord(restore);
+}
+
+void TtlDbDataProvider::CreatePendingRecord(bool append) {
+    TtlCustomDbDataController& c = *controller_;
+    const TScopedOverride<bool> creating(creatingPending_, true);
+    {
+        c.Info().BeginUpdate();
+        const Finally close([&c] { c.Info().EndUpdate(); });
+        const int rows = static_cast<int>(c.Info().Rows().size());
+        int record = 0;
+        if (append) {
+            after_ = rows > 0 ? c.Info().Rows().back() : -1;
+            record = c.Storage().AppendRecord();
+        } else {
+            const int focused = c.FocusedRowIndex();
+            const int b = focused >= 0 ? c.Info().Rows()[static_cast<std::size_t>(focused)] : 0;
+            record = c.Storage().InsertRecord(b);
+            before_ = b + 1;
+        }
+        c.DataChanged(2, -1, record);
+        pinned_ = record;
+        TtlValueDefDBReader reader;
+        c.Storage().ReadRecord(record, reader);
+        c.RecordLoaded(record);
+        c.addChanges(dccRecord);
+        c.MarkRecalculation(false);
+        inserted_ = true;
+    }
+    c.FocusRecord(pinned_);
+}
+
+void TtlDbDataProvider::PinEditedRecord() {
+    TtlCustomDbDataController& c = *controller_;
+    pinned_ = c.FocusedRecordIndex();
+    if (pinned_ >= 0) {
+        after_ = before_ = tlNoRecord;
+        const int r = c.FocusedRowIndex();
+        const auto& rows = c.Info().Rows();
+        if (r >= 0) {
+            if (r < static_cast<int>(rows.size()) - 1) {
+                before_ = rows[static_cast<std::size_t>(r) + 1];
+            } else {
+                after_ = rows[static_cast<std::size_t>(r > 0 ? r - 1 : 0)];
+            }
+        }
+    }
+    c.addChanges(dccRecord);
+}
+
+void TtlDbDataProvider::RecordChanged(TField* field) {
+    TtlCustomDbDataController& c = *controller_;
+    if (Editing() && pinned_ != tlNoRecord) {
+        c.ReReadRecord(pinned_);
+        c.addChanges(dccRecord);
+        c.MarkRecalculation(false);
+    }
+    if (c.OnDatasetChange) {
+        TtlRecordChange change(field);
+        c.OnDatasetChange(c, change);
+    }
+    c.reportChanges();
+}
+
+void TtlDbDataProvider::RecordRemoved(int recordIndex) {
+    if (pinned_ == recordIndex) pinned_ = tlNoRecord;
+    if (currentRecord_ == recordIndex) currentRecord_ = -1;
+}
+
+// ---- TtlCustomDbDataControllerInfo
+
+TtlCustomDbDataControllerInfo::TtlCustomDbDataControllerInfo(TtlCustomDbDataController& controller)
+    : controller_(&controller), current_(*this), previous_(*this) {
+    sorting_.OnChanged = [this] { AddFlags(tlUpdateSort); };
+}
+
+void TtlCustomDbDataControllerInfo::EndUpdate() {
+    if (lockCount_ > 0) --lockCount_;
+    if (lockCount_ == 0 && flags_ != 0) update();
+}
+
+void TtlCustomDbDataControllerInfo::update() {
+    TtlCustomDbDataController& c = *controller_;
+    // Focus moves made by the pass itself join this pass.
+    ++lockCount_;
+    const bool summaries = (flags_ & tlUpdateSummaries) != 0;
+    const Finally finish([this, &c, summaries] {
+        (void)summaries;
+        TtlDataControllerChanges changes = 0;
+        if ((flags_ & (tlUpdateRecalc | tlUpdateSort)) != 0) changes |= dccSorting;
+        if ((flags_ & (tlUpdateReserved | 2 | tlUpdateRows)) != 0) changes |= dccData;
+        if ((flags_ & (tlUpdateSelection | tlUpdateFocusedRecord | tlUpdateFocus)) != 0) {
+            changes |= dccFocus;
+        }
+        if ((flags_ & tlUpdateReserved2) != 0) changes |= dccReserved;
+        if ((flags_ & tlUpdateSummaries) != 0) changes |= dccSummary;
+        flags_ = 0;
+        --lockCount_;
+        c.addChanges(changes);
+        c.sortingChanged_ = false;
+        c.focusedRecordCheckPending_ = false;
+    });
+    if ((flags_ & tlUpdateRows) != 0) {
+        const int count = c.RecordCount();
+        rows_.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            rows_[static_cast<std::size_t>(i)] = i;
+        c.filterRows();
+    }
+    if ((flags_ & tlUpdateSort) != 0) c.sortRows();
+    if (summaries) c.CalculateSummaries();
+    if ((flags_ & tlUpdateSort) != 0 && (c.options_ & dcoFocusFirstRowAfterSort) != 0 &&
+        c.sortingChanged_) {
+        current_.Reset();
+        c.FocusRow(0, true);
+    }
+    c.focusCheck();
+}
+
+// ---- TtlCustomDbDataController
+
+TtlCustomDbDataController::TtlCustomDbDataController()
+    : provider_(std::make_unique<TtlDbDataProvider>(*this)),
+      info_(std::make_unique<TtlCustomDbDataControllerInfo>(*this)),
+      storage_(std::make_unique<TtlDataStorage>()),
+      fields_(std::make_unique<TtlCustomDataFieldList>(*this)),
+      displayTextReader_(std::make_shared<TtlDbDataControllerDisplayTextReader>(*this)) {}
+
+TtlCustomDbDataController::~TtlCustomDbDataController() {
+    search_.reset();
+    calculator_.reset();
+    fields_.reset();
+    filterCriteria_.reset();
+    extraFilters_.clear();
+    storage_.reset();
+    info_.reset();
+    provider_.reset();
+}
+
+TObject* TtlCustomDbDataController::Calculator() {
+    if (!calculator_) calculator_ = NewCalculator();
+    return calculator_.get();
+}
+
+TObject* TtlCustomDbDataController::FilterCriteria() {
+    if (!filterCriteria_) filterCriteria_ = NewFilterCriteria();
+    return filterCriteria_.get();
+}
+
+TObject* TtlCustomDbDataController::CreateExtraFilterCriteria() {
+    std::unique_ptr<TObject> criteria = NewFilterCriteria();
+    if (!criteria) return nullptr;
+    extraFilters_.push_back(std::move(criteria));
+    return extraFilters_.back().get();
+}
+
+TObject* TtlCustomDbDataController::ItemById(int id) {
+    for (int i = 0; i < IdItemCount(); ++i) {
+        TObject* item = IdItem(i);
+        const auto* field = dynamic_cast<const TtlDbField*>(item);
+        if (field != nullptr && ItemId(*field) == id) return item;
+    }
+    return nullptr;
+}
+
+TObject* TtlCustomDbDataController::Search() {
+    if (!search_) search_ = NewSearch();
+    return search_.get();
+}
+
+std::unique_ptr<TtlDbField> TtlCustomDbDataController::NewField(bool internal) {
+    return std::make_unique<TtlDbField>(*this, internal);
+}
+
+std::unique_ptr<TtlDbDataProvider> TtlCustomDbDataController::NewProvider() {
+    return std::make_unique<TtlDbDataProvider>(*this);
+}
+
+TtlDbField& TtlCustomDbDataController::CreateField() {
+    return fields_->Add(NewField(false));
+}
+
+TtlDbField& TtlCustomDbDataController::CreateInternalField() {
+    return fields_->Add(NewField(true));
+}
+
+TDataSource* TtlCustomDbDataController::DataSource() const {
+    return provider_->DataSource();
+}
+
+void TtlCustomDbDataController::SetDataSource(TDataSource* source) {
+    provider_->SetDataSource(source);
+}
+
+TDataSet* TtlCustomDbDataController::DataSet() const {
+    return provider_->DataSet();
+}
+
+void TtlCustomDbDataController::BeginUpdate() {
+    if (lockCount_++ == 0) info_->BeginUpdate();
+}
+
+void TtlCustomDbDataController::EndUpdate() {
+    if (lockCount_ == 0) return;
+    if (--lockCount_ == 0) {
+        info_->EndUpdate();
+        reportChanges();
+    }
+}
+
+bool TtlCustomDbDataController::canLoad() const {
+    TDataSet* ds = DataSet();
+    return ds != nullptr && ds->Active() && !ds->ControlsDisabled();
+}
+
+void TtlCustomDbDataController::Refresh(bool force) {
+    if (refreshing_) return;
+    if (info_->Locked() && info_->Flags() != 0) refreshRequestedDuringUpdate_ = true;
+    {
+        refreshing_ = true;
+        info_->BeginUpdate();
+        const Finally close([this] {
+            refreshing_ = false;
+            info_->EndUpdate();
+        });
+        TDataSet* ds = DataSet();
+        if (force ||
+            (ds != nullptr && ds->FieldCount() > 0 && (ds->Active() || !ds->DefaultFields()))) {
+            BindFields();
+        }
+        if (!refreshRequestedDuringUpdate_) reloadAll();
+        markDataChanged();
+    }
+    reportChanges();
+}
+
+void TtlCustomDbDataController::reloadAll() {
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    storage_->Clear(false);
+    temporaryRecord_ = 0;
+    if (canLoad()) {
+        TDataSet& ds = *DataSet();
+        TtlDbDataProvider& p = *provider_;
+        p.BeginLoad();
+        try {
+            p.SavePosition();
+            ds.First();
+            TtlValueDefDBReader reader;
+            BeforeLoad(reader);
+            {
+                const Finally after([this] { AfterLoad(); });
+                while (!ds.Eof()) {
+                    if (HasLoadCalculations()) {
+                        ds.Edit();
+                        CalculateOnLoad();
+                    }
+                    const int record = storage_->AppendRecord();
+                    storage_->ReadRecord(record, reader);
+                    RecordLoaded(record);
+                    ds.Next();
+                }
+            }
+            p.RestorePosition();
+        } catch (...) {
+            // A failed load still puts the cursor and the form's scroll handlers back.
+            try {
+                p.RestorePosition();
+            } catch (...) {  // NOLINT(bugprone-empty-catch): the load's error is reported
+            }
+            p.EndLoad();
+            throw;
+        }
+        p.EndLoad();
+    }
+    syncFocusedRecord();
+    addChanges(dccData);
+    provider_->ClearChanged();
+}
+
+void TtlCustomDbDataController::syncFocusedRecord() {
+    info_->BeginUpdate();
+    const Finally close([this] { info_->EndUpdate(); });
+    if (!(provider_->Scrolling() && info_->FocusChanging())) {
+        info_->current_.SetRecordIndex(CurrentRecordIndex());
+        info_->AddFlags(tlUpdateFocusedRecord);
+    }
+}
+
+void TtlCustomDbDataController::markDataChanged() {
+    std::uint16_t flags = tlUpdateRows;
+    if (!provider_->Loading()) flags |= tlUpdateSummaries;
+    if (info_->sorting_.Count() > 0) flags |= tlUpdateSort;
+    info_->AddFlags(flags);
+}
+
+void TtlCustomDbDataController::reportChanges() {
+    if (info_->Locked() || info_->Flags() != 0) return;
+    if (changes_ == 0) return;
+    if (refreshRequestedDuringUpdate_) {
+        refreshRequestedDuringUpdate_ = false;
+        Refresh(canLoad());
+    }
+    const TtlDataControllerChanges changes = std::exchange(changes_, 0);
+    if (changes != 0 && OnDataChanged) OnDataChanged(*this, changes);
+}
+
+void TtlCustomDbDataController::filterRows() {
+    const bool event = HasFilterRecordEvent();
+    auto& rows = info_->rows_;
+    const int pinned = provider_->PinnedRecord();
+    std::erase_if(rows, [&](int record) {
+        if (record == pinned) return false;  // a record being edited stays visible
+        if (!CriteriaAccept(record)) return true;
+        return event && !FilterRecord(record);
+    });
+}
+
+bool TtlCustomDbDataController::FilterRecord(int recordIndex) {
+    bool accept = true;
+    if (OnFilterRecord) OnFilterRecord(*this, recordIndex, accept);
+    return accept;
+}
+
+void TtlCustomDbDataController::focusCheck() {
+    TtlDataFocusingInfo& cur = info_->current_;
+    const int rows = static_cast<int>(info_->rows_.size());
+    const int found = GetRecordRowIndex(cur.RecordIndex());
+    const int focused = cur.RowIndex();
+    if (found != focused &&
+        (focused < 0 || focused >= rows ||
+         info_->rows_[static_cast<std::size_t>(focused)] != cur.RecordIndex())) {
+        cur.SetRowIndex(found);
+    }
+    if ((info_->flags_ & tlUpdateFocus) != 0 && info_->previous_.RowIndex() >= rows) {
+        info_->previous_.SetRowIndex(-1);
+    }
+    if (focusedRecordCheckPending_ && cur.RowIndex() < 0) {
+        focusedRecordCheckPending_ = false;
+        if (!provider_->Scrolling()) FocusRow(0, true);
+    }
+}
+
+void TtlCustomDbDataController::FocusRow(int rowIndex, bool moveDataset) {
+    const int rows = static_cast<int>(info_->rows_.size());
+    rowIndex = std::clamp(rowIndex, -1, rows - 1);
+    TtlDataFocusingInfo& cur = info_->current_;
+    TtlDataFocusingInfo& prev = info_->previous_;
+    const int old = cur.RowIndex();
+    if (rowIndex == old) return;
+    info_->BeginUpdate();
+    const Finally close([this] { info_->EndUpdate(); });
+    info_->focusChanging_ = true;
+    if ((info_->flags_ & tlUpdateFocus) == 0) prev.Assign(cur);
+    bool moved = false;
+    {
+        const Finally after([&] {
+            const int count = static_cast<int>(info_->rows_.size());
+            if (cur.RowIndex() >= count) cur.SetRowIndex(-1);
+            if (prev.RowIndex() >= count) prev.SetRowIndex(-1);
+            if (prev.RowIndex() >= 0 || moved) {
+                if (moveDataset) {
+                    cur.SetRecordIndex(cur.RowIndex() >= 0 ? CurrentRecordIndex() : -1);
+                } else {
+                    cur.SetRecordIndex(cur.RowIndex() >= 0
+                                           ? info_->rows_[static_cast<std::size_t>(cur.RowIndex())]
+                                           : -1);
+                }
+                const int r = cur.RowIndex();
+                if (r < 0 || info_->rows_[static_cast<std::size_t>(r)] != cur.RecordIndex()) {
+                    cur.SetRowIndex(GetRecordRowIndex(cur.RecordIndex()));
+                }
+            }
+            const bool sortPending = (info_->flags_ & tlUpdateSort) != 0;
+            if (cur.RecordIndex() != prev.RecordIndex() ||
+                (sortPending && cur.RowIndex() != prev.RowIndex()) || cur.RowIndex() != old) {
+                info_->AddFlags(tlUpdateFocus | tlUpdateSelection);
+            }
+            info_->focusChanging_ = false;
+        });
+        if (moveDataset) {
+            moved = PositionDatasetOnRecord(
+                rowIndex >= 0 ? info_->rows_[static_cast<std::size_t>(rowIndex)] : -1);
+            if (moved) cur.SetRowIndex(rowIndex);
+        } else {
+            cur.SetRowIndex(rowIndex);
+            moved = true;
+        }
+    }
+    if (OnFocusedRecordChanged) OnFocusedRecordChanged(*this);
+}
+
+bool TtlCustomDbDataController::PositionDatasetOnRecord(int recordIndex) {
+    TtlDbDataProvider& p = *provider_;
+    TDataSet* ds = DataSet();
+    if (ds != nullptr && ds->State() == dsInsert && recordIndex == p.PinnedRecord()) return true;
+    p.BeginScroll();
+    const Finally release([&p] { p.EndScroll(); });
+    if (recordIndex < 0 || ds == nullptr || !ds->Active()) return false;
+    Post();
+    if (dynamic_cast<TClientDataSet*>(ds) != nullptr) {
+        p.MoveToRecNo(recordIndex + 1);
+    } else {
+        ds->MoveBy(recordIndex - p.CurrentRecordIndex());
+    }
+    return true;
+}
+
+int TtlCustomDbDataController::CurrentRecordIndex() {
+    TDataSet* ds = DataSet();
+    if (ds != nullptr && ds->Active()) return provider_->CurrentRecordIndex();
+    const int row = info_->current_.RowIndex();
+    return row >= 0 ? info_->rows_[static_cast<std::size_t>(row)] : -1;
+}
+
+int TtlCustomDbDataController::FocusedRecordIndex() {
+    const int row = info_->current_.RowIndex();
+    if (row < 0 || row >= static_cast<int>(info_->rows_.size())) return tlNoRecord;
+    return info_->rows_[static_cast<std::size_t>(row)];
+}
+
+int TtlCustomDbDataController::RowCount() {
+    return static_cast<int>(info_->rows_.size());
+}
+
+int TtlCustomDbDataController::GetRowRecordIndex(int rowIndex) {
+    reportChanges();
+    CheckRowIndex(rowIndex);
+    return info_->rows_[static_cast<std::size_t>(rowIndex)];
+}
+
+int TtlCustomDbDataController::GetRecordRowIndex(int recordIndex) {
+    const auto& rows = info_->rows_;
+    const auto it = std::find(rows.begin(), rows.end(), recordIndex);
+    return it != rows.end() ? static_cast<int>(it - rows.begin()) : -1;
+}
+
+void TtlCustomDbDataController::FocusRecord(int recordIndex) {
+    CheckRecordIndex(recordIndex);
+    FocusRow(GetRecordRowIndex(recordIndex), true);
+    reportChanges();
+}
+
+void TtlCustomDbDataController::CheckItemIndex(int itemIndex) const {
+    if (itemIndex < 0 || itemIndex >= fields_->Count()) {
+        throw EtlInvalidDataControllerOperation(SItemIndexError);
+    }
+}
+
+void TtlCustomDbDataController::CheckRecordIndex(int recordIndex) {
+    if ((recordIndex < 0 || recordIndex >= RecordCount()) &&
+        (temporaryRecord_ == 0 || recordIndex != temporaryRecord_)) {
+        throw EtlInvalidDataControllerOperation(SRecordIndexError);
+    }
+}
+
+void TtlCustomDbDataController::CheckRowIndex(int rowIndex) const {
+    if (rowIndex < 0 || rowIndex >= static_cast<int>(info_->rows_.size())) {
+        throw EtlInvalidDataControllerOperation(SRowIndexError);
+    }
+}
+
+int TtlCustomDbDataController::RecordCount() {
+    return storage_->RecordCount();
+}
+
+int TtlCustomDbDataController::TemporaryRecordIndex() {
+    if (temporaryRecord_ == 0) temporaryRecord_ = storage_->AllocInternalRecord();
+    return temporaryRecord_;
+}
+
+void TtlCustomDbDataController::AdjustPendingMarks(int removedRecord) {
+    TtlDbDataProvider& p = *provider_;
+    const int pending = p.PinnedRecord();
+    if (pending == tlNoRecord) return;
+    if ((removedRecord >= 0 && removedRecord <= pending) || pending >= RecordCount()) {
+        p.ResetPendingMarks();
+    }
+}
+
+void TtlCustomDbDataController::RecordRemoved(int recordIndex) {
+    if (recordIndex < 0) return;
+    AdjustPendingMarks(recordIndex);
+    provider_->RecordRemoved(recordIndex);
+}
+
+void TtlCustomDbDataController::DataChanged(int kind, int /*item*/, int /*record*/) {
+    if (kind == 4) {
+        Refresh(false);
+        return;
+    }
+    info_->BeginUpdate();
+    const Finally close([this] { info_->EndUpdate(); });
+    if (kind == 2 || kind == 3) info_->AddFlags(tlUpdateSelection);
+    markDataChanged();
+}
+
+void TtlCustomDbDataController::RecordLoaded(int recordIndex) {
+    provider_->RecordLoaded(recordIndex);
+}
+
+void TtlCustomDbDataController::RequestRefresh() {
+    checkFocusAfterDataChange_ = true;
+    Cancel();
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    markDataChanged();
+}
+
+QVariant TtlCustomDbDataController::SortValue(int recordIndex, TtlDbField& field) {
+    if (field.SortMode() == 2) return GetItemDisplayText(recordIndex, field.ItemIndex());
+    return GetValue(recordIndex, field);
+}
+
+int TtlCustomDbDataController::EditState() {
+    TDataSet* ds = DataSet();
+    if (ds == nullptr) return 0;
+    int state = ds->State() == dsInsert ? 1 : (ds->State() == dsEdit ? 2 : 0);
+    if (ds->Modified()) state += 8;
+    return state;
+}
+
+QString TtlCustomDbDataController::GetDisplayText(int recordIndex, TtlDbField& field) {
+    if (field.ValueDef() == nullptr) return {};
+    return storage_->GetDisplayText(recordIndex, *field.ValueDef());
+}
+
+QVariant TtlCustomDbDataController::GetValue(int recordIndex, TtlDbField& field) {
+    if (field.ValueDef() == nullptr) return VarNull();
+    return storage_->GetValue(recordIndex, *field.ValueDef());
+}
+
+QVariant TtlCustomDbDataController::GetRowValue(int rowIndex, TtlDbField& field) {
+    return GetValue(GetRowRecordIndex(rowIndex), field);
+}
+
+QString TtlCustomDbDataController::GetItemDisplayText(int recordIndex, int itemIndex) {
+    CheckItemIndex(itemIndex);
+    CheckRecordIndex(recordIndex);
+    return GetDisplayText(recordIndex, fields_->Items(itemIndex));
+}
+
+void TtlCustomDbDataController::SetItemDisplayText(int recordIndex, int itemIndex,
+                                                   const QString& text) {
+    CheckItemIndex(itemIndex);
+    CheckRecordIndex(recordIndex);
+    TtlDbField& field = fields_->Items(itemIndex);
+    if (field.ValueDef() == nullptr) return;
+    storage_->SetDisplayText(recordIndex, *field.ValueDef(), text);
+    DataChanged(0, itemIndex, recordIndex);
+}
+
+void TtlCustomDbDataController::SetRecordCount(int count) {
+    count = std::max(count, 0);
+    const int old = RecordCount();
+    if (count == old) return;
+    storage_->SetRecordCount(count);
+    DataChanged(count > old ? 2 : 3, -1, -1);
+}
+
+void TtlCustomDbDataController::RefreshRows() {
+    BeginUpdate();
+    EndUpdate();
+}
+
+void TtlCustomDbDataController::ReReadRecord(int targetRecord) {
+    TtlValueDefRecordReader reader(*this, targetRecord);
+    storage_->ReadRecord(targetRecord, reader);
+    if (targetRecord >= 0) DataChanged(1, -1, targetRecord);
+}
+
+bool TtlCustomDbDataController::FilterValueListByDisplayText(TtlDbField& field) {
+    return (options_ & dcoLocaleSort) != 0 && field.ValueDef() != nullptr &&
+           field.ValueDef()->ValueType().IsString();
+}
+
+void TtlCustomDbDataController::ItemRemoved(TtlDbField& field) {
+    info_->sorting_.SetOrder(&field, 0);
+    // The applied list is rebuilt at the next sort; it must not name a gone field.
+    info_->appliedSorting_.SetOrder(&field, 0);
+}
+
+void TtlCustomDbDataController::MarkRecalculation(bool sortRelevant) {
+    info_->AddFlags(sortRelevant ? tlUpdateRecalc : tlUpdateSummaries);
+}
+
+void TtlCustomDbDataController::BindFields() {
+    TDataSet* ds = DataSet();
+    if (ds == nullptr) return;
+    for (int i = 0; i < fields_->Count(); ++i) {
+        TtlDbField& field = fields_->Items(i);
+        field.itemIndex_ = i;
+        TField* found = unbindingFields_ ? nullptr : ds->FindField(field.FieldName());
+        if (found != field.Field() || (found == nullptr && field.ValueDef() != nullptr)) {
+            field.Bind(found);
+        }
+    }
+}
+
+void TtlCustomDbDataController::unbindFields() {
+    const TScopedOverride<bool> unbinding(unbindingFields_, true);
+    BindFields();
+}
+
+void TtlCustomDbDataController::Append() {
+    if (provider_->CanModify()) provider_->Append();
+}
+
+void TtlCustomDbDataController::Cancel() {
+    if (cancelling_) return;
+    const TScopedOverride<bool> guard(cancelling_, true);
+    int row = FocusedRowIndex();
+    if (provider_->Editing()) provider_->Cancel();
+    row = std::min(row, RowCount() - 1);
+    if (!info_->FocusChanging()) FocusRow(row, true);
+}
+
+void TtlCustomDbDataController::Post() {
+    if (!provider_->Editing()) return;
+    TDataSet& ds = *DataSet();
+    ds.UpdateRecord();
+    if (provider_->Modified()) {
+        ds.DisableControls();
+        const Finally enable([&ds] { ds.EnableControls(); });
+        ds.Post();
+    } else {
+        ds.Cancel();
+    }
+}
+
+void TtlCustomDbDataController::EndEdit() {
+    checkFocusAfterDataChange_ = true;
+    if (provider_->Editing()) DataSet()->CheckBrowseMode();
+}
+
+void TtlCustomDbDataController::DeleteFocused() {
+    if (FocusedRowIndex() < 0 || !provider_->CanDelete()) return;
+    const int focused = FocusedRecordIndex();
+    int restore = provider_->PrepareDelete();
+    if (restore >= 0 && restore >= focused) --restore;
+    restoreFocusRecord_ = restore;
+    try {
+        provider_->Delete();
+    } catch (...) {
+        restoreFocusRecord_ = -1;
+        throw;
+    }
+    provider_->AfterDelete();
+}
+
+// ---- sorting
+
+void TtlCustomDbDataController::ChangeSorting(TtlDbField* field, int order) {
+    if (field == nullptr || info_->sorting_.OrderOf(field) == order) return;
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    EndEdit();
+    sortingChanged_ = true;
+    info_->sorting_.SetOrder(field, order);
+}
+
+void TtlCustomDbDataController::ClearSorting() {
+    if (info_->sorting_.Count() > 0) {
+        BeginUpdate();
+        const Finally close([this] { EndUpdate(); });
+        EndEdit();
+        sortingChanged_ = true;
+        info_->sorting_.Clear();
+    }
+    RefreshRows();
+}
+
+bool TtlCustomDbDataController::SortByDisplayText(TtlDbField& field) {
+    if (field.Internal()) return false;
+    return ViewSortsByDisplayText(field.ItemIndex(), (options_ & dcoDisplayTextSort) != 0);
+}
+
+bool TtlCustomDbDataController::SortByCollation(TtlDbField& field) {
+    return (options_ & (dcoLocaleSort | dcoCaseInsensitiveSort)) != 0 &&
+           field.ValueDef() != nullptr && field.ValueDef()->ValueType().IsString();
+}
+
+bool TtlCustomDbDataController::SortThroughValues(TtlDbField& field) {
+    if (field.SortMode() != 0) return field.SortMode() > 0;
+    return field.SortByDisplayText() || SortByCollation(field) || SortByDisplayText(field);
+}
+
+int TtlCustomDbDataController::CompareRecordsByField(int recordIndex1, int recordIndex2,
+                                                     TtlDbField& field) {
+    if ((OnCompareValues && !field.Internal()) || field.SortMode() > 0) {
+        const QVariant v1 = SortValue(recordIndex1, field);
+        const QVariant v2 = SortValue(recordIndex2, field);
+        if (OnCompareValues) {
+            int result = 0;
+            OnCompareValues(*this, recordIndex1, recordIndex2, field.ItemIndex(), v1, v2, result);
+            return result;
+        }
+        if (VarIsStr(v1) && VarIsStr(v2)) {
+            const QString a = VarToStr(v1);
+            const QString b = VarToStr(v2);
+            if ((options_ & dcoLocaleSort) != 0) {
+                return (options_ & dcoCaseInsensitiveSort) != 0 ? AnsiCompareText(a, b)
+                                                                : AnsiCompareStr(a, b);
+            }
+            if ((options_ & dcoCaseInsensitiveSort) != 0) {
+                const QByteArray ka = GbkSortKey(AnsiUpperCase(a));
+                const QByteArray kb = GbkSortKey(AnsiUpperCase(b));
+                return ka < kb ? -1 : (kb < ka ? 1 : 0);
+            }
+        }
+        return CompareVariants(v1, v2);
+    }
+    TtlValueDef* def = field.ValueDef();
+    return def != nullptr ? storage_->CompareRecords(recordIndex1, recordIndex2, *def) : 0;
+}
+
+int TtlCustomDbDataController::CompareBySortEntry(int recordIndex1, int recordIndex2,
+                                                  const TtlSortingField& entry) {
+    const int result = CompareRecordsByField(recordIndex1, recordIndex2, *entry.Field);
+    return entry.Order == 2 ? -result : result;
+}
+
+int TtlCustomDbDataController::compareRows(int a, int b) {
+    if (a == b) return 0;
+    const TtlDbDataProvider& p = *provider_;
+    const int n = p.PinnedRecord();
+    if (n != tlNoRecord) {
+        const int before = p.BeforeRecord();
+        if (before != tlNoRecord) {
+            if (a == n) {
+                if (b == before) return -1;
+                a = before;
+            } else if (b == n) {
+                if (a == before) return 1;
+                b = before;
+            }
+        } else if (p.AfterRecord() != tlNoRecord) {
+            if (a == n) return 1;
+            if (b == n) return -1;
+        }
+    }
+    const TtlSortingFieldList& applied = info_->appliedSorting_;
+    for (int i = 0; i < applied.Count(); ++i) {
+        if (const int result = CompareBySortEntry(a, b, applied.Items(i)); result != 0) {
+            return result;
+        }
+    }
+    return CompareByIndex(a, b);
+}
+
+void TtlCustomDbDataController::sortRows() {
+    TtlSortingFieldList& applied = info_->appliedSorting_;
+    applied.Clear();
+    applied.AddMissing(info_->sorting_);
+    auto& rows = info_->rows_;
+    if (rows.empty()) return;
+    std::vector<TtlDbField*> sorted;
+    sorted.reserve(static_cast<std::size_t>(applied.Count()));
+    for (int i = 0; i < applied.Count(); ++i)
+        sorted.push_back(applied.Items(i).Field);
+    const Finally reset([&sorted] {
+        for (TtlDbField* field : sorted)
+            field->SetSortMode(0);
+    });
+    for (TtlDbField* field : sorted) {
+        int mode = -1;
+        if (SortThroughValues(*field)) mode = SortByDisplayText(*field) ? 2 : 1;
+        field->SetSortMode(mode);
+    }
+    if (OnCompareValues || provider_->PinnedRecord() != tlNoRecord ||
+        std::any_of(sorted.begin(), sorted.end(), [](auto* f) { return f->SortMode() != -1; })) {
+        mergeSort(rows, [this](int a, int b) { return compareRows(a, b) < 0; });
+        return;
+    }
+    // Every field compares in the store: the record blocks are looked up once per row, and
+    // the first keys' order prefixes are taken once, so that most comparisons read no cell.
+    constexpr std::size_t kPrefixed = 2;
+    struct Key {
+        const TtlValueDef* Def;
+        bool Descending;
+        int PrefixKind;
+    };
+    std::vector<Key> keys;
+    for (int i = 0; i < applied.Count(); ++i) {
+        const TtlSortingField entry = applied.Items(i);
+        if (const TtlValueDef* def = entry.Field->ValueDef()) {
+            const int kind = keys.size() < kPrefixed ? def->ValueType().SortPrefixKind() : 0;
+            keys.push_back({def, entry.Order == 2, kind});
+        }
+    }
+    struct Row {
+        int Record;
+        const char* Buffer;
+        // Per prefixed key: 0 no value (first), 1 a value with its prefix.
+        std::array<quint64, kPrefixed> Prefix;
+        std::array<std::uint8_t, kPrefixed> Has;
+    };
+    std::vector<Row> items(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        Row& row = items[k];
+        row.Record = rows[k];
+        row.Buffer = storage_->GetRecordBuffer(rows[k]);
+        for (std::size_t i = 0; i < std::min(kPrefixed, keys.size()); ++i) {
+            const Key& key = keys[i];
+            const bool has = key.PrefixKind != 0 && key.Def->HasRecordValue(row.Buffer);
+            row.Has[i] = has ? 1 : 0;
+            row.Prefix[i] =
+                has ? key.Def->ValueType().SortPrefix(key.Def->RecordCell(row.Buffer)) : 0;
+        }
+    }
+    mergeSort(items, [&keys](const Row& a, const Row& b) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const Key& key = keys[i];
+            int result = 0;
+            if (key.PrefixKind != 0) {
+                if (a.Has[i] != b.Has[i]) {
+                    result = a.Has[i] < b.Has[i] ? -1 : 1;
+                } else if (a.Has[i] != 0 && a.Prefix[i] != b.Prefix[i]) {
+                    result = a.Prefix[i] < b.Prefix[i] ? -1 : 1;
+                } else if (a.Has[i] == 0 || key.PrefixKind == 2 || (a.Prefix[i] & 0xFFU) != 0xFFU) {
+                    continue;  // both Null, or equal values
+                }
+            }
+            if (result == 0) result = key.Def->CompareRecords(a.Buffer, b.Buffer);
+            if (result != 0) return key.Descending ? result > 0 : result < 0;
+        }
+        return a.Record < b.Record;
+    });
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        rows[k] = items[k].Record;
+}
+
+}  // namespace yb

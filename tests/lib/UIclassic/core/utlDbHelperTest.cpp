@@ -1,0 +1,704 @@
+#include "lib/UIclassic/core/utlDbHelper.h"
+
+#include "platform/data/DBClient.h"
+#include "platform/win/AnsiCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace yb {
+namespace {
+
+QVariant packetOf(const TFieldDefList& defs, const std::vector<std::vector<QVariant>>& rows) {
+    TDataPacketWriter writer(defs);
+    for (const auto& row : rows)
+        writer.AddRow(std::span<const QVariant>(row));
+    return writer.Finish();
+}
+
+// One Name column.
+QVariant namesPacket(const QStringList& names) {
+    std::vector<std::vector<QVariant>> rows;
+    for (const QString& name : names)
+        rows.push_back({name.isNull() ? VarNull() : QVariant(name)});
+    return packetOf({{u"Name"_s, ftString, 20}}, rows);
+}
+
+// Counts full loads.
+class Controller : public TtlCustomDbDataController {
+public:
+    int Loads = 0;
+    QList<TtlDataControllerChanges> Reports;
+    int LayoutNotices = 0;
+    QStringList Notices;
+
+    Controller() {
+        OnDataChanged = [this](TtlCustomDbDataController&, TtlDataControllerChanges changes) {
+            Reports.append(changes);
+        };
+        OnDatasetChange = [this](TtlCustomDbDataController&, TtlDatasetChange& change) {
+            if (dynamic_cast<TtlLayoutChange*>(&change) != nullptr) ++LayoutNotices;
+            if (auto* active = dynamic_cast<TtlActiveChange*>(&change)) {
+                Notices << (active->Active ? u"active"_s : u"inactive"_s);
+            }
+            if (auto* record = dynamic_cast<TtlRecordChange*>(&change)) {
+                Notices << u"record(%1)"_s.arg(record->Field->FieldName());
+            }
+        };
+    }
+    void AfterLoad() override { ++Loads; }
+
+    // The record of every row, in row order.
+    QList<int> Rows() {
+        QList<int> rows;
+        for (int r = 0; r < RowCount(); ++r)
+            rows.append(GetRowRecordIndex(r));
+        return rows;
+    }
+    TtlDbField& Add(const QString& name) {
+        TtlDbField& field = CreateField();
+        field.SetFieldName(name);
+        return field;
+    }
+};
+
+// A dataset, its source and a controller with one field per column name.
+struct Fixture {
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    Controller c;
+
+    Fixture(const QVariant& packet, const QStringList& fields) {
+        ds.SetData(packet);
+        for (const QString& name : fields)
+            c.Add(name);
+    }
+    void Attach() { c.SetDataSource(&source); }
+    TtlDbField& F(int i) { return c.Fields().Items(i); }
+    QString NameAtCursor() { return ds.FieldByName(u"Name").AsString(); }
+};
+
+// ---------------------------------------------------------------------------------------
+// Loading
+
+TEST(DataController, LoadKeepsTheCursorAndCallsNoScrollHandler) {
+    Fixture f(namesPacket({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}), {u"Name"_s});
+    f.ds.SetRecNo(3);
+    int before = 0;
+    int after = 0;
+    f.ds.BeforeScroll = [&](TDataSet&) { ++before; };
+    f.ds.AfterScroll = [&](TDataSet&) { ++after; };
+    f.Attach();
+    EXPECT_EQ(f.c.RecordCount(), 5);
+    EXPECT_EQ(f.c.RowCount(), 5);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2);
+    EXPECT_EQ(f.ds.RecNo(), 3);
+    EXPECT_EQ(before + after, 0);
+    EXPECT_EQ(f.c.GetValue(4, f.F(0)), u"e"_s);
+
+    f.ds.Next();
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 3);
+
+    f.ds.Last();
+    f.c.Refresh(true);
+    EXPECT_TRUE(f.ds.Eof()) << "EOF comes back after the reload";
+    EXPECT_EQ(f.c.FocusedRowIndex(), 4);
+
+    Fixture empty(namesPacket({}), {u"Name"_s});
+    empty.Attach();
+    EXPECT_EQ(empty.c.RecordCount(), 0);
+    EXPECT_EQ(empty.c.RowCount(), 0);
+    EXPECT_EQ(empty.c.FocusedRowIndex(), -1);
+    empty.c.DeleteFocused();
+    EXPECT_EQ(empty.c.RecordCount(), 0);
+
+    f.ds.Close();
+    EXPECT_EQ(f.c.RecordCount(), 0);
+    EXPECT_EQ(f.c.FocusedRowIndex(), -1);
+    EXPECT_EQ(f.F(0).ValueDef(), nullptr) << "default fields are let go on Close";
+}
+
+// ---------------------------------------------------------------------------------------
+// Fields
+
+TEST(DataController, FieldsTakeValueTypesAndKeepTextsByTheirDatasetField) {
+    struct Case {
+        const char* name;
+        TFieldType type;
+        std::function<void(TField&)> tweak;
+        bool internal;
+        const TtlValueType* valueType;
+        bool currency;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"currency", ftCurrency, nullptr, false, &TtlFloatValueType::Instance(), true, true},
+        {"currency with format", ftCurrency, [](TField& f) { f.SetDisplayFormat(u"0.00"_s); },
+         false, &TtlFloatValueType::Instance(), false, true},
+        {"float", ftFloat, nullptr, false, &TtlFloatValueType::Instance(), false, false},
+        {"bcd", ftBCD, nullptr, false, &TtlCurrencyValueType::Instance(), false, false},
+        {"memo", ftMemo, nullptr, false, &TtlVariantValueType::Instance(), false, true},
+        {"wide memo", ftWideMemo, nullptr, false, &TtlVariantValueType::Instance(), false, true},
+        {"string", ftString, nullptr, false, &TtlStringValueType::Instance(), false, false},
+        {"string with mask", ftString, [](TField& f) { f.SetEditMask(u"999"_s); }, false,
+         &TtlStringValueType::Instance(), false, true},
+        {"boolean", ftBoolean, nullptr, false, &TtlBooleanValueType::Instance(), false, true},
+        {"internal boolean", ftBoolean, nullptr, true, &TtlBooleanValueType::Instance(), false,
+         false},
+        {"integer", ftInteger, nullptr, false, &TtlIntegerValueType::Instance(), false, false},
+        {"date with format", ftDate, [](TField& f) { f.SetDisplayFormat(u"yyyy"_s); }, false,
+         &TtlDateTimeValueType::Instance(), false, true},
+        {"wide string", ftWideString, nullptr, false, &TtlWideStringValueType::Instance(), false,
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TClientDataSet ds;
+        TField& field = ds.AddField({u"X"_s, k.type, 10});
+        if (k.tweak) k.tweak(field);
+        ds.CreateDataSet();
+        TDataSource source(&ds);
+        Controller c;
+        TtlDbField& f = k.internal ? c.CreateInternalField() : c.CreateField();
+        f.SetFieldName(u"x"_s);
+        c.SetDataSource(&source);
+        EXPECT_EQ(f.Field(), &field);
+        EXPECT_EQ(f.ValueTypeClass(), k.valueType);
+        ASSERT_NE(f.ValueDef(), nullptr);
+        EXPECT_EQ(&f.ValueDef()->ValueType(), k.valueType);
+        EXPECT_EQ(f.IsCurrency(), k.currency);
+        EXPECT_EQ(f.KeepsDisplayTexts(), k.keeps);
+        EXPECT_EQ(f.ValueDef()->TextStored(), k.keeps);
+
+        // The same dataset field again: the definition stays.
+        TtlValueDef* def = f.ValueDef();
+        c.Refresh(true);
+        f.Bind(&field);
+        EXPECT_EQ(f.ValueDef(), def);
+    }
+}
+
+TEST(DataController, FieldValuesTextsAndTheFieldOrder) {
+    TClientDataSet ds;
+    ds.SetData(packetOf({{u"Wide"_s, ftWideString, 10}, {u"Name"_s, ftString, 10}},
+                        {{u"宽"_s, u"x"_s}, {VarNull(), u"y"_s}}));
+    TDataSource source(&ds);
+    Controller c;
+    TtlDbField& wide = c.Add(u"Wide"_s);
+    TtlDbField& name = c.Add(u"Name"_s);
+    TtlDbField& internal = c.CreateInternalField();
+    TtlDbField& missing = c.Add(u"Nope"_s);
+    EXPECT_EQ(&c.Fields().Items(0), &wide);
+    EXPECT_EQ(&c.Fields().Items(1), &name);
+    EXPECT_EQ(&c.Fields().Items(2), &missing);
+    EXPECT_EQ(&c.Fields().Items(3), &internal) << "internal fields stay last";
+    EXPECT_EQ(c.Fields().NormalCount(), 3);
+    c.SetDataSource(&source);
+
+    const QVariant w = c.GetValue(0, wide);
+    ASSERT_TRUE(w.canConvert<WideString>());
+    EXPECT_EQ(w.value<WideString>().Value, u"宽"_s);
+    EXPECT_TRUE(VarIsNull(c.GetValue(1, wide)));
+    EXPECT_EQ(c.GetValue(1, name), u"y"_s);
+    EXPECT_EQ(c.GetDisplayText(1, missing), QString());
+    EXPECT_TRUE(VarIsNull(c.GetValue(1, missing)));
+    EXPECT_EQ(missing.ValueDef(), nullptr);
+
+    // The reader answers as the controller does, for the record it is on.
+    IgaDisplayTextValueReader& reader = c.DisplayTextReader();
+    reader.SetRecordIndex(1);
+    QString text;
+    reader.GetDisplayText(&name, text);
+    EXPECT_EQ(text, c.GetDisplayText(1, name));
+    TObject other;
+    EXPECT_THROW(reader.GetDisplayText(&other, text), EInvalidCast);
+}
+
+// A column that shows texts in brackets and reads the record's other value.
+class BracketColumn : public IgaColumn {
+public:
+    TtlDbField* Field = nullptr;
+    TtlDbField* Other = nullptr;
+    QString GetDisplayText(const QString& text, IgaValueReader& reader) override {
+        QVariant other;
+        reader.GetValue(Other, other);
+        return u"[%1/%2]"_s.arg(text, VarToStr(other));
+    }
+    TtlDbField* GetDataControllerField() override { return Field; }
+};
+
+TEST(DataController, KeptTextsGoThroughTheColumnWithTheReaderOnTheRecord) {
+    TClientDataSet ds;
+    TField& name = ds.AddField({u"Name"_s, ftString, 10});
+    name.SetEditMask(u"aaa"_s);
+    ds.AddField({u"Id"_s, ftInteger});
+    ds.CreateDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        ds.Append();
+        ds.FieldByName(u"Name").SetAsString(u"n%1"_s.arg(i));
+        ds.FieldByName(u"Id").SetAsInteger(i * 10);
+        ds.Post();
+    }
+    TDataSource source(&ds);
+    Controller c;
+    TtlDbField& nameField = c.Add(u"Name"_s);
+    TtlDbField& idField = c.Add(u"Id"_s);
+    BracketColumn column;
+    column.Field = &nameField;
+    column.Other = &idField;
+    nameField.SetView(&column);
+    c.SetDataSource(&source);
+
+    c.DisplayTextReader().SetRecordIndex(0);
+    EXPECT_EQ(c.GetDisplayText(2, nameField), u"[n3/30]"_s);
+    EXPECT_EQ(c.DisplayTextReader().GetRecordIndex(), 0) << "the reader goes back";
+
+    const auto value = c.DisplayTextReader().GetValueField(&column);
+    c.DisplayTextReader().SetRecordIndex(1);
+    EXPECT_EQ(value->AsString(), u"n2"_s);
+    EXPECT_EQ(value->DisplayText(), u"[n2/20]"_s);
+    EXPECT_THROW(value->AsInteger(), EVariantTypeCastError);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting
+
+const QStringList kNames = {u"b"_s,    u"A"_s,    u"李四"_s, u"a"_s,
+                            QString(), u"张三"_s, u"B"_s,    u"a"_s};
+
+TEST(DataController, SortsTextsInGbkByteOrderWithTiesInLoadingOrder) {
+    Fixture f(namesPacket(kNames), {u"Name"_s});
+    f.Attach();
+    f.c.ChangeSorting(&f.F(0), 1);
+    EXPECT_EQ(f.c.Rows(), QList<int>({4, 1, 6, 3, 7, 0, 2, 5}));
+    f.c.ClearSorting();
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7}));
+    f.c.ChangeSorting(&f.F(0), 2);
+    EXPECT_EQ(f.c.Rows(), QList<int>({5, 2, 0, 3, 7, 6, 1, 4}));
+    EXPECT_EQ(f.F(0).SortMode(), 0) << "modes are reset after the sort";
+}
+
+TEST(DataController, LocaleSortIgnoringCaseFallsBackToRecordOrder) {
+    const ScopedCollationLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
+    Fixture f(namesPacket({u"b"_s, u"A"_s, u"a"_s, u"B"_s}), {u"Name"_s});
+    f.Attach();
+    f.c.SetOptions(dcoLocaleSort | dcoCaseInsensitiveSort);
+    f.c.ChangeSorting(&f.F(0), 1);
+    EXPECT_EQ(f.c.Rows(), QList<int>({1, 2, 0, 3}));
+    // Without the locale, case-insensitive texts compare by their upper-cased bytes.
+    f.c.SetOptions(dcoCaseInsensitiveSort);
+    f.c.ChangeSorting(&f.F(0), 2);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 3, 1, 2}));
+}
+
+TEST(DataController, SortFieldsKeepTheirPriority) {
+    Fixture f(packetOf({{u"State"_s, ftSmallint}, {u"Name"_s, ftString, 10}},
+                       {{2, u"b"_s}, {1, u"a"_s}, {2, u"a"_s}, {1, u"b"_s}, {1, u"a"_s}}),
+              {u"State"_s, u"Name"_s});
+    f.Attach();
+    TtlDbField& state = f.F(0);
+    TtlDbField& name = f.F(1);
+    f.c.ChangeSorting(&state, 1);
+    f.c.ChangeSorting(&name, 2);
+    EXPECT_EQ(f.c.Rows(), QList<int>({3, 1, 4, 0, 2}));
+    f.c.ChangeSorting(&state, 2);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 2, 3, 1, 4}));
+    EXPECT_EQ(state.SortOrder(), 2);
+    EXPECT_EQ(f.c.Info().Sorting().IndexOf(&state), 0);
+    f.c.ChangeSorting(&name, 0);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 2, 1, 3, 4}));
+
+    f.c.Reports.clear();
+    f.c.ChangeSorting(&name, 0);
+    EXPECT_TRUE(f.c.Reports.isEmpty()) << "order 0 of an unsorted field changes nothing";
+    EXPECT_EQ(f.c.Info().Sorting().Count(), 1);
+}
+
+// Long texts sharing their first bytes, Chinese texts, Nulls, negative numbers: the rows
+// come out in the store's order, ties in record order.
+TEST(DataController, SortOrderAgreesWithTheStoreCompare) {
+    const QStringList pieces = {u"a"_s, u"b"_s, u"中"_s, u"ab"_s, u"abcdefg"_s, u"😀"_s};
+    std::mt19937 random(11);
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 600; ++i) {
+        QString name;
+        for (unsigned k = 0, n = random() % 4; k < n; ++k)
+            name += pieces[static_cast<qsizetype>(random() % pieces.size())];
+        const bool nullName = random() % 10 == 0;
+        const bool nullState = random() % 10 == 0;
+        rows.push_back({nullState ? VarNull() : QVariant(static_cast<int>(random() % 7) - 3),
+                        nullName ? VarNull() : QVariant(name)});
+    }
+    Fixture f(packetOf({{u"State"_s, ftSmallint}, {u"Name"_s, ftString, 40}}, rows),
+              {u"State"_s, u"Name"_s});
+    f.Attach();
+    TtlDataStorage& store = f.c.Storage();
+    const auto check = [&](const std::vector<std::pair<TtlDbField*, int>>& keys) {
+        const QList<int> order = f.c.Rows();
+        ASSERT_EQ(order.size(), 600);
+        for (qsizetype r = 1; r < order.size(); ++r) {
+            const int a = order[r - 1];
+            const int b = order[r];
+            int result = 0;
+            for (const auto& [field, direction] : keys) {
+                result = store.CompareRecords(a, b, *field->ValueDef()) * direction;
+                if (result != 0) break;
+            }
+            ASSERT_TRUE(result < 0 || (result == 0 && a < b)) << "rows " << r - 1 << ", " << r;
+        }
+    };
+    f.c.ChangeSorting(&f.F(1), 2);
+    check({{&f.F(1), -1}});
+    f.c.ClearSorting();
+    f.c.ChangeSorting(&f.F(0), 1);
+    f.c.ChangeSorting(&f.F(1), 1);
+    check({{&f.F(0), 1}, {&f.F(1), 1}});
+}
+
+TEST(DataController, CompareHandlerDecidesAndAnyAnswerKeepsEveryRecord) {
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(200);
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({u"n%1"_s.arg(i % 7)});
+    Fixture f(packetOf({{u"Name"_s, ftString, 10}}, rows), {u"Name"_s});
+    f.Attach();
+    int calls = 0;
+    f.c.OnCompareValues = [&](TtlCustomDbDataController&, int, int, int item, const QVariant&,
+                              const QVariant&, int& result) {
+        ++calls;
+        EXPECT_EQ(item, 0);
+        EXPECT_EQ(result, 0);
+    };
+    f.c.ChangeSorting(&f.F(0), 2);
+    EXPECT_GT(calls, 0);
+    QList<int> loading;
+    for (int i = 0; i < 200; ++i)
+        loading.append(i);
+    EXPECT_EQ(f.c.Rows(), loading);
+
+    std::mt19937 random(7);
+    f.c.OnCompareValues = [&](TtlCustomDbDataController&, int, int, int, const QVariant&,
+                              const QVariant&,
+                              int& result) { result = static_cast<int>(random() % 3) - 1; };
+    f.c.ChangeSorting(&f.F(0), 1);
+    QList<int> sorted = f.c.Rows();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, loading) << "every record once";
+}
+
+TEST(DataController, FocusAfterSortFollowsTheOption) {
+    Fixture f(namesPacket({u"b"_s, u"d"_s, u"a"_s, u"c"_s}), {u"Name"_s});
+    f.Attach();
+    f.c.SetFocusedRowIndex(1);  // record 1, "d"
+    f.c.ChangeSorting(&f.F(0), 1);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 3) << "the focused record keeps the focus";
+    EXPECT_EQ(f.NameAtCursor(), u"d"_s);
+
+    f.c.SetOptions(dcoFocusFirstRowAfterSort);
+    f.c.ChangeSorting(&f.F(0), 2);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 0);
+    EXPECT_EQ(f.NameAtCursor(), u"d"_s);
+    f.c.ChangeSorting(&f.F(0), 1);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 0);
+    EXPECT_EQ(f.NameAtCursor(), u"a"_s) << "the dataset moves to the first row";
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing through the dataset
+
+TEST(DataController, InsertedRecordStaysBeforeTheFocusedOneUntilPosted) {
+    Fixture f(namesPacket({u"b"_s, u"d"_s, u"a"_s, u"c"_s}), {u"Name"_s});
+    f.Attach();
+    f.c.ChangeSorting(&f.F(0), 2);
+    ASSERT_EQ(f.c.Rows(), QList<int>({1, 3, 0, 2}));
+    f.c.SetFocusedRowIndex(1);
+    ASSERT_EQ(f.NameAtCursor(), u"c"_s);
+
+    f.ds.Insert();
+    EXPECT_EQ(f.c.RowCount(), 5);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    const int pending = f.c.GetRowRecordIndex(1);
+    EXPECT_TRUE(VarIsNull(f.c.GetValue(pending, f.F(0))));
+    EXPECT_EQ(f.c.GetValue(f.c.GetRowRecordIndex(2), f.F(0)), u"c"_s);
+    f.ds.FieldByName(u"Name").SetAsString(u"z"_s);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(f.c.GetValue(f.c.GetRowRecordIndex(1), f.F(0)), u"z"_s);
+    f.ds.Post();
+    EXPECT_EQ(f.c.RecordCount(), 5);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 0);
+    EXPECT_EQ(f.c.GetValue(f.c.GetRowRecordIndex(0), f.F(0)), u"z"_s);
+
+    f.ds.Append();
+    EXPECT_EQ(f.c.RowCount(), 6);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 5) << "an appended record shows last";
+    f.ds.FieldByName(u"Name").SetAsString(u"zz"_s);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 5);
+    f.ds.Cancel();
+    EXPECT_EQ(f.c.RowCount(), 5);
+    EXPECT_EQ(f.c.Rows(), QList<int>({3, 1, 4, 0, 2}));
+
+    f.c.SetFocusedRowIndex(2);
+    f.ds.Insert();
+    EXPECT_EQ(f.c.RowCount(), 6);
+    f.ds.Cancel();
+    EXPECT_EQ(f.c.RowCount(), 5);
+    EXPECT_EQ(f.c.Rows(), QList<int>({3, 1, 4, 0, 2})) << "cancel restores the rows";
+}
+
+TEST(DataController, EditedRecordKeepsItsRowUntilPosted) {
+    Fixture f(namesPacket({u"b"_s, u"d"_s, u"a"_s, u"c"_s}), {u"Name"_s});
+    f.Attach();
+    f.c.ChangeSorting(&f.F(0), 1);
+    ASSERT_EQ(f.c.Rows(), QList<int>({2, 0, 3, 1}));
+    f.c.SetFocusedRowIndex(1);
+    f.ds.Edit();
+    f.ds.FieldByName(u"Name").SetAsString(u"z"_s);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(f.c.Rows(), QList<int>({2, 0, 3, 1}));
+    EXPECT_EQ(f.c.GetValue(0, f.F(0)), u"z"_s);
+    f.ds.Post();
+    EXPECT_EQ(f.c.Rows(), QList<int>({2, 3, 1, 0}));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 3);
+    EXPECT_EQ(f.NameAtCursor(), u"z"_s);
+}
+
+// ---------------------------------------------------------------------------------------
+// Focus and delete
+
+TEST(DataController, FocusClampsAndDeleteFocusesTheFollowingRecord) {
+    Fixture f(namesPacket({u"x"_s, u"y"_s, u"z"_s}), {u"Name"_s});
+    f.Attach();
+    f.c.SetFocusedRowIndex(5);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2);
+    EXPECT_EQ(f.NameAtCursor(), u"z"_s);
+    f.c.SetFocusedRowIndex(-5);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2);
+
+    Fixture d(namesPacket({u"b"_s, u"d"_s, u"a"_s, u"c"_s}), {u"Name"_s});
+    d.Attach();
+    d.c.ChangeSorting(&d.F(0), 2);  // d c b a
+    d.c.SetFocusedRowIndex(1);
+    d.c.DeleteFocused();
+    EXPECT_EQ(d.c.RecordCount(), 3);
+    EXPECT_EQ(d.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(d.NameAtCursor(), u"b"_s);
+    EXPECT_EQ(d.c.GetValue(d.c.GetRowRecordIndex(1), d.F(0)), u"b"_s);
+
+    d.c.SetFocusedRowIndex(2);
+    d.c.DeleteFocused();
+    EXPECT_EQ(d.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(d.NameAtCursor(), u"b"_s);
+    d.c.SetFocusedRowIndex(0);
+    d.c.DeleteFocused();
+    EXPECT_EQ(d.c.FocusedRowIndex(), 0);
+    d.c.DeleteFocused();
+    EXPECT_EQ(d.c.RowCount(), 0);
+    EXPECT_EQ(d.c.FocusedRowIndex(), -1);
+
+    int refused = 0;
+    f.ds.BeforeScroll = [&](TDataSet&) {
+        ++refused;
+        Abort();
+    };
+    EXPECT_THROW(f.c.SetFocusedRowIndex(0), EAbort);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2);
+    EXPECT_EQ(f.NameAtCursor(), u"z"_s);
+}
+
+TEST(DataController, IndexesOutsideTheirRangeRaiseAndChangeNothing) {
+    Fixture f(namesPacket({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}),
+              {u"Name"_s, u"Name"_s, u"Name"_s});
+    f.Attach();
+    f.c.SetFocusedRowIndex(1);
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QString message;
+    };
+    const Case cases[] = {
+        {"record", [&] { f.c.FocusRecord(10); }, u"记录索引超出范围"_s},
+        {"record text", [&] { f.c.GetItemDisplayText(5, 0); }, u"记录索引超出范围"_s},
+        {"item", [&] { f.c.GetItemDisplayText(0, 3); }, u"项目索引超出范围"_s},
+        {"row", [&] { f.c.GetRowRecordIndex(5); }, u"行索引超出范围"_s},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        try {
+            k.run();
+            ADD_FAILURE() << "no error";
+        } catch (const EtlInvalidDataControllerOperation& e) {
+            EXPECT_EQ(e.Message(), k.message);
+        }
+        EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+        EXPECT_EQ(f.c.RowCount(), 5);
+        EXPECT_EQ(f.NameAtCursor(), u"b"_s);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Dataset notices
+
+TEST(DataController, DatasetChangesReloadAndScrollsOnlyMoveTheFocus) {
+    Fixture f(namesPacket({u"b"_s, u"d"_s, u"a"_s, u"c"_s, u"e"_s}), {u"Name"_s});
+    f.Attach();
+    f.c.ChangeSorting(&f.F(0), 2);  // e d c b a
+    f.c.SetFocusedRowIndex(3);      // record 0, "b"
+    ASSERT_EQ(f.c.Loads, 1);
+
+    f.c.Reports.clear();
+    f.ds.Edit();
+    f.ds.FieldByName(u"Name").SetAsString(u"f"_s);
+    EXPECT_EQ(f.c.Notices, QStringList({u"active"_s, u"record(Name)"_s}));
+    f.ds.Post();
+    EXPECT_EQ(f.c.Loads, 2);
+    ASSERT_FALSE(f.c.Reports.isEmpty());
+    EXPECT_TRUE((f.c.Reports.last() & dccData) != 0);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 0);
+
+    f.ds.Last();
+    EXPECT_EQ(f.c.Loads, 3);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 4, 1, 3, 2}));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+
+    f.ds.First();
+    const int loads = f.c.Loads;
+    f.ds.Next();
+    EXPECT_EQ(f.c.Loads, loads) << "a scroll is no reload";
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2) << "record 1, \"d\"";
+
+    const int notices = f.c.LayoutNotices;
+    f.ds.FieldByName(u"Name").SetDisplayLabel(u"名称"_s);
+    EXPECT_GT(f.c.LayoutNotices, notices);
+    EXPECT_EQ(f.c.Loads, loads + 1);
+}
+
+TEST(DataController, FailedLoadPutsCursorAndHandlersBack) {
+    Fixture f(namesPacket({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}), {u"Name"_s});
+    bool failing = false;
+    f.ds.FieldByName(u"Name").OnGetText = [&](TField& field, QString& text, bool) {
+        if (failing && field.DataSet()->RecNo() == 4) throw EConvertError(u"bad text"_s);
+        text = field.AsString();
+    };
+    f.Attach();
+    f.ds.SetRecNo(2);
+    int scrolls = 0;
+    f.ds.BeforeScroll = [&](TDataSet&) { ++scrolls; };
+    f.ds.AfterScroll = [&](TDataSet&) { ++scrolls; };
+    failing = true;
+    EXPECT_THROW(f.c.Refresh(true), EConvertError);
+    EXPECT_FALSE(f.ds.ControlsDisabled());
+    EXPECT_EQ(f.ds.RecNo(), 2);
+    EXPECT_EQ(scrolls, 0);
+    f.ds.Next();
+    EXPECT_EQ(scrolls, 2) << "the scroll handlers are back";
+
+    failing = false;
+    f.c.Refresh(true);
+    EXPECT_EQ(f.c.RecordCount(), 5);
+    EXPECT_EQ(f.ds.RecNo(), 3);
+}
+
+TEST(DataController, RowFilterNeverDropsTheRecordBeingEdited) {
+    Fixture f(namesPacket({u"a"_s, u"x"_s, u"b"_s, u"c"_s}), {u"Name"_s});
+    f.c.OnFilterRecord = [&f](TtlCustomDbDataController& c, int record, bool& accept) {
+        accept = c.GetValue(record, f.F(0)) != u"x"_s;
+    };
+    f.Attach();
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 2, 3}));
+    f.c.SetFocusedRowIndex(1);
+    f.ds.Edit();
+    f.ds.FieldByName(u"Name").SetAsString(u"x"_s);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 2, 3}));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    f.ds.Post();
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 3}));
+}
+
+TEST(DataController, AppendPostAndCancelThroughTheController) {
+    Fixture f(namesPacket({u"b"_s, u"a"_s}), {u"Name"_s});
+    f.Attach();
+    f.c.ChangeSorting(&f.F(0), 1);  // a b
+    int moves = 0;
+    f.c.OnFocusedRecordChanged = [&](TtlCustomDbDataController&) { ++moves; };
+
+    f.c.Append();
+    EXPECT_EQ(f.ds.State(), dsInsert);
+    EXPECT_EQ(f.c.RowCount(), 3);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2);
+    EXPECT_EQ(f.c.EditState(), 1);
+    f.ds.FieldByName(u"Name").SetAsString(u"0"_s);
+    EXPECT_EQ(f.c.EditState(), 1 + 8);
+    // A second append posts the first.
+    f.c.Append();
+    EXPECT_EQ(f.c.RecordCount(), 4);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 3);
+    f.c.Cancel();
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    EXPECT_EQ(f.c.RecordCount(), 3);
+    EXPECT_EQ(f.c.Rows(), QList<int>({2, 1, 0}));
+
+    f.c.SetFocusedRowIndex(2);
+    EXPECT_GT(moves, 0);
+    f.ds.Edit();
+    f.ds.FieldByName(u"Name").SetAsString(u"c"_s);
+    f.c.Post();
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    EXPECT_EQ(f.c.GetValue(f.c.GetRowRecordIndex(2), f.F(0)), u"c"_s);
+    f.ds.Edit();
+    f.c.Post();  // nothing changed: cancelled
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    f.ds.Edit();
+    f.ds.FieldByName(u"Name").SetAsString(u"d"_s);
+    f.c.EndEdit();
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    EXPECT_EQ(f.c.GetValue(f.c.GetRowRecordIndex(2), f.F(0)), u"d"_s);
+}
+
+// The extras plug into the update pass: criteria hide records, summaries follow data changes.
+class CriteriaController : public Controller {
+public:
+    int Summaries = 0;
+    bool CriteriaAccept(int recordIndex) override { return recordIndex != 1; }
+    void CalculateSummaries() override { ++Summaries; }
+};
+
+TEST(DataController, UpdatePassRunsTheCriteriaAndSummarySteps) {
+    TClientDataSet ds;
+    ds.SetData(namesPacket({u"a"_s, u"b"_s, u"c"_s}));
+    TDataSource source(&ds);
+    CriteriaController c;
+    c.Add(u"Name"_s);
+    c.SetDataSource(&source);
+    EXPECT_EQ(c.Rows(), QList<int>({0, 2}));
+    const int summaries = c.Summaries;
+    EXPECT_GT(summaries, 0);
+    ds.Last();
+    EXPECT_GT(c.Summaries, summaries);
+}
+
+class ForwardOnly : public TClientDataSet {
+public:
+    bool IsUniDirectional() const override { return true; }
+};
+
+TEST(DataController, ForwardOnlyDatasetsGetNoPendingRecord) {
+    ForwardOnly ds;
+    ds.SetData(namesPacket({u"a"_s, u"b"_s}));
+    TDataSource source(&ds);
+    Controller c;
+    c.Add(u"Name"_s);
+    c.SetDataSource(&source);
+    EXPECT_EQ(c.RecordCount(), 2);
+    ds.Append();
+    EXPECT_EQ(c.RecordCount(), 2);
+    EXPECT_EQ(c.Provider().PinnedRecord(), tlNoRecord);
+}
+
+}  // namespace
+}  // namespace yb

@@ -1246,7 +1246,7 @@ void TtlFilterCriteria::readItems(TStream& stream, TtlFilterCriteriaItemList* pa
     for (int i = 0; i < count; ++i) {
         TtlCustomFilterCriteriaItem* item = nullptr;
         if (ReadFixed<std::uint8_t>(stream) != 0) {
-            if (depth >= MaxFilterImageDepth) imageError();
+            if (depth > MaxFilterImageDepth) imageError();
             TtlFilterCriteriaItemList* group = parent->AddItemList(readBoolOperator(stream));
             readItems(stream, group, readCount(stream), depth + 1);
             item = group;

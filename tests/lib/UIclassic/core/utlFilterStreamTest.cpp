@@ -1,11 +1,8 @@
+#include "DocumentedVectors.h"
 #include "FilterTestCriteria.h"
 
 #include "lib/UIclassic/core/utlDbConsts.h"
 #include "lib/UIclassic/core/utlVariant.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -145,25 +142,12 @@ TEST(FilterStreaming, GoldenVectorsBothWays) {
 
 // The document lists the same vectors: every row of its tables is one of them.
 TEST(FilterStreaming, DocumentedVectorsAreTheTestedOnes) {
-    const QString doc = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                        u"/../../../../docs/filter-criteria.md"_s;
-    QFile file(doc);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << doc.toStdString();
-    const QString text = QString::fromUtf8(file.readAll());
-    QStringList documented;
-    static const QRegularExpression row(uR"(^\| (.+?) \| `([0-9A-F ]+)` \|)"_s,
-                                        QRegularExpression::MultilineOption);
-    for (auto it = row.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        documented << m.captured(1).trimmed() + u" = "_s + m.captured(2).remove(u' ');
-    }
     QStringList tested;
     for (const Golden& g : goldenVectors())
         tested << QString::fromUtf8(g.name) + u" = "_s +
                       QString::fromLatin1(g.bytes.toHex().toUpper());
-    documented.sort();
     tested.sort();
-    EXPECT_EQ(documented, tested);
+    EXPECT_EQ(test::DocumentedVectors(u"filter-criteria.md"_s), tested);
 }
 
 TEST(FilterStreaming, ImageRoundTripKeepsTheTree) {

@@ -565,13 +565,13 @@ void TtlCustomFilterCriteriaItem::ReadData(TStream& /*stream*/) {}
 
 TtlFilterCriteriaItem::TtlFilterCriteriaItem(TtlFilterCriteriaItemList* parent,
                                              TtlFilterItemLink itemLink,
-                                             TtlFilterOperatorKind operatorKind,
-                                             const QVariant& value, const QString& displayValue)
+                                             TtlFilterOperatorKind operatorKind, QVariant value,
+                                             QString displayValue)
     : TtlCustomFilterCriteriaItem(parent),
       itemLink_(itemLink),
-      displayValue_(displayValue),
+      displayValue_(std::move(displayValue)),
       operatorKind_(operatorKind),
-      value_(value) {
+      value_(std::move(value)) {
     operator_ = CreateFilterOperator(*this, operatorKind_, value_);
     if (operator_->IsNullTest() && displayValue_.isEmpty())
         displayValue_ = res(SFilterBlankCaption);
@@ -1223,7 +1223,7 @@ void TtlFilterCriteria::ReadData(TStream& stream) {
     try {
         root_->Clear();
         root_->SetBoolOperator(fboAnd);
-        qint32 count = ReadFixed<qint32>(stream);
+        auto count = ReadFixed<qint32>(stream);
         if (count == -1) {
             root_->SetBoolOperator(readBoolOperator(stream));
             count = readCount(stream);
@@ -1254,7 +1254,7 @@ void TtlFilterCriteria::readItems(TStream& stream, TtlFilterCriteriaItemList* pa
             const auto kind = ReadFixed<std::uint8_t>(stream);
             if (kind >= FilterOperatorKindCount) imageError();
             const QString display = ReadString(stream);
-            const TtlFilterItemLink link = GetItemLinkByID(ReadFixed<qint32>(stream));
+            TtlFilterItemLink link = GetItemLinkByID(ReadFixed<qint32>(stream));
             const QVariant value = ReadTaggedValue(stream);
             item = AddItem(parent, link, static_cast<TtlFilterOperatorKind>(kind), value, display);
         }

@@ -312,8 +312,7 @@ private:
 class TtlFilterCriteriaItem : public TtlCustomFilterCriteriaItem {
 public:
     TtlFilterCriteriaItem(TtlFilterCriteriaItemList* parent, TtlFilterItemLink itemLink,
-                          TtlFilterOperatorKind operatorKind, const QVariant& value,
-                          const QString& displayValue);
+                          TtlFilterOperatorKind operatorKind, QVariant value, QString displayValue);
 
     bool IsItemList() const override { return false; }
     void WriteData(TStream& stream) const override;

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -15,6 +16,26 @@ Exception::Exception(QString message) {
 void Exception::SetMessage(QString message) {
     message_ = std::move(message);
     utf8_ = message_.toUtf8();
+}
+
+void RaiseZeroDivide() {
+    throw EZeroDivide(QStringLiteral("Floating point division by zero"));
+}
+
+void RaiseInvalidOp() {
+    throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+}
+
+void RaiseOverflow() {
+    throw EOverflow(QStringLiteral("Floating point overflow"));
+}
+
+void RaiseDivByZero() {
+    throw EDivByZero(QStringLiteral("Division by zero"));
+}
+
+void RaiseIntOverflow() {
+    throw EIntOverflow(QStringLiteral("Integer overflow"));
 }
 
 EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
@@ -254,6 +275,77 @@ QString groupThousands(const QString& integral) {
 }
 
 }  // namespace
+
+namespace {
+
+void appendNumber(QString& out, int value, int width) {
+    out += QString::number(value).rightJustified(width, u'0');
+}
+
+}  // namespace
+
+QString FormatDateTime(QStringView format, TDateTime value) {
+    if (format.isEmpty()) return DateTimeToStr(value);
+    const TDateTimeParts parts = SplitDateTime(value);
+    const QDate date = ToQDate(JoinDateTime(parts.Days, 0));
+    const int msec = parts.MSecOfDay;
+    QString out;
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format[i];
+        const char16_t lower = c.toLower().unicode();
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run].toLower() == c.toLower())
+            ++run;
+        switch (lower) {
+            case u'y':
+                if (run <= 2) {
+                    appendNumber(out, date.year() % 100, 2);
+                } else {
+                    appendNumber(out, date.year(), 4);
+                    run = std::min<qsizetype>(run, 4);
+                }
+                i += run;
+                continue;
+            case u'm':
+            case u'd':
+            case u'h':
+            case u'n':
+            case u's': {
+                const int n = lower == u'm'   ? date.month()
+                              : lower == u'd' ? date.day()
+                              : lower == u'h' ? msec / 3'600'000
+                              : lower == u'n' ? msec / 60'000 % 60
+                                              : msec / 1000 % 60;
+                run = std::min<qsizetype>(run, 2);
+                appendNumber(out, n, static_cast<int>(run));
+                i += run;
+                continue;
+            }
+            case u'z':
+                run = run >= 3 ? 3 : 1;
+                appendNumber(out, msec % 1000, static_cast<int>(run));
+                i += run;
+                continue;
+            case u'\'':
+            case u'"': {
+                const qsizetype end = format.indexOf(c, i + 1);
+                const qsizetype stop = end < 0 ? format.size() : end;
+                out += format.mid(i + 1, stop - i - 1);
+                i = end < 0 ? stop : end + 1;
+                continue;
+            }
+            case u'/':
+                out += u'-';
+                ++i;
+                continue;
+            default:
+                out += c;
+                ++i;
+        }
+    }
+    return out;
+}
 
 QString QuotedStr(const QString& text) {
     QString quoted = text;

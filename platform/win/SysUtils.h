@@ -40,6 +40,21 @@ YB_DECLARE_EXCEPTION(EConvertError, Exception);
 // An object that is not of the class a cast asks for: "Invalid class typecast".
 YB_DECLARE_EXCEPTION(EInvalidCast, Exception);
 
+// Arithmetic faults, raised where the processor would trap: floating point ones derive from
+// EMathError, integer ones from EIntError. Each has its fixed message below.
+YB_DECLARE_EXCEPTION(EMathError, Exception);
+YB_DECLARE_EXCEPTION(EZeroDivide, EMathError);
+YB_DECLARE_EXCEPTION(EInvalidOp, EMathError);
+YB_DECLARE_EXCEPTION(EOverflow, EMathError);
+YB_DECLARE_EXCEPTION(EIntError, Exception);
+YB_DECLARE_EXCEPTION(EDivByZero, EIntError);
+YB_DECLARE_EXCEPTION(EIntOverflow, EIntError);
+[[noreturn]] void RaiseZeroDivide();   // "Floating point division by zero"
+[[noreturn]] void RaiseInvalidOp();    // "Invalid floating point operation"
+[[noreturn]] void RaiseOverflow();     // "Floating point overflow"
+[[noreturn]] void RaiseDivByZero();    // "Division by zero"
+[[noreturn]] void RaiseIntOverflow();  // "Integer overflow"
+
 // A failed internal check: a programming error, not a user's mistake.
 YB_DECLARE_EXCEPTION(EAssertionFailed, Exception);
 [[noreturn]] void AssertionFailed(const char* file, int line);
@@ -78,6 +93,13 @@ bool TryStrToDateTime(QStringView text, TDateTime& value);
 TDateTime StrToDate(QStringView text);
 TDateTime StrToTime(QStringView text);
 TDateTime StrToDateTime(QStringView text);
+
+// A date and time written by a format: y or yy (two-digit year), yyy or yyyy, m and mm (month),
+// d and dd, h and hh, n and nn (minutes), s and ss, z and zzz (milliseconds); the doubled
+// forms pad with zeros. Text in single or double quotes is copied without its quotes, "/"
+// writes the date separator "-", any other character is copied. An empty format gives
+// DateTimeToStr.
+QString FormatDateTime(QStringView format, TDateTime value);
 
 // A text as an SQL (and Pascal) string literal: single quotes around it, inner single quotes
 // doubled ("O'Brien" gives 'O''Brien').

@@ -519,6 +519,82 @@ QVariant ranged(const QVariant& value, const char* target) {
 }
 }  // namespace
 
+namespace {
+
+bool isWholeVarType(int type) {
+    switch (type) {
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64:
+        case varBoolean:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Two non-null, non-array values of which neither is a string.
+bool scalarsEqual(const QVariant& a, const QVariant& b) {
+    const int ta = VarType(a);
+    const int tb = VarType(b);
+    if (isWholeVarType(ta) && isWholeVarType(tb)) return VarToInt64(a) == VarToInt64(b);
+    if (ta == varCurrency && tb == varCurrency) {
+        return a.value<TCurrency>().Value == b.value<TCurrency>().Value;
+    }
+    if (ta == varFMTBcd || tb == varFMTBcd) return BcdCompare(VarToBcd(a), VarToBcd(b)) == 0;
+    return VarToFloat(a) == VarToFloat(b);
+}
+
+}  // namespace
+
+bool VarEquals(const QVariant& left, const QVariant& right) {
+    const bool leftNull = VarIsNull(left);
+    const bool rightNull = VarIsNull(right);
+    if (leftNull || rightNull) return leftNull && rightNull;
+    const bool leftArray = VarIsArray(left);
+    const bool rightArray = VarIsArray(right);
+    if (leftArray || rightArray) {
+        if (!leftArray || !rightArray) return false;
+        const QVariantList a = left.toList();
+        const QVariantList b = right.toList();
+        if (a.size() != b.size()) return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (!VarEquals(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    const bool leftText = VarIsStr(left);
+    const bool rightText = VarIsStr(right);
+    if (leftText && rightText) return textOf(left) == textOf(right);
+    const bool leftEmpty = VarIsEmpty(left);
+    const bool rightEmpty = VarIsEmpty(right);
+    if (leftEmpty || rightEmpty) {
+        if (leftEmpty && rightEmpty) return true;
+        const QVariant& other = leftEmpty ? right : left;
+        if (VarIsStr(other)) return textOf(other).isEmpty();
+        return VarToFloat(other) == 0;
+    }
+    if (leftText || rightText) {
+        const QVariant& text = leftText ? left : right;
+        const QVariant& other = leftText ? right : left;
+        switch (VarType(other)) {
+            case varDate:
+                return VarToDateTime(text) == other.value<TDateTime>();
+            case varBoolean:
+                return VarToBool(text) == other.toBool();
+            case varFMTBcd:
+                return BcdCompare(VarToBcd(text), other.value<TBcd>()) == 0;
+            default:
+                return VarToFloat(text) == VarToFloat(other);
+        }
+    }
+    return scalarsEqual(left, right);
+}
+
 QVariant VarAsType(const QVariant& value, int varType) {
     switch (varType) {
         case varEmpty:

@@ -115,6 +115,12 @@ TDateTime VarToDateTime(const QVariant& value);
 TCurrency VarToCurrency(const QVariant& value);
 TBcd VarToBcd(const QVariant& value);
 
+// The class library's variant equality: Null equals only Null, Empty counts as 0, "" or
+// False, two strings compare case-sensitively, numbers, Booleans and dates by value, arrays
+// element by element. A string against a number or a date is converted to it, which raises
+// EVariantTypeCastError when the text is no such value.
+bool VarEquals(const QVariant& left, const QVariant& right);
+
 // The value converted to the kind of a type code by the rules above (range-checked for the
 // small integer kinds); varVariant leaves it as it is.
 QVariant VarAsType(const QVariant& value, int varType);

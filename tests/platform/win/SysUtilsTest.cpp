@@ -92,5 +92,59 @@ TEST(SysUtils, AnsiUpperCaseGoesBeyondAscii) {
     EXPECT_EQ(AnsiUpperCase(QStringLiteral("abc äöü 中文 ß")), QStringLiteral("ABC ÄÖÜ 中文 SS"));
 }
 
+TEST(SysUtils, FormatDateTimeFields) {
+    const TDateTime t = EncodeDateTime(2008, 5, 7, 9, 3, 4, 25);
+    struct Case {
+        const char16_t* format;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"yyyy-mm-dd", u"2008-05-07"},
+        {u"yy/m/d", u"08-5-7"},
+        {u"y", u"08"},
+        {u"hh:nn:ss.zzz", u"09:03:04.025"},
+        {u"h:n:s.z", u"9:3:4.25"},
+        {u"YYYY'年'MM'月'dd\"日\"", u"2008年05月07日"},
+        {u"yyyy'-mm", u"2008-mm"},
+        {u"dd 'mm' \"hh\" x", u"07 mm hh x"},
+        {u"", u"2008-05-07 09:03:04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.format).toStdString());
+        EXPECT_EQ(FormatDateTime(QString::fromUtf16(c.format), t), QString::fromUtf16(c.expected));
+    }
+    EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn", EncodeDate(2024, 12, 1)), u"2024-12-01 00:00");
+}
+
+TEST(SysUtils, ArithmeticFaultsCarryTheirClassAndMessage) {
+    struct Case {
+        void (*raise)();
+        const char* className;
+        const char* message;
+        bool floating;
+    };
+    const Case cases[] = {
+        {RaiseZeroDivide, "EZeroDivide", "Floating point division by zero", true},
+        {RaiseInvalidOp, "EInvalidOp", "Invalid floating point operation", true},
+        {RaiseOverflow, "EOverflow", "Floating point overflow", true},
+        {RaiseDivByZero, "EDivByZero", "Division by zero", false},
+        {RaiseIntOverflow, "EIntOverflow", "Integer overflow", false},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << c.className << " not raised";
+        } catch (const EMathError& e) {
+            EXPECT_TRUE(c.floating) << c.className;
+            EXPECT_STREQ(e.ClassName(), c.className);
+            EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
+        } catch (const EIntError& e) {
+            EXPECT_FALSE(c.floating) << c.className;
+            EXPECT_STREQ(e.ClassName(), c.className);
+            EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace yb

@@ -128,5 +128,41 @@ TEST(Variants, CurrencyTexts) {
     EXPECT_EQ(VarToStr(QVariant::fromValue(TCurrency{120000})), u"12");
 }
 
+TEST(Variants, VarEqualsFollowsTheClassLibrary) {
+    const QVariant date = QVariant::fromValue(EncodeDate(2024, 12, 15));
+    struct Case {
+        const char* name;
+        QVariant a;
+        QVariant b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Null = Null", VarNull(), VarNull(), true},
+        {"Null = 0", VarNull(), 0, false},
+        {"Null = empty text", VarNull(), QString(), false},
+        {"Empty = 0", QVariant(), 0, true},
+        {"Empty = empty text", QVariant(), QString(), true},
+        {"5 = 5.0", 5, 5.0, true},
+        {"text 5 = 5", QStringLiteral("5"), 5, true},
+        {"5 = text 5.0", 5, QStringLiteral("5.0"), true},
+        {"case counts", QStringLiteral("a"), QStringLiteral("A"), false},
+        {"8-bit = wide", QStringLiteral("中"),
+         QVariant::fromValue(WideString{QStringLiteral("中")}), true},
+        {"True = 1", true, 1, true},
+        {"currency 1.5 = 1.5", QVariant::fromValue(TCurrency{15000}), 1.5, true},
+        {"date = text", date, QStringLiteral("2024-12-15"), true},
+        {"arrays", QVariantList{1, QStringLiteral("a")}, QVariantList{1, QStringLiteral("a")},
+         true},
+        {"arrays of other length", QVariantList{1}, QVariantList{1, 2}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VarEquals(c.a, c.b), c.equal);
+        EXPECT_EQ(VarEquals(c.b, c.a), c.equal);
+    }
+    EXPECT_THROW(VarEquals(QStringLiteral("abc"), 5), EVariantTypeCastError);
+    EXPECT_THROW(VarEquals(5, QStringLiteral("abc")), EVariantTypeCastError);
+}
+
 }  // namespace
 }  // namespace yb

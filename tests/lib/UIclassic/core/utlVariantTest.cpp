@@ -1,11 +1,9 @@
+#include "DocumentedVectors.h"
 #include "lib/UIclassic/core/utlDbConsts.h"
 #include "lib/UIclassic/core/utlVariant.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/LocaleInfo.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QSize>
 
 #include <gtest/gtest.h>
@@ -103,18 +101,6 @@ TEST(TaggedValues, GoldenVectorsWriteAndReadBack) {
 // The document lists the same vectors: every row of its table is one of them, and each
 // of them is in the table.
 TEST(TaggedValues, DocumentedVectorsAreTheTestedOnes) {
-    const QString doc = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-                        u"/../../../../docs/tagged-values.md"_s;
-    QFile file(doc);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << doc.toStdString();
-    const QString text = QString::fromUtf8(file.readAll());
-    QStringList documented;
-    static const QRegularExpression row(uR"(^\| (.+?) \| `([0-9A-F ]+)( …)?` \|)"_s,
-                                        QRegularExpression::MultilineOption);
-    for (auto it = row.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        documented << m.captured(1).trimmed() + u" = "_s + m.captured(2).remove(u' ');
-    }
     QStringList tested;
     for (const Golden& g : goldenVectors()) {
         // Long payloads are documented by their first bytes.
@@ -122,9 +108,8 @@ TEST(TaggedValues, DocumentedVectorsAreTheTestedOnes) {
         tested << QString::fromUtf8(g.name) + u" = "_s +
                       QString::fromLatin1(shown.toHex().toUpper());
     }
-    documented.sort();
     tested.sort();
-    EXPECT_EQ(documented, tested);
+    EXPECT_EQ(test::DocumentedVectors(u"tagged-values.md"_s), tested);
 }
 
 TEST(TaggedValues, BadInputRaisesBeforeAllocating) {

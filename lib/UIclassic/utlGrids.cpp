@@ -251,11 +251,8 @@ void TgaCustomGrid::SetEditorText(int, int, const QString&) {}
 void TgaCustomGrid::SizeChanged(int /*oldColCount*/, int /*oldRowCount*/) {}
 
 void TgaCustomGrid::ScrollByTimer(TgaScrollDirections directions) {
-    TgaCoord cell = anchor_;
-    if (directions.testFlag(sdLeft) && cell.X > fixedCols_) --cell.X;
-    if (directions.testFlag(sdRight) && cell.X < colCount_ - 1) ++cell.X;
-    if (directions.testFlag(sdUp) && cell.Y > fixedRows_) --cell.Y;
-    if (directions.testFlag(sdDown) && cell.Y < rowCount_ - 1) ++cell.Y;
+    const TgaCoord cell =
+        TimerStep(anchor_, directions, fixedCols_, fixedRows_, colCount_, rowCount_);
     if (!(cell == anchor_)) MoveAnchorCell(cell);
 }
 

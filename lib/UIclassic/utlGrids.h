@@ -65,9 +65,6 @@ enum TgaBorderStyle : std::uint8_t { bsNone, bsSingle };
 enum TgaScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TgaEditStyle : std::uint8_t { esSimple = 0, esEllipsis = 1, esPickList = 2 };
 
-enum TgaScrollDirection : std::uint8_t { sdLeft = 1, sdRight = 2, sdUp = 4, sdDown = 8 };
-Q_DECLARE_FLAGS(TgaScrollDirections, TgaScrollDirection)
-
 // Answer of the sizing hit test.
 struct TgaSizingInfo {
     TgaGridState State = gsNormal;
@@ -311,4 +308,3 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(yb::TgaGridOptions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(yb::TgaGridDrawState)
-Q_DECLARE_OPERATORS_FOR_FLAGS(yb::TgaScrollDirections)

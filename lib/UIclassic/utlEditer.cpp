@@ -208,6 +208,8 @@ void TgaInplaceEdit::keyPressEvent(QKeyEvent* event) {
             view->FireKeyDownEvent(key, shift);
             if (key == 0) return;
         }
+        // Keys the edit leaves alone go no further than an attached editor.
+        const bool keep = view->IsAttached();
         // Cutting and pasting change the text as typing does.
         if ((event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) &&
             !MayModify())
@@ -221,6 +223,7 @@ void TgaInplaceEdit::keyPressEvent(QKeyEvent* event) {
             }
         }
         QLineEdit::keyPressEvent(event);
+        if (keep) event->accept();
     });
 }
 

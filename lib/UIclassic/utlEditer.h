@@ -84,11 +84,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
-    // The edit's own handling of a key, without the owner's rules.
-    void PlainKeyPress(QKeyEvent* event) { QLineEdit::keyPressEvent(event); }
-    void PlainMousePress(QMouseEvent* event) { QLineEdit::mousePressEvent(event); }
-    void PlainDoubleClick(QMouseEvent* event) { QLineEdit::mouseDoubleClickEvent(event); }
-
 private:
     std::uint64_t clickTime_ = 0;
     IgaGridViewPtr view_;
@@ -106,8 +101,6 @@ public:
     std::function<void(bool)> OnCloseUp;
     // The clock of the incremental search, in ms.
     static std::int64_t TickCount();
-
-    const TgaListSearch& Search() const { return search_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -768,10 +768,11 @@ void TgaCustomGrid::HideEditorWindow() {
 
 void TgaCustomGrid::WriteBackEditorText() {
     if (!editor_ || editorCol_ == -1 || editorRow_ == -1) return;
-    // Only what the user changed since the last write goes back.
+    // Only what the user changed since the last write goes back; a write that fails stays
+    // pending.
     if (!editor_->isModified()) return;
-    editor_->setModified(false);
     SetEditorText(editorCol_, editorRow_, editor_->text());
+    editor_->setModified(false);
 }
 
 void TgaCustomGrid::InvalidateEditor() {
@@ -1125,8 +1126,9 @@ void TgaCustomGrid::TypeCharacter(QChar ch) {
 
 void TgaCustomGrid::keyPressEvent(QKeyEvent* event) {
     if (destroying_) return;
-    // Without editing, Enter belongs to the dialog's default button.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+    // Without editing, Enter and Esc belong to the dialog's buttons.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+         event->key() == Qt::Key_Escape) &&
         !options_.testFlag(goEditing)) {
         event->ignore();
         return;

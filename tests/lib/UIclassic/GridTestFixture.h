@@ -40,6 +40,8 @@ public:
     int Style = 0;
     int WidthChanges = 0;
     bool EndMoveResult = true;
+    bool FailWrite = false;
+    QString Mask;
     std::vector<std::pair<int, int>> MovedColumns, MovedRows;
     TgaGridViewClass ViewClass;
     std::function<void(TgaInplaceEditList&)> SetUpEditor;
@@ -60,10 +62,12 @@ protected:
     }
     QString GetEditorText(int column, int row) override { return Texts[{column, row}]; }
     void SetEditorText(int column, int row, const QString& text) override {
+        if (FailWrite) throw EgaInvalidGridOperation(QStringLiteral("write refused"));
         Written->emplace_back(column, row, text);
         Texts[{column, row}] = text;
     }
     int GetEditorMaxLength() override { return MaxLength; }
+    QString GetEditorMask(int, int) override { return Mask; }
     TgaEditStyle GetEditorStyle(int, int) override { return static_cast<TgaEditStyle>(Style); }
     void ColumnWidthsChanged() override {
         ++WidthChanges;

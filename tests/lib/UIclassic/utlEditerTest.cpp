@@ -88,6 +88,35 @@ TEST_F(EditorTest, OnlyEditsWriteBack) {
     EXPECT_EQ(grid_->Written->size(), 1U);
 }
 
+// A write-back that raises still leaves the editor hidden and unbound.
+TEST_F(EditorTest, HidingAfterAFailedWriteBack) {
+    Key(grid_, Qt::Key_F2);
+    ASSERT_TRUE(Shown());
+    grid_->FailWrite = true;
+    Editor()->setText(u"y"_s);
+    Editor()->setModified(true);
+    EXPECT_THROW(grid_->HideEditorWindow(), EgaInvalidGridOperation);
+    EXPECT_FALSE(Shown());
+    grid_->FailWrite = false;
+    grid_->UpdateEditor();  // bound anew: reloaded from the cell
+    EXPECT_EQ(Editor()->text(), u"abc"_s);
+    EXPECT_TRUE(grid_->Written->empty());
+}
+
+// The editor's mask, font and text margins come from the grid.
+TEST_F(EditorTest, MaskFontAndMargins) {
+    grid_->Mask = u"999;_"_s;
+    grid_->Texts[{1, 1}] = u"12"_s;
+    Key(grid_, Qt::Key_F2);
+    EXPECT_EQ(Editor()->inputMask(), u"999;_"_s);
+    EXPECT_EQ(Editor()->text(), u"12"_s);
+    EXPECT_EQ(Editor()->textMargins(), QMargins(2, 2, 2, 0));
+    QFont font = grid_->font();
+    font.setPointSize(font.pointSize() + 3);
+    grid_->setFont(font);
+    EXPECT_EQ(Editor()->font(), font);
+}
+
 TEST_F(EditorTest, CaretKeysGoToTheGridAtTheEnds) {
     grid_->SetOptions(grid_->Options() | goAlwaysShowEditor);
     auto from = [&](int caret) {
@@ -296,6 +325,24 @@ TEST_F(PickListTest, ButtonPressWithTheListOpenClosesIt) {
     EXPECT_FALSE(Editor()->ListVisible());
     EXPECT_EQ(Editor()->text(), u"item 3"_s);
     EXPECT_EQ(Writes(), 0U);
+}
+
+// A press elsewhere closes the list unaccepted; a release on the list accepts.
+TEST_F(PickListTest, PressesOutsideCloseAndReleasesOnTheListAccept) {
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Editor()->ListVisible());
+    Key(Qt::Key_Down);
+    MouseTo(other_, QEvent::MouseButtonPress, {2, 2});
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(Writes(), 0U);
+
+    Key(Qt::Key_Down, Qt::AltModifier);
+    const QRect second = List()->visualItemRect(List()->item(1));
+    MouseTo(List()->viewport(), QEvent::MouseButtonPress, second.center());
+    MouseTo(List()->viewport(), QEvent::MouseButtonRelease, second.center());
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(Editor()->text(), u"item 1"_s);
+    EXPECT_EQ(Writes(), 1U);
 }
 
 TEST_F(PickListTest, DoubleClickCyclesThroughTheItems) {

@@ -95,9 +95,23 @@ TEST_F(GridInteractionTest, EnterReachesTheGridOnlyWithEditing) {
 
 TEST_F(GridInteractionTest, SelectingWithTheMouse) {
     int clicks = 0, doubleClicks = 0;
+    std::vector<std::tuple<char, int, int>> mouse;
     grid_->OnClick = [&](TgaCustomGrid&) { ++clicks; };
     grid_->OnDblClick = [&](TgaCustomGrid&) { ++doubleClicks; };
+    grid_->OnMouseDown = [&](TgaCustomGrid&, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        mouse.emplace_back('d', x, y);
+    };
+    grid_->OnMouseMove = [&](TgaCustomGrid&, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        mouse.emplace_back('m', x, y);
+    };
+    grid_->OnMouseUp = [&](TgaCustomGrid&, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        mouse.emplace_back('u', x, y);
+    };
     Drag({70, 25}, {200, 60});
+    // The release handles a last move to where the button came up.
+    EXPECT_EQ(mouse, (std::vector<std::tuple<char, int, int>>{
+                         {'d', 70, 25}, {'m', 200, 60}, {'m', 200, 60}, {'u', 200, 60}}));
+    grid_->OnMouseDown = grid_->OnMouseMove = grid_->OnMouseUp = nullptr;
     EXPECT_EQ((TgaCoord{grid_->Col(), grid_->Row()}), (TgaCoord{1, 1}));
     EXPECT_EQ(grid_->Anchor(), (TgaCoord{3, 3}));
     EXPECT_EQ(clicks, 1);
@@ -131,13 +145,24 @@ TEST_F(GridInteractionTest, SelectingWithTheMouse) {
     EXPECT_EQ(clicks, 0);
 }
 
-// Losing the focus in the middle of a gesture ends it.
+// Losing the focus or the front in the middle of a gesture ends it.
 TEST_F(GridInteractionTest, CancelModeEndsTheGesture) {
     Mouse(QEvent::MouseButtonPress, {70, 25});
     EXPECT_EQ(grid_->GridState(), gsSelecting);
     other_->setFocus();
     EXPECT_EQ(grid_->GridState(), gsNormal);
     EXPECT_EQ(grid_->MouseTimerId(), 0);
+
+    grid_->SetOptions(grid_->Options() | goColSizing);
+    grid_->setFocus();
+    Mouse(QEvent::MouseButtonPress, {131, 5});
+    EXPECT_EQ(grid_->GridState(), gsColSizing);
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    EXPECT_EQ(grid_->GridState(), gsNormal);
+    Mouse(QEvent::MouseButtonRelease, {101, 5});
+    EXPECT_EQ(grid_->WidthChanges, 0);
 }
 
 TEST_F(GridInteractionTest, SizingColumnsAndTheCursor) {
@@ -221,6 +246,20 @@ TEST_F(GridInteractionTest, WheelMovesTheCurrentRow) {
     grid_->SetRow(99);
     EXPECT_TRUE(wheel(-120));
     EXPECT_EQ(grid_->Row(), 99);
+}
+
+// Keys released in the editor reach the grid's key-up event.
+TEST_F(GridInteractionTest, KeyUpReachesTheGridFromItsEditor) {
+    std::vector<int> released;
+    grid_->OnKeyUp = [&](TgaCustomGrid&, int& key, Qt::KeyboardModifiers) {
+        released.push_back(key);
+    };
+    grid_->SetOptions(grid_->Options() | goEditing);
+    QTest::keyRelease(grid_, Qt::Key_A);
+    QTest::keyClick(grid_, Qt::Key_F2);
+    ASSERT_TRUE(grid_->Editor()->hasFocus());
+    QTest::keyRelease(grid_->Editor(), Qt::Key_B);
+    EXPECT_EQ(released, (std::vector<int>{Qt::Key_A, Qt::Key_F2, Qt::Key_B}));
 }
 
 TEST_F(GridInteractionTest, EnterAndExitFollowTheFocusGroup) {

@@ -130,7 +130,7 @@ TEST_F(GridInteractionTest, SelectingWithTheMouse) {
     EXPECT_EQ(grid_->Anchor(), (TgaCoord{2, 10}));
     EXPECT_NE(grid_->MouseTimerId(), 0);
     {
-        const ScopedCursorPosOverride mouse(
+        const ScopedCursorPosOverride pointer(
             [this] { return grid_->viewport()->mapToGlobal(QPoint(150, 195)); });
         QTimerEvent tick(grid_->MouseTimerId());
         grid_->timerEvent(&tick);

@@ -1515,7 +1515,7 @@ QRect TgaCustomGrid::MoveLineRect() const {
     if (movePos_ >= moveOrigin_) edge += axis.GetExtent(movePos_);
     const int half = kMoveLineWidth / 2;
     if (columns) return Mirrored(QRect(edge - half, 0, kMoveLineWidth, viewport()->height()));
-    return QRect(0, edge - half, viewport()->width(), kMoveLineWidth);
+    return {0, edge - half, viewport()->width(), kMoveLineWidth};
 }
 
 void TgaCustomGrid::ShowLine(bool shown) {

@@ -300,7 +300,9 @@ bool TgaInplaceEdit::focusNextPrevChild(bool next) {
 // --- Drop-down list ---------------------------------------------------------------------------
 
 TgaPopupListbox::TgaPopupListbox(QWidget* parent) : QListWidget(parent) {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+    // A tool-tip window is one no platform activates on showing, so the editor keeps the
+    // keyboard while the list is open.
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);

@@ -268,6 +268,8 @@ TEST_F(PickListTest, DropDownSizeSelectionAndPlace) {
     EXPECT_EQ(List()->currentRow(), 3);
     const QPoint corner = Editor()->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(List()->geometry().topLeft(), QPoint(corner.x(), corner.y() + Editor()->height()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Editor()->ListVisible());
     EXPECT_TRUE(Editor()->hasFocus());  // the list never takes the keyboard
     Key(Qt::Key_Escape);
     EXPECT_FALSE(List()->isVisible());

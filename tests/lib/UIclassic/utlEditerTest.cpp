@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -115,6 +116,35 @@ TEST_F(EditorTest, MaskFontAndMargins) {
     font.setPointSize(font.pointSize() + 3);
     grid_->setFont(font);
     EXPECT_EQ(Editor()->font(), font);
+}
+
+// The wheel over the editor turns the grid's rows.
+TEST_F(EditorTest, WheelOverTheEditorGoesToTheGrid) {
+    grid_->SetOptions(grid_->Options() | goAlwaysShowEditor);
+    ASSERT_TRUE(Shown());
+    QWheelEvent wheel(QPointF(5, 5), QPointF(Editor()->mapToGlobal(QPoint(5, 5))), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Editor(), &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+    EXPECT_EQ(Current(), (TgaCoord{1, 2}));
+    EXPECT_EQ(Editor()->text(), u"def"_s);
+}
+
+// Without a grid the editor is a plain edit box: its keys stay its own and Tab leaves it.
+TEST_F(EditorTest, ADetachedEditorKeepsItsKeys) {
+    auto* editor = new TgaInplaceEdit(form_.get());
+    editor->setText(u"abc"_s);
+    editor->show();
+    editor->setFocus();
+    editor->setCursorPosition(3);
+    Key(editor, Qt::Key_Right);
+    Key(editor, Qt::Key_Left);
+    EXPECT_EQ(editor->cursorPosition(), 2);
+    QTest::keyClicks(editor, u"x"_s);
+    EXPECT_EQ(editor->text(), u"abxc"_s);
+    EXPECT_EQ(Current(), (TgaCoord{1, 1}));
+    Key(editor, Qt::Key_Tab);
+    EXPECT_FALSE(editor->hasFocus());
 }
 
 TEST_F(EditorTest, CaretKeysGoToTheGridAtTheEnds) {

@@ -399,6 +399,10 @@ void TgaInplaceEditList::BoundsChanged() {
 
 void TgaInplaceEditList::paintEvent(QPaintEvent* event) {
     TgaInplaceEdit::paintEvent(event);
+    RunGuarded([&] { PaintButton(); });
+}
+
+void TgaInplaceEditList::PaintButton() {
     if (isReadOnly() || editStyle_ == 0 || !hasFocus()) return;
     const QRect button = ButtonRect();
     if (button.isEmpty()) return;

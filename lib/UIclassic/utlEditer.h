@@ -154,6 +154,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Draws the button over the edit when it has the focus.
+    void PaintButton();
     void TrackButton(const QPoint& point);
     void StopTracking();
     // Puts a chosen value into the text and hands it to the owner.

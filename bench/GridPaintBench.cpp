@@ -3,6 +3,7 @@
 // paint it causes. Then the grid alone at 1,000 / 100,000 / 10,000,000 rows, to show that
 // its work does not grow with the row count. Prints figures and ratios.
 
+#include "lib/UIclassic/utlEditer.h"
 #include "lib/UIclassic/utlGrids.h"
 
 #include <QAbstractTableModel>
@@ -87,7 +88,7 @@ public:
     mutable long long HeightCalls = 0;
 
 protected:
-    std::unique_ptr<QWidget> CreateInplaceEditor() override { return nullptr; }
+    std::unique_ptr<TgaInplaceEdit> CreateInplaceEditor() override { return nullptr; }
     void PaintCell(int column, int row, const QRect& rect, TgaGridDrawState) override {
         QString number;
         const QString* text = &number;

@@ -5,8 +5,10 @@
 // bands (fixed titles, frozen data columns, scrolling data) and the same three row bands.
 
 #include "lib/UIclassic/core/utlGridGeometry.h"
+#include "lib/UIclassic/utlGridsIntf.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QColor>
 #include <QFlags>
 #include <QList>
@@ -22,6 +24,8 @@ class QRegion;
 class QScrollBar;
 
 namespace yb {
+
+class TgaInplaceEdit;
 
 // Grid options; the bit of each is its position in the set.
 enum TgaGridOption : std::uint16_t {
@@ -65,9 +69,6 @@ enum TgaBorderStyle : std::uint8_t { bsNone, bsSingle };
 enum TgaScrollStyle : std::uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TgaEditStyle : std::uint8_t { esSimple = 0, esEllipsis = 1, esPickList = 2 };
 
-enum TgaScrollDirection : std::uint8_t { sdLeft = 1, sdRight = 2, sdUp = 4, sdDown = 8 };
-Q_DECLARE_FLAGS(TgaScrollDirections, TgaScrollDirection)
-
 // Answer of the sizing hit test.
 struct TgaSizingInfo {
     TgaGridState State = gsNormal;
@@ -76,15 +77,34 @@ struct TgaSizingInfo {
     int Offset = 0;
 };
 
+// Makes the view of a grid; stands for the view class a grid names.
+using TgaGridViewClass = std::function<IgaGridViewPtr(TgaCustomGrid&)>;
+
 class TgaCustomGrid : public QAbstractScrollArea {
+    friend class TgaCustomGridView;
+
 public:
     explicit TgaCustomGrid(QWidget* parent = nullptr);
     ~TgaCustomGrid() override;
     TgaCustomGrid(const TgaCustomGrid&) = delete;
     TgaCustomGrid& operator=(const TgaCustomGrid&) = delete;
 
-    // Fired by FocusCell after the current cell moved.
-    std::function<void(TgaCustomGrid&)> OnClick;
+    // Events. OnClick fires when FocusCell moved the current cell and after a click.
+    using TNotifyEvent = std::function<void(TgaCustomGrid&)>;
+    using TKeyEvent = std::function<void(TgaCustomGrid&, int& key, Qt::KeyboardModifiers)>;
+    using TKeyPressEvent = std::function<void(TgaCustomGrid&, QChar& key)>;
+    using TMouseEvent =
+        std::function<void(TgaCustomGrid&, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
 
     // --- Counts and sizes ---
     int ColCount() const { return colCount_; }
@@ -170,7 +190,17 @@ public:
     void MoveRow(int from, int to);
     void UpdateEditor();
     void HideEditorWindow();
+    void WriteBackEditorText();
     void InvalidateEditor();
+    // The view of the grid, made on first request.
+    IgaGridViewPtr GetView();
+
+    // Key handling: the key tables and OnKeyDown; the character step (Enter and
+    // OnKeyPress); OnKeyUp. A cleared key (0) goes no further.
+    void KeyDown(int& key, Qt::KeyboardModifiers shift);
+    void KeyPress(QChar& key);
+    void KeyUp(int& key, Qt::KeyboardModifiers shift);
+    void DblClick();
     void UpdateScrollRange();
     // A scroll bar request with the platform's code; `position` is the bar position.
     void ScrollBy(Qt::Orientation axis, TgaScrollCode code, int position);
@@ -188,11 +218,12 @@ protected:
     virtual TgaSizingInfo HitTestSizing(int x, int y, const TgaAxisLayout& cols,
                                         const TgaAxisLayout& rows);
     virtual bool CanShowEditor();
-    virtual std::unique_ptr<QWidget> CreateInplaceEditor() = 0;
+    virtual std::unique_ptr<TgaInplaceEdit> CreateInplaceEditor() = 0;
     virtual void RemoveColumn(int index);
     virtual void RemoveRow(int index);
     virtual void PaintCell(int column, int row, const QRect& rect, TgaGridDrawState state) = 0;
     virtual int GetColumnWidth(int index) const;
+    virtual TgaGridViewClass GetViewClass();
     virtual int GetRowHeight(int index) const;
     virtual void HideInplaceEditor();
     virtual bool HasInputFocus() const;
@@ -202,7 +233,7 @@ protected:
     virtual void ChangeLineCount(int index, int amount, bool rows);
     virtual bool BeginColumnMove(int& origin, int& destination, const QPoint& point);
     virtual bool BeginRowMove(int& origin, int& destination, const QPoint& point);
-    virtual bool CanEditorAcceptKey(int key);
+    virtual bool CanEditorAcceptKey(QChar key);
     virtual bool CanEditorModify();
     virtual bool CanGridAcceptKey(int key, Qt::KeyboardModifiers shift);
     virtual bool CheckColumnMove(int origin, int destination, const QPoint& point);
@@ -213,7 +244,7 @@ protected:
     virtual bool EndRowMove(int origin, int destination, const QPoint& point);
     virtual int GetEditorMaxLength();
     virtual QString GetEditorMask(int column, int row);
-    virtual TgaEditStyle GetEditorStyle();
+    virtual TgaEditStyle GetEditorStyle(int column, int row);
     virtual QString GetEditorText(int column, int row);
     virtual void RowHeightsChanged();
     virtual void RowMoved(int from, int to);
@@ -224,13 +255,31 @@ protected:
 
     // Runs after the first scrolling cell changed from `oldTopLeft`.
     void ScrollMoved(TgaCoord oldTopLeft);
-    QWidget* InplaceEditor() const { return editor_.get(); }
+    TgaInplaceEdit* InplaceEditor() const { return editor_.get(); }
+    // Enter and leave of the group of the grid and its editor.
+    void DoEnter();
+    void DoExit();
+    // A gesture under way stops: the window went inactive or the focus left.
+    void CancelMode();
+    int MouseTimerId() const { return timer_.timerId(); }
 
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     struct TBand;
@@ -255,6 +304,21 @@ private:
     void InvalidateScreen(const QRect& rect);
     void SetAnchor(TgaCoord cell);
     bool WholeRowSelection() const;
+
+    void MouseDown(QMouseEvent* event);
+    void MouseMove(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point);
+    void MouseUp(QMouseEvent* event);
+    void MoveTracker(QPoint point);
+    void StartTimer();
+    void UpdateCursor();
+    // The strips the sizing and move lines cover; repainting one erases its line.
+    QRect SizingLineRect() const;
+    QRect MoveLineRect() const;
+    void DrawLineOverlays(QPainter& painter) const;
+    void ShowLine(bool shown);
+    void TypeCharacter(QChar ch);
+    bool InFocusGroup(const QWidget* widget) const;
+    void FocusChanged(QWidget* old, QWidget* now);
 
     void UpdateScrollPos();
     void OnBarAction(QScrollBar* bar, Qt::Orientation axis, int action);
@@ -284,7 +348,7 @@ private:
     int gridLineWidth_ = 1;
     QPoint lastHitPoint_;
     int editorCol_ = 0;
-    std::unique_ptr<QWidget> editor_;
+    std::unique_ptr<TgaInplaceEdit> editor_;
     int editorRow_ = 0;
     int moveOrigin_ = 0;
     int movePos_ = 0;
@@ -303,6 +367,14 @@ private:
     bool saveExtents_ = true;
     bool repaintOnResize_ = false;
 
+    IgaGridViewPtr view_;
+    QBasicTimer timer_;
+    bool lineShown_ = false;  // the sizing or move line is on the screen
+    int wheelDelta_ = 0;
+    bool hadFocus_ = false;
+    bool destroying_ = false;
+    QMetaObject::Connection focusConnection_;
+
     QPainter* canvas_ = nullptr;
     bool updatingRange_ = false;
 };
@@ -311,4 +383,3 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(yb::TgaGridOptions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(yb::TgaGridDrawState)
-Q_DECLARE_OPERATORS_FOR_FLAGS(yb::TgaScrollDirections)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <Qt>
+
 using namespace Qt::StringLiterals;
 
 namespace yb {
@@ -376,6 +378,255 @@ int ShiftMovedIndex(int index, int from, int to) {
     if (from < to && index > from && index <= to) return index - 1;
     if (from > to && index >= to && index < from) return index + 1;
     return index;
+}
+
+// --- Keys -------------------------------------------------------------------------------------
+
+namespace {
+
+// The next (or previous) column of a Tab walk, wrapping into the next (previous) row and from
+// the last row to the first non-fixed one.
+TgaCoord TabStep(TgaCoord cell, bool back, const TgaKeyInput& in) {
+    if (back) {
+        if (--cell.X < in.FixedCols) {
+            cell.X = in.ColCount - 1;
+            if (--cell.Y < in.FixedRows) cell.Y = in.RowCount - 1;
+        }
+    } else if (++cell.X >= in.ColCount) {
+        cell.X = in.FixedCols;
+        if (++cell.Y >= in.RowCount) cell.Y = in.FixedRows;
+    }
+    return cell;
+}
+
+}  // namespace
+
+TgaKeyResult GridKeyMove(const TgaKeyInput& in) {
+    TgaKeyResult r;
+    TgaCoord cur = in.Current;
+    TgaCoord top = in.TopLeft;
+    const int rf = in.RightToLeft ? -1 : 1;
+    const int colPage = std::max(1, in.LastFullVisible.X - in.TopLeft.X);
+    const int rowPage = std::max(1, in.LastFullVisible.Y - in.TopLeft.Y);
+    r.MoveAnchor = !in.Shift.Shift;
+    if (in.Shift.Ctrl) {
+        switch (in.Key) {
+            case Qt::Key_PageUp:
+                cur.Y = top.Y;
+                break;
+            case Qt::Key_PageDown:
+                cur.Y = in.LastFullVisible.Y;
+                break;
+            case Qt::Key_Home:
+                cur = {in.FixedCols, in.FixedRows};
+                r.RepaintAll = in.RightToLeft;
+                break;
+            case Qt::Key_End:
+                cur = {in.ColCount - 1, in.RowCount - 1};
+                r.RepaintAll = in.RightToLeft;
+                break;
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+                if (!in.RowSelect) {
+                    const int step = (in.Key == Qt::Key_Left ? -rf : rf) * colPage;
+                    cur.X += step;
+                    top.X += step;
+                }
+                break;
+            case Qt::Key_Up:
+                --top.Y;
+                break;
+            case Qt::Key_Down:
+                ++top.Y;
+                break;
+            default:
+                break;
+        }
+    } else {
+        switch (in.Key) {
+            case Qt::Key_Tab:
+                if (!in.Shift.Alt) {
+                    const bool back = in.Shift.Shift;
+                    const int start = cur.X;
+                    // Columns that are no tab stop are passed over, unless the walk comes
+                    // back to where it started.
+                    do
+                        cur = TabStep(cur, back, in);
+                    while (in.TabStop && !in.TabStop(cur.X) && cur.X != start);
+                    r.MoveAnchor = true;
+                }
+                break;
+            case Qt::Key_PageUp:
+                cur.Y -= rowPage;
+                top.Y -= rowPage;
+                break;
+            case Qt::Key_PageDown:
+                cur.Y += rowPage;
+                top.Y += rowPage;
+                break;
+            case Qt::Key_Home:
+                (in.RowSelect ? cur.Y : cur.X) = in.RowSelect ? in.FixedRows : in.FixedCols;
+                break;
+            case Qt::Key_End:
+                (in.RowSelect ? cur.Y : cur.X) = in.RowSelect ? in.RowCount - 1 : in.ColCount - 1;
+                break;
+            case Qt::Key_Left:
+                (in.RowSelect ? cur.Y : cur.X) -= rf;
+                break;
+            case Qt::Key_Right:
+                (in.RowSelect ? cur.Y : cur.X) += rf;
+                break;
+            case Qt::Key_Up:
+                --cur.Y;
+                break;
+            case Qt::Key_Down:
+                ++cur.Y;
+                break;
+            case Qt::Key_F2:
+                r.EditorMode = true;
+                break;
+            default:
+                break;
+        }
+    }
+    r.TopLeft = {std::clamp(top.X, in.FixedCols, std::max(in.FixedCols, in.MaxTopLeft.X)),
+                 std::clamp(top.Y, in.FixedRows, std::max(in.FixedRows, in.MaxTopLeft.Y))};
+    r.Current = {std::clamp(cur.X, in.FixedCols, std::max(in.FixedCols, in.ColCount - 1)),
+                 std::clamp(cur.Y, in.FixedRows, std::max(in.FixedRows, in.RowCount - 1))};
+    return r;
+}
+
+// --- Mouse timer and line moves ---------------------------------------------------------------
+
+TgaScrollDirections TimerDirections(const TgaAxisLayout& cols, const TgaAxisLayout& rows, int x,
+                                    int y, bool rightToLeft, int clientWidth) {
+    if (rightToLeft) x = clientWidth - 1 - x;
+    TgaScrollDirections d;
+    if (x < cols.FixedBoundary)
+        d |= sdLeft;
+    else if (x > cols.FullVisBoundary)
+        d |= sdRight;
+    if (y < rows.FixedBoundary)
+        d |= sdUp;
+    else if (y > rows.FullVisBoundary)
+        d |= sdDown;
+    return d;
+}
+
+TgaCoord TimerStep(TgaCoord anchor, TgaScrollDirections directions, int fixedCols, int fixedRows,
+                   int colCount, int rowCount) {
+    if (directions.testFlag(sdLeft) && anchor.X > fixedCols) --anchor.X;
+    if (directions.testFlag(sdRight) && anchor.X < colCount - 1) ++anchor.X;
+    if (directions.testFlag(sdUp) && anchor.Y > fixedRows) --anchor.Y;
+    if (directions.testFlag(sdDown) && anchor.Y < rowCount - 1) ++anchor.Y;
+    return anchor;
+}
+
+TgaMoveStep MoveTrackerStep(const TgaAxisLayout& axis, int position, int mouse, int mouseCell) {
+    const bool beforeFixed = mouse < axis.FixedBoundary;
+    // Already where the mouse is, or at an end the mouse is beyond.
+    if (position == mouseCell || (position == axis.FixedCellCount && beforeFixed) ||
+        (position == axis.GridCellCount - 1 && mouse > axis.GridBoundary))
+        return {};
+    TgaMoveStep step;
+    if (beforeFixed) {
+        if (position == axis.FirstGridCell && axis.FirstGridCell > axis.FixedCellCount)
+            step.Scroll = -1;
+        step.Target = TgaMoveStep::FirstScrolling;
+    } else if (mouse >= axis.FullVisBoundary) {
+        if (position == axis.LastFullVisibleCell && position < axis.GridCellCount - 1)
+            step.Scroll = 1;
+        step.Target = TgaMoveStep::LastFullVisible;
+    } else if (mouseCell >= 0) {
+        step.Target = TgaMoveStep::MouseCell;
+    }
+    return step;
+}
+
+int SizingSize(int linePosition, int cellStart) {
+    const int size = linePosition - cellStart;
+    return size > 1 ? size : 0;
+}
+
+// --- Editors ----------------------------------------------------------------------------------
+
+TgaEditorKeyRoute RouteEditorKey(const TgaEditorKeyInput& in) {
+    // A key that moves the caret goes on to the grid once the caret can go no further.
+    const bool wholeOrNone = in.SelLength == 0 || in.SelLength == in.TextLength;
+    const bool plain = !in.Shift.Shift && !in.Shift.Ctrl && !in.Shift.Alt;
+    switch (in.Key) {
+        case Qt::Key_Tab:
+            return in.Shift.Alt ? TgaEditorKeyRoute::Edit : TgaEditorKeyRoute::Grid;
+        case Qt::Key_Escape:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return TgaEditorKeyRoute::Grid;
+        case Qt::Key_End:
+        case Qt::Key_Right:
+            return in.MovesWithEditor &&
+                           (in.Shift.Ctrl || (in.Caret == in.TextLength && wholeOrNone))
+                       ? TgaEditorKeyRoute::Grid
+                       : TgaEditorKeyRoute::Edit;
+        case Qt::Key_Home:
+        case Qt::Key_Left:
+            return in.MovesWithEditor && (in.Shift.Ctrl || (in.Caret == 0 && wholeOrNone))
+                       ? TgaEditorKeyRoute::Grid
+                       : TgaEditorKeyRoute::Edit;
+        case Qt::Key_Insert:
+            if (plain) return TgaEditorKeyRoute::Grid;
+            if (in.Shift.Shift && !in.Shift.Ctrl && !in.Shift.Alt && !in.CanModify)
+                return TgaEditorKeyRoute::Cleared;
+            return TgaEditorKeyRoute::Edit;
+        case Qt::Key_Delete:
+            if (in.Shift.Ctrl) return TgaEditorKeyRoute::Grid;
+            return in.CanModify ? TgaEditorKeyRoute::Edit : TgaEditorKeyRoute::Cleared;
+        default:
+            return TgaEditorKeyRoute::Edit;
+    }
+}
+
+int DropDownHeight(int itemCount, int rows, int itemHeight) {
+    const int shown = rows > 0 && itemCount >= rows ? rows : itemCount;
+    return shown * itemHeight + 4;
+}
+
+int DropDownTop(int editorTop, int editorBottom, int listHeight, int screenBottom) {
+    return editorBottom + listHeight > screenBottom ? editorTop - listHeight : editorBottom;
+}
+
+TgaRect EditButtonRect(int width, int height, int style, bool readOnly, bool rightToLeft,
+                       bool bordered, int buttonWidth) {
+    if (readOnly || style == 0) return {};
+    if (rightToLeft) return {0, 0, buttonWidth, height};
+    if (bordered) {
+        width -= 4;
+        height -= 4;
+    }
+    // The ellipsis button is square.
+    const int buttonExtent = style == 1 ? height : buttonWidth;
+    return {width - buttonExtent, 0, width, height};
+}
+
+int ListSearchKey(TgaListSearch& search, QChar ch, std::int64_t tick, const QStringList& items) {
+    if (ch == u'\b' || ch == QChar(0x1B)) {
+        search.Text.clear();
+        return -1;
+    }
+    if (ch < u' ') return -1;
+    if (tick - search.LastTick > ListSearchPause) search.Text.clear();
+    search.LastTick = tick;
+    if (search.Text.size() < ListSearchMaxLength) search.Text += ch;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].startsWith(search.Text, Qt::CaseInsensitive)) return i;
+    return -1;
+}
+
+int NextPickItem(const QStringList& items, const QString& text) {
+    if (items.isEmpty()) return -1;
+    const auto at = items.indexOf(text);
+    return at < 0 ? 0 : static_cast<int>((at + 1) % items.size());
 }
 
 }  // namespace yb

@@ -6,6 +6,9 @@
 
 #include "platform/win/SysUtils.h"
 
+#include <QFlags>
+#include <QStringList>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -187,4 +190,104 @@ int ScrollDistance(const TgaAxisLayout& axis, int from, int to, int limit);
 // Index of a line after moving line `from` to `to`.
 int ShiftMovedIndex(int index, int from, int to);
 
+// --- Decisions of the interaction, without widgets ---------------------------------------------
+
+// Modifier keys held with a key.
+struct TgaShift {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Alt = false;
+};
+
+// What a key decides from: the grid around the current cell. Keys are the platform's key
+// codes (Qt::Key).
+struct TgaKeyInput {
+    int Key = 0;
+    TgaShift Shift;
+    TgaCoord Current;
+    TgaCoord TopLeft;
+    int ColCount = 0;
+    int RowCount = 0;
+    int FixedCols = 0;
+    int FixedRows = 0;
+    TgaCoord LastFullVisible;  // last fully visible column and row
+    TgaCoord MaxTopLeft;       // largest first scrolling column and row
+    bool RowSelect = false;
+    bool RightToLeft = false;
+    std::function<bool(int)> TabStop;  // whether a column is a tab stop
+};
+
+// What the grid does with a key.
+struct TgaKeyResult {
+    TgaCoord Current;         // clamped into the non-fixed range
+    TgaCoord TopLeft;         // clamped between the fixed counts and the largest first cell
+    bool MoveAnchor = true;   // false: the anchor stays (Shift extends the selection)
+    bool EditorMode = false;  // F2
+    bool RepaintAll = false;  // Ctrl+Home/End under right-to-left reading
+};
+
+TgaKeyResult GridKeyMove(const TgaKeyInput& input);
+
+// Where the mouse timer scrolls while selecting; x and y are client coordinates.
+enum TgaScrollDirection : std::uint8_t { sdLeft = 1, sdRight = 2, sdUp = 4, sdDown = 8 };
+Q_DECLARE_FLAGS(TgaScrollDirections, TgaScrollDirection)
+
+TgaScrollDirections TimerDirections(const TgaAxisLayout& cols, const TgaAxisLayout& rows, int x,
+                                    int y, bool rightToLeft, int clientWidth);
+// The anchor after one timer step in the given directions, within the non-fixed cells.
+TgaCoord TimerStep(TgaCoord anchor, TgaScrollDirections directions, int fixedCols, int fixedRows,
+                   int colCount, int rowCount);
+
+// One step of the line move tracker along an axis; `mouse` is the mouse position along the
+// axis (mirrored for columns under right-to-left reading) and `mouseCell` the cell under it.
+struct TgaMoveStep {
+    enum TTarget { None, MouseCell, FirstScrolling, LastFullVisible };
+    TTarget Target = None;  // None: the position stays and the line is left alone
+    int Scroll = 0;         // cells to scroll first: -1 back, +1 on
+};
+TgaMoveStep MoveTrackerStep(const TgaAxisLayout& axis, int position, int mouse, int mouseCell);
+
+// The size a sizing line leaves: line position less the cell's start; 0 when it is 1 pixel
+// or less (nothing is stored then).
+int SizingSize(int linePosition, int cellStart);
+
+// What the attached text editor does with a key.
+enum class TgaEditorKeyRoute { Edit, Grid, Cleared };
+struct TgaEditorKeyInput {
+    int Key = 0;
+    TgaShift Shift;
+    int Caret = 0;  // character index of the caret
+    int TextLength = 0;
+    int SelLength = 0;  // selected characters
+    bool MovesWithEditor = false;
+    bool CanModify = true;
+};
+TgaEditorKeyRoute RouteEditorKey(const TgaEditorKeyInput& input);
+
+// Height of a drop-down list of `itemCount` items; `rows` 0 shows them all.
+int DropDownHeight(int itemCount, int rows, int itemHeight);
+// Top of a drop-down list placed below the editor, or above it when it would pass the bottom
+// of the screen.
+int DropDownTop(int editorTop, int editorBottom, int listHeight, int screenBottom);
+
+// The button of a list editor inside its widget.
+TgaRect EditButtonRect(int width, int height, int style, bool readOnly, bool rightToLeft,
+                       bool bordered, int buttonWidth);
+
+// Incremental search of a drop-down list: typed text and the tick of the last key.
+struct TgaListSearch {
+    QString Text;
+    std::int64_t LastTick = 0;
+};
+inline constexpr int ListSearchPause = 2000;  // ms after which typing starts a new search
+inline constexpr int ListSearchMaxLength = 32;
+// Adds a typed character and answers the first item starting with the text (-1: none).
+int ListSearchKey(TgaListSearch& search, QChar ch, std::int64_t tick, const QStringList& items);
+
+// The pick-list item after the one equal to `text` (after the last the first; the first when
+// none is equal); -1 without items.
+int NextPickItem(const QStringList& items, const QString& text);
+
 }  // namespace yb
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(yb::TgaScrollDirections)

@@ -1,3 +1,4 @@
+#include "lib/UIclassic/utlEditer.h"
 #include "lib/UIclassic/utlGrids.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,7 @@ public:
     }
 
 protected:
-    std::unique_ptr<QWidget> CreateInplaceEditor() override { return nullptr; }
+    std::unique_ptr<TgaInplaceEdit> CreateInplaceEditor() override { return nullptr; }
     void PaintCell(int column, int row, const QRect& rect, TgaGridDrawState state) override {
         Painted.push_back({column, row, rect, state});
         if (InvalidateWhilePainting) InvalidateGrid();

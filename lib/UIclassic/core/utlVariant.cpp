@@ -666,6 +666,26 @@ void writeText(S& stream, const QString& text) {
     }
 }
 
+// The value of a variant VarType calls a small integer, read where it lies (the variant's
+// conversion costs more than writing it).
+int smallInteger(const QVariant& value) {
+    const void* data = value.constData();
+    switch (value.typeId()) {
+        case QMetaType::Short:
+            return *static_cast<const qint16*>(data);
+        case QMetaType::Int:
+            return *static_cast<const int*>(data);
+        case QMetaType::SChar:
+            return *static_cast<const signed char*>(data);
+        case QMetaType::Char:
+            return *static_cast<const char*>(data);
+        case QMetaType::UChar:
+            return *static_cast<const unsigned char*>(data);
+        default:
+            return static_cast<int>(value.toLongLong());
+    }
+}
+
 template <class S>
 void writeTaggedValue(S& stream, const QVariant& value) {
     switch (VarType(value)) {
@@ -687,15 +707,16 @@ void writeTaggedValue(S& stream, const QVariant& value) {
         case varInteger:
         case varShortInt:
         case varByte:
-            writeCompact(stream, static_cast<int>(value.toLongLong()));
+            writeCompact(stream, smallInteger(value));
             return;
         case varSingle: {
-            const float f = value.toFloat();
+            const float f = *static_cast<const float*>(value.constData());
             writeTagged(stream, tagSingle, &f, 4);
             return;
         }
         case varDouble: {
-            const TExtended80 bytes = DoubleToExtended(value.toDouble());
+            const TExtended80 bytes =
+                DoubleToExtended(*static_cast<const double*>(value.constData()));
             writeTagged(stream, tagExtended, bytes.data(), 10);
             return;
         }
@@ -713,7 +734,7 @@ void writeTaggedValue(S& stream, const QVariant& value) {
             writeWide(stream, static_cast<const WideString*>(value.constData())->Value);
             return;
         case varBoolean:
-            writeTag(stream, value.toBool() ? tagTrue : tagFalse);
+            writeTag(stream, *static_cast<const bool*>(value.constData()) ? tagTrue : tagFalse);
             return;
         case varString:
             writeText(stream, *static_cast<const QString*>(value.constData()));

@@ -103,6 +103,21 @@ TEST(TaggedValues, GoldenVectorsWriteAndReadBack) {
     }
 }
 
+TEST(TaggedValues, EverySmallIntegerKindWritesItsValue) {
+    const std::pair<QVariant, QByteArray> cases[] = {
+        {QVariant::fromValue<qint8>(-5), hex("02FB")},
+        {QVariant::fromValue<char>(-128), hex("0280")},
+        {QVariant::fromValue<quint8>(255), hex("03FF00")},
+        {QVariant::fromValue<qint16>(-300), hex("03D4FE")},
+        {QVariant::fromValue<qint16>(100), hex("0264")},
+        {QVariant(-70000), hex("0490EEFEFF")},
+    };
+    for (const auto& [value, bytes] : cases) {
+        SCOPED_TRACE(value.typeName());
+        EXPECT_EQ(written(value), bytes);
+    }
+}
+
 // The document lists the same vectors: every row of its table is one of them, and each
 // of them is in the table.
 TEST(TaggedValues, DocumentedVectorsAreTheTestedOnes) {

@@ -215,12 +215,17 @@ QByteArray writeTagged() {
 }
 
 // Both readers fill containers that keep their capacity from one run to the next, so
-// that the figures compare the codecs rather than fresh pages of memory.
+// that the figures compare the codecs rather than fresh pages of memory. A value read is
+// swapped into its slot, and the value of the run before leaves with the temporary:
+// moving a returned variant into a container stalls in QVariant's inline move constructor
+// (some 5 ns a value here), and the library's own caller takes the value by reference.
 std::size_t readTagged(const QByteArray& bytes, std::vector<QVariant>& out) {
     TMemoryStream stream(bytes);
-    out.clear();
-    for (int i = 0; i < kCount; ++i)
-        out.push_back(ReadTaggedValue(stream));
+    out.resize(kCount);
+    for (QVariant& slot : out) {
+        QVariant value = ReadTaggedValue(stream);
+        slot.swap(value);
+    }
     return out.size();
 }
 

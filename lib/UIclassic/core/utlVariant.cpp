@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <typeinfo>
 
 namespace yb {
@@ -401,7 +402,7 @@ double ExtendedToDouble(const TExtended80& value) {
 // ---- tagged values
 //
 // The codec is written once for any stream class; a memory stream, the common case, gets
-// its own instance whose reads and writes inline.
+// its own instance: writes inline, and reads parse the stream's bytes in place.
 
 namespace {
 
@@ -435,102 +436,155 @@ enum Tag : std::uint8_t {
     throw EReadError(QStringLiteral("Stream read error"));
 }
 
-template <class S>
-void readExact(S& stream, void* buffer, qint64 count) {
-    if (count != 0 && stream.Read(buffer, count) != count) shortRead();
-}
+// Where the reader takes its bytes from: any stream, field by field through Read.
+class StreamSource {
+public:
+    explicit StreamSource(TStream& stream) : stream_(stream) {}
 
-template <class S>
-void writeExact(S& stream, const void* buffer, qint64 count) {
-    stream.WriteBuffer(buffer, count);
-}
+    template <class T>
+    T take() {
+        T value{};
+        take(&value, sizeof(T));
+        return value;
+    }
+    void take(void* buffer, qint64 count) {
+        if (count != 0 && stream_.Read(buffer, count) != count) shortRead();
+    }
+    qint64 remaining() { return stream_.Remaining(); }
+    QString gbk(qint64 length) {
+        if (length <= 255) {  // a short string: no allocation on the way
+            char bytes[255];
+            take(bytes, length);
+            return fromGbk(QByteArrayView(bytes, length));
+        }
+        QByteArray bytes(length, Qt::Uninitialized);
+        take(bytes.data(), length);
+        return fromGbk(bytes);
+    }
+    QString wide(qint64 count) {
+        QString text(count, Qt::Uninitialized);
+        take(text.data(), count * 2);
+        return text;
+    }
 
-template <class T, class S>
-T readFixed(S& stream) {
-    T value{};
-    readExact(stream, &value, sizeof(T));
-    return value;
-}
+private:
+    TStream& stream_;
+};
+
+// A memory stream's bytes, parsed where they lie: one comparison per field and no call.
+// The stream's position follows when the value is done, and after an error stands where
+// reading field by field would have left it (a short read takes what is left).
+class MemorySource {
+public:
+    explicit MemorySource(TMemoryStream& stream)
+        : stream_(stream),
+          begin_(stream.Memory()),
+          at_(begin_ + (stream.Size() - stream.Remaining())),
+          end_(begin_ + stream.Size()) {}
+    MemorySource(const MemorySource&) = delete;
+    MemorySource& operator=(const MemorySource&) = delete;
+    ~MemorySource() { stream_.Seek(at_ - begin_, TSeekOrigin::soBeginning); }
+
+    template <class T>
+    T take() {
+        T value;
+        std::memcpy(&value, advance(sizeof(T)), sizeof(T));
+        return value;
+    }
+    qint64 remaining() const { return end_ - at_; }
+    QString gbk(qint64 length) {
+        const char* bytes = advance(length);
+        return fromGbk(QByteArrayView(bytes, length));
+    }
+    QString wide(qint64 count) {
+        const char* units = advance(count * 2);
+        QString text(count, Qt::Uninitialized);
+        if (count != 0) std::memcpy(text.data(), units, static_cast<std::size_t>(count) * 2);
+        return text;
+    }
+
+private:
+    const char* advance(qint64 count) {
+        if (count > end_ - at_) {
+            at_ = end_;
+            shortRead();
+        }
+        const char* bytes = at_;
+        at_ += count;
+        return bytes;
+    }
+
+    TMemoryStream& stream_;
+    const char* begin_;
+    const char* at_;
+    const char* end_;
+};
 
 // A length read from the stream, checked against what the stream still holds.
-template <class S>
-qint64 checkedLength(S& stream, qint32 count, int unitSize) {
-    if (count < 0 || static_cast<qint64>(count) * unitSize > stream.Remaining()) shortRead();
+template <class Source>
+qint64 checkedLength(Source& source, qint32 count, int unitSize) {
+    if (count < 0 || static_cast<qint64>(count) * unitSize > source.remaining()) shortRead();
     return count;
 }
 
-template <class S>
-QString readGbk(S& stream, qint32 length) {
-    const qint64 n = checkedLength(stream, length, 1);
-    QByteArray bytes(n, Qt::Uninitialized);
-    readExact(stream, bytes.data(), n);
-    return fromGbk(bytes);
-}
-
-template <class S>
-QString readWide(S& stream) {
-    const auto count = checkedLength(stream, readFixed<qint32>(stream), 2);
-    QString text(count, Qt::Uninitialized);
-    readExact(stream, text.data(), count * 2);
-    return text;
-}
-
-template <class S>
-int readCompact(S& stream) {
-    switch (readFixed<std::uint8_t>(stream)) {
+template <class Source>
+int readCompact(Source& source) {
+    switch (source.template take<std::uint8_t>()) {
         case tagInt8:
-            return readFixed<qint8>(stream);
+            return source.template take<qint8>();
         case tagInt16:
-            return readFixed<qint16>(stream);
+            return source.template take<qint16>();
         case tagInt32:
-            return readFixed<qint32>(stream);
+            return source.template take<qint32>();
         default:
             inputError();
     }
 }
 
-template <class S>
-QVariant readTagged(S& stream, int depth);
+// A variant holding the value moved in: the copying constructors would add and drop a
+// reference per text.
+template <class T>
+QVariant adopted(T&& value) {
+    static_assert(!std::is_reference_v<T>, "a value to move from");
+    QVariant result(QMetaType::fromType<T>());
+    *static_cast<T*>(result.data()) = std::move(value);
+    return result;
+}
 
-template <class S>
-QVariant readList(S& stream, int depth) {
+template <class Source>
+QVariant readTagged(Source& source, int depth);
+
+template <class Source>
+QVariant readList(Source& source, int depth) {
     if (depth >= MaxTaggedArrayDepth) inputError();
-    const int count = readCompact(stream);
-    if (count < 0 || count > stream.Remaining()) inputError();
+    const int count = readCompact(source);
+    if (count < 0 || count > source.remaining()) inputError();
     QVariantList items;
     items.reserve(count);
     for (int i = 0; i < count; ++i)
-        items.append(readTagged(stream, depth + 1));
-    return items;
+        items.append(readTagged(source, depth + 1));
+    return adopted(std::move(items));
 }
 
-template <class S>
-QVariant readTagged(S& stream, int depth) {
-    switch (readFixed<std::uint8_t>(stream)) {
+template <class Source>
+QVariant readTagged(Source& source, int depth) {
+    switch (source.template take<std::uint8_t>()) {
         case tagNull:
             return VarNull();
         case tagList:
-            return readList(stream, depth);
+            return readList(source, depth);
         case tagInt8:
-            return QVariant::fromValue(readFixed<qint8>(stream));
+            return QVariant::fromValue(source.template take<qint8>());
         case tagInt16:
-            return QVariant::fromValue(readFixed<qint16>(stream));
+            return QVariant::fromValue(source.template take<qint16>());
         case tagInt32:
-            return QVariant(readFixed<qint32>(stream));
-        case tagExtended: {
-            TExtended80 bytes{};
-            readExact(stream, bytes.data(), 10);
-            return ExtendedToDouble(bytes);
-        }
-        case tagString: {
-            // At most 255 bytes: no allocation on the way.
-            const auto length = readFixed<std::uint8_t>(stream);
-            char bytes[255];
-            readExact(stream, bytes, length);
-            return QVariant(fromGbk(QByteArrayView(bytes, length)));
-        }
+            return QVariant(source.template take<qint32>());
+        case tagExtended:
+            return ExtendedToDouble(source.template take<TExtended80>());
+        case tagString:
+            return adopted(source.gbk(source.template take<std::uint8_t>()));
         case tagLongString:
-            return QVariant(readGbk(stream, readFixed<qint32>(stream)));
+            return adopted(source.gbk(checkedLength(source, source.template take<qint32>(), 1)));
         case tagFalse:
             return false;
         case tagTrue:
@@ -538,16 +592,23 @@ QVariant readTagged(S& stream, int depth) {
         case tagEmpty:
             return {};
         case tagSingle:
-            return QVariant(readFixed<float>(stream));
+            return QVariant(source.template take<float>());
         case tagCurrency:
-            return QVariant::fromValue(TCurrency{readFixed<qint64>(stream)});
+            return QVariant::fromValue(TCurrency{source.template take<qint64>()});
         case tagDate:
-            return QVariant::fromValue(TDateTime(readFixed<double>(stream)));
-        case tagWideString:
-            return QVariant::fromValue(WideString{readWide(stream)});
+            return QVariant::fromValue(TDateTime(source.template take<double>()));
+        case tagWideString: {
+            const qint64 count = checkedLength(source, source.template take<qint32>(), 2);
+            return adopted(WideString{source.wide(count)});
+        }
         default:
             inputError();
     }
+}
+
+template <class S>
+void writeExact(S& stream, const void* buffer, qint64 count) {
+    stream.WriteBuffer(buffer, count);
 }
 
 template <class S>
@@ -605,6 +666,26 @@ void writeText(S& stream, const QString& text) {
     }
 }
 
+// The value of a variant VarType calls a small integer, read where it lies (the variant's
+// conversion costs more than writing it).
+int smallInteger(const QVariant& value) {
+    const void* data = value.constData();
+    switch (value.typeId()) {
+        case QMetaType::Short:
+            return *static_cast<const qint16*>(data);
+        case QMetaType::Int:
+            return *static_cast<const int*>(data);
+        case QMetaType::SChar:
+            return *static_cast<const signed char*>(data);
+        case QMetaType::Char:
+            return *static_cast<const char*>(data);
+        case QMetaType::UChar:
+            return *static_cast<const unsigned char*>(data);
+        default:
+            return static_cast<int>(value.toLongLong());
+    }
+}
+
 template <class S>
 void writeTaggedValue(S& stream, const QVariant& value) {
     switch (VarType(value)) {
@@ -626,15 +707,16 @@ void writeTaggedValue(S& stream, const QVariant& value) {
         case varInteger:
         case varShortInt:
         case varByte:
-            writeCompact(stream, static_cast<int>(value.toLongLong()));
+            writeCompact(stream, smallInteger(value));
             return;
         case varSingle: {
-            const float f = value.toFloat();
+            const float f = *static_cast<const float*>(value.constData());
             writeTagged(stream, tagSingle, &f, 4);
             return;
         }
         case varDouble: {
-            const TExtended80 bytes = DoubleToExtended(value.toDouble());
+            const TExtended80 bytes =
+                DoubleToExtended(*static_cast<const double*>(value.constData()));
             writeTagged(stream, tagExtended, bytes.data(), 10);
             return;
         }
@@ -652,7 +734,7 @@ void writeTaggedValue(S& stream, const QVariant& value) {
             writeWide(stream, static_cast<const WideString*>(value.constData())->Value);
             return;
         case varBoolean:
-            writeTag(stream, value.toBool() ? tagTrue : tagFalse);
+            writeTag(stream, *static_cast<const bool*>(value.constData()) ? tagTrue : tagFalse);
             return;
         case varString:
             writeText(stream, *static_cast<const QString*>(value.constData()));
@@ -677,9 +759,8 @@ TMemoryStream* memoryStream(TStream& stream) {
 }  // namespace
 
 double ReadExtended(TStream& stream) {
-    TExtended80 bytes{};
-    readExact(stream, bytes.data(), 10);
-    return ExtendedToDouble(bytes);
+    StreamSource source(stream);
+    return ExtendedToDouble(source.take<TExtended80>());
 }
 
 void WriteExtended(TStream& stream, double value) {
@@ -688,7 +769,8 @@ void WriteExtended(TStream& stream, double value) {
 }
 
 int ReadCompactInteger(TStream& stream) {
-    return readCompact(stream);
+    StreamSource source(stream);
+    return readCompact(source);
 }
 
 void WriteCompactInteger(TStream& stream, int value) {
@@ -696,8 +778,13 @@ void WriteCompactInteger(TStream& stream, int value) {
 }
 
 QVariant ReadTaggedValue(TStream& stream) {
-    if (TMemoryStream* memory = memoryStream(stream)) return readTagged(*memory, 0);
-    return readTagged(stream, 0);
+    // At or past its end a memory stream reads like any other: a short read, in place.
+    if (TMemoryStream* memory = memoryStream(stream); memory && memory->Remaining() > 0) {
+        MemorySource source(*memory);
+        return readTagged(source, 0);
+    }
+    StreamSource source(stream);
+    return readTagged(source, 0);
 }
 
 void WriteTaggedValue(TStream& stream, const QVariant& value) {
@@ -709,7 +796,8 @@ void WriteTaggedValue(TStream& stream, const QVariant& value) {
 }
 
 QString ReadString(TStream& stream) {
-    return readGbk(stream, readFixed<qint32>(stream));
+    StreamSource source(stream);
+    return source.gbk(checkedLength(source, source.take<qint32>(), 1));
 }
 
 void WriteString(TStream& stream, const QString& text) {
@@ -719,7 +807,8 @@ void WriteString(TStream& stream, const QString& text) {
 }
 
 QString ReadWideString(TStream& stream) {
-    return readWide(stream);
+    StreamSource source(stream);
+    return source.wide(checkedLength(source, source.take<qint32>(), 2));
 }
 
 void WriteWideString(TStream& stream, const QString& text) {

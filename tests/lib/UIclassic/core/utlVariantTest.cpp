@@ -11,6 +11,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +101,21 @@ TEST(TaggedValues, GoldenVectorsWriteAndReadBack) {
     }
 }
 
+TEST(TaggedValues, EverySmallIntegerKindWritesItsValue) {
+    const std::pair<QVariant, QByteArray> cases[] = {
+        {QVariant::fromValue<qint8>(-5), hex("02FB")},
+        {QVariant::fromValue<char>(-128), hex("0280")},
+        {QVariant::fromValue<quint8>(255), hex("03FF00")},
+        {QVariant::fromValue<qint16>(-300), hex("03D4FE")},
+        {QVariant::fromValue<qint16>(100), hex("0264")},
+        {QVariant(-70000), hex("0490EEFEFF")},
+    };
+    for (const auto& [value, bytes] : cases) {
+        SCOPED_TRACE(value.typeName());
+        EXPECT_EQ(written(value), bytes);
+    }
+}
+
 // The document lists the same vectors: every row of its table is one of them, and each
 // of them is in the table.
 TEST(TaggedValues, DocumentedVectorsAreTheTestedOnes) {
@@ -112,14 +130,15 @@ TEST(TaggedValues, DocumentedVectorsAreTheTestedOnes) {
     EXPECT_EQ(test::DocumentedVectors(u"tagged-values.md"_s), tested);
 }
 
-TEST(TaggedValues, BadInputRaisesBeforeAllocating) {
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        QString message;
-    };
+struct BadInput {
+    const char* name;
+    QByteArray bytes;
+    QString message;
+};
+
+std::vector<BadInput> badInputs() {
     const QString streamRead = u"Stream read error"_s;
-    const Case cases[] = {
+    return {
         {"unknown tag 07", hex("07"), SReadError},
         {"unknown tag 0A", hex("0A"), SReadError},
         {"unknown tag 13", hex("13"), SReadError},
@@ -134,7 +153,10 @@ TEST(TaggedValues, BadInputRaisesBeforeAllocating) {
         {"negative wide string", hex("12FEFFFFFF"), streamRead},
         {"wide string beyond the bytes", hex("120300000041004200"), streamRead},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(TaggedValues, BadInputRaisesBeforeAllocating) {
+    for (const BadInput& c : badInputs()) {
         SCOPED_TRACE(c.name);
         TMemoryStream stream(c.bytes);
         try {
@@ -142,6 +164,65 @@ TEST(TaggedValues, BadInputRaisesBeforeAllocating) {
             ADD_FAILURE() << "no error";
         } catch (const EReadError& e) {
             EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+// Not a memory stream: read field by field through Read.
+class PlainStream final : public TStream {
+public:
+    explicit PlainStream(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    qint64 Read(void* buffer, qint64 count) override { return bytes_.Read(buffer, count); }
+    qint64 Write(const void* buffer, qint64 count) override { return bytes_.Write(buffer, count); }
+    qint64 Seek(qint64 offset, TSeekOrigin origin) override { return bytes_.Seek(offset, origin); }
+    qint64 Size() override { return bytes_.Size(); }
+
+private:
+    TMemoryStream bytes_;
+};
+
+// What one read gives: the value or the error, and where the stream stands after it.
+struct ReadOutcome {
+    QVariant value;
+    QString error;
+    qint64 position = 0;
+};
+
+ReadOutcome readAt(TStream& stream, qint64 position) {
+    ReadOutcome outcome;
+    stream.SetPosition(position);
+    try {
+        outcome.value = ReadTaggedValue(stream);
+    } catch (const EReadError& e) {
+        outcome.error = e.Message();
+    }
+    outcome.position = stream.Position();
+    return outcome;
+}
+
+// A memory stream is parsed in place; the result, the error and the position after either
+// must be those of reading field by field.
+TEST(TaggedValues, MemoryStreamReadsAsAnyStream) {
+    const QByteArray lead = hex("0D0D");  // two values before the one under test
+    std::vector<std::pair<std::string, QByteArray>> inputs;
+    for (const Golden& g : goldenVectors())
+        inputs.emplace_back(g.name, g.bytes);
+    for (const BadInput& b : badInputs())
+        inputs.emplace_back(b.name, b.bytes);
+    inputs.emplace_back("two values in a row", hex("0205 0604D6D0CEC4"));
+    inputs.emplace_back("empty strings", hex("0600 0C00000000 1200000000"));
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        TMemoryStream memory(lead + bytes);
+        PlainStream plain(lead + bytes);
+        for (qint64 at : {qint64(2), lead.size() + bytes.size(), lead.size() + bytes.size() + 3}) {
+            SCOPED_TRACE(at);
+            const ReadOutcome fast = readAt(memory, at);
+            const ReadOutcome slow = readAt(plain, at);
+            EXPECT_EQ(fast.error, slow.error);
+            EXPECT_EQ(fast.position, slow.position);
+            EXPECT_EQ(fast.value, slow.value);
+            EXPECT_EQ(fast.value.isNull(), slow.value.isNull());
         }
     }
 }

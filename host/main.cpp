@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     window.show();
 
     yb::THostScript script(steps, parser.isSet(closeBoxes), &say);
+    script.SetHostWindow(&window);
     if (smsItem) script.SetMenu(window.menuBar()->actions().last()->menu());
 
     QTimer::singleShot(0, &window, [&] {

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -18,12 +20,13 @@ namespace {
 
 constexpr int kTickMs = 50;
 
-QAction* findMenuAction(QMenu* menu, const QStringList& path) {
-    if (!menu || path.isEmpty()) return nullptr;
-    for (QAction* action : menu->actions()) {
+// The item at the end of the caption path, searched from a menu's or a menu bar's items.
+QAction* findAction(const QList<QAction*>& actions, const QStringList& path) {
+    if (path.isEmpty()) return nullptr;
+    for (QAction* action : actions) {
         if (action->text() != path.front()) continue;
         if (path.size() == 1) return action;
-        return findMenuAction(action->menu(), path.mid(1));
+        return action->menu() ? findAction(action->menu()->actions(), path.mid(1)) : nullptr;
     }
     return nullptr;
 }
@@ -93,12 +96,27 @@ void THostScript::tick() {
     }
 }
 
+// A visible main window that is not the host's.
+QWidget* THostScript::pluginMainWindow() const {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != hostWindow_ && window->isVisible() && qobject_cast<QMainWindow*>(window))
+            return window;
+    return nullptr;
+}
+
 // Clicks run after this tick returns, since they may open a dialog with its own loop.
 bool THostScript::apply(const THostScriptStep& step, QWidget* modal) {
+    if (!modal && step.Kind != THostScriptStep::TKind::Menu) modal = pluginMainWindow();
     switch (step.Kind) {
         case THostScriptStep::TKind::Menu: {
             if (modal) return false;
-            QAction* action = findMenuAction(menu_, step.Target.split(u'/'));
+            const QStringList path = step.Target.split(u'/');
+            QAction* action = nullptr;
+            if (menu_) {
+                action = findAction(menu_->actions(), path);
+            } else if (auto* main = qobject_cast<QMainWindow*>(pluginMainWindow())) {
+                action = findAction(main->menuBar()->actions(), path);
+            }
             if (!action) return false;
             QTimer::singleShot(0, action, [action] { action->trigger(); });
             return true;

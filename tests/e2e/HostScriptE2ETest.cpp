@@ -57,7 +57,8 @@ TEST_F(HostScriptE2E, MessengerModeSignsInThroughTheHost) {
         RunHost({QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--step"),
                  QStringLiteral("fill:cmbMobile=13800138000"), QStringLiteral("--step"),
                  QStringLiteral("fill:edtPassword=demo123"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnLogin")});
+                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+                 QStringLiteral("menu:帐号/退出")});
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("YBShowMainForm=1")));
     EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())

@@ -3,6 +3,7 @@
 
 #include "client/ybClient.h"
 
+#include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/messaging/ybSmsLog.h"
@@ -81,6 +82,7 @@ void WireWindows(TybWindows& windows) {
     // window opens (SmsPickers()), as its module lands.
     windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, {}, true, {}); };
     windows.RunAloneMainForm = &RunAloneMainForm;
+    windows.ShowBroadcastManager = &ShowBroadcastManager;
     windows.ShowSmsSendFormTo = &ShowSmsSendForm;
     windows.ShowSmsGroupSendForm = &ShowSmsGroupSendForm;
     windows.SaveSmsLog = [] { SaveSmsLog(GetSmsLog()); };

@@ -301,9 +301,9 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
     EXPECT_EQ(Windows().Wired(),
-              (QStringList{"ShowSmsSendForm", "RunAloneMainForm", "ShowSmsSendFormTo",
-                           "ShowSmsGroupSendForm", "SaveSmsLog", "SelectContactors",
-                           "CreateBroadcastPoller"}));
+              (QStringList{"ShowSmsSendForm", "ShowBroadcastManager", "RunAloneMainForm",
+                           "ShowSmsSendFormTo", "ShowSmsGroupSendForm", "SaveSmsLog",
+                           "SelectContactors", "CreateBroadcastPoller"}));
 }
 
 // The pickers the send window opens, wired so far.

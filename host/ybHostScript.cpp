@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -78,6 +81,8 @@ void THostScript::OnFinished(std::function<void(bool)> done, int patienceMs) {
 
 void THostScript::tick() {
     QWidget* modal = QApplication::activeModalWidget();
+    // Steps wait until the windows they act on are pictured.
+    if (!screenshotFolder_.isEmpty() && takeScreenshots(modal)) return;
     if (!steps_.isEmpty() && apply(steps_.front(), modal)) {
         steps_.removeFirst();
         waitedMs_ = 0;
@@ -94,6 +99,28 @@ void THostScript::tick() {
         print_(QStringLiteral("script: step not taken: %1").arg(steps_.value(0).Target));
         std::exchange(done_, nullptr)(false);
     }
+}
+
+// A window is pictured on the tick after it was first seen, once its layout has settled.
+bool THostScript::takeScreenshots(QWidget* modal) {
+    bool pending = false;
+    for (QWidget* window : {modal, pluginMainWindow()}) {
+        if (!window || !window->isVisible()) continue;
+        QString name = window->objectName();
+        if (name.isEmpty()) name = QString::fromLatin1(window->metaObject()->className());
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")));
+        if (name.isEmpty() || pictured_.contains(name)) continue;
+        if (!window->property("ybSeenOnce").toBool()) {
+            window->setProperty("ybSeenOnce", true);
+            pending = true;
+            continue;
+        }
+        pictured_.insert(name);
+        const QString file = QDir(screenshotFolder_).filePath(name + QStringLiteral(".png"));
+        if (window->grab().save(file))
+            print_(QStringLiteral("screenshot: %1").arg(file));
+    }
+    return pending;
 }
 
 // A visible main window that is not the host's.

@@ -12,6 +12,7 @@
 // Boxes and dialogs that no pending step acts on are printed and dismissed when asked to.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -45,6 +46,9 @@ public:
     void SetMenu(QMenu* menu) { menu_ = menu; }
     // The host's own window, which is never the plug-in's main window.
     void SetHostWindow(QWidget* window) { hostWindow_ = window; }
+    // Saves a picture of each window and dialog of the plug-in, once, when it is first met:
+    // <folder>/<objectName>.png.
+    void SetScreenshotFolder(const QString& folder) { screenshotFolder_ = folder; }
     // Calls `done` (once) when every step has been taken and no dialog is open, or with
     // false when a step could not be taken within `patienceMs`.
     void OnFinished(std::function<void(bool)> done, int patienceMs);
@@ -53,6 +57,8 @@ private:
     void tick();
     bool apply(const THostScriptStep& step, QWidget* modal);
     QWidget* pluginMainWindow() const;
+    // True while a window waits for its picture.
+    bool takeScreenshots(QWidget* modal);
     void dismiss(QWidget* modal);
 
     QList<THostScriptStep> steps_;
@@ -60,6 +66,8 @@ private:
     Printer print_;
     QMenu* menu_ = nullptr;
     QWidget* hostWindow_ = nullptr;
+    QString screenshotFolder_;
+    QSet<QString> pictured_;
     std::function<void(bool)> done_;
     int patienceMs_ = 0;
     int waitedMs_ = 0;

@@ -7,14 +7,14 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QPixmap>
-#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 namespace yb {
@@ -117,8 +117,7 @@ bool THostScript::takeScreenshots(QWidget* modal) {
         }
         pictured_.insert(name);
         const QString file = QDir(screenshotFolder_).filePath(name + QStringLiteral(".png"));
-        if (window->grab().save(file))
-            print_(QStringLiteral("screenshot: %1").arg(file));
+        if (window->grab().save(file)) print_(QStringLiteral("screenshot: %1").arg(file));
     }
     return pending;
 }

@@ -443,7 +443,8 @@ TfrmSmsAloneMainForm::TfrmSmsAloneMainForm(QWidget* parent)
 }
 
 TfrmSmsAloneMainForm::~TfrmSmsAloneMainForm() {
-    if (!closed_) RunGuarded([this] { FormClose(); });
+    // A window that goes without closing leaves the shared tray icon as well.
+    if (!closed_) releaseTrayIcon();
 }
 
 void TfrmSmsAloneMainForm::buildMenu() {

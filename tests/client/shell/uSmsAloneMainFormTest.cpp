@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -444,6 +445,76 @@ TEST_F(MessengerTest, OperatorMenusHideTheAdministratorsItems) {
     EXPECT_TRUE(form.findChild<QWidget*>(QStringLiteral("btnBroadcast"))->isHidden());
     form.MenuAction(QStringLiteral("N2"))->trigger();
     EXPECT_EQ(opened, QStringList{"ShowOperChangePasswordForm"});
+}
+
+TEST_F(MessengerTest, MenuItemsAndSpeedButtonsOpenTheirWindows) {
+    SeedAddressBook();
+    QStringList opened;
+    bool pendingRan = false;
+    const auto mark = [&](const char* name) {
+        opened << QString::fromLatin1(name) + (pendingRan ? "" : "(before events)");
+    };
+    const auto note = [&](const char* name) { return [&mark, name] { mark(name); }; };
+    TybWindows& w = Windows();
+    w.ShowChangePasswordForm = note("ShowChangePasswordForm");
+    w.ShowPayApplyForm = note("ShowPayApplyForm");
+    w.ShowOperatorManager = note("ShowOperatorManager");
+    w.ShowOperRemainingForm = note("ShowOperRemainingForm");
+    w.ShowBalanceQuery = note("ShowBalanceQuery");
+    w.ShowFeeBill = note("ShowFeeBill");
+    w.ShowContactorGroupManager = note("ShowContactorGroupManager");
+    w.ShowSmsSendForm = note("ShowSmsSendForm");
+    w.ShowTemplateManager = note("ShowTemplateManager");
+    w.ShowSignManager = note("ShowSignManager");
+    w.ShowBroadcastManager = note("ShowBroadcastManager");
+    w.ShowSmsInvestigate = note("ShowSmsInvestigate");
+    w.ShowSmsChildAccount = note("ShowSmsChildAccount");
+    w.ShowImportExportWizard = [&] {
+        mark("ShowImportExportWizard");
+        return false;
+    };
+    // The address book changes inside its window; the tree follows.
+    w.ShowContactorManager = [&] {
+        mark("ShowContactorManager");
+        SeedContact(oper_, QStringLiteral("新来的"), QStringLiteral("13912340000"),
+                    QStringLiteral("客户"));
+    };
+    TfrmSmsAloneMainForm form;
+    const std::pair<const char*, const char*> cases[] = {
+        {"N2", "ShowChangePasswordForm"},
+        {"miPayApply", "ShowPayApplyForm"},
+        {"miOperator", "ShowOperatorManager"},
+        {"N5", "ShowOperRemainingForm"},
+        {"miBalanceQuery", "ShowBalanceQuery"},
+        {"miAccFeeBill", "ShowFeeBill"},
+        {"N13", "ShowContactorGroupManager"},
+        {"miImportExport", "ShowImportExportWizard"},
+        {"N15", "ShowSmsSendForm"},
+        {"N16", "ShowTemplateManager"},
+        {"N17", "ShowSignManager"},
+        {"miBroadcast", "ShowBroadcastManager"},
+        {"miInvestigate", "ShowSmsInvestigate"},
+        {"miChildAccount", "ShowSmsChildAccount"},
+        {"btnBroadcast", "ShowBroadcastManager"},
+        {"miContactor", "ShowContactorManager"},
+    };
+    for (const auto& [name, window] : cases) {
+        opened.clear();
+        pendingRan = false;
+        // An event waiting before the click: the "短信应用" items let it run first.
+        QTimer::singleShot(0, &form, [&] { pendingRan = true; });
+        if (QAction* action = form.MenuAction(QString::fromLatin1(name)))
+            action->trigger();
+        else
+            Click(form, name);
+        const bool processesFirst =
+            QByteArray(name).contains("Broadcast") || QByteArray(name).contains("Investigate");
+        EXPECT_EQ(opened, QStringList{QString::fromLatin1(window) +
+                                      (processesFirst ? "" : "(before events)")})
+            << name;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(TopTexts(*form.ContactTree).front(), "客户 (0/4)");
 }
 
 TEST_F(MessengerTest, ClearingTheHistoryAsksThenEmptiesOnlyTheOperatorsLogs) {

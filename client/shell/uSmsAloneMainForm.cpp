@@ -196,7 +196,7 @@ QIcon drawIcon(const std::function<void(QPainter&)>& paint) {
     painter.setRenderHint(QPainter::Antialiasing);
     paint(painter);
     painter.end();
-    return QIcon(pixmap);
+    return {pixmap};
 }
 
 // The check marks: unchecked, checked, partly checked, and the SMS groups' mark.

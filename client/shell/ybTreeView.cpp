@@ -208,7 +208,7 @@ QIcon TybTreeView::RowIcon(int imageIndex, int stateIndex) {
             painter.drawPixmap(kImageSize + kImageGap, 0,
                                stateImages_.at(stateIndex).pixmap(kImageSize, kImageSize));
     }
-    const QIcon icon(row);
+    QIcon icon(row);
     rowIcons_.insert(key, icon);
     return icon;
 }

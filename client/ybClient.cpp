@@ -3,7 +3,11 @@
 
 #include "client/ybClient.h"
 
+#include "client/messaging/uSMSBroadcast.h"
+#include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsSend.h"
+#include "client/messaging/ybSmsLog.h"
+#include "client/shell/uSmsAloneMainForm.h"
 #include "client/shell/ybAppServer.h"
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/Application.h"
@@ -77,6 +81,23 @@ void WireWindows(TybWindows& windows) {
     // One line per window that the command layer opens, and per picker that the send
     // window opens (SmsPickers()), as its module lands.
     windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, {}, true, {}); };
+    windows.RunAloneMainForm = &RunAloneMainForm;
+    windows.ShowBroadcastManager = &ShowBroadcastManager;
+    windows.ShowSmsSendFormTo = &ShowSmsSendForm;
+    windows.ShowSmsGroupSendForm = &ShowSmsGroupSendForm;
+    windows.SaveSmsLog = [] { SaveSmsLog(GetSmsLog()); };
+    windows.SelectContactors = [](int groupId, bool erpAllowed, int mode, QStringList& names,
+                                  QStringList& mobiles) {
+        const auto& pick = SmsPickers().SelectContactors;
+        TSmsRec2 recs;
+        if (!pick || !pick(recs, groupId, erpAllowed, mode)) return false;
+        for (const TSmsRec& rec : recs.Items) {
+            names.append(rec.Name);
+            mobiles.append(rec.Mobile);
+        }
+        return true;
+    };
+    windows.CreateBroadcastPoller = &CreateMessengerBroadcasts;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QLabel>
 #include <QLibrary>
 #include <QMainWindow>
@@ -81,8 +82,12 @@ int main(int argc, char** argv) {
                                                  "cell:<grid>@<col>,<row>=<text>, press:<name> or "
                                                  "menu:<caption>[/<caption>]."),
                                   QStringLiteral("step"));
+    const QCommandLineOption screenshots(
+        QStringLiteral("screenshots"),
+        QStringLiteral("Save each window and dialog of the plug-in as <folder>/<name>.png."),
+        QStringLiteral("folder"));
     parser.addOptions({mode, init1, init2, init3, host, erpInfo, erpUser, erpPassword, quit,
-                       closeBoxes, dumpMenu, step});
+                       closeBoxes, dumpMenu, step, screenshots});
     parser.process(app);
 
     QList<yb::THostScriptStep> steps;
@@ -127,6 +132,15 @@ int main(int argc, char** argv) {
     window.show();
 
     yb::THostScript script(steps, parser.isSet(closeBoxes), &say);
+    script.SetHostWindow(&window);
+    if (parser.isSet(screenshots)) {
+        const QString folder = parser.value(screenshots);
+        if (!QDir().mkpath(folder)) {
+            std::fprintf(stderr, "ybhost: can't create %s\n", qPrintable(folder));
+            return 2;
+        }
+        script.SetScreenshotFolder(folder);
+    }
     if (smsItem) script.SetMenu(window.menuBar()->actions().last()->menu());
 
     QTimer::singleShot(0, &window, [&] {

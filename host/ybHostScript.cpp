@@ -6,10 +6,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 namespace yb {
@@ -18,12 +23,13 @@ namespace {
 
 constexpr int kTickMs = 50;
 
-QAction* findMenuAction(QMenu* menu, const QStringList& path) {
-    if (!menu || path.isEmpty()) return nullptr;
-    for (QAction* action : menu->actions()) {
+// The item at the end of the caption path, searched from a menu's or a menu bar's items.
+QAction* findAction(const QList<QAction*>& actions, const QStringList& path) {
+    if (path.isEmpty()) return nullptr;
+    for (QAction* action : actions) {
         if (action->text() != path.front()) continue;
         if (path.size() == 1) return action;
-        return findMenuAction(action->menu(), path.mid(1));
+        return action->menu() ? findAction(action->menu()->actions(), path.mid(1)) : nullptr;
     }
     return nullptr;
 }
@@ -75,6 +81,8 @@ void THostScript::OnFinished(std::function<void(bool)> done, int patienceMs) {
 
 void THostScript::tick() {
     QWidget* modal = QApplication::activeModalWidget();
+    // Steps wait until the windows they act on are pictured.
+    if (!screenshotFolder_.isEmpty() && takeScreenshots(modal)) return;
     if (!steps_.isEmpty() && apply(steps_.front(), modal)) {
         steps_.removeFirst();
         waitedMs_ = 0;
@@ -93,12 +101,48 @@ void THostScript::tick() {
     }
 }
 
+// A window is pictured on the tick after it was first seen, once its layout has settled.
+bool THostScript::takeScreenshots(QWidget* modal) {
+    bool pending = false;
+    for (QWidget* window : {modal, pluginMainWindow()}) {
+        if (!window || !window->isVisible()) continue;
+        QString name = window->objectName();
+        if (name.isEmpty()) name = QString::fromLatin1(window->metaObject()->className());
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")));
+        if (name.isEmpty() || pictured_.contains(name)) continue;
+        if (!window->property("ybSeenOnce").toBool()) {
+            window->setProperty("ybSeenOnce", true);
+            pending = true;
+            continue;
+        }
+        pictured_.insert(name);
+        const QString file = QDir(screenshotFolder_).filePath(name + QStringLiteral(".png"));
+        if (window->grab().save(file)) print_(QStringLiteral("screenshot: %1").arg(file));
+    }
+    return pending;
+}
+
+// A visible main window that is not the host's.
+QWidget* THostScript::pluginMainWindow() const {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != hostWindow_ && window->isVisible() && qobject_cast<QMainWindow*>(window))
+            return window;
+    return nullptr;
+}
+
 // Clicks run after this tick returns, since they may open a dialog with its own loop.
 bool THostScript::apply(const THostScriptStep& step, QWidget* modal) {
+    if (!modal && step.Kind != THostScriptStep::TKind::Menu) modal = pluginMainWindow();
     switch (step.Kind) {
         case THostScriptStep::TKind::Menu: {
             if (modal) return false;
-            QAction* action = findMenuAction(menu_, step.Target.split(u'/'));
+            const QStringList path = step.Target.split(u'/');
+            QAction* action = nullptr;
+            if (menu_) {
+                action = findAction(menu_->actions(), path);
+            } else if (auto* main = qobject_cast<QMainWindow*>(pluginMainWindow())) {
+                action = findAction(main->menuBar()->actions(), path);
+            }
             if (!action) return false;
             QTimer::singleShot(0, action, [action] { action->trigger(); });
             return true;

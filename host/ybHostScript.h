@@ -3,13 +3,16 @@
 // Scripted input for unattended runs of the host: the steps act on the plug-in's dialogs and
 // on the docked menu in the order given, as a person would.
 //   fill:<objectName>=<text>   types into a line edit, combo box or memo of the open dialog
+//                              (with none open: of the plug-in's main window)
 //   cell:<grid>@<col>,<row>=<text>  puts the text into a cell of a string grid of the open
 //                              dialog (row 0 is the grid's title row, so rows count from 1)
-//   press:<objectName>         clicks a button of the open dialog
-//   menu:<caption>[/<caption>] clicks a docked menu item (only while no dialog is open)
+//   press:<objectName>         clicks a button of the open dialog (or of the main window)
+//   menu:<caption>[/<caption>] clicks a docked menu item, or without a docked menu an item
+//                              of the plug-in's main window (only while no dialog is open)
 // Boxes and dialogs that no pending step acts on are printed and dismissed when asked to.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -41,6 +44,11 @@ public:
 
     // The docked menu that menu steps search (none outside mode 2).
     void SetMenu(QMenu* menu) { menu_ = menu; }
+    // The host's own window, which is never the plug-in's main window.
+    void SetHostWindow(QWidget* window) { hostWindow_ = window; }
+    // Saves a picture of each window and dialog of the plug-in, once, when it is first met:
+    // <folder>/<objectName>.png.
+    void SetScreenshotFolder(const QString& folder) { screenshotFolder_ = folder; }
     // Calls `done` (once) when every step has been taken and no dialog is open, or with
     // false when a step could not be taken within `patienceMs`.
     void OnFinished(std::function<void(bool)> done, int patienceMs);
@@ -48,12 +56,18 @@ public:
 private:
     void tick();
     bool apply(const THostScriptStep& step, QWidget* modal);
+    QWidget* pluginMainWindow() const;
+    // True while a window waits for its picture.
+    bool takeScreenshots(QWidget* modal);
     void dismiss(QWidget* modal);
 
     QList<THostScriptStep> steps_;
     bool closeBoxes_;
     Printer print_;
     QMenu* menu_ = nullptr;
+    QWidget* hostWindow_ = nullptr;
+    QString screenshotFolder_;
+    QSet<QString> pictured_;
     std::function<void(bool)> done_;
     int patienceMs_ = 0;
     int waitedMs_ = 0;

@@ -29,7 +29,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
   export QT_QPA_PLATFORM=offscreen
   if (($# == 0)); then
     set -- --quit --close-boxes --step fill:cmbMobile=13800138000 \
-      --step fill:edtPassword=demo123 --step press:btnLogin
+      --step fill:edtPassword=demo123 --step press:btnLogin --step menu:帐号/退出
   fi
 fi
 "$bin/ybhost" --mode 0 "$@"

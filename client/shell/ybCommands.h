@@ -20,6 +20,7 @@
 #include <vector>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 namespace yb {
@@ -61,7 +62,19 @@ inline constexpr int kToolPageNotices = 1;  // change notices
     W(InOutAccountStreamPage, std::unique_ptr<QWidget>())                                         \
     W(InOutAcountManagerPage, std::unique_ptr<QWidget>())                                         \
     W(AccountQueryPage, std::unique_ptr<QWidget>())                                               \
-    W(CreateSmsGroupConsole, std::unique_ptr<QDialog>())
+    W(CreateSmsGroupConsole, std::unique_ptr<QDialog>())                                         \
+    W(ShowSmsSendFormTo, bool(const QString& mobiles, const QString& content,                    \
+                              const QString& spCode, bool showHistory, const QString& names))    \
+    W(ShowSmsGroupSendForm, bool(const QString& groupId, const QString& content,                 \
+                                 const QString& groupNumber, bool showHistory,                   \
+                                 const QString& groupName))                                       \
+    W(SaveSmsLog, void())                    /* the recent-message log */                         \
+    W(SelectContactors, bool(int groupId, bool erpAllowed, int mode, QStringList& names,          \
+                             QStringList& mobiles))  /* the contact picker */                     \
+    W(ShowImportExportWizard, bool())        /* true when contacts may have changed */            \
+    W(ShowNewContactorForm, bool())          /* a new contact; true on OK */                      \
+    W(ShowOperRemainingForm, void())                                                              \
+    W(CreateBroadcastPoller, std::unique_ptr<QObject>(QWidget* display)) /* set up, running */
 // clang-format on
 
 struct TybWindows {

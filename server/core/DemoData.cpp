@@ -118,6 +118,14 @@ TDemoInfo SeedDemoData(TServerContext& context) {
                           info.OperatorPassword);
     SeedContacts(context.Engine().Sms().Handle(), info.AdminId, info.OperatorId);
     SeedSignsAndGroup(context, info.AccountId);
+    // A broadcast that stays due, for the messenger's broadcast panel.
+    ExecuteSqlite(store.Handle(),
+                  QStringLiteral("INSERT INTO Broadcast (AccountId, OperatorId, Content, "
+                                 "BroadcastType, CreateTime, FinishTime) VALUES "
+                                 "(?, ?, ?, 0, ?, ?)"),
+                  {info.AccountId, info.AdminId,
+                   QStringLiteral("欢迎使用Quillet短信，详见www.example.com/quillet"),
+                   context.Now().Value, context.Now().Value + 3650.0});
     // Enough messages to try sending.
     ExecuteSqlite(store.Handle(),
                   QStringLiteral("UPDATE AccountState SET TotalBuy = 1000, Remain = 1000 "

@@ -300,7 +300,10 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 // The windows wired so far; each module that lands a window adds its name here.
 TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(Windows().Wired(), QStringList{"ShowSmsSendForm"});
+    EXPECT_EQ(Windows().Wired(),
+              (QStringList{"ShowSmsSendForm", "ShowBroadcastManager", "RunAloneMainForm",
+                           "ShowSmsSendFormTo", "ShowSmsGroupSendForm", "SaveSmsLog",
+                           "SelectContactors", "CreateBroadcastPoller"}));
 }
 
 // The pickers the send window opens, wired so far.

@@ -5,7 +5,9 @@
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -57,12 +59,31 @@ TEST_F(HostScriptE2E, MessengerModeSignsInThroughTheHost) {
         RunHost({QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--step"),
                  QStringLiteral("fill:cmbMobile=13800138000"), QStringLiteral("--step"),
                  QStringLiteral("fill:edtPassword=demo123"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnLogin")});
+                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+                 QStringLiteral("menu:帐号/退出")});
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("YBShowMainForm=1")));
     EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
         << run.Lines.join(u'\n').toStdString();
     EXPECT_EQ(server_.CallCount(QStringLiteral("ybSetOperator")), 1);
+}
+
+TEST_F(HostScriptE2E, ScreenshotsPictureEachWindowMetOnce) {
+    const test::TempDir pictures;
+    const TRun run = RunHost(
+        {QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--screenshots"),
+         pictures.path(), QStringLiteral("--step"), QStringLiteral("fill:cmbMobile=13800138000"),
+         QStringLiteral("--step"), QStringLiteral("fill:edtPassword=demo123"),
+         QStringLiteral("--step"), QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+         QStringLiteral("press:btnSend"), QStringLiteral("--step"),
+         QStringLiteral("press:btnClose"), QStringLiteral("--step"),
+         QStringLiteral("menu:帐号/退出")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    QStringList files = QDir(pictures.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files,
+              (QStringList{"TfrmSmsAloneMainForm.png", "TfrmSmsLogin.png", "TfrmSmsSend.png"}));
+    EXPECT_FALSE(
+        QImage(QDir(pictures.path()).filePath(QStringLiteral("TfrmSmsSend.png"))).isNull());
 }
 
 TEST_F(HostScriptE2E, DockedMenuGatesThroughTheHost) {

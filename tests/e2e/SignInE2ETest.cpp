@@ -6,9 +6,14 @@
 
 #include "client/ClientTestSupport.h"
 #include "client/messaging/uSmsSend.h"
+#include "client/service/uSmsCom.h"
+#include "client/shell/uSmsAloneMainForm.h"
 #include "client/shell/uSmsLogin.h"
+#include "client/shell/ybCommands.h"
+#include "platform/ui/MainWindowLoop.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/TrayIcon.h"
 #include "platform/win/Registry.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -19,6 +24,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -80,6 +86,16 @@ protected:
     TRecordedMessageBoxes boxes_;
     QStringList titles_;
     std::deque<std::function<void(QDialog&)>> steps_;
+    // The messenger that the stand-alone mode runs: noted, then left through its menu.
+    QStringList messengerTexts_;
+    std::function<void(QWidget&)> inMessenger_;
+    ScopedMainWindowHook mainHook_{[this](QWidget& window) {
+        auto& form = dynamic_cast<TfrmSmsAloneMainForm&>(window);
+        for (int i = 0; i < form.ContactTree->topLevelItemCount(); ++i)
+            messengerTexts_.append(form.ContactTree->topLevelItem(i)->text(0));
+        if (inMessenger_) inMessenger_(window);
+        form.MenuAction(QStringLiteral("miExit"))->trigger();
+    }};
     ScopedModalHook hook_{[this](QDialog& dialog) {
         titles_.append(dialog.windowTitle());
         if (steps_.empty()) return;
@@ -104,6 +120,35 @@ TEST_F(DemoServerE2E, StandAloneModeSignsTheAdministratorIn) {
     TRegistry registry(TRegistryRoot::CurrentUser);
     ASSERT_TRUE(registry.OpenKey(kLoginMobilesKey, false));
     EXPECT_EQ(registry.ReadString(kLoginMobilesValue), "13800138000");
+}
+
+TEST_F(DemoServerE2E, StandAloneModeRunsTheMessengerUntilItsExit) {
+    SignInWith(QStringLiteral("13800138000"), QStringLiteral("demo123"));
+    YBInit(0, "one", "two", "three", "127.0.0.1", YB_MODE_STANDALONE);
+    int saves = 0;
+    const auto save = Windows().SaveSmsLog;
+    Windows().SaveSmsLog = [&] {
+        ++saves;
+        save();
+    };
+    int broadcastCalls = -1;
+    inMessenger_ = [&](QWidget&) {
+        broadcastCalls = server_.CallCount(QStringLiteral("YBReceiveBroadcasts"));
+    };
+    EXPECT_EQ(YBShowMainForm(), 1);
+    Windows().SaveSmsLog = save;
+
+    EXPECT_EQ(messengerTexts_,
+              (QStringList{"客户 (0/3)", "同事 (0/2)", "其他联系人 (0/1)", "电网"}));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(broadcastCalls, 1) << "fetched once at the start";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server_.CallCount(QStringLiteral("YBReceiveBroadcasts")), 1);
+    TTrayIcon& icon = GetTrayIcon();
+    EXPECT_EQ(icon.PopupMenu(), nullptr);
+    EXPECT_FALSE(icon.OnMouseDown);
+    EXPECT_FALSE(icon.OnDblClick);
+    EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
 }
 
 TEST_F(DemoServerE2E, StandAloneModeKeepsTheDialogOpenOnAWrongPassword) {

@@ -70,12 +70,13 @@ TEST_F(DemoServer, BroadcastExpiresOnTheControlledClock) {
     ASSERT_TRUE(relay().YBAddBroadcast(QStringLiteral("明天停电"), 0,
                                        EncodeDateTime(2024, 5, 18, 10, 0, 0), error));
     QVariant data;
+    // Beside the demo's own broadcast, which stays due.
     ASSERT_TRUE(relay().YBReceiveBroadcasts(data, error));
-    ASSERT_EQ(Table(data).RowCount, 1);
+    ASSERT_EQ(Table(data).RowCount, 2);
     server.Control(QStringLiteral("clock"),
                    {{QStringLiteral("time"), QStringLiteral("2024-05-19 10:00:00")}});
     ASSERT_TRUE(relay().YBReceiveBroadcasts(data, error));
-    EXPECT_EQ(Table(data).RowCount, 0);
+    EXPECT_EQ(Table(data).RowCount, 1);
 }
 
 TEST_F(DemoServer, SetAccountFailsRaisesOrWaitsWhenArmed) {

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Refreshes the pictures in docs/screenshots/: the stand-in server on fresh demo data, then
+# the host offscreen through the sign-in, the messenger and its send window. Every window and
+# dialog the host meets is saved as <objectName>.png.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${YB_BUILD_DIR:-$root/build}
+bin="$build/bin"
+out=${1:-$root/docs/screenshots}
+
+[[ -x "$bin/ybhost" && -x "$bin/mvServer" ]] || "$root/tools/build.sh"
+
+work=$(mktemp -d)
+# The server and the plug-in read their port from the mvServer.ini beside them.
+if [[ ! -f "$bin/mvServer.ini" ]]; then
+  printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\n' >"$bin/mvServer.ini"
+fi
+# The server and the plug-in meet through their own runtime and settings folders.
+export YB_RUNTIME_DIR="$work/runtime" YB_REGISTRY_DIR="$work/registry" QT_QPA_PLATFORM=offscreen
+mkdir -p "$YB_RUNTIME_DIR" "$YB_REGISTRY_DIR"
+"$bin/mvServer" --demo --data "$work/data" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+sleep 1
+kill -0 "$server" 2>/dev/null || { echo "mvServer did not start" >&2; exit 1; }
+
+mkdir -p "$out"
+"$bin/ybhost" --mode 0 --quit --close-boxes --screenshots "$out" \
+  --step fill:cmbMobile=13800138000 --step fill:edtPassword=demo123 --step press:btnLogin \
+  --step press:btnSend --step press:btnClose --step menu:帐号/退出

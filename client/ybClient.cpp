@@ -3,6 +3,8 @@
 
 #include "client/ybClient.h"
 
+#include "client/messaging/uSmsRec.h"
+#include "client/messaging/uSmsRecv.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/shell/ybAppServer.h"
 #include "lib/mivra/mvLog.h"
@@ -77,6 +79,10 @@ void WireWindows(TybWindows& windows) {
     // One line per window that the command layer opens, and per picker that the send
     // window opens (SmsPickers()), as its module lands.
     windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, {}, true, {}); };
+    windows.ShowSmsHistory = [] { ShowSmsHistory(false); };
+    windows.PendingPickup = PendingPickup;
+    windows.PickupReceivedSms = PickupReceivedSms;
+    SmsPickers().PickFromHistory = PickFromHistory;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

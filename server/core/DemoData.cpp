@@ -1,5 +1,6 @@
 #include "server/core/DemoData.h"
 
+#include "platform/win/SysUtils.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerSettings.h"
 #include "server/core/SmsGroupMethods.h"
@@ -95,6 +96,48 @@ void SeedSignsAndGroup(TServerContext& context, qint64 accountId) {
     transaction.Commit();
 }
 
+// A few sent and received messages (read and new) of both operators in the current month,
+// early today so that whatever is sent later lists first.
+void SeedMessages(sqlite3* db, TDateTime now, qint64 adminId, qint64 operatorId) {
+    const QString day = DateToStr(now);
+    const auto at = [&](const char* time) { return day + u' ' + QLatin1String(time); };
+    SqliteTransaction transaction(db);
+    struct Sent {
+        const char* Mobile;
+        const char* Content;
+        const char* Time;
+        qint64 Oper;
+    };
+    for (const Sent& sent : {Sent{"13912345601", "明天上午十点开会。", "00:01:00", operatorId},
+                             Sent{"13912345602", "货已发出，请注意查收。", "00:03:00", operatorId},
+                             Sent{"13912345604", "本月报表已上传。", "00:02:00", adminId}}) {
+        ExecuteSqlite(db,
+                      QStringLiteral("INSERT INTO sms_log (MOBIL, Content, SendTime, OperID) "
+                                     "VALUES (?, ?, ?, ?)"),
+                      {QString::fromUtf8(sent.Mobile), QString::fromUtf8(sent.Content),
+                       at(sent.Time), QString::number(sent.Oper)});
+    }
+    struct Received {
+        const char* Mobile;
+        const char* Content;
+        const char* Time;
+        qint64 Oper;
+        int State;
+    };
+    for (const Received& received :
+         {Received{"13912345601", "收到，准时参加。", "00:01:30", operatorId, 100},
+          Received{"13912345602", "已收到货，谢谢。", "00:04:00", operatorId, 1},
+          Received{"13912345604", "报表已看过。", "00:02:30", adminId, 100}}) {
+        ExecuteSqlite(
+            db,
+            QStringLiteral("INSERT INTO Sms_ReceiveLog (PhoneNo, RecSTime, Content, "
+                           "State, OperID, SmsType) VALUES (?, ?, ?, ?, ?, 1)"),
+            {QString::fromUtf8(received.Mobile), at(received.Time),
+             QString::fromUtf8(received.Content), received.State, QString::number(received.Oper)});
+    }
+    transaction.Commit();
+}
+
 }  // namespace
 
 TDemoInfo SeedDemoData(TServerContext& context) {
@@ -117,6 +160,7 @@ TDemoInfo SeedDemoData(TServerContext& context) {
                           info.OperatorPassword);
     SeedContacts(context.Engine().Sms().Handle(), info.AdminId, info.OperatorId);
     SeedSignsAndGroup(context, info.AccountId);
+    SeedMessages(context.Engine().Sms().Handle(), context.Now(), info.AdminId, info.OperatorId);
     // Enough messages to try sending.
     ExecuteSqlite(store.Handle(),
                   QStringLiteral("UPDATE AccountState SET TotalBuy = 1000, Remain = 1000 "

@@ -300,13 +300,14 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 // The windows wired so far; each module that lands a window adds its name here.
 TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(Windows().Wired(), QStringList{"ShowSmsSendForm"});
+    EXPECT_EQ(Windows().Wired(), (QStringList{"ShowSmsSendForm", "ShowSmsHistory", "PendingPickup",
+                                              "PickupReceivedSms"}));
 }
 
 // The pickers the send window opens, wired so far.
 TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(SmsPickers().Wired(), QStringList{});
+    EXPECT_EQ(SmsPickers().Wired(), QStringList{"PickFromHistory"});
 }
 
 // ---- The application window ----

@@ -7,6 +7,7 @@
 #include "client/messaging/uSmsSel.h"
 #include "client/messaging/uSmsSendstat.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/ShellOpen.h"
 
 #include <QDateEdit>
 #include <QFile>
@@ -280,6 +281,57 @@ TEST_F(HistoryTest, FailedBackupIsReportedAndKeepsNoFile) {
         << hookRecorder.Messages[0].toStdString();
     EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(HistoryTest, HiddenButtonsOpenTheStatisticsAndTheHelpTopic) {
+    std::vector<TShellOpenRequest> opened;
+    const ScopedShellOpener opener([&](const TShellOpenRequest& request) {
+        opened.push_back(request);
+        return true;
+    });
+    QStringList titles;
+    const ScopedModalHook hook([&](QDialog& d) {
+        titles << d.windowTitle();
+        if (auto* form = dynamic_cast<TfrmSmsRec*>(&d)) {
+            Click(*form, "Button7");
+            Click(*form, "btnHelp");
+        } else if (dynamic_cast<TfrmSmsSel*>(&d)) {
+            PickRange(d, "2024-05-01", "2024-05-31");
+        }
+    });
+    ShowSmsHistory(false);
+    EXPECT_EQ(titles,
+              (QStringList{u"选择条件"_qs, u"短信使用记录"_qs, u"选择条件"_qs, u"发送量统计"_qs}));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].Parameters.endsWith(u"/短信业务查询.htm"))
+        << opened[0].Parameters.toStdString();
+}
+
+// Without a range only new messages are listed, and listing marks the operator's own read;
+// a reload lists only what arrived since.
+TEST_F(HistoryTest, NewOnlyListsNewMessagesAndMarksTheOperatorsOwnRead) {
+    const int orphan = Received(u"13900000007"_qs, u"无主"_qs, u"2024-05-17 11:00:00"_qs, {}, 1);
+    SignIn(u"13800138000"_qs, u"demo123"_qs);  // the administrator also sees rows without one
+    const int own =
+        Received(u"13900000008"_qs, u"管理员的"_qs, u"2024-05-17 11:30:00"_qs, OperatorId(), 1);
+    QStringList listed, relisted;
+    const ScopedModalHook hook([&](QDialog& d) {
+        auto& form = dynamic_cast<TfrmSmsRec&>(d);
+        EXPECT_FALSE(Control<QWidget>(form, "Panel4").isVisibleTo(&form));
+        for (int row = 1; row < form.Grid().RowCount(); ++row)
+            listed << form.Grid().Cells(hcLogId, row);
+        form.LoadHistory();
+        for (int row = 1; row < form.Grid().RowCount(); ++row)
+            relisted << form.Grid().Cells(hcLogId, row);
+    });
+    ShowSmsHistory(true);
+    EXPECT_EQ(listed, (QStringList{QString::number(own), QString::number(orphan)}));
+    // Not the administrator's own: still new, listed again.
+    EXPECT_EQ(relisted, QStringList{QString::number(orphan)});
+    EXPECT_EQ(Count(QStringLiteral("select State from Sms_ReceiveLog where ID = %1").arg(orphan)),
+              1);
+    EXPECT_EQ(Count(QStringLiteral("select State from Sms_ReceiveLog where ID = %1").arg(own)),
+              100);
 }
 
 TEST_F(HistoryTest, SendStatisticsCountTheOperatorsSentRows) {

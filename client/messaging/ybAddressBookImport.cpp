@@ -47,7 +47,7 @@ void TybXLSFile::ExportColumns(TDataSet& dataSet, const QString& columns,
 }
 
 void TybAddressBookImport::ExportXLS(const QString& fileName, TDataSet& dataSet,
-                                     const QString& columns) {
+                                     const QString& columns) const {
     try {
         TybXLSFile().ExportColumns(dataSet, columns, OnProgress, fileName);
     } catch (const Exception& e) {

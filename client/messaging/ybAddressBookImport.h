@@ -30,7 +30,7 @@ public:
     TybProgressEvent OnProgress;
 
     // Raises "导出Excel文件“<file>”失败，<reason>" when the export fails.
-    void ExportXLS(const QString& fileName, TDataSet& dataSet, const QString& columns);
+    void ExportXLS(const QString& fileName, TDataSet& dataSet, const QString& columns) const;
 };
 
 }  // namespace yb

@@ -99,9 +99,9 @@ void Xf(TBytes& out, bool style) {
     d.U16(0);  // number format: General
     // Locked; a style format also has the style bit and its parent field at 0xFFF.
     d.U16(style ? 0xFFF5 : 0x0001);
-    d.U16(0x0020);  // alignment: bottom, general
-    d.U16(0);       // rotation, indent
-    d.U8(0);
+    d.U8(0x20);              // alignment: bottom, general
+    d.U8(0);                 // rotation
+    d.U8(0);                 // indent, shrink, direction
     d.U8(style ? 0 : 0xF8);  // a cell format uses its own attributes
     d.U32(0);                // borders
     d.U32(0);
@@ -124,8 +124,8 @@ public:
     void Add(QStringView text) {
         if (room() < 3 + (text.isEmpty() ? 0 : 2)) next();
         if (count_ % buckets_ == 0)
-            extSst_.push_back({static_cast<quint32>(recordStart_ + 4 + data_.Size()),
-                               static_cast<quint16>(4 + data_.Size())});
+            extSst_.emplace_back(static_cast<quint32>(recordStart_ + 4 + data_.Size()),
+                                 static_cast<quint16>(4 + data_.Size()));
         ++count_;
         data_.U16(static_cast<quint16>(text.size()));
         data_.U8(0x01);  // UTF-16 characters

@@ -4,6 +4,8 @@
 #include "support/XlsReadBack.h"
 
 #include <QFile>
+#include <QHash>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,40 @@ TEST(XlsWriter, LongTextsAndManyRowsReadBackUnchanged) {
         for (std::size_t r = 0; r < sheet.Rows.size(); ++r)
             ASSERT_EQ(content.Rows[r], sheet.Rows[r]) << c.rows << " row " << r;
     }
+}
+
+// The record sizes the format fixes, walked through the stream, which starts in the sector
+// after the header; the sheet entry points at the sheet's BOF.
+TEST(XlsWriter, RecordsHaveTheirFixedSizes) {
+    TXlsSheet sheet;
+    for (int r = 0; r < 50; ++r)
+        sheet.Rows.push_back({QString::number(r), Chinese(300, r)});
+    const QByteArray file = BuildXlsWorkbook(sheet);
+    const auto u16 = [&](qsizetype at) {
+        return qFromLittleEndian<quint16>(file.constData() + at);
+    };
+    const QHash<quint16, int> sizes{{0x0809, 16}, {0x003D, 18}, {0x00E0, 20},
+                                    {0x0293, 4},  {0x0200, 14}, {0x023E, 18},
+                                    {0x00FD, 10}, {0x000A, 0},  {0x0042, 2}};
+    qsizetype at = 512;
+    qsizetype sheetBof = -1;
+    QList<qsizetype> bofs;
+    int eofs = 0;
+    int continues = 0;
+    while (eofs < 2) {
+        const quint16 type = u16(at);
+        const quint16 length = u16(at + 2);
+        ASSERT_LE(length, 8224);
+        if (sizes.contains(type)) EXPECT_EQ(length, sizes[type]) << Qt::hex << type;
+        if (type == 0x0809) bofs << at;
+        if (type == 0x0085) sheetBof = qFromLittleEndian<quint32>(file.constData() + at + 4) + 512;
+        if (type == 0x003C) ++continues;
+        if (type == 0x000A) ++eofs;
+        at += 4 + length;
+    }
+    EXPECT_GT(continues, 0);
+    ASSERT_EQ(bofs.size(), 2);
+    EXPECT_EQ(sheetBof, bofs[1]);
 }
 
 TEST(XlsWriter, RepeatedTextsAreStoredOnce) {

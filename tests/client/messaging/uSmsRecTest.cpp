@@ -283,6 +283,28 @@ TEST_F(HistoryTest, FailedBackupIsReportedAndKeepsNoFile) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
+TEST_F(HistoryTest, QueryConditionReplacesTheRangeAndReloads) {
+    int ranges = 0;
+    QString caption;
+    QStringList ids;
+    const ScopedModalHook hook([&](QDialog& d) {
+        if (dynamic_cast<TfrmSmsSel*>(&d)) {
+            if (ranges++ == 0)
+                PickRange(d, "2024-05-01", "2024-05-31");
+            else
+                PickRange(d, "2024-05-16", "2024-05-16");
+        } else if (auto* form = dynamic_cast<TfrmSmsRec*>(&d)) {
+            Click(*form, "btnQueryCond");
+            caption = Control<QLabel>(*form, "lbDate").text();
+            for (int row = 1; row < form->Grid().RowCount(); ++row)
+                ids << form->Grid().Cells(hcLogId, row);
+        }
+    });
+    ShowSmsHistory(false);
+    EXPECT_EQ(caption, u"查询时间：2024-05-16 至 2024-05-16");
+    EXPECT_EQ(ids, QStringList{QString::number(readId_)});
+}
+
 TEST_F(HistoryTest, HiddenButtonsOpenTheStatisticsAndTheHelpTopic) {
     std::vector<TShellOpenRequest> opened;
     const ScopedShellOpener opener([&](const TShellOpenRequest& request) {

@@ -126,7 +126,9 @@ TEST_F(PickupTest, ANewPopupClosesTheOpenOne) {
     // One row: both buttons off from the start.
     EXPECT_FALSE(Control<QAbstractButton>(*second, "BtnPrior").isEnabled());
     EXPECT_FALSE(Control<QAbstractButton>(*second, "btnNext").isEnabled());
+    GetTrayIcon().SetAnimate(true);
     second->close();
+    EXPECT_FALSE(GetTrayIcon().Animate()) << "closing stops the icon";
     EXPECT_EQ(CurrentReceivedPopup(), nullptr);
     EXPECT_EQ(LastClosedReceivedPopup(), second);
 }

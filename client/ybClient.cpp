@@ -5,6 +5,8 @@
 
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
+#include "client/messaging/uSmsRec.h"
+#include "client/messaging/uSmsRecv.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/messaging/ybSmsLog.h"
 #include "client/shell/uSmsAloneMainForm.h"
@@ -98,6 +100,10 @@ void WireWindows(TybWindows& windows) {
         return true;
     };
     windows.CreateBroadcastPoller = &CreateMessengerBroadcasts;
+    windows.ShowSmsHistory = [] { ShowSmsHistory(false); };
+    windows.PendingPickup = PendingPickup;
+    windows.PickupReceivedSms = PickupReceivedSms;
+    SmsPickers().PickFromHistory = PickFromHistory;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

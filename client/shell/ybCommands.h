@@ -52,6 +52,7 @@ inline constexpr int kToolPageNotices = 1;  // change notices
     W(ShowSmsInvestigate, void())            /* surveys */                                        \
     W(ShowQueryCodeManager, void())                                                               \
     W(ShowMobileQueryLog, void())                                                                 \
+    W(ShowSmsHistory, void())                /* message history, a range asked first */           \
     W(RunAloneMainForm, void())              /* messenger window as main form, its loop */        \
     W(ShowToolWindow, void(int pageFlag))    /* tool window, modal, freed when closed */          \
     W(PendingPickup, int())                  /* received messages waiting, 0 for none */          \

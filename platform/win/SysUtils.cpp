@@ -408,6 +408,15 @@ QString Format(QStringView format, const QVariantList& args) {
             out += u'%';
             continue;
         }
+        // An argument index ("%1:d") picks the argument; the following ones go on from it.
+        qsizetype digitsEnd = i;
+        while (digitsEnd < format.size() && format[digitsEnd].isDigit())
+            ++digitsEnd;
+        if (digitsEnd > i && digitsEnd < format.size() && format[digitsEnd] == u':') {
+            next = format.mid(i, digitsEnd - i).toLongLong();
+            i = digitsEnd + 1;
+            if (i >= format.size()) formatError(format);
+        }
         bool leftAlign = false;
         if (format[i] == u'-') {
             leftAlign = true;

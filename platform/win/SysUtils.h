@@ -113,8 +113,9 @@ QString AnsiUpperCase(const QString& text);
 // more than 15 integral digits or is smaller than 0.00001, then "1.5E20" / "1E-10".
 QString FloatToStr(double value);
 
-// Delphi-style Format: %[-][width][.precision]type with the types d, u, x, e, f, g, n, s and
-// "%%". A mismatch of type and argument, or too few arguments, raises EConvertError.
+// Delphi-style Format: %[index:][-][width][.precision]type with the types d, u, x, e, f, g,
+// n, s and "%%"; an index also sets the argument of the next directive without one. A mismatch of
+// type and argument, or too few arguments, raises EConvertError.
 QString Format(QStringView format, std::initializer_list<QVariant> args);
 QString Format(QStringView format, const QVariantList& args);
 

@@ -1,5 +1,6 @@
 #include "server/core/DemoData.h"
 
+#include "platform/win/SysUtils.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerSettings.h"
 #include "server/core/SmsGroupMethods.h"
@@ -44,7 +45,6 @@ constexpr ContactSeed Contacts[] = {
 };
 
 void SeedContacts(sqlite3* db, qint64 adminId, qint64 operatorId) {
-    SqliteTransaction transaction(db);
     QList<qint64> groupIds;
     for (const char* group : Groups) {
         ExecuteSqlite(db,
@@ -67,7 +67,6 @@ void SeedContacts(sqlite3* db, qint64 adminId, qint64 operatorId) {
                                      "OperId) VALUES (?, ?, ?)"),
                       {groupIds[contact.Group], sqlite3_last_insert_rowid(db), owner});
     }
-    transaction.Commit();
 }
 
 // Two signatures to choose from and one enabled SMS group with members to send to; runs
@@ -94,6 +93,46 @@ void SeedSignsAndGroup(TServerContext& context, qint64 accountId) {
     }
 }
 
+// A few sent and received messages (read and new) of both operators in the current month,
+// early today so that whatever is sent later lists first.
+void SeedMessages(sqlite3* db, TDateTime now, qint64 adminId, qint64 operatorId) {
+    const QString day = DateToStr(now);
+    const auto at = [&](const char* time) { return day + u' ' + QLatin1String(time); };
+    struct Sent {
+        const char* Mobile;
+        const char* Content;
+        const char* Time;
+        qint64 Oper;
+    };
+    for (const Sent& sent : {Sent{"13912345601", "明天上午十点开会。", "00:01:00", operatorId},
+                             Sent{"13912345602", "货已发出，请注意查收。", "00:03:00", operatorId},
+                             Sent{"13912345604", "本月报表已上传。", "00:02:00", adminId}}) {
+        ExecuteSqlite(db,
+                      QStringLiteral("INSERT INTO sms_log (MOBIL, Content, SendTime, OperID) "
+                                     "VALUES (?, ?, ?, ?)"),
+                      {QString::fromUtf8(sent.Mobile), QString::fromUtf8(sent.Content),
+                       at(sent.Time), QString::number(sent.Oper)});
+    }
+    struct Received {
+        const char* Mobile;
+        const char* Content;
+        const char* Time;
+        qint64 Oper;
+        int State;
+    };
+    for (const Received& received :
+         {Received{"13912345601", "收到，准时参加。", "00:01:30", operatorId, 100},
+          Received{"13912345602", "已收到货，谢谢。", "00:04:00", operatorId, 1},
+          Received{"13912345604", "报表已看过。", "00:02:30", adminId, 100}}) {
+        ExecuteSqlite(
+            db,
+            QStringLiteral("INSERT INTO Sms_ReceiveLog (PhoneNo, RecSTime, Content, "
+                           "State, OperID, SmsType) VALUES (?, ?, ?, ?, ?, 1)"),
+            {QString::fromUtf8(received.Mobile), at(received.Time),
+             QString::fromUtf8(received.Content), received.State, QString::number(received.Oper)});
+    }
+}
+
 }  // namespace
 
 TDemoInfo SeedDemoData(TServerContext& context) {
@@ -116,7 +155,14 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     info.OperatorId =
         store.AddOperator({0, info.AccountId, QStringLiteral("操作员"), info.OperatorMobile, false},
                           info.OperatorPassword);
-    SeedContacts(context.Engine().Sms().Handle(), info.AdminId, info.OperatorId);
+    {
+        // The SMS tables' part in one transaction of their own database.
+        sqlite3* sms = context.Engine().Sms().Handle();
+        SqliteTransaction smsTransaction(sms);
+        SeedContacts(sms, info.AdminId, info.OperatorId);
+        SeedMessages(sms, context.Now(), info.AdminId, info.OperatorId);
+        smsTransaction.Commit();
+    }
     SeedSignsAndGroup(context, info.AccountId);
     // A broadcast that stays due, for the messenger's broadcast panel.
     ExecuteSqlite(store.Handle(),

@@ -151,7 +151,11 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
         return QJsonObject();
     });
     controls.Register(QStringLiteral("receive"), [&context](const QJsonObject& args) {
-        return QJsonObject{{QStringLiteral("id"), InsertReceived(context, args, 1, 1, {}, {})}};
+        // A message arrives new; the history lists it once it is read.
+        const int state = args.value(QLatin1String("state")).toInt(1);
+        if (state != 1 && state != 100)
+            throw EServerError(QStringLiteral("Argument state must be 1 or 100"));
+        return QJsonObject{{QStringLiteral("id"), InsertReceived(context, args, 1, state, {}, {})}};
     });
     controls.Register(QStringLiteral("phone-query"), [&context](const QJsonObject& args) {
         const int smsType = args.value(QLatin1String("smsType")).toInt(2);

@@ -301,7 +301,8 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
     EXPECT_EQ(Windows().Wired(),
-              (QStringList{"ShowSmsSendForm", "ShowBroadcastManager", "RunAloneMainForm",
+              (QStringList{"ShowSmsSendForm", "ShowBroadcastManager", "ShowSmsHistory",
+                           "RunAloneMainForm", "PendingPickup", "PickupReceivedSms",
                            "ShowSmsSendFormTo", "ShowSmsGroupSendForm", "SaveSmsLog",
                            "SelectContactors", "CreateBroadcastPoller"}));
 }
@@ -309,7 +310,7 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
 // The pickers the send window opens, wired so far.
 TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(SmsPickers().Wired(), QStringList{});
+    EXPECT_EQ(SmsPickers().Wired(), QStringList{"PickFromHistory"});
 }
 
 // ---- The application window ----

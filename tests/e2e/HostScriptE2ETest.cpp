@@ -123,6 +123,35 @@ TEST_F(HostScriptE2E, DockedSendWindowSendsOneMessage) {
     EXPECT_EQ(outbox[0][u"content"].toString(), QStringLiteral("宿主发来的短信 【演示】"));
 }
 
+TEST_F(HostScriptE2E, DockedHistoryForwardSendsTheTextAgain) {
+    QStringList steps{u"menu:发送短信"_qs,
+                      u"fill:cmbMobile=13800138001"_qs,
+                      u"fill:edtPassword=oper123"_qs,
+                      u"press:btnLogin"_qs,
+                      u"cell:grdReceiver@2,1=13912345603"_qs,
+                      u"fill:memContent=再发一遍"_qs,
+                      u"press:btnSend"_qs,
+                      u"press:btnSmsRec"_qs,
+                      u"press:btnOK"_qs,
+                      u"press:btnTransmit"_qs,
+                      u"cell:grdReceiver@2,1=13912345604"_qs,
+                      u"press:btnSend"_qs};
+    QStringList arguments{u"--mode"_qs, u"2"_qs};
+    for (const QString& step : steps)
+        arguments << u"--step"_qs << step;
+    const TRun run = RunHost(arguments);
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 2) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), u"13912345603");
+    EXPECT_EQ(outbox[1][u"mobiles"].toString(), u"13912345604");
+    for (const auto& message : outbox)
+        EXPECT_TRUE(message[u"content"].toString().startsWith(u"再发一遍"))
+            << message[u"content"].toString().toStdString();
+}
+
 // A server without demo data has no query database yet.
 class FreshServerHostE2E : public HostScriptE2E {
 protected:

@@ -5,6 +5,9 @@
 #include "client/ybClient.h"
 
 #include "client/ClientTestSupport.h"
+#include "client/messaging/uSmsRec.h"
+#include "client/messaging/uSmsRecv.h"
+#include "client/messaging/uSmsSel.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/service/uSmsCom.h"
 #include "client/shell/uSmsAloneMainForm.h"
@@ -217,6 +220,60 @@ TEST_F(DemoServerE2E, DockedSendCommandOpensTheSendWindowAfterTheSignIn) {
     ASSERT_EQ(outbox.size(), 1);
     EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345602"));
     EXPECT_TRUE(outbox[0][u"content"].toString().startsWith(u"明天见"));
+}
+
+// The docked send window forwards a message from its history; the tray click picks up a new
+// message while the icon animates and a pickup is pending.
+TEST_F(DemoServerE2E, DockedHistoryForwardAndTrayPickup) {
+    YBInit(0, "one", "two", "three", "127.0.0.1", YB_MODE_DOCKEDMENU);
+    TRecordingMenuItem root(QStringLiteral("root"));
+    YBDockMenuAfter(root.Intf());
+    SignInWith(QStringLiteral("13800138001"), QStringLiteral("oper123"));
+    QString forwarded;
+    steps_.push_back([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TfrmSmsSend&>(dialog);
+        form.Receivers().SetCells(2, 1, QStringLiteral("13912345602"));
+        form.findChild<QPlainTextEdit*>(QStringLiteral("memContent"))
+            ->setPlainText(QStringLiteral("转给你看"));
+        form.findChild<QAbstractButton*>(QStringLiteral("btnSend"))->click();
+        auto* history = form.findChild<QAbstractButton*>(QStringLiteral("btnSmsRec"));
+        ASSERT_EQ(history->text(), QStringLiteral("短信历史记录(&H)"));
+        history->click();
+        forwarded = form.findChild<QPlainTextEdit*>(QStringLiteral("memContent"))->toPlainText();
+    });
+    steps_.push_back([](QDialog& dialog) {  // today's range
+        dynamic_cast<TfrmSmsSel&>(dialog).findChild<QAbstractButton*>(u"btnOK"_qs)->click();
+    });
+    steps_.push_back([](QDialog& dialog) {  // the newest row first: the message just sent
+        dynamic_cast<TfrmSmsRec&>(dialog).findChild<QAbstractButton*>(u"btnTransmit"_qs)->click();
+    });
+    Click(root, QStringLiteral("发送短信"));
+    EXPECT_TRUE(forwarded.startsWith(u"转给你看")) << forwarded.toStdString();
+    EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
+
+    const QString operId = GetClientAppInfo().OperatorId();
+    const int id = server_
+                       .Control(u"receive"_qs, {{u"mobile"_qs, u"13912345605"_qs},
+                                                {u"content"_qs, u"托盘取信"_qs},
+                                                {u"operatorId"_qs, operId.toInt()}})[u"id"]
+                       .toInt();
+    TTrayIcon& icon = GetTrayIcon();
+    icon.SetAnimate(true);
+    icon.Click();
+    EXPECT_EQ(CurrentReceivedPopup(), nullptr) << "nothing pending";
+    SetPendingPickup(1);
+    icon.Click();
+    SetPendingPickup(0);
+    TfrmSmsRecv* popup = CurrentReceivedPopup();
+    ASSERT_NE(popup, nullptr);
+    // The demo's unread message and the new one.
+    EXPECT_EQ(popup->findChild<QLabel*>(u"lblTitle"_qs)->text(), u"你有 2 条新的消息(1/2)：");
+    TClientDataSet state;
+    ASSERT_TRUE(
+        OpenSql(QStringLiteral("select State from Sms_ReceiveLog where ID = %1").arg(id), state));
+    EXPECT_EQ(state.Field(0).AsInteger(), 100);
+    popup->close();
+    icon.SetAnimate(false);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SysUtils.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -157,6 +159,41 @@ protected:
     static void Click(TfrmSmsSend& form, const char* name) {
         Control<QAbstractButton>(form, name).click();
     }
+};
+
+// The demo operator's messages replaced by the test's own: no demo messages, both clocks
+// at 2024-05-17 12:00:00.
+class MessagesTest : public DemoServerTest {
+protected:
+    MessagesTest() : clock_([] { return StrToDateTime(u"2024-05-17 12:00:00"); }) {
+        server_.Control(u"seed-sql"_qs, {{u"sql"_qs,
+                                          u"DELETE FROM sms_log; DELETE FROM Sms_ReceiveLog; "
+                                          u"DELETE FROM Sms_Logs"_qs}});
+        server_.Control(u"clock"_qs, {{u"time"_qs, u"2024-05-17 12:00:00"_qs}});
+    }
+
+    // A sent row; answers its LogID.
+    int Sent(const QString& mobile, const QString& content, const QString& time,
+             const QString& operId) {
+        server_.Control(
+            u"seed-sql"_qs,
+            {{u"sql"_qs, QStringLiteral("INSERT INTO sms_log (MOBIL, Content, "
+                                        "SendTime, OperID) VALUES (%1, %2, %3, %4)")
+                             .arg(SqlStr(mobile), SqlStr(content), SqlStr(time), SqlStr(operId))}});
+        return Count(u"select max(LogID) from sms_log"_qs);
+    }
+    // A received row (state 1 new, 100 read); answers its id.
+    int Received(const QString& mobile, const QString& content, const QString& time,
+                 const QString& operId, int state) {
+        QJsonObject args{{u"mobile"_qs, mobile},
+                         {u"content"_qs, content},
+                         {u"time"_qs, time},
+                         {u"state"_qs, state}};
+        if (!operId.isEmpty()) args.insert(u"operatorId"_qs, operId.toInt());
+        return server_.Control(u"receive"_qs, args)[u"id"].toInt();
+    }
+
+    ScopedClockOverride clock_;
 };
 
 }  // namespace yb::test

@@ -67,6 +67,9 @@ TEST(SysUtils, FormatDirectives) {
     EXPECT_EQ(Format(u"剩余 %s 条", {QStringLiteral("12")}), u"剩余 12 条");
     EXPECT_EQ(Format(u"%5d|%-5d|%.3d|%%", {42, 42, 7}), u"   42|42   |007|%");
     EXPECT_EQ(Format(u"%.2f %n %x", {3.14159, 1234567.5, 255}), u"3.14 1,234,567.50 FF");
+    EXPECT_EQ(Format(u"你有 %0:d 条新的消息(%1:d/%0:d)：", {3, 1}), u"你有 3 条新的消息(1/3)：");
+    EXPECT_EQ(Format(u"%1:s-%0:s-%s", {QStringLiteral("a"), QStringLiteral("b")}), u"b-a-b");
+    EXPECT_THROW(Format(u"%2:d", {1, 2}), EConvertError);
     EXPECT_THROW(Format(u"%d", {QStringLiteral("x")}), EConvertError);
     EXPECT_THROW(Format(u"%s %s", {QStringLiteral("x")}), EConvertError);
 }

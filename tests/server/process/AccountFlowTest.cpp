@@ -42,7 +42,9 @@ TEST_F(DemoServer, OperatorSignsInSendsAndTheGatewayHasTheMessage) {
     ASSERT_TRUE(relay().ybAccTotal(account, buy, name, sent, after, lastPay));
     EXPECT_EQ(before - after, 2.0);
     const TDataPacketTable log = Table(relay().ybOpenSql(
-        QStringLiteral("SELECT MOBIL FROM sms_log WHERE OperID = '%1'").arg(operatorId)));
+        QStringLiteral("SELECT MOBIL FROM sms_log WHERE OperID = '%1' AND Content = "
+                       "'明天九点开会，请准时'")
+            .arg(operatorId)));
     EXPECT_EQ(log.RowCount, 2);
     const QJsonArray outbox = server.Control(QStringLiteral("outbox"))[u"messages"].toArray();
     ASSERT_EQ(outbox.size(), 1);

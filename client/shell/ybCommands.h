@@ -44,6 +44,8 @@ inline constexpr int kToolPageNotices = 1;  // change notices
     W(ShowOperatorManager, void())                                                                \
     W(ShowFeeBill, void())                                                                        \
     W(ShowBalanceQuery, void())                                                                   \
+    W(ShowOperRemainingForm, void())         /* the operator's own quota */                       \
+    W(ShowSmsHistory, void())                /* message history, all messages of a range */       \
     W(ShowContactorManager, void())                                                               \
     W(ShowContactorGroupManager, void())                                                          \
     W(ShowBroadcastManager, void())                                                               \

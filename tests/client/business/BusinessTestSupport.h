@@ -6,6 +6,7 @@
 
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybCommands.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 #include "support/ServerProcess.h"
@@ -49,6 +50,20 @@ inline void Click(QWidget& window, const char* name) {
 }
 inline void SetText(QWidget& window, const char* name, const QString& text) {
     Edit(window, name).setText(text);
+}
+
+// The cells of a grid row and of a grid column.
+inline QStringList Row(const TStringGridModel& grid, int row) {
+    QStringList cells;
+    for (int col = 0; col < grid.ColCount(); ++col)
+        cells << grid.Cells(col, row);
+    return cells;
+}
+inline QStringList Column(const TStringGridModel& grid, int col) {
+    QStringList cells;
+    for (int row = 0; row < grid.RowCount(); ++row)
+        cells << grid.Cells(col, row);
+    return cells;
 }
 
 // Types the characters into the control one key at a time (Enter as "\r").

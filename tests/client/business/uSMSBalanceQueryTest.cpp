@@ -29,12 +29,6 @@ protected:
         ShowBalanceQuery();
         return fields;
     }
-    static QStringList Row(const TStringGridModel& grid, int row) {
-        QStringList cells;
-        for (int col = 0; col < grid.ColCount(); ++col)
-            cells << grid.Cells(col, row);
-        return cells;
-    }
 };
 
 TEST_F(BalanceTest, ShowsTheAccountsCountsOrTheRefusal) {

@@ -8,20 +8,6 @@ namespace {
 
 using namespace test;
 
-QStringList Column(const TStringGridModel& grid, int col) {
-    QStringList cells;
-    for (int row = 0; row < grid.RowCount(); ++row)
-        cells << grid.Cells(col, row);
-    return cells;
-}
-
-QStringList Row(const TStringGridModel& grid, int row) {
-    QStringList cells;
-    for (int col = 0; col < grid.ColCount(); ++col)
-        cells << grid.Cells(col, row);
-    return cells;
-}
-
 class FeeBillTest : public AccountServerTest {
 protected:
     FeeBillTest() { SignInAdmin(); }

@@ -13,13 +13,6 @@ namespace {
 
 using namespace test;
 
-QStringList Row(const TStringGridModel& grid, int row) {
-    QStringList cells;
-    for (int col = 0; col < grid.ColCount(); ++col)
-        cells << grid.Cells(col, row);
-    return cells;
-}
-
 TEST(OperatorGridTest, LayoutTextsAndAnEmptyList) {
     TStringGridModel grid;
     SetupOperatorGrid(grid);

@@ -31,6 +31,9 @@ inline constexpr int kToolPageNone = -1;
 inline constexpr int kToolPageReports = 0;  // business reports
 inline constexpr int kToolPageNotices = 1;  // change notices
 
+// A page of the tool window: made with the window as owner and opened with its arguments.
+using TToolPage = std::unique_ptr<QWidget>;
+
 // clang-format off
 #define YB_COMMAND_WINDOWS(W)                                                                      \
     W(ShowAccountApplyForm, void())          /* account application */                           \
@@ -63,7 +66,20 @@ inline constexpr int kToolPageNotices = 1;  // change notices
     W(InOutAccountStreamPage, std::unique_ptr<QWidget>())                                         \
     W(InOutAcountManagerPage, std::unique_ptr<QWidget>())                                         \
     W(AccountQueryPage, std::unique_ptr<QWidget>())                                               \
-    W(CreateSmsGroupConsole, std::unique_ptr<QDialog>())
+    W(CreateSmsGroupConsole, std::unique_ptr<QDialog>())                                          \
+    W(WorkReportPage, TToolPage(QWidget* owner, const QString& code, const QString& hint))         \
+    W(ImportantGoodsReportPage, TToolPage(QWidget* owner, const QString& code))                    \
+    W(RuleListPage, TToolPage(QWidget* owner))                                                     \
+    W(SaleAlarmPage, TToolPage(QWidget* owner, const QString& definitionName,                      \
+                               const QString& title, const QString& hint))                         \
+    W(StoreAlarmPage, TToolPage(QWidget* owner, const QString& definitionName,                     \
+                                const QString& hint))                                              \
+    W(ReceiveFeeAlarmPage, TToolPage(QWidget* owner, const QString& definitionName,                \
+                                     const QString& hint))                                         \
+    W(StockAlarmPage, TToolPage(QWidget* owner, const QString& definitionName,                     \
+                                const QString& hint))                                              \
+    W(SalePartnerNotifyPage, TToolPage(QWidget* owner, const QString& code, const QString& name,   \
+                                       const QString& hint, const QString& procedure))
 // clang-format on
 
 struct TybWindows {

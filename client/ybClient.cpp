@@ -3,7 +3,17 @@
 
 #include "client/ybClient.h"
 
+#include "client/business/USMSAccountApply.h"
+#include "client/business/USMSPayApply.h"
+#include "client/business/uSMSBalanceQuery.h"
+#include "client/business/uSMSChangePassword.h"
+#include "client/business/uSmsAccFeeBill.h"
+#include "client/business/uSmsAccountSet.h"
+#include "client/business/uSmsOperChangePassword.h"
+#include "client/business/uSmsOperRemaining.h"
+#include "client/business/uSmsOperator.h"
 #include "client/messaging/uSmsSend.h"
+#include "client/shell/uSmsToolMainForm.h"
 #include "client/shell/ybAppServer.h"
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/Application.h"
@@ -77,6 +87,16 @@ void WireWindows(TybWindows& windows) {
     // One line per window that the command layer opens, and per picker that the send
     // window opens (SmsPickers()), as its module lands.
     windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, {}, true, {}); };
+    windows.ShowAccountApplyForm = [] { ShowAccountApplyForm(); };
+    windows.ShowAccountSetForm = [] { return ShowAccountSetForm(); };
+    windows.ShowChangePasswordForm = [] { ShowChangePasswordForm(); };
+    windows.ShowOperChangePasswordForm = [] { ShowOperChangePasswordForm(); };
+    windows.ShowPayApplyForm = [] { ShowPayApplyForm(); };
+    windows.ShowOperatorManager = [] { ShowOperatorManager(); };
+    windows.ShowFeeBill = [] { ShowFeeBill(); };
+    windows.ShowBalanceQuery = [] { ShowBalanceQuery(); };
+    windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };
+    windows.ShowToolWindow = [](int pageFlag) { ShowToolWindow(pageFlag); };
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -300,7 +300,11 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 // The windows wired so far; each module that lands a window adds its name here.
 TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(Windows().Wired(), QStringList{"ShowSmsSendForm"});
+    EXPECT_EQ(Windows().Wired(),
+              (QStringList{"ShowAccountApplyForm", "ShowAccountSetForm", "ShowSmsSendForm",
+                           "ShowChangePasswordForm", "ShowOperChangePasswordForm",
+                           "ShowPayApplyForm", "ShowOperatorManager", "ShowFeeBill",
+                           "ShowBalanceQuery", "ShowOperRemainingForm", "ShowToolWindow"}));
 }
 
 // The pickers the send window opens, wired so far.

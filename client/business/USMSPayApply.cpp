@@ -15,12 +15,20 @@
 
 #include <QDir>
 #include <QMouseEvent>
+#include <QUrl>
 
 namespace yb {
 
+bool IsWebAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
 QString OnlineShopUrl() {
     const TIniFile ini(QDir(LibraryFolder()).filePath(QStringLiteral("mvServer.ini")));
-    return ini.ReadString(u"System", u"OnlineShopUrl", QString()).trimmed();
+    const QString url = ini.ReadString(u"System", u"OnlineShopUrl", QString()).trimmed();
+    return IsWebAddress(url) ? url : QString();
 }
 
 TfrmSMSPayApply::TfrmSMSPayApply(QWidget* parent)

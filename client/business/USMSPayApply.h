@@ -16,8 +16,11 @@ class TfrmSMSPayApply;
 namespace yb {
 
 // The online shop's address: key OnlineShopUrl of section "System" of mvServer.ini beside
-// the library ("" when it is not set).
+// the library; "" when it is not set or is no http(s) address.
 QString OnlineShopUrl();
+// An absolute http or https address with a host (what the shop link may open: anything else
+// would reach the shell as a program to start).
+bool IsWebAddress(const QString& text);
 
 class TfrmSMSPayApply : public TYbExceptionForm {
 public:

@@ -125,6 +125,18 @@ TEST_F(BalanceTest, AlarmThresholdOfAtLeast200) {
     EXPECT_EQ(threshold, 500);
 }
 
+TEST(ShopLinkTest, OnlyWebAddressesAreOpened) {
+    const std::pair<const char*, bool> cases[] = {{"https://shop.example.com/sms", true},
+                                                  {"http://shop.example.com", true},
+                                                  {"", false},
+                                                  {"shop.example.com", false},
+                                                  {"calc", false},
+                                                  {"file:///bin/sh", false},
+                                                  {"javascript:alert(1)", false}};
+    for (const auto& [text, web] : cases)
+        EXPECT_EQ(IsWebAddress(QString::fromLatin1(text)), web) << text;
+}
+
 TEST_F(BalanceTest, TheRechargeDialogOpensHistoryAlarmAndTheConfiguredShop) {
     std::vector<TShellOpenRequest> opened;
     const ScopedShellOpener opener([&](const TShellOpenRequest& request) {

@@ -7,6 +7,7 @@
 #include "client/business/uSmsOperatorRemaining.h"
 
 #include <QCheckBox>
+#include <QTableView>
 
 namespace yb {
 namespace {
@@ -186,6 +187,23 @@ TEST_F(OperatorTest, QuotaIsSetAndRemovedFromTheGrid) {
     EXPECT_EQ(BoxTexts(), QStringList{u"可使用条数必须录入！"_qs});
     EXPECT_EQ(Calls("ybSetOperatorRemaining"), 2);
     EXPECT_EQ(ServerQuota(u"操作员"_qs), -1);
+}
+
+TEST_F(OperatorTest, DoubleClickOnTheQuotaColumnOpensTheQuota) {
+    QStringList opened;
+    const auto hook = Acting({.Manager =
+                                  [&](TfrmSmsOperator& form) {
+                                      auto& grid = Control<QTableView>(form, "grdOperator");
+                                      form.Grid().MoveTo(ocAccount, 2);
+                                      emit grid.doubleClicked(grid.model()->index(1, ocMobile));
+                                      emit grid.doubleClicked(grid.model()->index(1, ocRemaining));
+                                  },
+                              .Quota =
+                                  [&](TfrmOperatorRemaining& form) {
+                                      opened << Control<QLabel>(form, "lblOperAccount").text();
+                                  }});
+    ShowOperatorManager();
+    EXPECT_EQ(opened, QStringList{u"操作员"_qs});
 }
 
 TEST_F(OperatorTest, ReplyRoutingTogglesTheMark) {

@@ -254,8 +254,11 @@ TEST_F(ToolWindowTest, CancelKeepsTheWindowAndUpdatesComeBackAfterAFailedPage) {
     Show(0, [&](TfrmSmsToolMainForm& form) {
         Last->Modified = true;
         boxes_.Answer(IDCANCEL);
+        boxes_.Answer(IDCANCEL);
         form.reject();
+        form.close();  // the close button's way
         stillOpen = form.isVisible();
+        EXPECT_EQ(boxes_.Count(), 2u);
         Last->Modified = false;
         Windows().WorkReportPage = [](QWidget*, const QString&, const QString&) -> TToolPage {
             throw Exception(u"页面出错"_qs);

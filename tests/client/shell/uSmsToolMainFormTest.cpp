@@ -35,11 +35,13 @@ public:
     bool IsModified() override { return Modified; }
     void SaveChanges() override {
         ++Saves;
+        if (SaveCount) ++*SaveCount;
         if (AbortSave) Abort();
     }
     bool Modified = false;
     bool AbortSave = false;
     int Saves = 0;
+    int* SaveCount = nullptr;  // every save of the test, also of freed pages
 };
 
 class ToolWindowTest : public ::testing::Test {
@@ -54,6 +56,7 @@ protected:
         const auto saveable = [this](QWidget* owner, QStringList args) -> TToolPage {
             Opened.append(args);
             auto page = std::make_unique<TSaveablePage>(owner, args);
+            page->SaveCount = &SaveCount;
             Last = page.get();
             return page;
         };
@@ -114,6 +117,7 @@ protected:
 
     QList<QStringList> Opened;
     TSaveablePage* Last = nullptr;
+    int SaveCount = 0;
     test::ScopedSettingsRoot settings_;
     test::ServerProcess server_;
     TRecordedMessageBoxes boxes_;
@@ -218,6 +222,7 @@ TEST_F(ToolWindowTest, AModifiedPageIsAskedBeforeItGoes) {
         boxes_.Answer(IDYES);
         Press(form, "btnDZJYBG");
         EXPECT_TRUE(first.isNull());
+        EXPECT_EQ(SaveCount, 1);
         QPointer<TSaveablePage> second = Last;
         EXPECT_EQ(form.CurrentPage(), second.data());
         EXPECT_TRUE(second->isVisible());
@@ -234,16 +239,19 @@ TEST_F(ToolWindowTest, AModifiedPageIsAskedBeforeItGoes) {
         boxes_.Answer(IDNO);
         Press(form, "btnMoreReport");
         EXPECT_TRUE(second.isNull());
+        EXPECT_EQ(SaveCount, 2) << "the aborted save only";
         Press(form, "btnDRJYBG");
         EXPECT_EQ(boxes_.Count(), 4u);
         // Escape with a modified page asks; Yes saves and closes.
         QPointer<TSaveablePage> last = Last;
         last->Modified = true;
         boxes_.Answer(IDYES);
+        const int saved = SaveCount;
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&form, &escape);
         EXPECT_FALSE(form.isVisible());
-        EXPECT_TRUE(last.isNull() || last->Saves == 1);
+        EXPECT_EQ(SaveCount, saved + 1);
+        EXPECT_TRUE(last.isNull()) << "freed as the window closed";
     });
     EXPECT_EQ(boxes_.Count(), 5u);
     EXPECT_EQ(Opened.size(), 4);  // DRJYBG, DZJYBG, rule list, DRJYBG

@@ -12,6 +12,8 @@ namespace yb {
 
 namespace {
 
+constexpr int kMobileMaxLength = 12;
+
 void hintBox(const QString& text, TMsgIcon icon) {
     ShowMessageBox({QStringLiteral("提示"), text, icon, TMsgButtons::Ok});
 }
@@ -46,6 +48,11 @@ TfrmSMSAccountApply::TfrmSMSAccountApply(QWidget* parent)
         FilterMobileFieldKey(key);
     });
     SetOnKeyPress(*ui_->edtAccount, FilterMobileFieldKey);
+    // The field's maximum length holds for what the user types or pastes; a text the program
+    // sets stays whole, and the list check at submission judges it.
+    connect(ui_->EdtMobile, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.size() > kMobileMaxLength) ui_->EdtMobile->setText(text.left(kMobileMaxLength));
+    });
     connect(ui_->EdtMobile, &QLineEdit::textChanged, ui_->edtAccount, &QLineEdit::setText);
     ConnectGuarded(ui_->btnSendVerify, &QPushButton::clicked, this,
                    &TfrmSMSAccountApply::btnSendVerifyClick);

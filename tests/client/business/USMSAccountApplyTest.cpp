@@ -35,14 +35,16 @@ TEST_F(AccountApplyTest, CodeRequestTypingAndTheApplication) {
         Click(form, "btnSendVerify");
         Type(mobile, u"13a9"_qs);
         seen << mobile.text() << Edit(form, "edtAccount").text();
+        mobile.clear();
+        Type(mobile, u"1391234567890"_qs);
+        seen << mobile.text();
         mobile.setText(u" 13912345678"_qs);
         seen << Edit(form, "edtAccount").text();
         Click(form, "btnSendVerify");
         seen << (SendEnabled(form) ? u"enabled"_qs : u"disabled"_qs);
         Click(form, "BtOK");  // no contact
         SetText(form, "EdtPersion", u"张三"_qs);
-        // Two numbers that fit the field's 12 characters.
-        mobile.setText(u"0101,0202"_qs);
+        mobile.setText(u"13912345678,13912345679"_qs);
         Click(form, "BtOK");
         seen << (form.focusWidget() ? form.focusWidget()->objectName() : QString());
         mobile.setText(u"13912345678"_qs);
@@ -54,8 +56,8 @@ TEST_F(AccountApplyTest, CodeRequestTypingAndTheApplication) {
         closed = !form.isVisible();
     });
     ShowAccountApplyForm();
-    EXPECT_EQ(seen, (QStringList{u"139"_qs, u"139"_qs, u" 13912345678"_qs, u"disabled"_qs,
-                                 u"EdtMobile"_qs}));
+    EXPECT_EQ(seen, (QStringList{u"139"_qs, u"139"_qs, u"139123456789"_qs, u" 13912345678"_qs,
+                                 u"disabled"_qs, u"EdtMobile"_qs}));
     EXPECT_EQ(BoxTexts(),
               (QStringList{u"手机号不能为空，请录入手机号！"_qs, u"验证码发送成功"_qs,
                            u"联系人姓名不能为空，请录入联系人姓名！"_qs,

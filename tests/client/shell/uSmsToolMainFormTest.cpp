@@ -7,6 +7,7 @@
 #include "client/shell/ybCommands.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/ShellOpen.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
 
@@ -280,6 +281,31 @@ TEST_F(ToolWindowTest, CancelKeepsTheWindowAndUpdatesComeBackAfterAFailedPage) {
     });
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(updates);
+}
+
+TEST_F(ToolWindowTest, ToolBarRunsItsCommands) {
+    QStringList ran;
+    Windows().ShowAccountSetForm = [&] {
+        ran << u"ShowAccountSetForm"_qs;
+        return false;
+    };
+    Windows().ShowQueryCodeManager = [&] { ran << u"ShowQueryCodeManager"_qs; };
+    Windows().ShowMobileQueryLog = [&] { ran << u"ShowMobileQueryLog"_qs; };
+    GetClientAppInfo().FSmsAccountReady = true;
+    std::vector<TShellOpenRequest> opened;
+    const ScopedShellOpener opener([&](const TShellOpenRequest& request) {
+        opened.push_back(request);
+        return true;
+    });
+    Show(0, [](TfrmSmsToolMainForm& form) {
+        for (const char* name :
+             {"btnSetAccount", "btnMobileQuery", "btnMobileQueryHistory", "btnHelp"})
+            Press(form, name);
+    });
+    EXPECT_EQ(ran, (QStringList{u"ShowAccountSetForm"_qs, u"ShowQueryCodeManager"_qs,
+                                u"ShowMobileQueryLog"_qs}));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].File, OnlineHelpUrl());
 }
 
 TEST_F(ToolWindowTest, VisibilityRulesFollowTheQueryDatabase) {

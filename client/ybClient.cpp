@@ -3,6 +3,15 @@
 
 #include "client/ybClient.h"
 
+#include "client/business/USMSAccountApply.h"
+#include "client/business/USMSPayApply.h"
+#include "client/business/uSMSBalanceQuery.h"
+#include "client/business/uSMSChangePassword.h"
+#include "client/business/uSmsAccFeeBill.h"
+#include "client/business/uSmsAccountSet.h"
+#include "client/business/uSmsOperChangePassword.h"
+#include "client/business/uSmsOperRemaining.h"
+#include "client/business/uSmsOperator.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsRec.h"
@@ -10,6 +19,7 @@
 #include "client/messaging/uSmsSend.h"
 #include "client/messaging/ybSmsLog.h"
 #include "client/shell/uSmsAloneMainForm.h"
+#include "client/shell/uSmsToolMainForm.h"
 #include "client/shell/ybAppServer.h"
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/Application.h"
@@ -104,6 +114,16 @@ void WireWindows(TybWindows& windows) {
     windows.PendingPickup = PendingPickup;
     windows.PickupReceivedSms = PickupReceivedSms;
     SmsPickers().PickFromHistory = PickFromHistory;
+    windows.ShowAccountApplyForm = [] { ShowAccountApplyForm(); };
+    windows.ShowAccountSetForm = [] { return ShowAccountSetForm(); };
+    windows.ShowChangePasswordForm = [] { ShowChangePasswordForm(); };
+    windows.ShowOperChangePasswordForm = [] { ShowOperChangePasswordForm(); };
+    windows.ShowPayApplyForm = [] { ShowPayApplyForm(); };
+    windows.ShowOperatorManager = [] { ShowOperatorManager(); };
+    windows.ShowFeeBill = [] { ShowFeeBill(); };
+    windows.ShowBalanceQuery = [] { ShowBalanceQuery(); };
+    windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };
+    windows.ShowToolWindow = [](int pageFlag) { ShowToolWindow(pageFlag); };
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

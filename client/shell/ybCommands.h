@@ -32,6 +32,9 @@ inline constexpr int kToolPageNone = -1;
 inline constexpr int kToolPageReports = 0;  // business reports
 inline constexpr int kToolPageNotices = 1;  // change notices
 
+// A page of the tool window: made with the window as owner and opened with its arguments.
+using TToolPage = std::unique_ptr<QWidget>;
+
 // clang-format off
 #define YB_COMMAND_WINDOWS(W)                                                                      \
     W(ShowAccountApplyForm, void())          /* account application */                           \
@@ -45,6 +48,7 @@ inline constexpr int kToolPageNotices = 1;  // change notices
     W(ShowOperatorManager, void())                                                                \
     W(ShowFeeBill, void())                                                                        \
     W(ShowBalanceQuery, void())                                                                   \
+    W(ShowOperRemainingForm, void())         /* the operator's own quota */                       \
     W(ShowContactorManager, void())                                                               \
     W(ShowContactorGroupManager, void())                                                          \
     W(ShowBroadcastManager, void())                                                               \
@@ -74,8 +78,20 @@ inline constexpr int kToolPageNotices = 1;  // change notices
                              QStringList& mobiles))  /* the contact picker */                     \
     W(ShowImportExportWizard, bool())        /* true when contacts may have changed */            \
     W(ShowNewContactorForm, bool())          /* a new contact; true on OK */                      \
-    W(ShowOperRemainingForm, void())                                                              \
-    W(CreateBroadcastPoller, std::unique_ptr<QObject>(QWidget* display)) /* set up, running */
+    W(CreateBroadcastPoller, std::unique_ptr<QObject>(QWidget* display)) /* set up, running */     \
+    W(WorkReportPage, TToolPage(QWidget* owner, const QString& code, const QString& hint))         \
+    W(ImportantGoodsReportPage, TToolPage(QWidget* owner, const QString& code))                    \
+    W(RuleListPage, TToolPage(QWidget* owner))                                                     \
+    W(SaleAlarmPage, TToolPage(QWidget* owner, const QString& definitionName,                      \
+                               const QString& title, const QString& hint))                         \
+    W(StoreAlarmPage, TToolPage(QWidget* owner, const QString& definitionName,                     \
+                                const QString& hint))                                              \
+    W(ReceiveFeeAlarmPage, TToolPage(QWidget* owner, const QString& definitionName,                \
+                                     const QString& hint))                                         \
+    W(StockAlarmPage, TToolPage(QWidget* owner, const QString& definitionName,                     \
+                                const QString& hint))                                              \
+    W(SalePartnerNotifyPage, TToolPage(QWidget* owner, const QString& code, const QString& name,   \
+                                       const QString& hint, const QString& procedure))
 // clang-format on
 
 struct TybWindows {

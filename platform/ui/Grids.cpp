@@ -40,15 +40,31 @@ void TStringGridModel::SetRowCount(int count) {
 }
 
 void TStringGridModel::clampCursor() {
-    const int col = std::clamp(col_, 1, std::max(colCount_ - 1, 1));
-    const int row = std::clamp(row_, 1, std::max(rowCount_ - 1, 1));
-    const int top = std::clamp(topRow_, 1, std::max(rowCount_ - 1, 1));
+    const int col = std::clamp(col_, fixedCols_, std::max(colCount_ - 1, fixedCols_));
+    const int row = std::clamp(row_, fixedRows_, std::max(rowCount_ - 1, fixedRows_));
+    const int top = std::clamp(topRow_, fixedRows_, std::max(rowCount_ - 1, fixedRows_));
     if (col == col_ && row == row_ && top == topRow_) return;
     col_ = col;
     row_ = row;
     topRow_ = top;
     selection_ = {col, row, col, row};
     if (view_) view_->GridCursorChanged();
+}
+
+void TStringGridModel::SetFixedCols(int count) {
+    count = std::clamp(count, 0, 1);
+    if (count == fixedCols_) return;
+    fixedCols_ = count;
+    clampCursor();
+    if (view_) view_->GridLayoutChanged();
+}
+
+void TStringGridModel::SetFixedRows(int count) {
+    count = std::clamp(count, 0, 1);
+    if (count == fixedRows_) return;
+    fixedRows_ = count;
+    if (view_) view_->GridFixedRowsChanged();
+    clampCursor();
 }
 
 void TStringGridModel::SetDefaultRowHeight(int height) {
@@ -79,7 +95,7 @@ void TStringGridModel::MoveTo(int col, int row) {
 }
 
 void TStringGridModel::SetTopRow(int row) {
-    row = std::clamp(row, 1, std::max(rowCount_ - 1, 1));
+    row = std::clamp(row, fixedRows_, std::max(rowCount_ - 1, fixedRows_));
     topRow_ = row;
     if (view_) view_->GridCursorChanged();
 }
@@ -97,8 +113,8 @@ void TStringGridModel::SetSelection(const TGridRect& selection) {
 
 std::vector<int> TStringGridModel::SelectedRows() const {
     std::vector<int> rows;
-    for (int row = std::max(selection_.Top, 1); row <= std::min(selection_.Bottom, rowCount_ - 1);
-         ++row)
+    for (int row = std::max(selection_.Top, fixedRows_);
+         row <= std::min(selection_.Bottom, rowCount_ - 1); ++row)
         rows.push_back(row);
     return rows;
 }
@@ -126,11 +142,23 @@ void TStringGridModel::SetCells(int col, int row, const QString& text) {
 
 // ---- Widget ----
 
-// The model as Qt's views see it: grid row r is view row r - 1 (row 0 is the header).
+// The model as Qt's views see it: grid row r is view row r - FixedRows (a fixed row 0 is the
+// header).
 class TStringGridAdapter : public QAbstractTableModel {
 public:
     explicit TStringGridAdapter(TStringGridModel& grid)
-        : grid_(grid), rows_(grid.RowCount() - 1), cols_(grid.ColCount()) {}
+        : grid_(grid), rows_(grid.RowCount() - grid.FixedRows()), cols_(grid.ColCount()) {}
+
+    // Rows of the grid and of the view.
+    int GridRow(int viewRow) const { return viewRow + grid_.FixedRows(); }
+    int ViewRow(int gridRow) const { return gridRow - grid_.FixedRows(); }
+    // Everything changes when the title row comes or goes.
+    void Reset() {
+        beginResetModel();
+        rows_ = grid_.RowCount() - grid_.FixedRows();
+        cols_ = grid_.ColCount();
+        endResetModel();
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : rows_;
@@ -140,14 +168,15 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return grid_.Cells(index.column(), index.row() + 1);
+            return grid_.Cells(index.column(), GridRow(index.row()));
         if (role == Qt::BackgroundRole && index.column() < grid_.FixedCols())
             return QApplication::palette().button();
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (role != Qt::DisplayRole) return {};
-        if (orientation == Qt::Horizontal) return grid_.Cells(section, 0);
+        if (orientation == Qt::Horizontal)
+            return grid_.FixedRows() > 0 ? grid_.Cells(section, 0) : QString();
         return section + 1;
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -159,12 +188,12 @@ public:
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole) return false;
-        grid_.SetCells(index.column(), index.row() + 1, value.toString());
+        grid_.SetCells(index.column(), GridRow(index.row()), value.toString());
         return true;
     }
 
     void SyncRows() {
-        const int wanted = grid_.RowCount() - 1;
+        const int wanted = grid_.RowCount() - grid_.FixedRows();
         if (wanted > rows_) {
             beginInsertRows({}, rows_, wanted - 1);
             rows_ = wanted;
@@ -188,10 +217,10 @@ public:
         }
     }
     void CellChanged(int col, int row) {
-        if (row == 0) {
+        if (row < grid_.FixedRows()) {
             emit headerDataChanged(Qt::Horizontal, col, col);
-        } else if (row - 1 < rows_ && col < cols_) {
-            const QModelIndex at = index(row - 1, col);
+        } else if (ViewRow(row) < rows_ && col < cols_) {
+            const QModelIndex at = index(ViewRow(row), col);
             emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
         }
     }
@@ -216,7 +245,7 @@ public:
         editor->setObjectName(QStringLiteral("InplaceEditor"));
         editor->setFrame(false);
         const int col = index.column();
-        const int row = index.row() + 1;
+        const int row = index.row() + grid_->Model().FixedRows();
         TStringGrid* grid = grid_;
         QObject::connect(editor, &QLineEdit::textEdited, editor,
                          [grid, col, row](const QString& text) {
@@ -340,7 +369,7 @@ void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
     QTableView::currentChanged(current, previous);
     if (syncing_ || !current.isValid()) return;
     model_.col_ = current.column();
-    model_.row_ = current.row() + 1;
+    model_.row_ = current.row() + model_.FixedRows();
     if (model_.col_ < model_.FixedCols()) model_.col_ = model_.FixedCols();
 }
 
@@ -350,13 +379,14 @@ void TStringGrid::selectionChanged(const QItemSelection& selected,
     if (syncing_) return;
     const QModelIndexList indexes = selectionModel()->selectedIndexes();
     if (indexes.isEmpty()) return;
-    TGridRect rect{indexes.front().column(), indexes.front().row() + 1, indexes.front().column(),
-                   indexes.front().row() + 1};
+    const int fixedRows = model_.FixedRows();
+    TGridRect rect{indexes.front().column(), indexes.front().row() + fixedRows,
+                   indexes.front().column(), indexes.front().row() + fixedRows};
     for (const QModelIndex& index : indexes) {
         rect.Left = std::min(rect.Left, index.column());
         rect.Right = std::max(rect.Right, index.column());
-        rect.Top = std::min(rect.Top, index.row() + 1);
-        rect.Bottom = std::max(rect.Bottom, index.row() + 1);
+        rect.Top = std::min(rect.Top, index.row() + fixedRows);
+        rect.Bottom = std::max(rect.Bottom, index.row() + fixedRows);
     }
     model_.selection_ = rect;
 }
@@ -365,11 +395,16 @@ void TStringGrid::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
     if (syncing_) return;
     const int top = rowAt(0);
-    if (top >= 0) model_.topRow_ = top + 1;
+    if (top >= 0) model_.topRow_ = top + model_.FixedRows();
 }
 
 void TStringGrid::GridRowCountChanged() {
     adapter_->SyncRows();
+}
+
+void TStringGrid::GridFixedRowsChanged() {
+    adapter_->Reset();
+    horizontalHeader()->setVisible(model_.FixedRows() > 0);
 }
 
 void TStringGrid::GridColCountChanged() {
@@ -406,17 +441,17 @@ void TStringGrid::GridLayoutChanged() {
 void TStringGrid::GridCursorChanged() {
     if (model_.RowCount() <= model_.FixedRows()) return;
     syncing_ = true;
-    const QModelIndex current = adapter_->index(model_.Row() - 1, model_.Col());
+    const QModelIndex current = adapter_->index(adapter_->ViewRow(model_.Row()), model_.Col());
     const TGridRect sel = model_.Selection();
     if (current != currentIndex()) setCurrentIndex(current);
     if (selectionModel()) {
         const int right = model_.HasOption(goRowSelect) ? model_.ColCount() - 1 : sel.Right;
         const int left = model_.HasOption(goRowSelect) ? 0 : sel.Left;
-        const QItemSelection block(adapter_->index(sel.Top - 1, left),
-                                   adapter_->index(sel.Bottom - 1, right));
+        const QItemSelection block(adapter_->index(adapter_->ViewRow(sel.Top), left),
+                                   adapter_->index(adapter_->ViewRow(sel.Bottom), right));
         selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
     }
-    scrollTo(adapter_->index(model_.TopRow() - 1, model_.Col()), PositionAtTop);
+    scrollTo(adapter_->index(adapter_->ViewRow(model_.TopRow()), model_.Col()), PositionAtTop);
     syncing_ = false;
 }
 

@@ -66,6 +66,8 @@ public:
     virtual void GridRowCountChanged() = 0;
     virtual void GridColCountChanged() = 0;
     virtual void GridCellChanged(int col, int row) = 0;
+    // The title row came or went.
+    virtual void GridFixedRowsChanged() = 0;
     // Widths, row height, options.
     virtual void GridLayoutChanged() = 0;
     // Col, Row, TopRow, selection.
@@ -87,8 +89,11 @@ public:
     int RowCount() const override { return rowCount_; }
     // A smaller count drops the cells of the rows it removes.
     void SetRowCount(int count);
-    int FixedCols() const override { return 1; }
-    int FixedRows() const { return 1; }
+    // One fixed row (the titles) and one fixed column by default; a grid may have none.
+    int FixedCols() const override { return fixedCols_; }
+    void SetFixedCols(int count);
+    int FixedRows() const { return fixedRows_; }
+    void SetFixedRows(int count);
 
     int DefaultRowHeight() const { return defaultRowHeight_; }
     void SetDefaultRowHeight(int height);
@@ -133,6 +138,8 @@ private:
 
     int colCount_;
     int rowCount_;
+    int fixedCols_ = 1;  // 0 or 1
+    int fixedRows_ = 1;
     int defaultRowHeight_ = 24;
     std::vector<int> colWidths_;
     int col_ = 1;
@@ -146,9 +153,9 @@ private:
 
 class TStringGridAdapter;
 
-// The widget over a model: row 0 as the header, column 0 read-only, width-0 columns
-// hidden, a line editor in place. The editor writes into the model as it changes, so the
-// model holds the typed text when the key hook and the exit handler run.
+// The widget over a model: the fixed row as the header, the fixed column read-only,
+// width-0 columns hidden, a line editor in place. The editor writes into the model as it changes,
+// so the model holds the typed text when the key hook and the exit handler run.
 class TStringGrid : public QTableView, private IStringGridView {
 public:
     explicit TStringGrid(QWidget* parent = nullptr);
@@ -178,6 +185,7 @@ private:
     void GridRowCountChanged() override;
     void GridColCountChanged() override;
     void GridCellChanged(int col, int row) override;
+    void GridFixedRowsChanged() override;
     void GridLayoutChanged() override;
     void GridCursorChanged() override;
     void focusMoved(QWidget* old, QWidget* now);

@@ -180,6 +180,13 @@ void TTestControls::RegisterBuiltins() {
         procedures.SetEnabled(name, args.value(QLatin1String("enabled")).toBool(true));
         return QJsonObject();
     });
+    Register(QStringLiteral("erp-version"), [this](const QJsonObject& args) {
+        QString database = args.value(QLatin1String("database")).toString();
+        if (database.isEmpty()) database = CurrentQueryDbName(context_.Store());
+        if (database.isEmpty()) throw EServerError(QStringLiteral("No query database"));
+        context_.Engine().SetErpVersion(database, RequiredText(args, "version"));
+        return QJsonObject();
+    });
     Register(QStringLiteral("seed-sql"), [this](const QJsonObject& args) {
         ExecSqlite(context_.Engine().Sms().Handle(),
                    RequiredText(args, "sql").toUtf8().constData());

@@ -286,6 +286,16 @@ void ErpDatabase::CreateDemo(const QString& path) {
     });
 }
 
+void ErpDatabase::SetVersion(const QString& path, const QString& version) {
+    if (!QFileInfo::exists(path))
+        throw EServerSqlError(QStringLiteral("The query database does not exist"));
+    const SqliteConnection db = OpenSqlite(path, SqliteOpenMode::ReadWrite);
+    SqliteTransaction transaction(db.get());
+    ExecSqlite(db.get(), "DELETE FROM DBInfo");
+    ExecuteSqlite(db.get(), QStringLiteral("INSERT INTO DBInfo VALUES (?)"), {version});
+    transaction.Commit();
+}
+
 const QStringList& ErpDatabase::TableNames() {
     // The user table stays out of reach: it holds the password hashes.
     static const QStringList names = {

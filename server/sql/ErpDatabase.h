@@ -28,6 +28,8 @@ public:
     // partners, sales, cash accounts). An existing file is left as it is.
     static void CreateDemo(const QString& path);
     static const QStringList& TableNames();
+    // Replaces the version text of an existing file (tests set the ERP edition with it).
+    static void SetVersion(const QString& path, const QString& version);
 
     SqlResultSet OpenSql(const QString& text);
     // The time a relay SQL text may run (milliseconds).

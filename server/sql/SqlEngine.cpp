@@ -87,6 +87,10 @@ void SqlEngine::CreateErpDatabase(const QString& name) {
     ErpDatabase::CreateDemo(ErpPath(name));
 }
 
+void SqlEngine::SetErpVersion(const QString& name, const QString& version) {
+    ErpDatabase::SetVersion(ErpPath(name), version);
+}
+
 QStringList SqlEngine::ErpDatabaseNames() const {
     QStringList names;
     const QDir folder(QDir(dataFolder_).filePath(QStringLiteral("erp")));

@@ -51,6 +51,8 @@ public:
     void CreateErpDatabase(const QString& name);
     // The query databases of the data folder, sorted.
     QStringList ErpDatabaseNames() const;
+    // The version text of an existing query database.
+    void SetErpVersion(const QString& name, const QString& version);
 
 private:
     QString ErpPath(const QString& name) const;

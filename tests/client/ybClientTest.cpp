@@ -300,11 +300,27 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 // The windows wired so far; each module that lands a window adds its name here.
 TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(Windows().Wired(),
-              (QStringList{"ShowSmsSendForm", "ShowBroadcastManager", "ShowSmsHistory",
-                           "RunAloneMainForm", "PendingPickup", "PickupReceivedSms",
-                           "ShowSmsSendFormTo", "ShowSmsGroupSendForm", "SaveSmsLog",
-                           "SelectContactors", "CreateBroadcastPoller"}));
+    EXPECT_EQ(Windows().Wired(), (QStringList{"ShowAccountApplyForm",
+                                              "ShowAccountSetForm",
+                                              "ShowSmsSendForm",
+                                              "ShowChangePasswordForm",
+                                              "ShowOperChangePasswordForm",
+                                              "ShowPayApplyForm",
+                                              "ShowOperatorManager",
+                                              "ShowFeeBill",
+                                              "ShowBalanceQuery",
+                                              "ShowOperRemainingForm",
+                                              "ShowBroadcastManager",
+                                              "ShowSmsHistory",
+                                              "RunAloneMainForm",
+                                              "ShowToolWindow",
+                                              "PendingPickup",
+                                              "PickupReceivedSms",
+                                              "ShowSmsSendFormTo",
+                                              "ShowSmsGroupSendForm",
+                                              "SaveSmsLog",
+                                              "SelectContactors",
+                                              "CreateBroadcastPoller"}));
 }
 
 // The pickers the send window opens, wired so far.

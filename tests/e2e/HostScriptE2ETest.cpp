@@ -152,6 +152,40 @@ TEST_F(HostScriptE2E, DockedHistoryForwardSendsTheTextAgain) {
             << message[u"content"].toString().toStdString();
 }
 
+TEST_F(HostScriptE2E, ToolModeShowsTheToolWindowAfterTheErpSignIn) {
+    const TRun run = RunHost({QStringLiteral("--mode"), QStringLiteral("1"),
+                              QStringLiteral("--erp-user"), QStringLiteral("00001"),
+                              QStringLiteral("--erp-password"), QStringLiteral("erp123"),
+                              QStringLiteral("--step"), QStringLiteral("fill:edtDBUser=00001"),
+                              QStringLiteral("--step"), QStringLiteral("fill:edtDBPassword=erp123"),
+                              QStringLiteral("--step"), QStringLiteral("press:btnLogin")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.contains(QStringLiteral("dialog: Brellow短信辅助工具")))
+        << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+}
+
+TEST_F(HostScriptE2E, DockedRechargeOpensForTheAdministratorsAccount) {
+    const TRun run =
+        RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),
+                 QStringLiteral("menu:帐号管理/帐号充值"), QStringLiteral("--step"),
+                 QStringLiteral("fill:cmbMobile=13800138000"), QStringLiteral("--step"),
+                 QStringLiteral("fill:edtPassword=demo123"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+                 QStringLiteral("fill:edtCardNo=C001"), QStringLiteral("--step"),
+                 QStringLiteral("fill:edtCardPas=p1"), QStringLiteral("--step"),
+                 QStringLiteral("press:BtOK")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    // The question names the account of the dialog's EdtAccount; dismissing it sends nothing.
+    EXPECT_EQ(run.Lines.filter(QStringLiteral("box:")),
+              QStringList{QStringLiteral("box: 系统提示: 系统将为账户13800138000充值，请确认！")})
+        << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.contains(QStringLiteral("dialog: 帐号充值")))
+        << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(server_.CallCount(QStringLiteral("ybCardPay")), 0);
+}
+
 // A server without demo data has no query database yet.
 class FreshServerHostE2E : public HostScriptE2E {
 protected:

@@ -93,6 +93,26 @@ TEST_F(StringGridWidget, FixedRowIsTheHeaderFixedColumnReadOnlyHiddenColumns) {
     EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
 }
 
+TEST_F(StringGridWidget, WithoutFixedRowAndColumnEveryRowIsAnOrdinaryRow) {
+    TStringGridModel& g = grid.Model();
+    g.SetFixedRows(0);
+    g.SetFixedCols(0);
+    QAbstractItemModel* model = grid.model();
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(0, 1).data().toString(), "姓名");
+    EXPECT_EQ(model->index(1, 0).data().toString(), "1");
+    EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid.horizontalHeader()->isVisible());
+    g.MoveTo(0, 0);
+    EXPECT_EQ(grid.currentIndex(), model->index(0, 0));
+    g.SetCells(1, 2, QStringLiteral("x"));
+    EXPECT_EQ(model->index(2, 1).data().toString(), "x");
+    g.SetFixedRows(1);
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "姓名");
+    EXPECT_EQ(g.Row(), 1) << "the cursor left the title row";
+}
+
 TEST_F(StringGridWidget, TypedKeysReachTheHookAndTheModelBeforeTheExitHandler) {
     QString seen;
     grid.OnKeyPress = [&](QChar& key) {

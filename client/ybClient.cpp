@@ -5,6 +5,7 @@
 
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
+#include "client/messaging/uSmsSelGroup.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/messaging/ybSmsLog.h"
 #include "client/shell/uSmsAloneMainForm.h"
@@ -98,6 +99,7 @@ void WireWindows(TybWindows& windows) {
         return true;
     };
     windows.CreateBroadcastPoller = &CreateMessengerBroadcasts;
+    SmsPickers().SelectSmsGroup = &SelectSmsGroup;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -149,7 +149,7 @@ void TSMSGroup::Rename(const QString& name) {
     groupName_ = name;
 }
 
-void TSMSGroup::SendMessage(const QString& content) {
+void TSMSGroup::SendMessage(const QString& content) const {
     if (!enabled_) throw EYbException(QStringLiteral("电网已停用，不能发送短信"));
     QString lastError;
     CheckRelay(UserGroupSend(id_, content, lastError), lastError);

@@ -121,7 +121,7 @@ public:
 
     void AddMember(const QString& name, const QString& mobile);
     void Rename(const QString& name);
-    void SendMessage(const QString& content);
+    void SendMessage(const QString& content) const;
     void SetEnabled(bool value);
     void SetGroupNameSend(bool value);
     void ReloadMembers();

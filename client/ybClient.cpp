@@ -16,6 +16,7 @@
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsRec.h"
 #include "client/messaging/uSmsRecv.h"
+#include "client/messaging/uSmsSelGroup.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/messaging/ybSmsLog.h"
 #include "client/shell/uSmsAloneMainForm.h"
@@ -124,6 +125,7 @@ void WireWindows(TybWindows& windows) {
     windows.ShowBalanceQuery = [] { ShowBalanceQuery(); };
     windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };
     windows.ShowToolWindow = [](int pageFlag) { ShowToolWindow(pageFlag); };
+    SmsPickers().SelectSmsGroup = &SelectSmsGroup;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -211,6 +211,10 @@ std::unique_ptr<TmvObject> TItemStrings::TakeObject(int index) {
     return std::move(lines_.at(static_cast<std::size_t>(index)).Object);
 }
 
+void TItemStrings::DeleteFirst(int count) {
+    lines_.erase(lines_.begin(), lines_.begin() + qBound(0, count, Count()));
+}
+
 void TItemStrings::Delete(int index) {
     static_cast<void>(lines_.at(static_cast<std::size_t>(index)));
     lines_.erase(lines_.begin() + index);
@@ -260,16 +264,18 @@ bool TOMPObject::IsActive() const {
 }
 
 void TOMPObject::ClearItems(TItemStrings& strings) {
-    while (strings.Count() > 0) {
-        std::unique_ptr<TmvObject> item = strings.TakeObject(0);
-        try {
-            FreeItem(std::move(item));
-        } catch (...) {
-            strings.Delete(0);
-            throw;
-        }
-        strings.Delete(0);
+    // Items are freed from line 0 on and the lines dropped together: erasing line 0 once per
+    // item would cost the square of the count. A failing FreeItem drops the lines up to its
+    // own.
+    int freed = 0;
+    try {
+        for (; freed < strings.Count(); ++freed)
+            FreeItem(strings.TakeObject(freed));
+    } catch (...) {
+        strings.DeleteFirst(freed + 1);
+        throw;
     }
+    strings.Clear();
 }
 
 void TOMPObject::FillGrid(TStringGridModel& grid) {

@@ -111,6 +111,8 @@ public:
     // Takes the item object of a line out of the list.
     std::unique_ptr<TmvObject> TakeObject(int index);
     void Delete(int index);
+    // Lines 0 to count - 1 go.
+    void DeleteFirst(int count);
     void Clear() { lines_.clear(); }
 
 private:

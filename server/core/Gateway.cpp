@@ -200,6 +200,33 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
         transaction.Commit();
         return QJsonObject{{QStringLiteral("id"), id}};
     });
+    controls.Register(QStringLiteral("group-member"), [&context](const QJsonObject& args) {
+        sqlite3* db = context.Store().Handle();
+        const qint64 groupId = RequiredId(args, "groupId");
+        const QString mobile = RequiredText(args, "mobile");
+        if (QuerySqlite(db,
+                        QStringLiteral("SELECT 1 FROM SmsGroupMember WHERE GroupId = ? AND "
+                                       "Mobile = ?"),
+                        {groupId, mobile})
+                .Rows.isEmpty())
+            throw EServerError(QStringLiteral("No member has that mobile"));
+        for (const char* key : {"enabled", "allowSend"}) {
+            const QJsonValue value = args.value(QLatin1String(key));
+            if (value.isUndefined()) continue;
+            if (!value.isBool())
+                throw EServerError(
+                    QStringLiteral("%1 must be true or false").arg(QLatin1String(key)));
+            // The column name comes from the fixed list above, never from the request.
+            const QString column = qstrcmp(key, "enabled") == 0 ? QStringLiteral("Enabled")
+                                                                : QStringLiteral("AllowSend");
+            ExecuteSqlite(db,
+                          QStringLiteral("UPDATE SmsGroupMember SET %1 = ? WHERE GroupId = ? AND "
+                                         "Mobile = ?")
+                              .arg(column),
+                          {value.toBool() ? 1 : 0, groupId, mobile});
+        }
+        return QJsonObject{};
+    });
     controls.Register(QStringLiteral("balance"), [&context](const QJsonObject& args) {
         const qint64 accountId = RequiredId(args, "accountId");
         RequireAccount(context, accountId);

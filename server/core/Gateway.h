@@ -56,6 +56,9 @@ qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message);
 //                                         -> {"id": n}  (SmsType 2 or 3, State 10)
 //   group-message {groupId, mobile, content} -> {"id": n}  a member's message to an SMS
 //                                             group, relayed to the other members
+//   group-member {groupId, mobile, enabled?, allowSend?} -> {}  sets a member's flags
+//                                             (true/false), e.g. a member the service
+//                                             has switched off
 //   balance {accountId, remain, totalBuy?, totalSend?}  -> {}
 //   quota {operatorId, remaining}         -> {}  -1 = no quota
 //   card {cardNo, password, messages, money} -> {}  a prepaid card

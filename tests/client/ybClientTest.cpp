@@ -326,7 +326,7 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
 // The pickers the send window opens, wired so far.
 TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(SmsPickers().Wired(), QStringList{"PickFromHistory"});
+    EXPECT_EQ(SmsPickers().Wired(), (QStringList{"SelectSmsGroup", "PickFromHistory"}));
 }
 
 // ---- The application window ----

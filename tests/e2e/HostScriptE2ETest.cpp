@@ -186,6 +186,27 @@ TEST_F(HostScriptE2E, DockedRechargeOpensForTheAdministratorsAccount) {
     EXPECT_EQ(server_.CallCount(QStringLiteral("ybCardPay")), 0);
 }
 
+TEST_F(HostScriptE2E, DockedSendWindowSendsToAnSmsGroup) {
+    const TRun run =
+        RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),
+                 QStringLiteral("menu:发送短信"), QStringLiteral("--step"),
+                 QStringLiteral("fill:cmbMobile=13800138001"), QStringLiteral("--step"),
+                 QStringLiteral("fill:edtPassword=oper123"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+                 QStringLiteral("press:BtnSelectSmsGroup"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnOK"), QStringLiteral("--step"),
+                 QStringLiteral("fill:memContent=开会"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnSend")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 1) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(outbox[0][u"kind"].toString(), QStringLiteral("group"));
+    // The demo's first signature is on for an operator who never chose one.
+    EXPECT_EQ(outbox[0][u"content"].toString(), QStringLiteral("开会 【演示】"));
+    // The demo group's enabled members.
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345601,13912345602"));
+}
+
 // A server without demo data has no query database yet.
 class FreshServerHostE2E : public HostScriptE2E {
 protected:

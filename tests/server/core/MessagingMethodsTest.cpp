@@ -1,4 +1,5 @@
 #include "InProcessServer.h"
+#include "server/core/ServerError.h"
 
 namespace yb {
 namespace {
@@ -125,6 +126,47 @@ TEST_F(MessagingServer, SmsGroupLifecycle) {
     SignIn(QStringLiteral("13800000002"), {}, QStringLiteral("张三"), QStringLiteral("pw-2"));
     EXPECT_FALSE(r.YBGetUserGroupSPCode(groupId, code, error));
     EXPECT_EQ(error, QStringLiteral("电网不存在！"));
+}
+
+// The test control switches a member's flags as the service would; a switched-off member
+// gets no group messages.
+TEST_F(MessagingServer, GroupMemberControlSetsFlags) {
+    IybRService& r = relay();
+    QString error, spCode;
+    int groupId = 0, first = 0, second = 0;
+    ASSERT_TRUE(r.YBUserGroupApply(QStringLiteral("销售部"), groupId, spCode, error));
+    ASSERT_TRUE(r.YBUserGroupAddMember(groupId, QStringLiteral("张三"),
+                                       QStringLiteral("13912345601"), first, error));
+    ASSERT_TRUE(r.YBUserGroupAddMember(groupId, QStringLiteral("李四"),
+                                       QStringLiteral("13912345602"), second, error));
+    const auto member = [&](const char* mobile, QJsonObject flags) {
+        flags.insert(QStringLiteral("groupId"), groupId);
+        flags.insert(QStringLiteral("mobile"), QLatin1String(mobile));
+        return Control(QStringLiteral("group-member"), flags);
+    };
+    member("13912345602", {{QStringLiteral("enabled"), false}});
+    member("13912345601", {{QStringLiteral("allowSend"), false}});
+    QVariant data;
+    ASSERT_TRUE(r.YBUserGroupGetMembers(groupId, data, error));
+    TDataPacketTable members = Table(data);
+    ASSERT_EQ(members.RowCount, 2);
+    EXPECT_EQ(members.Cell(0, 3).toString(), QStringLiteral("False"));
+    EXPECT_EQ(members.Cell(0, 4).toString(), QStringLiteral("True"));
+    EXPECT_EQ(members.Cell(1, 3).toString(), QStringLiteral("True"));
+    EXPECT_EQ(members.Cell(1, 4).toString(), QStringLiteral("False"));
+    ASSERT_TRUE(r.YBUserGroupSend(groupId, QStringLiteral("开会"), error));
+    EXPECT_EQ(Outbox().last()[u"mobiles"].toString(), QStringLiteral("13912345601"));
+
+    member("13912345602",
+           {{QStringLiteral("enabled"), true}, {QStringLiteral("allowSend"), false}});
+    ASSERT_TRUE(r.YBUserGroupGetMembers(groupId, data, error));
+    members = Table(data);
+    EXPECT_EQ(members.Cell(1, 3).toString(), QStringLiteral("False"));
+    EXPECT_EQ(members.Cell(1, 4).toString(), QStringLiteral("True"));
+
+    EXPECT_THROW(member("13912345699", {{QStringLiteral("enabled"), false}}), EServerError);
+    EXPECT_THROW(member("13912345601", {{QStringLiteral("enabled"), QStringLiteral("no")}}),
+                 EServerError);
 }
 
 TEST_F(MessagingServer, SignaturesAndPublicTemplates) {

@@ -292,7 +292,8 @@ struct TRelayServer::Impl {
         QByteArray answer;
         TRelayOutcome outcome;
         try {
-            std::lock_guard lock(context.Mutex());
+            std::unique_lock lock(context.Mutex(), std::defer_lock);
+            if (!context.RunsBesideOtherCalls(method)) lock.lock();
             answer = HandleRelayRequest(service, request, outcome);
         } catch (const Exception& e) {
             outcome = {true, e.ClassName(), e.Message()};

@@ -91,6 +91,25 @@ TLoad Run(const test::ServerProcess& server, int callers) {
     return load;
 }
 
+// The time of one call after the connection sat idle for `gap`, median of a few: within
+// the listener's keep-alive time the call reuses the connection, past it a new one is made.
+double CallAfterIdle(const test::ServerProcess& server, std::chrono::milliseconds gap) {
+    const QString sql = QStringLiteral("SELECT * FROM sms_Contactor WHERE Id <= 100");
+    TcrROClient client;
+    client.GetService(server.Host(), server.Port());
+    const std::shared_ptr<IybRService> relay = client.GetRelayService();
+    relay->ybOpenSql(sql);
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(gap);
+        const auto start = Clock::now();
+        relay->ybOpenSql(sql);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,5 +135,10 @@ int main(int argc, char** argv) {
     }
     std::printf("calls per second, 8 callers / 1 caller: ratio %.2f (target >= 3.0)\n",
                 loads[8].CallsPerSecond / loads[1].CallsPerSecond);
+    std::printf(
+        "one call after an idle gap: 0.3 s %.2f ms, 2.5 s (past the keep-alive) %.2f ms; "
+        "warm median %.2f ms\n",
+        CallAfterIdle(server, std::chrono::milliseconds(300)),
+        CallAfterIdle(server, std::chrono::milliseconds(2500)), loads[1].MedianMs);
     return 0;
 }

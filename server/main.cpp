@@ -22,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -109,7 +110,14 @@ int Run(const QStringList& arguments) {
 
     TServerLog log(QDir(options.LogFolder).filePath(QStringLiteral("mvServer.log")));
     log.Write(QStringLiteral("starting; data folder %1").arg(options.DataFolder));
+    // The demo's query database is built beside the data folder's own databases.
+    std::future<void> demoQueryDb;
+    if (options.Demo) {
+        demoQueryDb = std::async(std::launch::async, SqlEngine::CreateErpDatabaseIn,
+                                 options.DataFolder, QString::fromUtf16(DemoQueryDbName));
+    }
     TServerContext context(options.DataFolder, log);
+    if (demoQueryDb.valid()) demoQueryDb.get();
     context.Engine().SetTimeLimit(options.SqlTimeLimitMs);
     if (options.Demo) {
         const TDemoInfo demo = SeedDemoWithoutSyncs(context);

@@ -199,6 +199,10 @@ void CreateAndSeed(sqlite3* db) {
 
 }  // namespace
 
+void SmsDatabase::BuildFile(const QString& path) {
+    BuildSqliteFile(path, 0644, true, CreateAndSeed);
+}
+
 SmsDatabase::SmsDatabase(const QString& path)
     : path_(path),
       db_(OpenSqlite(BuildSqliteFile(path, 0644, true, CreateAndSeed), SqliteOpenMode::Create)) {

@@ -20,6 +20,9 @@ namespace yb {
 class SmsDatabase {
 public:
     explicit SmsDatabase(const QString& path);
+    // Builds the file with its schema and seed unless it exists (the constructor does it
+    // otherwise).
+    static void BuildFile(const QString& path);
 
     // The tables relay SQL may use.
     static const QStringList& TableNames();

@@ -53,11 +53,14 @@ public:
     ErpDatabase& Erp(const QString& name);
     // Creates the named query database with the demo data unless it exists.
     void CreateErpDatabase(const QString& name);
+    // The same in a data folder before (or while) its engine is made; not beside
+    // CreateErpDatabase of the same name.
+    static void CreateErpDatabaseIn(const QString& dataFolder, const QString& name);
     // The query databases of the data folder, sorted.
     QStringList ErpDatabaseNames() const;
 
 private:
-    QString ErpPath(const QString& name) const;
+    static QString ErpPath(const QString& dataFolder, const QString& name);
 
     QString dataFolder_;
     SmsDatabase sms_;

@@ -6,9 +6,29 @@
 #include "server/sql/SqliteConnection.h"
 
 #include <QDir>
+#include <QFile>
+#include <QList>
 #include <QString>
 
+#include <unistd.h>
+
 namespace yb::bench {
+
+// CPU time (ms) and minor page faults of a process so far, from /proc.
+struct TProcessUse {
+    double CpuMs = 0;
+    long long MinorFaults = 0;
+};
+inline TProcessUse ProcessUse(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = file.readAll();
+    // The fields after the command name, which ends at the last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return {};
+    const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {(fields[11].toDouble() + fields[12].toDouble()) * tick, fields[7].toLongLong()};
+}
 
 // Contacts of realistic shape: Chinese names and companies, mobiles, some empty columns.
 inline void SeedContacts(const QString& dataFolder, int rows) {

@@ -68,22 +68,6 @@ long long ReadWithSqlite(sqlite3* db, const QString& sql) {
     return sum;
 }
 
-// CPU time (ms) and minor page faults of a process so far, from /proc.
-struct TProcessUse {
-    double CpuMs = 0;
-    long long MinorFaults = 0;
-};
-TProcessUse ProcessUse(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray line = file.readAll();
-    // The fields after the command name, which ends at the last ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return {};
-    const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    return {(fields[11].toDouble() + fields[12].toDouble()) * tick, fields[7].toLongLong()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,13 +96,13 @@ int main(int argc, char** argv) {
         TClientDataSet warm;
         warm.SetData(relay->ybOpenSql(sql));
         sink += ReadWithSqlite(db.get(), sql);
-        const TProcessUse before = ProcessUse(server.ProcessId());
+        const bench::TProcessUse before = bench::ProcessUse(server.ProcessId());
         const double relayMs = MedianMs(runs, [&] {
             TClientDataSet ds;
             ds.SetData(relay->ybOpenSql(sql));
             loaded = ds.RecordCount();
         });
-        const TProcessUse after = ProcessUse(server.ProcessId());
+        const bench::TProcessUse after = bench::ProcessUse(server.ProcessId());
         const double sqliteMs = MedianMs(runs, [&] { sink += ReadWithSqlite(db.get(), sql); });
         std::printf(
             "%6d rows: ybOpenSql + SetData %.3f ms, SQLite %.3f ms, ratio %.2f "

@@ -12,6 +12,7 @@
 #include "server/core/ServerLog.h"
 #include "server/core/ServerOptions.h"
 #include "server/core/TestControls.h"
+#include "server/sql/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -62,6 +64,21 @@ private:
     int fd_ = -1;
 };
 
+// The demo data with syncs off on the two databases' connections while it is written: the
+// first commit to a new write-ahead log would otherwise sync the log's header and the data
+// folder, four syncs that made most of a demo start. A killed server still loses nothing; a
+// power cut may take the demo rows, as it may take any commit not yet checkpointed.
+yb::TDemoInfo SeedDemoWithoutSyncs(yb::TServerContext& context) {
+    using namespace yb;
+    sqlite3* const handles[] = {context.Store().Handle(), context.Engine().Sms().Handle()};
+    for (sqlite3* db : handles)
+        ExecSqlite(db, "PRAGMA synchronous=OFF");
+    const TDemoInfo demo = SeedDemoData(context);
+    for (sqlite3* db : handles)
+        SyncAtCheckpoints(db);
+    return demo;
+}
+
 int Run(const QStringList& arguments) {
     using namespace yb;
     // Databases (server.db with its journal files included), logs and locks: owner only.
@@ -93,10 +110,17 @@ int Run(const QStringList& arguments) {
 
     TServerLog log(QDir(options.LogFolder).filePath(QStringLiteral("mvServer.log")));
     log.Write(QStringLiteral("starting; data folder %1").arg(options.DataFolder));
+    // The demo's query database is built beside the data folder's own databases.
+    std::future<void> demoQueryDb;
+    if (options.Demo) {
+        demoQueryDb = std::async(std::launch::async, SqlEngine::CreateErpDatabaseIn,
+                                 options.DataFolder, QString::fromUtf16(DemoQueryDbName));
+    }
     TServerContext context(options.DataFolder, log);
+    if (demoQueryDb.valid()) demoQueryDb.get();
     context.Engine().SetTimeLimit(options.SqlTimeLimitMs);
     if (options.Demo) {
-        const TDemoInfo demo = SeedDemoData(context);
+        const TDemoInfo demo = SeedDemoWithoutSyncs(context);
         Print(stdout, QStringLiteral("mvServer demo account: %1, password %2")
                           .arg(demo.Account, demo.AccountPassword));
         Print(stdout, QStringLiteral("mvServer demo administrator: mobile %1, password %2")

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -186,7 +187,7 @@ QVariant readValue(TReader& r, TROType type, std::uint8_t flags) {
 // zlib streams kept per thread and reset between messages: setting one up for every message
 // allocates its state afresh (up to a few hundred KB), which the allocator hands back to the
 // system and the next message faults in and zeroes again. `End` and `ResetStream` are
-// deflateEnd/deflateReset or inflateEnd/inflateReset.
+// deflateEnd/deflateReset.
 template <int (*End)(z_streamp), int (*ResetStream)(z_streamp)>
 class TZStream {
 public:
@@ -204,19 +205,34 @@ private:
     z_stream zs_{};
 };
 
-using TInflater = TZStream<inflateEnd, inflateReset>;
 using TDeflater = TZStream<deflateEnd, deflateReset>;
 
 constexpr int kMinWindowBits = 9;
 constexpr int kMaxWindowBits = 15;
+// From this size on a body goes through libdeflate, which reads and writes whole buffers
+// two to three times faster than zlib's streams; smaller ones keep zlib's small-window
+// stream (the bytes of the documented examples).
+constexpr qsizetype kWholeBufferFrom = 4096;
 
-z_stream& threadInflater() {
-    thread_local const std::unique_ptr<TInflater> inflater = [] {
-        auto made = std::make_unique<TInflater>();
-        if (inflateInit(&made->Stream()) != Z_OK) malformed(QStringLiteral("解压失败"));
-        return made;
-    }();
-    return inflater->Reset();
+struct TDecompressorFree {
+    void operator()(libdeflate_decompressor* d) const noexcept { libdeflate_free_decompressor(d); }
+};
+struct TCompressorFree {
+    void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
+};
+
+libdeflate_decompressor* threadDecompressor() {
+    thread_local const std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor) malformed(QStringLiteral("解压失败"));
+    return decompressor.get();
+}
+
+libdeflate_compressor* threadCompressor() {
+    thread_local const std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(
+        libdeflate_alloc_compressor(1));
+    if (!compressor) malformed(QStringLiteral("压缩失败"));
+    return compressor.get();
 }
 
 z_stream& threadDeflater(int windowBits) {
@@ -238,22 +254,37 @@ QByteArray inflateBody(QByteArrayView compressed, std::uint32_t maxBodySize) {
     const std::uint32_t plainSize = r.u32();
     if (plainSize > maxBodySize) malformed(QStringLiteral("长度超出上限"));
     QByteArray plain(static_cast<qsizetype>(plainSize), Qt::Uninitialized);
-    // A zero-length body still carries a zlib stream; give zlib a valid buffer.
-    Bytef dummy = 0;
-    z_stream& zs = threadInflater();
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + 4));
-    zs.avail_in = static_cast<uInt>(compressed.size() - 4);
-    zs.next_out = plainSize ? reinterpret_cast<Bytef*>(plain.data()) : &dummy;
-    zs.avail_out = plainSize ? plainSize : 1;
-    // Bytes after the end of the stream are ignored, as before.
-    const int rc = inflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END || zs.total_out != plainSize) malformed(QStringLiteral("解压失败"));
+    // A zero-length body still carries a zlib stream; give the decoder a valid buffer.
+    char dummy = 0;
+    // Bytes after the end of the stream are ignored (the consumed count is asked for); the
+    // stream must give exactly the announced size.
+    std::size_t consumed = 0;
+    const libdeflate_result rc = libdeflate_zlib_decompress_ex(
+        threadDecompressor(), compressed.data() + 4,
+        static_cast<std::size_t>(compressed.size() - 4), plainSize ? plain.data() : &dummy,
+        plainSize, &consumed, nullptr);
+    if (rc != LIBDEFLATE_SUCCESS) malformed(QStringLiteral("解压失败"));
     return plain;
+}
+
+QByteArray deflateWhole(const QByteArray& plain) {
+    libdeflate_compressor* compressor = threadCompressor();
+    const std::size_t bound =
+        libdeflate_zlib_compress_bound(compressor, static_cast<std::size_t>(plain.size()));
+    QByteArray out(4 + static_cast<qsizetype>(bound), Qt::Uninitialized);
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
+    const std::size_t written =
+        libdeflate_zlib_compress(compressor, plain.constData(),
+                                 static_cast<std::size_t>(plain.size()), out.data() + 4, bound);
+    if (written == 0) malformed(QStringLiteral("压缩失败"));
+    out.resize(4 + static_cast<qsizetype>(written));
+    return out;
 }
 
 // Fast level, and a window no larger than the body needs: most relay messages are small,
 // and zlib's set-up for a full window costs more than compressing them.
 QByteArray deflateBody(const QByteArray& plain) {
+    if (plain.size() >= kWholeBufferFrom) return deflateWhole(plain);
     int windowBits = kMinWindowBits;
     while (windowBits < kMaxWindowBits && (qsizetype{1} << windowBits) < plain.size() + 262)
         ++windowBits;

@@ -43,7 +43,8 @@ QByteArray CreateRelayToken(int port) {
     QByteArray token = raw.toHex();
 
     // Written beside the final name and renamed over it: a reader sees the old file or the
-    // whole new one, and the file is private from its creation on.
+    // whole new one, and the file is private from its creation on. Not synced: the token
+    // lives as long as its server, and a server started after a power cut writes a new one.
     const QString path = RelayTokenFile(port);
     const QString temporary = path + QStringLiteral(".%1.tmp").arg(::getpid());
     const QByteArray temporaryName = QFile::encodeName(temporary);
@@ -51,8 +52,7 @@ QByteArray CreateRelayToken(int port) {
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) fail(QStringLiteral("Cannot create"), temporary);
     const bool written = ::write(fd, token.constData(), static_cast<size_t>(token.size())) ==
-                             static_cast<ssize_t>(token.size()) &&
-                         ::fsync(fd) == 0;
+                         static_cast<ssize_t>(token.size());
     ::close(fd);
     if (!written || ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;

@@ -21,7 +21,7 @@ TDemoInfo DemoValues() {
     info.OperatorPassword = QStringLiteral("oper123");
     info.SqlUser = QStringLiteral("sa");
     info.SqlPassword = QStringLiteral("sa123");
-    info.QueryDb = QStringLiteral("demo");
+    info.QueryDb = QString::fromUtf16(DemoQueryDbName);
     info.ErpLoginId = QString::fromUtf16(ErpDemoLoginId);
     info.ErpPassword = QString::fromUtf16(ErpDemoPassword);
     return info;

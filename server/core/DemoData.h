@@ -26,6 +26,9 @@ struct TDemoInfo {
     qint64 OperatorId = 0;
 };
 
+// The name of the demo's query database.
+inline constexpr char16_t DemoQueryDbName[] = u"demo";
+
 // Seeds the demo data unless the demo account exists; answers the demo values and ids.
 TDemoInfo SeedDemoData(TServerContext& context);
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -137,16 +138,16 @@ private:
         std::unique_lock lock(mutex_);
         while (!stopping_) {
             wake_.wait_for(lock, std::chrono::milliseconds(200));
-            if (!stopping_ && port_ != 0) Sweep();
+            if (!stopping_ && port_ != 0) Sweep(lock);
         }
     }
 
     // The client port of a connection accepted on the listening port; 0 for anything else.
-    int ClientPort(int fd) const {
+    static int ClientPort(int fd, int port) {
         sockaddr_in local{};
         socklen_t length = sizeof local;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-            local.sin_family != AF_INET || ntohs(local.sin_port) != port_)
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port)
             return 0;
         sockaddr_in peer{};
         length = sizeof peer;
@@ -154,34 +155,45 @@ private:
         return ntohs(peer.sin_port);
     }
 
-    void Sweep() {
-        DIR* dir = opendir("/proc/self/fd");
-        if (!dir) return;
+    // The process's sockets are listed without the lock (a few hundred system calls when many
+    // connections are open), so that a request arriving meanwhile does not wait for the scan.
+    void Sweep(std::unique_lock<std::mutex>& lock) {
+        const int port = port_;
+        lock.unlock();
+        std::vector<TKey> found;
+        if (DIR* dir = opendir("/proc/self/fd")) {
+            while (const dirent* entry = readdir(dir)) {
+                char* end = nullptr;
+                const long number = std::strtol(entry->d_name, &end, 10);
+                if (end == entry->d_name || *end != '\0') continue;
+                const int fd = static_cast<int>(number);
+                if (const int peer = ClientPort(fd, port); peer > 0) found.emplace_back(fd, peer);
+            }
+            closedir(dir);
+        }
+        lock.lock();
         const auto now = Clock::now();
         std::map<TKey, Clock::time_point> still;
-        while (const dirent* entry = readdir(dir)) {
-            char* end = nullptr;
-            const long number = std::strtol(entry->d_name, &end, 10);
-            if (end == entry->d_name || *end != '\0') continue;
-            const int fd = static_cast<int>(number);
-            const int peer = ClientPort(fd);
-            if (peer <= 0) continue;
-            const TKey key{fd, peer};
+        std::vector<TKey> expired;
+        for (const TKey& key : found) {
             Clock::time_point deadline = now + HeaderTimeLimit;
             if (const auto known = open_.find(key); known != open_.end()) {
                 deadline = known->second;
-            } else if (const auto early = early_.find(peer); early != early_.end()) {
+            } else if (const auto early = early_.find(key.second); early != early_.end()) {
                 deadline = early->second;
             }
             if (deadline <= now) {
-                ::shutdown(fd, SHUT_RDWR);  // the listener's thread sees the end and closes
-                continue;
+                expired.push_back(key);
+            } else {
+                still.emplace(key, deadline);
             }
-            still.emplace(key, deadline);
         }
-        closedir(dir);
         open_ = std::move(still);
         early_.clear();
+        // Still the same connection: the listener's thread sees the end and closes it.
+        for (const auto& [fd, peer] : expired) {
+            if (ClientPort(fd, port) == peer) ::shutdown(fd, SHUT_RDWR);
+        }
     }
 
     std::mutex mutex_;
@@ -292,7 +304,8 @@ struct TRelayServer::Impl {
         QByteArray answer;
         TRelayOutcome outcome;
         try {
-            std::lock_guard lock(context.Mutex());
+            std::unique_lock lock(context.Mutex(), std::defer_lock);
+            if (!context.RunsBesideOtherCalls(method)) lock.lock();
             answer = HandleRelayRequest(service, request, outcome);
         } catch (const Exception& e) {
             outcome = {true, e.ClassName(), e.Message()};

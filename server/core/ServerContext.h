@@ -4,6 +4,8 @@
 #include "server/core/ServerLog.h"
 #include "server/sql/SqlEngine.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -21,7 +23,8 @@ struct TServerSession {
 
 // What the relay methods and the test controls share: the databases of the data folder and
 // the log. One request at a time uses it: the listener holds Mutex() around every relay call
-// and every test control.
+// and every test control, but for the methods marked to run beside other calls (which take
+// the lock themselves for whatever else they touch).
 class TServerContext {
 public:
     TServerContext(const QString& dataFolder, TServerLog& log);
@@ -33,6 +36,13 @@ public:
     std::mutex& Mutex() { return mutex_; }
     TServerSession& Session() { return session_; }
 
+    // Marks a method whose handler may run without Mutex(), beside other calls; set while the
+    // handlers are made, before the first call.
+    void RunBesideOtherCalls(const QByteArray& method) { besideOthers_.insert(method); }
+    bool RunsBesideOtherCalls(const QByteArray& method) const {
+        return besideOthers_.contains(method);
+    }
+
     // The server's clock: the time fixed by the test controls, else the wall clock.
     TDateTime Now() const;
     void SetClock(std::optional<TDateTime> fixed) { clock_ = fixed; }
@@ -43,6 +53,7 @@ private:
     std::unique_ptr<SqlEngine> engine_;
     std::mutex mutex_;
     TServerSession session_;
+    QSet<QByteArray> besideOthers_;
     std::optional<TDateTime> clock_;
 };
 

@@ -50,11 +50,12 @@ QString TServerLog::Escaped(const QString& text) {
 }
 
 void TServerLog::Write(const QString& text) {
-    std::lock_guard lock(mutex_);
-    if (!file_.isOpen()) return;
+    // Formatted before the lock: callers on other threads wait only for the write.
     const QByteArray line =
         (QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss ") + Escaped(text) + u'\n')
             .toUtf8();
+    std::lock_guard lock(mutex_);
+    if (!file_.isOpen()) return;
     if (file_.size() > 0 && file_.size() + line.size() > maxSize_) Rotate();
     if (!file_.isOpen()) return;
     file_.write(line);

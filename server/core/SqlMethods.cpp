@@ -10,7 +10,17 @@
 namespace yb {
 
 void RegisterSqlMethods(TRelayHandlers& handlers, TServerContext& context) {
+    // Runs beside other calls: a text that only reads takes a reading connection of its own;
+    // one that writes waits for the server's lock like every other call.
+    context.RunBesideOtherCalls("ybOpenSql");
     handlers.ybOpenSql = [&context](const QString& szSQL) -> QVariant {
+        try {
+            return RelayQueryPacket([&](const SqlStatementReader& reader) {
+                return context.Engine().ReadSql(szSQL, reader);
+            });
+        } catch (const ERelayNeedsWriter&) {
+        }
+        const std::lock_guard lock(context.Mutex());
         return RelayQueryPacket([&](const SqlStatementReader& reader) {
             return context.Engine().OpenSql(szSQL, reader);
         });

@@ -64,13 +64,19 @@ SqlColumn ColumnFor(const SqlScriptValue& value, const QHash<QString, SqlScriptV
 }  // namespace
 
 RelayDatabase::RelayDatabase(const QString& path, const QStringList& tables, bool writable,
-                             const ProcedureRegistry& procedures)
+                             const ProcedureRegistry& procedures, RelayConnectionRole role)
     : db_(OpenSqlite(path, writable ? SqliteOpenMode::ReadWrite : SqliteOpenMode::ReadOnly)),
+      reader_(role == RelayConnectionRole::Reader),
       procedures_(procedures) {
     for (const auto& table : tables)
         policy_.Tables.insert(table.toLower());
     policy_.Writable = writable;
-    if (writable) SyncAtCheckpoints(db_.get());
+    if (reader_) {
+        // Should a writing statement ever get past the check in RunPlain, SQLite refuses it.
+        ExecSqlite(db_.get(), "PRAGMA query_only=ON");
+    } else if (writable) {
+        SyncAtCheckpoints(db_.get());
+    }
     InstallRelayPolicy(db_.get(), &policy_);
 }
 
@@ -98,9 +104,11 @@ std::optional<SqlResultSet> RelayDatabase::RunBatches(const QString& text,
     for (const auto& batch : batches)
         plans.append(PlanSqlBatch(batch));
 
-    if (!policy_.Writable) ExecSqlite(db_.get(), "BEGIN");
+    // One snapshot for a reading text: it sees each write transaction whole or not at all.
+    const bool reading = reader_ || !policy_.Writable;
+    if (reading) ExecSqlite(db_.get(), "BEGIN");
     std::optional<SqliteTransaction> transaction;
-    if (policy_.Writable) transaction.emplace(db_.get());
+    if (!reading) transaction.emplace(db_.get());
     const SqliteDeadline deadline(db_.get(), timeLimitMs_);
     try {
         int number = 0;
@@ -114,16 +122,18 @@ std::optional<SqlResultSet> RelayDatabase::RunBatches(const QString& text,
                 result->Rows.append(
                     {QVariant::fromValue<qint64>(procedures_.Exists(test->Procedure) ? 1 : 0)});
             } else {
+                if (reader_)
+                    throw ERelayNeedsWriter(QStringLiteral("A procedure needs the writer"));
                 SqlResultSet answer = RunProcedureScript(std::get<SqlProcedureScript>(plan));
                 if (!answer.Columns.isEmpty()) result = std::move(answer);
             }
         }
     } catch (const EServerSqlError&) {
-        if (!policy_.Writable) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (reading) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         if (deadline.TimedOut()) throw EServerSqlError(QStringLiteral("SQL执行超时"));
         throw;
     } catch (...) {
-        if (!policy_.Writable) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (reading) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
     if (transaction) {
@@ -155,6 +165,8 @@ void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber,
         if (tail == nullptr || tail <= cursor) break;  // nothing more SQLite can read
         cursor = tail;
         if (!statement) continue;  // only blanks or comments were left
+        if (reader_ && !sqlite3_stmt_readonly(statement.get()))
+            throw ERelayNeedsWriter(QStringLiteral("The text changes the database"));
         try {
             if (sqlite3_column_count(statement.get()) > 0 && reader) {
                 (*reader)(statement.get());

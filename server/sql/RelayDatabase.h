@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win/SysUtils.h"
 #include "server/sql/ProcedureRegistry.h"
 #include "server/sql/SqlDialect.h"
 #include "server/sql/SqlResultSet.h"
@@ -18,13 +19,24 @@ namespace yb {
 // way its caller wants them; of several such statements the last one's rows are the answer.
 using SqlStatementReader = std::function<void(sqlite3_stmt*)>;
 
+// A reading connection met a text that would change the database (or call a procedure): it
+// ran nothing of it, and the caller runs the text on the writing connection instead.
+YB_DECLARE_EXCEPTION(ERelayNeedsWriter, Exception);
+
+// How a connection runs relay SQL: Writer runs every batch of a text in one write
+// transaction; Reader, beside the writer on a write-ahead-logged file, reads one snapshot
+// and refuses (ERelayNeedsWriter) before running a statement that would write. Both admit
+// the same tables and functions, so a text fails the same way on either.
+enum class RelayConnectionRole { Writer, Reader };
+
 // Runs relay SQL on one database file: the dialect's batches on a connection of its own
 // whose authorizer admits only the listed tables, with the procedures of a registry.
 class RelayDatabase {
 public:
     // `tables`: the tables relay SQL may reach; `writable`: whether it may change rows.
     RelayDatabase(const QString& path, const QStringList& tables, bool writable,
-                  const ProcedureRegistry& procedures);
+                  const ProcedureRegistry& procedures,
+                  RelayConnectionRole role = RelayConnectionRole::Writer);
 
     // Runs every batch in one transaction; nothing stays changed when one fails. An empty
     // text succeeds.
@@ -55,6 +67,7 @@ private:
 
     SqliteConnection db_;
     SqliteRelayPolicy policy_;
+    bool reader_ = false;
     int timeLimitMs_ = DefaultSqlTimeLimitMs;
     const ProcedureRegistry& procedures_;
 };

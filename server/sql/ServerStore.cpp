@@ -226,6 +226,10 @@ ServerOperator OperatorFromRow(const QVariantList& row) {
 
 }  // namespace
 
+void ServerStore::BuildFile(const QString& path) {
+    BuildSqliteFile(path, 0600, true, CreateSchema);
+}
+
 ServerStore::ServerStore(const QString& path)
     : db_(OpenSqlite(OwnerOnlyFile(BuildSqliteFile(path, 0600, true, CreateSchema)),
                      SqliteOpenMode::Create)) {

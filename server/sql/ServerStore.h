@@ -34,6 +34,8 @@ struct ServerOperator {
 class ServerStore {
 public:
     explicit ServerStore(const QString& path);
+    // Builds the file with its schema unless it exists (the constructor does it otherwise).
+    static void BuildFile(const QString& path);
 
     // For the method families' own statements (always with bound values).
     sqlite3* Handle() const { return db_.get(); }

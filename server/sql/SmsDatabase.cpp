@@ -199,8 +199,13 @@ void CreateAndSeed(sqlite3* db) {
 
 }  // namespace
 
+void SmsDatabase::BuildFile(const QString& path) {
+    BuildSqliteFile(path, 0644, true, CreateAndSeed);
+}
+
 SmsDatabase::SmsDatabase(const QString& path)
-    : db_(OpenSqlite(BuildSqliteFile(path, 0644, true, CreateAndSeed), SqliteOpenMode::Create)) {
+    : path_(path),
+      db_(OpenSqlite(BuildSqliteFile(path, 0644, true, CreateAndSeed), SqliteOpenMode::Create)) {
     UseWriteAheadLog(db_.get());
     CreateAndSeed(db_.get());
     relay_ = std::make_unique<RelayDatabase>(path, TableNames(), true, procedures_);
@@ -243,6 +248,44 @@ SqlResultSet SmsDatabase::OpenSql(const QString& text) {
 std::optional<SqlResultSet> SmsDatabase::OpenSql(const QString& text,
                                                  const SqlStatementReader& reader) {
     return relay_->Query(text, reader);
+}
+
+std::optional<SqlResultSet> SmsDatabase::ReadSql(const QString& text,
+                                                 const SqlStatementReader& reader) {
+    std::unique_ptr<RelayDatabase> connection = TakeReader();
+    connection->SetTimeLimit(timeLimitMs_);
+    // A failed text leaves the connection as it found it (rolled back): it goes back too.
+    try {
+        std::optional<SqlResultSet> result = connection->Query(text, reader);
+        ReturnReader(std::move(connection));
+        return result;
+    } catch (...) {
+        ReturnReader(std::move(connection));
+        throw;
+    }
+}
+
+void SmsDatabase::SetTimeLimit(int ms) {
+    timeLimitMs_ = ms;
+    relay_->SetTimeLimit(ms);
+}
+
+std::unique_ptr<RelayDatabase> SmsDatabase::TakeReader() {
+    {
+        std::lock_guard lock(readersMutex_);
+        if (!readers_.empty()) {
+            std::unique_ptr<RelayDatabase> reader = std::move(readers_.back());
+            readers_.pop_back();
+            return reader;
+        }
+    }
+    return std::make_unique<RelayDatabase>(path_, TableNames(), true, procedures_,
+                                           RelayConnectionRole::Reader);
+}
+
+void SmsDatabase::ReturnReader(std::unique_ptr<RelayDatabase> reader) {
+    std::lock_guard lock(readersMutex_);
+    readers_.push_back(std::move(reader));
 }
 
 QString SmsDatabase::DatasetInsertIdentity(const QString& table, const QString& idField,

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace yb {
 
@@ -17,6 +20,9 @@ namespace yb {
 class SmsDatabase {
 public:
     explicit SmsDatabase(const QString& path);
+    // Builds the file with its schema and seed unless it exists (the constructor does it
+    // otherwise).
+    static void BuildFile(const QString& path);
 
     // The tables relay SQL may use.
     static const QStringList& TableNames();
@@ -24,19 +30,31 @@ public:
     void DoSql(const QString& text);
     SqlResultSet OpenSql(const QString& text);
     std::optional<SqlResultSet> OpenSql(const QString& text, const SqlStatementReader& reader);
+    // OpenSql on a reading connection of its own, from any thread and beside everything else:
+    // raises ERelayNeedsWriter, having run nothing, for a text that would write (OpenSql
+    // runs it then, one at a time with the other writers).
+    std::optional<SqlResultSet> ReadSql(const QString& text, const SqlStatementReader& reader);
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, const QList<QVariantList>& rows);
 
     // The time a relay SQL text may run (milliseconds).
-    void SetTimeLimit(int ms) { relay_->SetTimeLimit(ms); }
+    void SetTimeLimit(int ms);
 
     // The server's own connection (no authorizer) for the server's methods.
     sqlite3* Handle() const { return db_.get(); }
 
 private:
+    std::unique_ptr<RelayDatabase> TakeReader();
+    void ReturnReader(std::unique_ptr<RelayDatabase> reader);
+
+    QString path_;
     SqliteConnection db_;
     ProcedureRegistry procedures_;  // the SMS database has none
     std::unique_ptr<RelayDatabase> relay_;
+    std::atomic<int> timeLimitMs_ = DefaultSqlTimeLimitMs;
+    // Reading connections not in use: as many as calls ever read at once.
+    std::mutex readersMutex_;
+    std::vector<std::unique_ptr<RelayDatabase>> readers_;
 };
 
 }  // namespace yb

@@ -5,14 +5,23 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <future>
+
 namespace yb {
 
 namespace {
 
+// The folder with the two databases of a new data folder built side by side: each build is
+// mostly its schema's parsing and one sync, neither needs the other.
 QString PrepareFolder(const QString& folder) {
     if (!QDir().mkpath(folder) || !QDir().mkpath(QDir(folder).filePath(QStringLiteral("erp")))) {
         throw EServerSqlError(QStringLiteral("Cannot create the data folder"));
     }
+    const QDir dir(folder);
+    auto store = std::async(std::launch::async, ServerStore::BuildFile,
+                            dir.filePath(QStringLiteral("server.db")));
+    SmsDatabase::BuildFile(dir.filePath(QStringLiteral("sms.db")));
+    store.get();
     return folder;
 }
 
@@ -60,9 +69,9 @@ QString SqlEngine::DatasetInsertIdentity(const QString& table, const QString& id
     return sms_.DatasetInsertIdentity(table, idField, fields, rows);
 }
 
-QString SqlEngine::ErpPath(const QString& name) const {
+QString SqlEngine::ErpPath(const QString& dataFolder, const QString& name) {
     if (!IsValidErpName(name)) throw EServerSqlError(QStringLiteral("Invalid query database name"));
-    return QDir(dataFolder_).filePath(QStringLiteral("erp/%1.db").arg(name));
+    return QDir(dataFolder).filePath(QStringLiteral("erp/%1.db").arg(name));
 }
 
 void SqlEngine::SetTimeLimit(int ms) {
@@ -73,7 +82,7 @@ void SqlEngine::SetTimeLimit(int ms) {
 }
 
 ErpDatabase& SqlEngine::Erp(const QString& name) {
-    const QString path = ErpPath(name);
+    const QString path = ErpPath(dataFolder_, name);
     auto& slot = erp_[name.toLower()];
     if (!slot) {
         slot = std::make_shared<ErpDatabase>(path);
@@ -84,7 +93,13 @@ ErpDatabase& SqlEngine::Erp(const QString& name) {
 }
 
 void SqlEngine::CreateErpDatabase(const QString& name) {
-    ErpDatabase::CreateDemo(ErpPath(name));
+    ErpDatabase::CreateDemo(ErpPath(dataFolder_, name));
+}
+
+void SqlEngine::CreateErpDatabaseIn(const QString& dataFolder, const QString& name) {
+    if (!QDir().mkpath(QDir(dataFolder).filePath(QStringLiteral("erp"))))
+        throw EServerSqlError(QStringLiteral("Cannot create the data folder"));
+    ErpDatabase::CreateDemo(ErpPath(dataFolder, name));
 }
 
 void SqlEngine::SetErpVersion(const QString& name, const QString& version) {

@@ -18,7 +18,7 @@ namespace yb {
 //   server.db         the server-only store (never reached by relay SQL),
 //   erp/<name>.db     one file per query (ERP) database, read-only for relay SQL.
 // The relay methods' SQL goes through here; every failure is an EServerSqlError. One thread
-// uses an engine (the server answers one request at a time).
+// at a time uses an engine, but for ReadSql, which any thread may call at any time.
 class SqlEngine {
 public:
     explicit SqlEngine(const QString& dataFolder);
@@ -33,6 +33,10 @@ public:
     std::optional<SqlResultSet> OpenSql(const QString& text, const SqlStatementReader& reader);
     std::optional<SqlResultSet> TrlOpenSql(const QString& erpDbName, const QString& text,
                                            const SqlStatementReader& reader);
+    // OpenSql from any thread, beside other calls (SmsDatabase::ReadSql).
+    std::optional<SqlResultSet> ReadSql(const QString& text, const SqlStatementReader& reader) {
+        return sms_.ReadSql(text, reader);
+    }
     // ybDatasetInsertIdentity: the rows in one transaction; the new `idField` values joined by
     // "," in row order, "" for an empty `idField`.
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
@@ -49,13 +53,16 @@ public:
     ErpDatabase& Erp(const QString& name);
     // Creates the named query database with the demo data unless it exists.
     void CreateErpDatabase(const QString& name);
+    // The same in a data folder before (or while) its engine is made; not beside
+    // CreateErpDatabase of the same name.
+    static void CreateErpDatabaseIn(const QString& dataFolder, const QString& name);
     // The query databases of the data folder, sorted.
     QStringList ErpDatabaseNames() const;
     // The version text of an existing query database.
     void SetErpVersion(const QString& name, const QString& version);
 
 private:
-    QString ErpPath(const QString& name) const;
+    static QString ErpPath(const QString& dataFolder, const QString& name);
 
     QString dataFolder_;
     SmsDatabase sms_;

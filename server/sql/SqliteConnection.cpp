@@ -212,6 +212,11 @@ QVariant ConvertSqliteValue(const QVariant& raw, SqlFieldType type) {
 }
 
 SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode) {
+    // Before the library's first use: without its allocation statistics, allocations take no
+    // process-wide lock, and connections on different threads no longer wait for each other
+    // in every prepare and step. Nothing here reads those statistics.
+    static const int noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)noMemoryStatistics;
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
         case SqliteOpenMode::Create:

@@ -103,7 +103,7 @@ void SqlEngine::CreateErpDatabaseIn(const QString& dataFolder, const QString& na
 }
 
 void SqlEngine::SetErpVersion(const QString& name, const QString& version) {
-    ErpDatabase::SetVersion(ErpPath(name), version);
+    ErpDatabase::SetVersion(ErpPath(dataFolder_, name), version);
 }
 
 QStringList SqlEngine::ErpDatabaseNames() const {

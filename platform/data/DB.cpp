@@ -122,6 +122,17 @@ void TField::SetCurrency(bool currency) {
     layoutChanged();
 }
 
+bool TField::IsValidChar(QChar ch) const {
+    const TFieldType type = DataType();
+    if (IsIntegerFieldType(type) || type == ftLargeint) {
+        return ch.isDigit() || ch == u'+' || ch == u'-';
+    }
+    if (IsFloatFieldType(type)) {
+        return ch.isDigit() || ch == u'+' || ch == u'-' || ch == u'.' || ch == u'E' || ch == u'e';
+    }
+    return true;
+}
+
 bool TField::CanModify() const {
     return !readOnly_ && dataSet_ != nullptr && dataSet_->CanModify();
 }

@@ -112,6 +112,9 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool CanModify() const;
+    // Whether a typed character may go into the field: numbers take digits and signs, floats
+    // also the decimal point and the exponent; other fields take everything.
+    bool IsValidChar(QChar ch) const;
 
     // The value of the current record (Null when it is Null or there is no record).
     QVariant Value() const;

@@ -655,7 +655,37 @@ void TgaCustomDBGrid::LayoutChanged() {
 }
 
 void TgaCustomDBGrid::LayoutChanged(bool /*ignoreWidths*/) {
+    // Fields may be going while a window walks the dataset: lay out once it is done.
+    TDataSet* ds = dataLink_.DataSet();
+    if (ds != nullptr && ds->ControlsDisabled()) {
+        DeferLayout();
+        return;
+    }
     LayoutChanged();
+}
+
+void TgaCustomDBGrid::DeferLayout() {
+    if (layoutQueued_ || destroying_) return;
+    layoutQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            layoutQueued_ = false;
+            if (layoutLock_ > 0 || updateLock_ > 0) {
+                DeferLayout();
+            } else {
+                LayoutChanged();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TgaCustomDBGrid::changeEvent(QEvent* event) {
+    TgaCustomGrid::changeEvent(event);
+    if (event->type() == QEvent::FontChange && parentFont_ && titleFont_ != font()) {
+        titleFont_ = font();
+        LayoutChanged();
+    }
 }
 
 void TgaCustomDBGrid::DefineFieldMap() {

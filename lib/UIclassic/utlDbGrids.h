@@ -358,6 +358,9 @@ public:
     bool LayoutLocked() const { return layoutLock_ > 0; }
     int LayoutCount() const { return layoutCount_; }
     void MoveCol(int column, int direction);
+    // Lays out from the event queue (one queued call at a time); a held lock queues it again.
+    void DeferLayout();
+    bool LayoutQueued() const { return layoutQueued_; }
     // Whether the column belongs to a link whose dataset is open.
     bool LinkIsActive() const;
 
@@ -418,6 +421,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TgaColumn;
@@ -449,6 +453,7 @@ private:
     QString editText_;
     bool destroying_ = false;
     bool layoutSet_ = false;
+    bool layoutQueued_ = false;
 };
 
 }  // namespace yb

@@ -4,6 +4,9 @@
 #include "platform/data/DBClient.h"
 #include "platform/win/Variants.h"
 
+#include <QCoreApplication>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -233,6 +236,84 @@ TEST(DbGrid, RecordChangeNamesTheColumnsOfTheField) {
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0], (std::vector<int>{0, 2}));
     EXPECT_EQ(seen, u"新"_s);
+
+    p.grid.RecordChanged(nullptr);
+    ASSERT_EQ(calls.size(), 2U);
+    EXPECT_TRUE(calls[1].empty()) << "a change of the whole record names no column";
+}
+
+TEST(DbGrid, ScrollBarAndDeferredLayout) {
+    TClientDataSet ds;
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.push_back({i});
+    ds.SetData(packetOf({{u"Id"_s, ftInteger, 0}}, rows));
+    TDataSource source(&ds);
+    Grid grid;
+    grid.SetDataSource(&source);
+    grid.resize(300, 400);
+    const int fit = grid.DbView().VisibleCount();
+    ASSERT_GT(fit, 1);
+    EXPECT_EQ(grid.RowCount(), fit + 1);
+    grid.DbView().Last();
+    const QScrollBar* bar = grid.verticalScrollBar();
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(bar->pageStep(), fit);
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(grid.Row(), fit) << "the last shown row is current";
+
+    const int layouts = grid.LayoutCount();
+    grid.DeferLayout();
+    grid.DeferLayout();
+    EXPECT_EQ(grid.LayoutCount(), layouts);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.LayoutCount(), layouts + 1) << "one queued layout";
+    EXPECT_FALSE(grid.LayoutQueued());
+}
+
+TEST(DbGrid, LeavingCancelsAnUntouchedInsertAndPostsEdits) {
+    People p;
+    p.grid.SetDataSource(&p.source);
+    p.ds.Append();
+    p.grid.LeaveGrid();
+    EXPECT_EQ(p.ds.State(), dsBrowse);
+    EXPECT_EQ(p.ds.RecordCount(), 3);
+
+    p.grid.SetSelectedIndex(0);
+    ASSERT_TRUE(p.grid.CanEditorModify());
+    p.grid.SetEditorText(p.grid.Col(), p.grid.Row(), u"x"_s);
+    EXPECT_THROW(p.grid.LeaveGrid(), EConvertError) << "the failed post reaches the caller";
+    EXPECT_EQ(p.ds.State(), dsEdit);
+    p.grid.SetEditorText(p.grid.Col(), p.grid.Row(), u"8"_s);
+    p.grid.LeaveGrid();
+    EXPECT_EQ(p.ds.FieldByName(u"Id").AsInteger(), 8);
+}
+
+TEST(DbGrid, TitleFontFollowsTheGridFontWhileParentFont) {
+    People p;
+    QFont big = p.grid.font();
+    big.setPointSize(big.pointSize() + 5);
+    p.grid.setFont(big);
+    EXPECT_EQ(p.grid.TitleFont(), big);
+    QFont small = big;
+    small.setPointSize(6);
+    p.grid.SetTitleFont(small);
+    EXPECT_FALSE(p.grid.ParentFont());
+    p.grid.setFont(QFont());
+    EXPECT_EQ(p.grid.TitleFont(), small);
+}
+
+TEST(DbGrid, ExpandingTheCurrentColumnMovesRight) {
+    People p;
+    p.grid.SetDataSource(&p.source);
+    p.grid.SetSelectedIndex(1);
+    p.grid.Columns()[1].SetExpanded(true);
+    EXPECT_EQ(p.grid.SelectedIndex(), 2) << "expanding moves right";
+    p.grid.Columns()[1].SetExpanded(false);
+    EXPECT_EQ(p.grid.Columns()[1].Width(), p.grid.DefaultColWidth());
+    p.grid.Columns()[2].SetExpanded(true);
+    EXPECT_EQ(p.grid.SelectedIndex(), 2) << "nothing to the right: the column stays";
 }
 
 TEST(DbGrid, ColumnOptionsWidthAndTexts) {

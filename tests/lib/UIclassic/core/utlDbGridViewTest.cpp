@@ -65,12 +65,16 @@ public:
 // A column over one controller field.
 class Column : public IgaColumn {
 public:
-    explicit Column(TtlDbField& field) : field_(&field) { field.SetView(this); }
+    explicit Column(TtlDbField& field, bool lookup = false) : field_(&field), lookup_(lookup) {
+        field.SetView(this);
+    }
     QString GetDisplayText(const QString& text, IgaValueReader&) override { return text; }
     TtlDbField* GetDataControllerField() override { return field_; }
+    bool IsLookup() override { return lookup_; }
 
 private:
     TtlDbField* field_;
+    bool lookup_;
 };
 
 struct Fixture {
@@ -241,6 +245,47 @@ TEST(DbGridView, NextOnTheLastRowAppendsOnlyInAnEditingGrid) {
             EXPECT_EQ(f.view.Controller().RowCount(), 3);
         }
     }
+}
+
+TEST(DbGridView, LookupColumnsSortByTextAndKeepTheirTexts) {
+    Fixture f(idsPacket(3));
+    TgaDbGridController& c = f.view.Controller();
+    EXPECT_FALSE(c.SortByDisplayText(f.id)) << "a field without column: the base answer";
+    EXPECT_FALSE(c.KeepDisplayTextsOverride(f.id));
+    Column plain(f.id);
+    Column lookup(f.count, true);
+    EXPECT_FALSE(c.SortByDisplayText(f.id));
+    EXPECT_FALSE(c.KeepDisplayTextsOverride(f.id));
+    EXPECT_TRUE(c.SortByDisplayText(f.count));
+    EXPECT_TRUE(c.KeepDisplayTextsOverride(f.count));
+    f.count.SetView(nullptr);
+    f.id.SetView(nullptr);
+}
+
+TEST(DbGridView, ReadersAtARowAndTheirCursor) {
+    Fixture f(idsPacket(3, {7, 8, 9}));
+    Column countColumn(f.count);
+    auto reader = std::static_pointer_cast<TgaDataControllerValueReader>(
+        f.view.Controller().GetValueReader(0));
+    std::vector<int> seen;
+    for (reader->GoFirst(); !reader->AtEnd(); reader->GoNext()) {
+        auto value = reader->GetValueField(&countColumn);
+        seen.push_back(value->AsInteger());
+        EXPECT_EQ(std::static_pointer_cast<TgaDataControllerValueField>(value)->Text(),
+                  QString::number(value->AsInteger()));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{7, 8, 9}));
+    reader->GoLast();
+    EXPECT_EQ(reader->Position(), 2);
+    EXPECT_FALSE(reader->AtBegin());
+
+    // The view's reader follows the current row.
+    auto current = f.view.ValueReader()->GetValueField(&countColumn);
+    f.view.GoToNumber(2);
+    EXPECT_EQ(current->AsInteger(), 8);
+    f.view.Last();
+    EXPECT_EQ(current->AsInteger(), 9);
+    f.count.SetView(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -143,6 +143,12 @@ void TgaColumn::SetIndex(int index) {
     const Finally end([grid] {
         if (grid != nullptr) grid->EndLayout();
     });
+    if (!persistent_ && grid != nullptr && grid->LinkIsActive()) {
+        // A default column stands where its field stands: the field moves first.
+        TField* mine = Field();
+        TField* target = collection_->Items(index).Field();
+        if (mine != nullptr && target != nullptr) mine->SetIndex(target->Index());
+    }
     collection_->Move(from, index);
 }
 

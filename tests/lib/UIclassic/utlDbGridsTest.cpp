@@ -69,6 +69,23 @@ TEST(DbGrid, DefaultColumnsFollowTheVisibleFields) {
     EXPECT_EQ(p.grid.GetColumnWidth(2), 123);
 }
 
+TEST(DbGrid, DefaultColumnsWriteThroughToTheirFields) {
+    People p;
+    p.grid.SetDataSource(&p.source);
+    p.grid.Columns()[2].SetIndex(0);  // Memo first
+    EXPECT_EQ(p.ColumnNames(), (QStringList{u"Memo"_s, u"Id"_s, u"Name"_s}));
+    EXPECT_EQ(p.ds.FieldByName(u"Memo").Index(), 0);
+    EXPECT_EQ(p.grid.Columns()[0].DisplayText(), u"m"_s);
+    p.grid.Columns()[1].SetReadOnly(true);
+    EXPECT_TRUE(p.ds.FieldByName(u"Id").ReadOnly());
+    p.grid.Columns()[1].SetAlignment(taCenter);
+    EXPECT_EQ(p.ds.FieldByName(u"Id").Alignment(), taCenter);
+    p.grid.Columns()[2].Title().SetCaption(u"名字"_s);
+    EXPECT_EQ(p.ds.FieldByName(u"Name").DisplayLabel(), u"名字"_s);
+    EXPECT_EQ(p.grid.Columns()[2].Title().Caption(), u"名字"_s);
+    EXPECT_FALSE(p.grid.Columns()[2].IsAssigned(cvTitleCaption));
+}
+
 TEST(DbGrid, PersistentColumnsKeepAMissingField) {
     People p;
     for (const QString& name : {u"Name"_s, u"Missing"_s, u"Id"_s})

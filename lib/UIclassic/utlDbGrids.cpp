@@ -1102,7 +1102,67 @@ void TgaCustomDBGrid::ColumnWidthsChanged() {
 std::unique_ptr<TgaInplaceEdit> TgaCustomDBGrid::CreateInplaceEditor() {
     auto editor = std::make_unique<TgaInplaceEditList>();
     editor->SetView(GetView());
+    if (auto view = std::dynamic_pointer_cast<TgaDbGridEditorView>(GetView())) {
+        view->PrepareEditor(*editor);
+    }
     return editor;
+}
+
+TgaGridViewClass TgaCustomDBGrid::GetViewClass() {
+    return [](TgaCustomGrid& grid) {
+        return std::make_shared<TgaDbGridEditorView>(static_cast<TgaCustomDBGrid&>(grid));
+    };
+}
+
+// ---- TgaDbGridEditorView
+
+TgaDbGridEditorView::TgaDbGridEditorView(TgaCustomDBGrid& grid) : TgaCustomGridView(grid) {}
+
+TgaColumn* TgaDbGridEditorView::column() {
+    auto* grid = static_cast<TgaCustomDBGrid*>(Grid());
+    return grid != nullptr ? grid->currentColumn() : nullptr;
+}
+
+void TgaDbGridEditorView::EditButtonClick() {
+    TgaColumn* c = column();
+    if (c != nullptr && c->OnEditButtonClick) c->OnEditButtonClick(*c);
+}
+
+int TgaDbGridEditorView::DropDownRows() {
+    TgaColumn* c = column();
+    return c != nullptr ? static_cast<int>(c->DropDownRows()) : 0;
+}
+
+std::unique_ptr<IgaField> TgaDbGridEditorView::Field() {
+    TgaColumn* c = column();
+    TField* field = c != nullptr ? c->Field() : nullptr;
+    return field != nullptr ? std::make_unique<TgaField>(field) : nullptr;
+}
+
+QStringList TgaDbGridEditorView::PickList() {
+    TgaColumn* c = column();
+    return c != nullptr ? c->PickList() : QStringList();
+}
+
+bool TgaDbGridEditorView::ReadOnly() {
+    TgaColumn* c = column();
+    return c == nullptr || c->ReadOnly();
+}
+
+void TgaDbGridEditorView::SetUpEditor(TgaInplaceEdit& editor) {
+    editor.setReadOnly(ReadOnly());
+    if (Grid() != nullptr) editor.setFont(Grid()->font());
+    if (auto* list = dynamic_cast<TgaInplaceEditList*>(&editor)) {
+        list->SetDropDownRows(DropDownRows());
+    }
+}
+
+void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
+    auto* list = dynamic_cast<TgaInplaceEditList*>(&editor);
+    if (list == nullptr) return;
+    // The editor outlives no grid: the view answers as the null view once the grid is gone.
+    list->OnEditButtonClick = [this](TgaInplaceEditList&) { EditButtonClick(); };
+    list->OnGetPickListItems = [this](int, int, QStringList& items) { items = PickList(); };
 }
 
 void TgaCustomDBGrid::PaintCell(int, int, const QRect&, TgaGridDrawState) {}

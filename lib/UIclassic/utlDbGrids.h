@@ -109,6 +109,26 @@ private:
 };
 
 class TgaColumn;
+class TgaInplaceEdit;
+
+// What the in-place editor asks of the grid's current column, beside the base grid's view.
+class IgaCustomDbGridView {
+public:
+    IgaCustomDbGridView() = default;
+    IgaCustomDbGridView(const IgaCustomDbGridView&) = delete;
+    IgaCustomDbGridView& operator=(const IgaCustomDbGridView&) = delete;
+    virtual ~IgaCustomDbGridView() = default;
+
+    virtual void EditButtonClick() = 0;
+    virtual int DropDownRows() = 0;
+    // A new adapter over the column's field; none without a field.
+    virtual std::unique_ptr<IgaField> Field() = 0;
+    virtual QStringList PickList() = 0;
+    virtual bool ReadOnly() = 0;
+    virtual void ClearLookup(TgaInplaceEdit& editor) = 0;
+    virtual void SetUpEditor(TgaInplaceEdit& editor) = 0;
+    virtual void PrepareEditor(TgaInplaceEdit& editor) = 0;
+};
 
 class TgaColumnTitle {
 public:
@@ -311,6 +331,24 @@ private:
     std::vector<TgaColumn*> items_;
 };
 
+// The grid's view for its in-place editor: the base grid's view and the current column.
+class TgaDbGridEditorView : public TgaCustomGridView, public IgaCustomDbGridView {
+public:
+    explicit TgaDbGridEditorView(TgaCustomDBGrid& grid);
+    void EditButtonClick() override;
+    int DropDownRows() override;
+    std::unique_ptr<IgaField> Field() override;
+    QStringList PickList() override;
+    bool ReadOnly() override;
+    // The lookup list belongs to the data-aware editor; the pick-list editor has none.
+    void ClearLookup(TgaInplaceEdit& /*editor*/) override {}
+    void SetUpEditor(TgaInplaceEdit& editor) override;
+    void PrepareEditor(TgaInplaceEdit& editor) override;
+
+private:
+    TgaColumn* column();
+};
+
 class TgaCustomDBGrid : public TgaCustomGrid, public IgaDbGridHost {
 public:
     // The starting options of a grid made in code.
@@ -388,6 +426,7 @@ public:
     void ColumnMoved(int from, int to) override;
     void ColumnWidthsChanged() override;
     std::unique_ptr<TgaInplaceEdit> CreateInplaceEditor() override;
+    TgaGridViewClass GetViewClass() override;
     void PaintCell(int column, int row, const QRect& rect, TgaGridDrawState state) override;
 
     // Writes the editor's text into the current field (the data link's update).
@@ -427,6 +466,7 @@ private:
     friend class TgaColumn;
     friend class TgaDBGridColumns;
     friend class TgaGridDataLink;
+    friend class TgaDbGridEditorView;
     void internalLayout();
     void updateRowCount();
     void updateActive();

@@ -185,6 +185,29 @@ TEST(DbGrid, EditorOperations) {
     }
 }
 
+TEST(DbGrid, EditorViewAnswersForTheCurrentColumn) {
+    People p;
+    p.grid.SetDataSource(&p.source);
+    auto view = std::dynamic_pointer_cast<IgaCustomDbGridView>(p.grid.GetView());
+    ASSERT_NE(view, nullptr);
+    p.grid.SetSelectedIndex(1);
+    TgaColumn& name = p.grid.Columns()[1];
+    name.SetDropDownRows(10);
+    name.SetPickList({u"男"_s, u"女"_s});
+    int clicks = 0;
+    name.OnEditButtonClick = [&](TgaColumn& c) { clicks += &c == &name ? 1 : 100; };
+    EXPECT_EQ(view->DropDownRows(), 10);
+    EXPECT_EQ(view->PickList(), (QStringList{u"男"_s, u"女"_s}));
+    EXPECT_FALSE(view->ReadOnly());
+    ASSERT_NE(view->Field(), nullptr);
+    EXPECT_EQ(view->Field()->FieldName(), u"Name"_s);
+    EXPECT_TRUE(view->Field()->IsString());
+    view->EditButtonClick();
+    EXPECT_EQ(clicks, 1);
+    p.ds.FieldByName(u"Name").SetReadOnly(true);
+    EXPECT_TRUE(view->ReadOnly());
+}
+
 TEST(DbGrid, RefusesAUnidirectionalDataset) {
     class ForwardOnly : public TClientDataSet {
     public:

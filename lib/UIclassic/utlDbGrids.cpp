@@ -379,14 +379,78 @@ QString TgaColumn::GetDisplayText(const QString& text, IgaValueReader& reader) {
     const Finally restore([&view, &old] { view.SetValueReader(old); });
     QString result = text;
     TField* field = Field();
-    if (!displayFormat_.isEmpty() && field != nullptr && isNumericType(field->DataType()) &&
-        controllerField_ != nullptr) {
+    if (IsLookup() && controllerField_ != nullptr) {
+        QVariant value;
+        reader.GetValue(controllerField_, value);
+        result = lookupText(value, text);
+    } else if (!displayFormat_.isEmpty() && field != nullptr && isNumericType(field->DataType()) &&
+               controllerField_ != nullptr) {
         QVariant value;
         reader.GetValue(controllerField_, value);
         if (!VarIsNull(value)) result = FormatFloat(displayFormat_, VarToFloat(value));
     }
     if (grid->OnGetDisplayText) grid->OnGetDisplayText(*grid, *this, result);
     return result;
+}
+
+bool TgaColumn::IsLookup() {
+    return lookupLink_ && lookupLink_->Active() && !lookupKeyNames_.isEmpty();
+}
+
+void TgaColumn::SetLookupSource(TDataSource* source, const QString& keyFieldNames,
+                                const QString& resultFieldName) {
+    lookupKeyNames_ = keyFieldNames;
+    lookupResultName_ = resultFieldName;
+    if (!lookupLink_) {
+        lookupLink_ = std::make_unique<TgaLookupSourceLink>();
+        lookupLink_->OnLayoutChange = [this](TgaLookupSourceLink&) { lookupLayout(); };
+        lookupLink_->OnDataChange = [this](TgaLookupSourceLink&) {
+            if (locating_) return;
+            if (TgaCustomDBGrid* grid = Grid()) grid->InvalidateGrid();
+        };
+    }
+    lookupLink_->SetDataSource(source);
+    lookupLayout();
+    changed(false);
+}
+
+void TgaColumn::lookupLayout() {
+    lookupKeyField_.reset();
+    lookupResultField_.reset();
+    // Whether the field keeps its texts follows the lookup: the records are read again.
+    const Finally reread([this] {
+        TgaCustomDBGrid* grid = Grid();
+        if (grid == nullptr || controllerField_ == nullptr) return;
+        TgaDbGridController& controller = grid->view_->Controller();
+        if (controller.DataSet() == nullptr || !controller.DataSet()->Active()) return;
+        controllerField_->Bind(controllerField_->Field());
+        controller.Refresh(true);
+    });
+    TDataSet* ds = lookupLink_ ? lookupLink_->DataSet() : nullptr;
+    if (ds == nullptr || !lookupLink_->Active() || lookupKeyNames_.isEmpty()) return;
+    if (TField* key = ds->FindField(lookupKeyNames_.section(u';', 0, 0))) {
+        lookupKeyField_ = key->Handle();
+    }
+    if (TField* result = ds->FindField(lookupResultName_)) lookupResultField_ = result->Handle();
+}
+
+bool TgaColumn::LocateLookup(const QVariant& value) {
+    TDataSet* ds = lookupLink_ ? lookupLink_->DataSet() : nullptr;
+    if (VarIsNull(value) || ds == nullptr || !ds->Active()) return false;
+    const bool was = locating_;
+    locating_ = true;
+    const Finally reset([this, was] { locating_ = was; });
+    try {
+        return ds->Locate(lookupKeyNames_, value);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): any failure of the search means no match
+        return false;
+    }
+}
+
+QString TgaColumn::lookupText(const QVariant& value, const QString& ownText) {
+    TField* result = LookupResultField();
+    if (result == nullptr || !LocateLookup(value)) return ownText;
+    return result->DisplayText();
 }
 
 void TgaColumn::changed(bool all) {
@@ -942,6 +1006,7 @@ bool TgaCustomDBGrid::CanShowEditor() {
 bool TgaCustomDBGrid::CanEditorAcceptKey(QChar key) {
     TgaColumn* column = currentColumn();
     TField* field = column != nullptr ? column->Field() : nullptr;
+    if (column != nullptr && column->IsLookup()) field = column->LookupResultField();
     return LinkIsActive() && field != nullptr && field->IsValidChar(key);
 }
 
@@ -983,8 +1048,9 @@ TgaEditStyle TgaCustomDBGrid::GetEditorStyle(int, int) {
         case gcbsEllipsis:
             return esEllipsis;
         case gcbsLookupList:
-            return column->Field() != nullptr && !column->PickList().isEmpty() ? esPickList
-                                                                               : esSimple;
+            if (column->Field() != nullptr && !column->PickList().isEmpty()) return esPickList;
+            return column->IsLookup() && !column->LookupResultFieldName().isEmpty() ? esPickList
+                                                                                    : esSimple;
         default:
             return esSimple;
     }
@@ -992,7 +1058,15 @@ TgaEditStyle TgaCustomDBGrid::GetEditorStyle(int, int) {
 
 QString TgaCustomDBGrid::GetEditorText(int, int) {
     TgaColumn* column = currentColumn();
-    editText_ = column != nullptr ? column->DisplayText() : QString();
+    if (column != nullptr && column->IsLookup()) {
+        TField* field = column->Field();
+        TField* result = column->LookupResultField();
+        editText_ = field != nullptr && result != nullptr && column->LocateLookup(field->Value())
+                        ? result->AsString()
+                        : QString();
+    } else {
+        editText_ = column != nullptr ? column->DisplayText() : QString();
+    }
     return editText_;
 }
 

@@ -4,6 +4,7 @@
 // grid's data controller, paged by the view (core/utlDbGridView.h); its columns name fields.
 
 #include "lib/UIclassic/core/utlDbGridView.h"
+#include "lib/UIclassic/utlDbEditer.h"
 #include "lib/UIclassic/utlGrids.h"
 
 #include <QMenu>
@@ -157,8 +158,8 @@ public:
     // IgaColumn
     QString GetDisplayText(const QString& text, IgaValueReader& reader) override;
     TtlDbField* GetDataControllerField() override { return controllerField_; }
-    // No lookup source is built on the platform's flat fields.
-    bool IsLookup() override { return false; }
+    // The lookup link is active and names its key fields.
+    bool IsLookup() override;
 
     TgaDBGridColumns& Collection() const { return *collection_; }
     TgaCustomDBGrid* Grid() const;
@@ -209,6 +210,19 @@ public:
     QMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
     TgaColumnTitle& Title() { return title_; }
+    // The column's own lookup: the value of its field is looked up by the key field names in
+    // the source's dataset, and the result field's text is shown.
+    void SetLookupSource(TDataSource* source, const QString& keyFieldNames,
+                         const QString& resultFieldName);
+    TDataSource* LookupSource() const { return lookupLink_ ? lookupLink_->DataSource() : nullptr; }
+    const QString& LookupKeyFieldNames() const { return lookupKeyNames_; }
+    const QString& LookupResultFieldName() const { return lookupResultName_; }
+    TField* LookupResultField() const {
+        return lookupResultField_.expired() ? nullptr : lookupResultField_.lock().get();
+    }
+    // Moves the lookup dataset to the record of Value; false for Null, a closed dataset or any
+    // error.
+    bool LocateLookup(const QVariant& value);
     const QString& FooterText() const { return footerText_; }
     void SetFooterText(const QString& text) { footerText_ = text; }
 
@@ -233,6 +247,8 @@ private:
     void changed(bool all);
     // The stored texts of the field are made again (they went through this column).
     void textsChanged();
+    void lookupLayout();
+    QString lookupText(const QVariant& value, const QString& ownText);
 
     TgaDBGridColumns* collection_;
     TAlignment alignment_ = taLeftJustify;
@@ -252,6 +268,12 @@ private:
     TgaColumnTitle title_{*this};
     std::shared_ptr<IgaValueField> valueFieldCache_;
     int width_ = 0;
+    std::unique_ptr<TgaLookupSourceLink> lookupLink_;
+    QString lookupKeyNames_;
+    QString lookupResultName_;
+    std::weak_ptr<TField> lookupKeyField_;
+    std::weak_ptr<TField> lookupResultField_;
+    bool locating_ = false;
 };
 
 // The grid's columns; owns them. Customized when the first column is persistent.

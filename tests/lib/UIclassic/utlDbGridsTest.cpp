@@ -208,6 +208,45 @@ TEST(DbGrid, EditorViewAnswersForTheCurrentColumn) {
     EXPECT_TRUE(view->ReadOnly());
 }
 
+TEST(DbGrid, LookupColumnShowsTheResultOfItsSource) {
+    TClientDataSet ds;
+    ds.SetData(
+        packetOf({{u"Id"_s, ftInteger, 0}, {u"Sex"_s, ftInteger, 0}}, {{1, 2}, {2, 1}, {3, 9}}));
+    TDataSource source(&ds);
+    auto sexes = std::make_unique<TClientDataSet>();
+    sexes->SetData(packetOf({{u"Code"_s, ftInteger, 0}, {u"Text"_s, ftString, 4}},
+                            {{1, u"男"_s}, {2, u"女"_s}}));
+    auto sexSource = std::make_unique<TDataSource>(sexes.get());
+    Grid grid;
+    grid.resize(400, 300);
+    grid.Columns().Add().SetFieldName(u"Id"_s);
+    TgaColumn& sex = grid.Columns().Add();
+    sex.SetFieldName(u"Sex"_s);
+    grid.SetDataSource(&source);
+    sex.SetLookupSource(sexSource.get(), u"Code"_s, u"Text"_s);
+    ASSERT_TRUE(sex.IsLookup());
+
+    auto* controller = &grid.DbView().Controller();
+    EXPECT_TRUE(controller->SortByDisplayText(*sex.GetDataControllerField()));
+    EXPECT_TRUE(sex.GetDataControllerField()->KeepsDisplayTexts());
+    const std::vector<QString> texts = {u"女"_s, u"男"_s, u"9"_s};
+    for (int row = 0; row < 3; ++row) {
+        grid.DbView().GoToNumber(row + 1);
+        EXPECT_EQ(sex.DisplayText(), texts[static_cast<std::size_t>(row)]) << row;
+    }
+    grid.SetSelectedIndex(1);
+    grid.DbView().First();
+    sex.SetButtonStyle(gcbsLookupList);
+    EXPECT_EQ(grid.GetEditorStyle(2, 1), esPickList);
+    EXPECT_EQ(grid.GetEditorText(2, 1), u"女"_s);
+    EXPECT_FALSE(sex.LocateLookup(VarNull()));
+    sexes->Close();
+    EXPECT_FALSE(sex.LocateLookup(2));
+    EXPECT_FALSE(sex.IsLookup());
+    sexSource.reset();
+    EXPECT_EQ(sex.LookupSource(), nullptr) << "a freed source leaves the column";
+}
+
 TEST(DbGrid, RefusesAUnidirectionalDataset) {
     class ForwardOnly : public TClientDataSet {
     public:

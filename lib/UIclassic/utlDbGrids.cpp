@@ -905,6 +905,10 @@ void TgaCustomDBGrid::updateActive() {
     if (column != nullptr && EditorMode() && column->DisplayText() != editText_) InvalidateEditor();
 }
 
+void TgaCustomDBGrid::ClearSelection() {
+    if (Col() < ColCount() && Row() < RowCount()) MoveCurrentCell(Col(), Row(), true, false);
+}
+
 void TgaCustomDBGrid::RowsChanged() {
     if (layoutLock_ > 0) return;
     updateRowCount();

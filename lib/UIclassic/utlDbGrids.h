@@ -466,7 +466,8 @@ public:
 
     // IgaDbGridHost
     bool Editing() override { return (options_ & dgEditing) != 0; }
-    void ClearSelection() override {}
+    // Collapses a range selection of cells onto the current cell.
+    void ClearSelection() override;
     void PostEditor() override;
     void RowsChanged() override;
     void InvalidateGrid() override { TgaCustomGrid::InvalidateGrid(); }

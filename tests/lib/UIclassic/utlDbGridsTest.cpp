@@ -247,6 +247,44 @@ TEST(DbGrid, LookupColumnShowsTheResultOfItsSource) {
     EXPECT_EQ(sex.LookupSource(), nullptr) << "a freed source leaves the column";
 }
 
+TEST(DbGrid, EditingAnEmptyListAppends) {
+    TClientDataSet ds;
+    ds.SetData(packetOf({{u"Id"_s, ftInteger, 0}}, {}));
+    TDataSource source(&ds);
+    Grid grid;
+    grid.resize(300, 200);
+    grid.SetDataSource(&source);
+    EXPECT_EQ(grid.RowCount(), 2) << "titles and one empty row";
+    grid.SetSelectedIndex(0);
+    ASSERT_TRUE(grid.CanEditorModify());
+    EXPECT_EQ(ds.State(), dsInsert);
+    grid.SetEditorText(grid.Col(), grid.Row(), u"5"_s);
+    grid.DbView().GoToNumber(1);  // a move finishes the edit: the last row posts
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 5);
+    grid.DbView().Next();  // past the last row of an editing grid: a new record
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(grid.DbView().CurrentRow(), 1);
+}
+
+TEST(DbGrid, ColumnsRebuildFromTheFieldsAndCopy) {
+    People p;
+    p.grid.SetDataSource(&p.source);
+    p.grid.Columns().RebuildColumns();
+    EXPECT_EQ(p.ColumnNames(), (QStringList{u"Id"_s, u"Name"_s, u"Mobile"_s, u"Memo"_s}));
+    EXPECT_TRUE(p.grid.Columns().Customized());
+    EXPECT_EQ(p.grid.ColCount(), 5);
+
+    Grid other;
+    other.Columns().Add().SetFieldName(u"Memo"_s);
+    other.Columns()[0].SetWidth(77);
+    p.grid.SetColumns(other.Columns());
+    EXPECT_EQ(p.ColumnNames(), (QStringList{u"Memo"_s}));
+    EXPECT_EQ(p.grid.Columns()[0].Width(), 77);
+    EXPECT_EQ(p.grid.Columns()[0].DisplayText(), u"m"_s);
+}
+
 TEST(DbGrid, RefusesAUnidirectionalDataset) {
     class ForwardOnly : public TClientDataSet {
     public:

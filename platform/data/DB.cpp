@@ -73,7 +73,7 @@ TDataSet& TField::owner() const {
 }
 
 const QVariant& TField::cell() const {
-    return owner().fieldCell(index_);
+    return owner().fieldCell(cell_);
 }
 
 void TField::layoutChanged() {
@@ -120,6 +120,17 @@ void TField::SetCurrency(bool currency) {
     if (currency == currency_) return;
     currency_ = currency;
     layoutChanged();
+}
+
+bool TField::IsValidChar(QChar ch) const {
+    const TFieldType type = DataType();
+    if (IsIntegerFieldType(type) || type == ftLargeint) {
+        return ch.isDigit() || ch == u'+' || ch == u'-';
+    }
+    if (IsFloatFieldType(type)) {
+        return ch.isDigit() || ch == u'+' || ch == u'-' || ch == u'.' || ch == u'E' || ch == u'e';
+    }
+    return true;
 }
 
 bool TField::CanModify() const {
@@ -448,7 +459,7 @@ TField& TDataSet::AddField(const TFieldDef& def, TFieldKind kind) {
     }
     if (defaultFields_) destroyFields();
     auto field = std::make_shared<TField>(TField::PrivateKey{}, this, def, kind);
-    field->index_ = FieldCount();
+    field->index_ = field->cell_ = FieldCount();
     fields_.push_back(field);
     dataEvent(deFieldListChange);
     return *field;
@@ -483,7 +494,7 @@ void TDataSet::createDefaultFields(const TFieldDefList& defs) {
     fields_.reserve(defs.size());
     for (const TFieldDef& def : defs) {
         auto field = std::make_shared<TField>(TField::PrivateKey{}, this, def, fkData);
-        field->index_ = FieldCount();
+        field->index_ = field->cell_ = FieldCount();
         fields_.push_back(std::move(field));
     }
     defaultFields_ = true;
@@ -531,6 +542,8 @@ void TDataSet::OpenWith(const TFieldDefList& defs, qsizetype rowCount,
         cells_ = std::move(cells);
     } else {
         // Each data field takes the column of its name; other fields start Null.
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            fields_[i]->cell_ = static_cast<int>(i);
         std::vector<int> source(fields_.size(), -1);
         bool identity = fields_.size() == columns;
         for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -627,7 +640,7 @@ void TDataSet::ExportRecords(TFieldDefList& defs, std::vector<QVariant>& cells,
     defs.clear();
     for (const auto& field : fields_) {
         if (field->FieldKind() != fkData) continue;
-        columns.push_back(field->Index());
+        columns.push_back(field->cell_);
         defs.push_back(field->Def());
     }
     cells.clear();
@@ -664,6 +677,25 @@ void TDataSet::setState(TDataSetState state) {
     dataEvent(deUpdateState);
 }
 
+void TField::SetIndex(int index) {
+    owner().moveField(*this, index);
+}
+
+void TDataSet::moveField(TField& field, int index) {
+    index = std::clamp(index, 0, FieldCount() - 1);
+    const int from = field.index_;
+    if (from == index) return;
+    auto first = fields_.begin();
+    if (from < index) {
+        std::rotate(first + from, first + from + 1, first + index + 1);
+    } else {
+        std::rotate(first + index, first + from, first + from + 1);
+    }
+    for (int i = 0; i < FieldCount(); ++i)
+        fields_[static_cast<std::size_t>(i)]->index_ = i;
+    fieldLayoutChanged();
+}
+
 void TDataSet::fieldLayoutChanged() {
     if (Active()) dataEvent(deLayoutChange);
 }
@@ -695,7 +727,7 @@ const QVariant& TDataSet::fieldCell(int column) const {
 }
 
 void TDataSet::setFieldValue(TField& field, QVariant value) {
-    cellAt(cur_, field.Index()) = std::move(value);
+    cellAt(cur_, field.cell_) = std::move(value);
     modified_ = true;
     dataEvent(deFieldChange, {0, &field});
 }
@@ -891,22 +923,22 @@ void TDataSet::Post() {
     UpdateRecord();
     for (const auto& field : fields_) {
         if (field->Required() && field->FieldKind() == fkData && field->DataType() != ftAutoInc &&
-            VarIsNullOrEmpty(cellAt(cur_, field->Index()))) {
+            VarIsNullOrEmpty(cellAt(cur_, field->cell_))) {
             dbError(QStringLiteral("Field '%1' must have a value").arg(field->FieldName()));
         }
     }
     if (state_ == dsInsert) {
         // Auto-increment fields left Null take the next number of their column.
         for (const auto& field : fields_) {
-            if (field->DataType() != ftAutoInc || !VarIsNullOrEmpty(cellAt(cur_, field->Index()))) {
+            if (field->DataType() != ftAutoInc || !VarIsNullOrEmpty(cellAt(cur_, field->cell_))) {
                 continue;
             }
             int highest = 0;
             for (int r = 0; r < rows(); ++r) {
-                const QVariant& v = cellAt(r, field->Index());
+                const QVariant& v = cellAt(r, field->cell_);
                 if (v.isValid() && !VarIsNull(v)) highest = std::max(highest, v.toInt());
             }
-            cellAt(cur_, field->Index()) = highest + 1;
+            cellAt(cur_, field->cell_) = highest + 1;
         }
     }
     pendingRow_ = -1;
@@ -1066,7 +1098,7 @@ bool TDataSet::Locate(QStringView keyFields, const QVariant& keyValues, TLocateO
     }
     auto matches = [&](int row) {
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            const QVariant& have = cellAt(row, keys[k]->Index());
+            const QVariant& have = cellAt(row, keys[k]->cell_);
             const QVariant& want = wanted[static_cast<qsizetype>(k)];
             const bool haveNull = VarIsNullOrEmpty(have);
             if (!want.isValid() || haveNull) {

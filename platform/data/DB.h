@@ -91,6 +91,8 @@ public:
     TFieldKind FieldKind() const { return kind_; }
     const TFieldDef& Def() const { return def_; }
     int Index() const { return index_; }
+    // Moves the field to another place in its dataset's field list (its values stay).
+    void SetIndex(int index);
 
     // The presentation attributes report a layout change to the links of an open dataset.
     QString DisplayLabel() const { return displayLabel_.isEmpty() ? def_.Name : displayLabel_; }
@@ -112,6 +114,9 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool CanModify() const;
+    // Whether a typed character may go into the field: numbers take digits and signs, floats
+    // also the decimal point and the exponent; other fields take everything.
+    bool IsValidChar(QChar ch) const;
 
     // The value of the current record (Null when it is Null or there is no record).
     QVariant Value() const;
@@ -160,6 +165,7 @@ private:
     TFieldDef def_;
     TFieldKind kind_;
     int index_ = -1;
+    int cell_ = -1;  // the column of its values in the records, whatever its index
     QString displayLabel_;
     QString displayFormat_;
     QString editFormat_;
@@ -422,6 +428,7 @@ private:
     void dataEvent(TDataEvent event, const TDataEventInfo& info = {});
     void setState(TDataSetState state);
     void fieldLayoutChanged();
+    void moveField(TField& field, int index);
     void destroyFields();
     void createDefaultFields(const TFieldDefList& defs);
 

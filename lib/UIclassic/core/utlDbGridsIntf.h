@@ -66,6 +66,55 @@ public:
     // values available through `reader`.
     virtual QString GetDisplayText(const QString& text, IgaValueReader& reader) = 0;
     virtual TtlDbField* GetDataControllerField() = 0;
+    // A column showing a text looked up in another dataset.
+    virtual bool IsLookup() { return false; }
+};
+
+// The data-aware grid's controller as windows see it.
+class IgaDbGridController {
+public:
+    IgaDbGridController() = default;
+    IgaDbGridController(const IgaDbGridController&) = delete;
+    IgaDbGridController& operator=(const IgaDbGridController&) = delete;
+    virtual ~IgaDbGridController() = default;
+
+    // Order 0 none, 1 ascending, 2 descending.
+    virtual void SortColumn(IgaColumn& column, int order) = 0;
+    virtual void ClearSorting() = 0;
+    virtual int GetRecordCount() = 0;
+    // A new reader positioned at a record index.
+    virtual std::shared_ptr<IgaDisplayTextValueReader> GetValueReader(int recordIndex) = 0;
+};
+
+// The paging of the data-aware grid: the shown rows are a window on the controller's rows,
+// starting at the top index.
+class IgaDbGridView {
+public:
+    IgaDbGridView() = default;
+    IgaDbGridView(const IgaDbGridView&) = delete;
+    IgaDbGridView& operator=(const IgaDbGridView&) = delete;
+    virtual ~IgaDbGridView() = default;
+
+    virtual void First() = 0;
+    virtual int CurrentRow() = 0;
+    virtual int VisibleCount() = 0;
+    virtual class TgaDbGridController& Controller() = 0;
+    virtual QString DisplayText(TtlDbField& field) = 0;
+    virtual int ShownRows() = 0;
+    virtual int CurrentRecord() = 0;
+    virtual int CurrentNumber() = 0;
+    virtual QVariant Value(TtlDbField& field) = 0;
+    virtual std::shared_ptr<IgaValueReader> ValueReader() = 0;
+    virtual void Last() = 0;
+    virtual void MoveBy(int distance) = 0;
+    virtual void Next() = 0;
+    virtual void Prior() = 0;
+    virtual void SetCurrentRow(int row) = 0;
+    virtual void SetVisibleCount(int count) = 0;
+    virtual void GoToNumber(int number) = 0;
+    virtual void SetValueReader(std::shared_ptr<IgaValueReader> reader) = 0;
+    virtual void SortByColumn(IgaColumn& column, bool dropOthers) = 0;
+    virtual void UpdateScrollBar() = 0;
 };
 
 }  // namespace yb

@@ -4,6 +4,7 @@
 #include "lib/UIclassic/core/utlVariant.h"
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
+#include "platform/win/Finally.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/ScopedOverride.h"
 
@@ -14,29 +15,6 @@
 namespace yb {
 
 namespace {
-
-// Runs a closing call when the scope ends, also on an exception.
-template <typename F>
-class Finally {
-public:
-    explicit Finally(F f) : f_(std::move(f)) {}
-    ~Finally() noexcept(false) {
-        if (std::uncaught_exceptions() > count_) {
-            try {
-                f_();
-            } catch (...) {  // NOLINT(bugprone-empty-catch): the first error is the one to report
-            }
-        } else {
-            f_();
-        }
-    }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F f_;
-    int count_ = std::uncaught_exceptions();
-};
 
 // A merge sort: it reads and writes only inside the list whatever the comparisons answer,
 // so that an inconsistent compare handler still gives some order of every record.

@@ -1,0 +1,373 @@
+#include "lib/UIclassic/core/utlDbGridView.h"
+
+#include "lib/UIclassic/core/utlDbConsts.h"
+#include "platform/data/DBClient.h"
+#include "platform/win/Variants.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace yb {
+namespace {
+
+QVariant packetOf(const TFieldDefList& defs, const std::vector<std::vector<QVariant>>& rows) {
+    TDataPacketWriter writer(defs);
+    for (const auto& row : rows)
+        writer.AddRow(std::span<const QVariant>(row));
+    return writer.Finish();
+}
+
+// Id 0..n-1 and Count given per record.
+QVariant idsPacket(int n, const std::vector<int>& counts = {}) {
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < n; ++i) {
+        const int count =
+            i < static_cast<int>(counts.size()) ? counts[static_cast<std::size_t>(i)] : i;
+        rows.push_back({i, count});
+    }
+    return packetOf({{u"Id"_s, ftInteger, 0}, {u"Count"_s, ftInteger, 0}}, rows);
+}
+
+// The grid's side, as the view and the selected rows see it.
+class Host : public IgaDbGridHost {
+public:
+    bool readOnly = false;
+    bool editing = false;
+    int selectionClears = 0;
+    int rowRecounts = 0;
+    int currentRowRepaints = 0;
+    int posts = 0;
+    TDataSource* linkSource = nullptr;
+    TgaScrollBarValues bar;
+    bool hasBar = true;
+    std::vector<bool> linkActive;
+
+    bool ReadOnly() override { return readOnly; }
+    bool Editing() override { return editing; }
+    void ClearSelection() override { ++selectionClears; }
+    void PostEditor() override { ++posts; }
+    void RowsChanged() override { ++rowRecounts; }
+    void InvalidateGrid() override {}
+    void InvalidateCurrentRow() override { ++currentRowRepaints; }
+    void LinkActive(bool active) override { linkActive.push_back(active); }
+    void LayoutChanged(bool) override {}
+    void RecordChanged(TField*) override {}
+    TDataSource* LinkDataSource() override { return linkSource; }
+    void SetLinkDataSource(TDataSource* source) override { linkSource = source; }
+    bool HasScrollBar() override { return hasBar; }
+    TgaScrollBarValues ScrollBar() override { return bar; }
+    void SetScrollBar(const TgaScrollBarValues& values) override { bar = values; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+};
+
+// A column over one controller field.
+class Column : public IgaColumn {
+public:
+    explicit Column(TtlDbField& field, bool lookup = false) : field_(&field), lookup_(lookup) {
+        field.SetView(this);
+    }
+    QString GetDisplayText(const QString& text, IgaValueReader&) override { return text; }
+    TtlDbField* GetDataControllerField() override { return field_; }
+    bool IsLookup() override { return lookup_; }
+
+private:
+    TtlDbField* field_;
+    bool lookup_;
+};
+
+struct Fixture {
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    Host host;
+    TgaCustomDbGridView view{host};
+    TgaBookmarkList selected{host, view};
+    TtlDbField& id;
+    TtlDbField& count;
+
+    explicit Fixture(const QVariant& packet, int visible = 10)
+        : id(view.Controller().CreateField()), count(view.Controller().CreateField()) {
+        id.SetFieldName(u"Id"_s);
+        count.SetFieldName(u"Count"_s);
+        ds.SetData(packet);
+        view.SetVisibleCount(visible);
+        view.Controller().SetDataSource(&source);
+        selected.Activate(true);
+    }
+    int Id() { return VarToInt(view.Value(id)); }
+    int CountAtRow(int row) {
+        return VarToInt(
+            view.Controller().GetValue(view.Controller().GetRowRecordIndex(row), count));
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// Paging
+
+TEST(DbGridView, PagesTheRowsAndSetsTheBar) {
+    Fixture f(idsPacket(100));
+    f.view.Last();
+    EXPECT_EQ(f.view.TopIndex(), 90);
+    EXPECT_EQ(f.view.CurrentRow(), 9);
+    EXPECT_EQ(f.view.CurrentNumber(), 100);
+    EXPECT_EQ(f.host.bar, (TgaScrollBarValues{1, 100, 10, 100}));
+    EXPECT_EQ(f.ds.RecNo(), 100);
+
+    // A taller grid at the end of the list: the focused record stays the current row.
+    f.view.SetVisibleCount(20);
+    EXPECT_EQ(f.view.TopIndex(), 80);
+    EXPECT_EQ(f.view.CurrentRow(), 19);
+    EXPECT_EQ(f.view.CurrentRecord(), 99);
+    EXPECT_EQ(f.Id(), 99);
+
+    f.view.SetVisibleCount(10);
+    f.view.First();
+    EXPECT_EQ(f.view.TopIndex(), 0);
+    f.view.GoToNumber(37);
+    EXPECT_EQ(f.view.TopIndex(), 27);
+    EXPECT_EQ(f.view.CurrentRow(), 9);
+    EXPECT_EQ(f.Id(), 36);
+    EXPECT_EQ(f.ds.RecNo(), 37);
+
+    f.view.MoveBy(-1000);
+    EXPECT_EQ(f.view.CurrentRecord(), 0);
+    EXPECT_EQ(f.view.TopIndex(), 0);
+    f.view.MoveBy(1000);
+    EXPECT_EQ(f.view.CurrentRecord(), 99);
+    EXPECT_EQ(f.view.ShownRows(), 10);
+}
+
+TEST(DbGridView, FewOrNoRecords) {
+    Fixture six(idsPacket(6));
+    six.view.Last();
+    EXPECT_EQ(six.view.TopIndex(), 0);
+    EXPECT_EQ(six.view.CurrentRow(), 5);
+    EXPECT_EQ(six.view.ShownRows(), 6);
+    EXPECT_EQ(six.host.bar, TgaScrollBarValues{}) << "the bar is hidden";
+
+    Fixture none(idsPacket(0));
+    EXPECT_EQ(none.view.CurrentNumber(), 1);
+    EXPECT_EQ(none.view.CurrentRecord(), -1);
+    EXPECT_EQ(none.view.DisplayText(none.id), u""_s);
+    EXPECT_TRUE(VarIsNull(none.view.Value(none.id)));
+    EXPECT_EQ(none.view.ShownRows(), 1);
+    none.view.First();
+    none.view.Last();
+    none.view.Next();
+    none.view.Prior();
+    none.view.MoveBy(5);
+    none.view.GoToNumber(3);
+    EXPECT_EQ(none.view.CurrentRecord(), -1);
+    EXPECT_EQ(none.ds.State(), dsBrowse) << "no move appends";
+    EXPECT_EQ(none.view.Controller().RowCount(), 0);
+}
+
+TEST(DbGridView, SortsThroughTheControllerAndMovesInRowOrder) {
+    Fixture f(idsPacket(5, {5, 9, 5, 2, 7}));
+    Column countColumn(f.count);
+    f.view.Controller().ClearSorting();
+    f.view.Controller().SortColumn(countColumn, 2);
+    const std::vector<int> descending = {9, 7, 5, 5, 2};
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(f.CountAtRow(r), descending[static_cast<std::size_t>(r)]) << r;
+    EXPECT_EQ(f.view.Controller().GetRowRecordIndex(2), 0) << "record 0 before record 2";
+    EXPECT_EQ(f.view.Controller().GetRowRecordIndex(3), 2);
+
+    f.view.First();
+    EXPECT_EQ(f.Id(), 1);
+    f.view.Next();
+    EXPECT_EQ(f.ds.RecNo(), 5) << "the second row is the record of Count 7";
+    EXPECT_EQ(f.host.selectionClears, 1);
+
+    f.view.SortByColumn(countColumn, true);
+    const std::vector<int> ascending = {2, 5, 5, 7, 9};
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(f.CountAtRow(r), ascending[static_cast<std::size_t>(r)]) << r;
+    EXPECT_EQ(f.view.Controller().GetRowRecordIndex(1), 0);
+    EXPECT_EQ(f.view.Controller().GetRowRecordIndex(2), 2);
+    EXPECT_EQ(f.Id(), 4) << "the current row follows the focused record to its new row";
+    f.view.SortByColumn(countColumn, true);
+    EXPECT_EQ(f.CountAtRow(0), 9) << "ascending turns descending";
+
+    // A value reader at a row reads that row, whatever the current one.
+    auto reader = f.view.Controller().GetValueReader(4);
+    QVariant value;
+    reader->GetValue(&f.count, value);
+    EXPECT_EQ(VarToInt(value), 2);
+    EXPECT_EQ(f.view.Controller().GetRecordCount(), 5);
+}
+
+TEST(DbGridView, SilentAbortKeepsEverythingInPlace) {
+    Fixture f(idsPacket(5));
+    f.view.GoToNumber(2);
+    f.ds.BeforeScroll = [](TDataSet&) { throw EAbort(); };
+    const auto unchanged = [&f] {
+        EXPECT_EQ(f.view.CurrentRow(), 1);
+        EXPECT_EQ(f.view.Controller().FocusedRowIndex(), 1);
+        EXPECT_EQ(f.ds.RecNo(), 2);
+    };
+    EXPECT_THROW(f.view.Next(), EAbort);
+    unchanged();
+    EXPECT_THROW(f.view.GoToNumber(4), EAbort);
+    unchanged();
+    EXPECT_THROW(f.view.Controller().FocusRecord(3), EAbort);
+    unchanged();
+}
+
+TEST(DbGridView, NextOnTheLastRowAppendsOnlyInAnEditingGrid) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool editing;
+        bool appends;
+    };
+    const Case cases[] = {
+        {"signature list settings", false, false, false},
+        {"dgEditing", false, true, true},
+        {"read-only with dgEditing", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(idsPacket(3));
+        f.host.readOnly = c.readOnly;
+        f.host.editing = c.editing;
+        f.view.Last();
+        f.view.Next();
+        if (c.appends) {
+            EXPECT_EQ(f.ds.State(), dsInsert);
+            EXPECT_EQ(f.view.Controller().RowCount(), 4);
+            EXPECT_EQ(f.view.Controller().FocusedRowIndex(), 3) << "the new record is the last row";
+            EXPECT_EQ(f.view.CurrentRow(), 3);
+        } else {
+            EXPECT_EQ(f.ds.State(), dsBrowse);
+            EXPECT_EQ(f.view.CurrentRecord(), 2);
+            EXPECT_EQ(f.view.Controller().RowCount(), 3);
+        }
+    }
+}
+
+TEST(DbGridView, LookupColumnsSortByTextAndKeepTheirTexts) {
+    Fixture f(idsPacket(3));
+    TgaDbGridController& c = f.view.Controller();
+    EXPECT_FALSE(c.SortByDisplayText(f.id)) << "a field without column: the base answer";
+    EXPECT_FALSE(c.KeepDisplayTextsOverride(f.id));
+    Column plain(f.id);
+    Column lookup(f.count, true);
+    EXPECT_FALSE(c.SortByDisplayText(f.id));
+    EXPECT_FALSE(c.KeepDisplayTextsOverride(f.id));
+    EXPECT_TRUE(c.SortByDisplayText(f.count));
+    EXPECT_TRUE(c.KeepDisplayTextsOverride(f.count));
+    f.count.SetView(nullptr);
+    f.id.SetView(nullptr);
+}
+
+TEST(DbGridView, ReadersAtARowAndTheirCursor) {
+    Fixture f(idsPacket(3, {7, 8, 9}));
+    Column countColumn(f.count);
+    auto reader = std::static_pointer_cast<TgaDataControllerValueReader>(
+        f.view.Controller().GetValueReader(0));
+    std::vector<int> seen;
+    for (reader->GoFirst(); !reader->AtEnd(); reader->GoNext()) {
+        auto value = reader->GetValueField(&countColumn);
+        seen.push_back(value->AsInteger());
+        EXPECT_EQ(std::static_pointer_cast<TgaDataControllerValueField>(value)->Text(),
+                  QString::number(value->AsInteger()));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{7, 8, 9}));
+    reader->GoLast();
+    EXPECT_EQ(reader->Position(), 2);
+    EXPECT_FALSE(reader->AtBegin());
+
+    // The view's reader follows the current row.
+    auto current = f.view.ValueReader()->GetValueField(&countColumn);
+    f.view.GoToNumber(2);
+    EXPECT_EQ(current->AsInteger(), 8);
+    f.view.Last();
+    EXPECT_EQ(current->AsInteger(), 9);
+    f.count.SetView(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Selected rows
+
+TEST(BookmarkList, KeepsBookmarkOrderAndTheRecordsBeside) {
+    Fixture f(idsPacket(6));
+    std::vector<TBookmark> marks;
+    for (int i = 0; i < 6; ++i) {
+        f.ds.SetRecNo(i + 1);
+        marks.push_back(f.ds.GetBookmark());
+    }
+    for (int recNo : {6, 3, 5}) {
+        f.ds.SetRecNo(recNo);
+        f.selected.SetCurrentRowSelected(true);
+    }
+    ASSERT_EQ(f.selected.Count(), 3);
+    EXPECT_EQ(f.selected.Items(0), marks[2]);
+    EXPECT_EQ(f.selected.Items(1), marks[4]);
+    EXPECT_EQ(f.selected.Items(2), marks[5]);
+    EXPECT_EQ(f.host.currentRowRepaints, 3);
+
+    f.ds.SetRecNo(5);
+    f.selected.SetCurrentRowSelected(true);
+    f.ds.SetRecNo(2);
+    f.selected.SetCurrentRowSelected(false);
+    EXPECT_EQ(f.selected.Count(), 3);
+    EXPECT_EQ(f.host.currentRowRepaints, 3) << "nothing changed, nothing repainted";
+
+    for (int i = 0; i < 6; ++i) {
+        f.ds.SetRecNo(i + 1);
+        EXPECT_EQ(f.selected.CurrentRowSelected(), i == 2 || i == 4 || i == 5) << i;
+        int index = -1;
+        EXPECT_EQ(f.selected.Find(marks[static_cast<std::size_t>(i)], index),
+                  i == 2 || i == 4 || i == 5);
+        EXPECT_EQ(index, i <= 2 ? 0 : (i <= 4 ? 1 : 2)) << i;
+    }
+
+    // Delete all: last to first.
+    std::vector<int> deleted;
+    f.ds.BeforeDelete = [&](TDataSet& ds) { deleted.push_back(ds.FieldByName(u"Id").AsInteger()); };
+    f.selected.DeleteAll();
+    EXPECT_EQ(deleted, (std::vector<int>{5, 4, 2}));
+    EXPECT_EQ(f.selected.Count(), 0);
+    EXPECT_EQ(f.ds.RecordCount(), 3);
+    EXPECT_FALSE(f.ds.ControlsDisabled());
+    EXPECT_EQ(f.view.Controller().RowCount(), 3);
+}
+
+TEST(BookmarkList, SelectsTheRecordsWalkedWithControlsDisabled) {
+    Fixture f(idsPacket(6));
+    f.ds.DisableControls();
+    int i = 0;
+    for (f.ds.First(); !f.ds.Eof(); f.ds.Next(), ++i) {
+        if (i % 2 == 0) f.selected.SetCurrentRowSelected(true);
+    }
+    f.ds.EnableControls();
+    ASSERT_EQ(f.selected.Count(), 3);
+    for (int record : {0, 2, 4})
+        EXPECT_TRUE(f.selected.RecordSelected(record)) << record;
+    for (int record : {1, 3, 5})
+        EXPECT_FALSE(f.selected.RecordSelected(record)) << record;
+    for (int row = 0; row < 6; ++row) {
+        f.view.GoToNumber(row + 1);
+        EXPECT_EQ(f.selected.CurrentRowSelected(), row % 2 == 0) << row;
+    }
+}
+
+TEST(BookmarkList, ClosedDatasetEmptiesAndRefuses) {
+    Fixture f(idsPacket(3));
+    f.selected.SetCurrentRowSelected(true);
+    f.ds.Close();
+    f.selected.Activate(false);  // the grid does this when its link goes inactive
+    EXPECT_EQ(f.selected.Count(), 0);
+    try {
+        f.selected.SetCurrentRowSelected(true);
+        ADD_FAILURE() << "no error";
+    } catch (const EgaInvalidGridOperation& e) {
+        EXPECT_EQ(e.Message(), SDataSetClosed);
+    }
+    EXPECT_EQ(f.host.linkActive.back(), false) << "the view passed the deactivation on";
+}
+
+}  // namespace
+}  // namespace yb

@@ -49,6 +49,11 @@ SpreadsheetFinder& spreadsheetOverride() {
     return instance;
 }
 
+int& runAndWaitLimit() {
+    static int instance = 3'600'000;
+    return instance;
+}
+
 SessionTerminator& sessionTerminator() {
     static SessionTerminator instance;
     return instance;
@@ -322,8 +327,7 @@ bool TmvOSUtils::RunAndWait(const QString& commandLine, bool wait) {
         return false;
     }
     int exitCode = 0;
-    constexpr int kOneHour = 3'600'000;
-    return child.Wait(kOneHour, 100, false, exitCode);
+    return child.Wait(runAndWaitLimit(), 100, false, exitCode);
 }
 
 bool TmvOSUtils::RunModal(const QString& commandLine, int& exitCode) {
@@ -578,6 +582,9 @@ ScopedProcRoot::ScopedProcRoot(QString folder)
 
 ScopedTtyRoot::ScopedTtyRoot(QString folder)
     : TScopedOverride(ttyRootOverride(), std::move(folder)) {}
+
+ScopedRunAndWaitLimit::ScopedRunAndWaitLimit(int msecs)
+    : TScopedOverride(runAndWaitLimit(), msecs) {}
 
 ScopedSpreadsheetFinder::ScopedSpreadsheetFinder(SpreadsheetFinder finder)
     : TScopedOverride(spreadsheetOverride(), std::move(finder)) {}

@@ -70,6 +70,12 @@ public:
     explicit ScopedTtyRoot(QString folder);
 };
 
+// How long `RunAndWait` waits for the program (default one hour, in ms).
+class ScopedRunAndWaitLimit : public TScopedOverride<int> {
+public:
+    explicit ScopedRunAndWaitLimit(int msecs);
+};
+
 // The spreadsheet program: the path of the desktop's default application for
 // "application/vnd.ms-excel", empty when there is none.
 using SpreadsheetFinder = std::function<QString()>;

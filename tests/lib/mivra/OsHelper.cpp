@@ -1,6 +1,7 @@
-// A small program the process tests start: "--exit N" ends with code N, "--sleep MS" sleeps
-// first. Without arguments it ends with 0.
+// A small program the process tests start: "--sleep MS" sleeps, "--exit N" ends with code N,
+// "--raise SIG" ends by that signal. Without arguments it ends with 0.
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[i + 1])));
         } else if (std::strcmp(argv[i], "--exit") == 0) {
             code = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--raise") == 0) {
+            std::raise(std::atoi(argv[i + 1]));
         }
     }
     return code;

@@ -130,6 +130,8 @@ TEST(mvOSUtilsTest, RunModalDisablesOtherWindowsUntilTheProgramEnds) {
     EXPECT_TRUE(appEnabledMeanwhile);
     EXPECT_TRUE(other.isEnabled());
 
+    EXPECT_TRUE(os.RunModal(QStringLiteral("\"%1\" --raise 15").arg(kHelper), code));
+    EXPECT_EQ(code, 128 + SIGTERM) << "ended by a signal";
     EXPECT_FALSE(os.RunModal(QStringLiteral("/no/such/program")));
     EXPECT_TRUE(other.isEnabled()) << "enabled again when the program cannot start";
     Application().SetWindow(savedWindow);
@@ -139,6 +141,11 @@ TEST(mvOSUtilsTest, ProgramsStartFromArgumentLists) {
     TmvOSUtils os;
     EXPECT_TRUE(os.RunAndWait(QStringLiteral("\"%1\" --exit 0").arg(kHelper), true));
     EXPECT_FALSE(os.RunAndWait(QStringLiteral("/no/such/program"), true));
+    {
+        // A program still running when the wait is over is no success.
+        const ScopedRunAndWaitLimit limit(100);
+        EXPECT_FALSE(os.RunAndWait(QStringLiteral("\"%1\" --sleep 1000").arg(kHelper), true));
+    }
     // A shell line is one program name here, never run by a shell.
     EXPECT_FALSE(os.RunProgram(QStringLiteral("true; false"), 1));
     try {

@@ -157,6 +157,22 @@ TEST(mvOSUtilsTest, ProgramsStartFromArgumentLists) {
     }
 }
 
+TEST(mvOSUtilsTest, UpdateAndExitEndsOnlyTheSession) {
+    std::vector<QString> started;
+    const ScopedProcessLauncher launcher(
+        [&](const QString& program, const QStringList&, const QString&) {
+            started.push_back(program);
+            return true;
+        });
+    int ended = 0;
+    SetSessionTerminator([&] { ++ended; });
+    TmvOSUtils os;
+    os.UpdateAndExit();
+    SetSessionTerminator({});
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(started.empty()) << "no updater beside the program";
+}
+
 TEST(mvOSUtilsTest, AutoStartEntryAndTrash) {
     const ScopedHome home;
     const test::ScopedEnv config("XDG_CONFIG_HOME",

@@ -62,22 +62,16 @@ QString systemResolve(const QString& host) {
     addrinfo* list = nullptr;
     const int rc = ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &list);
     if (rc != 0) {
-        switch (rc) {
-            case EAI_NONAME:
-                raiseResolveError(11001, ::gai_strerror(rc));
-            case EAI_AGAIN:
-                raiseResolveError(11002, ::gai_strerror(rc));
+        int code = 11003;
+        if (rc == EAI_NONAME) code = 11001;
+        if (rc == EAI_AGAIN) code = 11002;
 #ifdef EAI_NODATA
-            case EAI_NODATA:
-                raiseResolveError(11004, ::gai_strerror(rc));
+        if (rc == EAI_NODATA) code = 11004;
 #endif
 #ifdef EAI_ADDRFAMILY
-            case EAI_ADDRFAMILY:
-                raiseResolveError(11004, ::gai_strerror(rc));
+        if (rc == EAI_ADDRFAMILY) code = 11004;
 #endif
-            default:
-                raiseResolveError(11003, ::gai_strerror(rc));
-        }
+        raiseResolveError(code, ::gai_strerror(rc));
     }
     const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, &::freeaddrinfo);
     for (const addrinfo* a = list; a; a = a->ai_next) {
@@ -190,7 +184,7 @@ std::optional<int> systemEcho(const QString& address, int timeout) {
         if (raw && n > 0) offset = static_cast<std::size_t>(reply[0] & 0x0F) * 4;
         if (static_cast<std::size_t>(n) < offset + 8) continue;
         const unsigned char* icmp = reply.data() + offset;
-        const std::uint16_t gotSeq = static_cast<std::uint16_t>((icmp[6] << 8) | icmp[7]);
+        const auto gotSeq = static_cast<std::uint16_t>((icmp[6] << 8) | icmp[7]);
         if (icmp[0] == ICMP_ECHOREPLY && gotSeq == seq) return static_cast<int>(timer.elapsed());
     }
 }

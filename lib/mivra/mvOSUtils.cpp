@@ -20,13 +20,12 @@
 #include <link.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <vector>
-
-extern char** environ;
 
 namespace yb {
 
@@ -96,6 +95,7 @@ public:
         for (const QString& part : parts)
             encoded.push_back(QFile::encodeName(part));
         std::vector<char*> argv;
+        argv.reserve(encoded.size() + 1);
         for (QByteArray& arg : encoded)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -104,7 +104,7 @@ public:
 
     // Waits up to `msecs` (forever when negative) in steps of `step` ms, processing events
     // when asked. True when it ended; the exit code then holds its code.
-    bool Wait(int msecs, int step, bool processEvents, int& exitCode) {
+    bool Wait(int msecs, int step, bool processEvents, int& exitCode) const {
         QElapsedTimer timer;
         timer.start();
         for (;;) {
@@ -382,6 +382,7 @@ TModuleHandle TmvOSUtils::GetProcessInstance() {
     const dl_phdr_info& main = modules.front();
     for (int i = 0; i < main.dlpi_phnum; ++i) {
         if (main.dlpi_phdr[i].p_type == PT_LOAD) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the program's load address
             return reinterpret_cast<TModuleHandle>(main.dlpi_addr + main.dlpi_phdr[i].p_vaddr);
         }
     }
@@ -391,7 +392,7 @@ TModuleHandle TmvOSUtils::GetProcessInstance() {
 QString TmvOSUtils::FindLoadedModule(const QString& name) {
     const std::vector<dl_phdr_info> modules = loadedModules();
     for (std::size_t i = 1; i < modules.size(); ++i) {
-        const QString path = QFile::decodeName(modules[i].dlpi_name);
+        QString path = QFile::decodeName(modules[i].dlpi_name);
         if (path.contains(name, Qt::CaseInsensitive)) return path;
     }
     return {};
@@ -404,7 +405,7 @@ int TmvOSUtils::GetThreadCount() {
 }
 
 QString TmvOSUtils::GetDesktopDir() {
-    const QString desktop = standardFolder(QStandardPaths::DesktopLocation);
+    QString desktop = standardFolder(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
     return withoutTrailingSlash(QDir::homePath());
 }

@@ -18,9 +18,8 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
-
-extern char** environ;
 
 namespace yb {
 namespace {

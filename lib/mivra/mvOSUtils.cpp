@@ -484,10 +484,8 @@ bool TmvOSUtils::BrowseForFolder(const QString& title, QString& folder, const QS
     request.Caption = title;
     request.FileName = folder;
     request.Root = root;
-    const QString chosen = [&] {
-        const TWindowsDisabler disabled;
-        return PromptForFolder(request);
-    }();
+    // The chooser is application-modal: the other windows take no input while it is open.
+    const QString chosen = PromptForFolder(request);
     if (chosen.isEmpty()) return false;
     if (!root.isEmpty() && !isInside(chosen, root)) return false;
     folder = withoutTrailingSlash(chosen);

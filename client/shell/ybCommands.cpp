@@ -8,6 +8,7 @@
 #include "client/shell/uSmsLogin.h"
 #include "client/shell/ybAppServer.h"
 #include "client/shell/ybDataModule.h"
+#include "lib/mivra/mvOSUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
@@ -548,5 +549,10 @@ void TerminateLibrarySession() {
     }
     GetClientAppInfo().ClearSmsSession();
 }
+
+namespace {
+// The runtime's update-and-exit ends the session this way too, never the host program.
+const bool sessionTerminatorSet = (SetSessionTerminator(&TerminateLibrarySession), true);
+}  // namespace
 
 }  // namespace yb

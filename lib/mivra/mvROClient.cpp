@@ -1,5 +1,6 @@
 #include "lib/mivra/mvROClient.h"
 
+#include "lib/mivra/mvHTTPUtils.h"
 #include "platform/remoting/HttpChannel.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModulePath.h"
@@ -56,26 +57,9 @@ void TmvROClient::HandleError(const Exception& e) const {
 }
 
 QString TmvROClient::TranslateError(const Exception& e) const {
-    const QString& msg = e.Message();
     // Server exceptions and local faults keep their text, whatever numbers it contains.
-    if (!dynamic_cast<const ETransportError*>(&e)) return msg;
-
-    const QString className = QString::fromLatin1(e.ClassName());
-    const QString netHint = Format(u"，请检查网络连接是否正常、远程服务器%s是否开启", {host_});
-    const QString portHint = Format(u"，请检查远程服务器%s端口%d是否正常运行", {host_, port_});
-    if (msg.contains(u"11001")) return Format(u"错误1101，主机“%s”没找到", {host_}) + netHint;
-    if (msg.contains(u"10061")) return QStringLiteral("错误1061，连接被拒绝") + portHint;
-    if (msg.contains(u"10060") || className == u"EIdConnectTimeout") {
-        return QStringLiteral("错误1060，连接超时(") + QString::number(GetConnectTimeout() / 1000) +
-               QStringLiteral("秒)") + netHint;
-    }
-    if (msg.contains(u"10054")) return QStringLiteral("错误1054，对方断开连接") + portHint;
-    if (className == u"EIdReadTimeout") {
-        return QStringLiteral("错误2901，接收数据超时(") +
-               QString::number(GetReadTimeout() / 1000) + QStringLiteral("秒)") + netHint;
-    }
-    if (msg.contains(u"HTTP/1.1 404 ")) return QStringLiteral("错误2902，文件不存在");
-    return msg;
+    return NetErrorText(e, NetErrorRule(e, false), host_, port_, LanHint(host_), GetReadTimeout(),
+                        GetConnectTimeout());
 }
 
 int TmvROClient::GetConnectTimeout() const {

@@ -136,9 +136,10 @@ void TmvRegistry::WriteDateTime(const QString& ident, TDateTime value) {
     WriteString(ident, DateTimeToStr(value));
 }
 
-// The default goes through the cipher too, as stored texts do.
+// A missing value gives the default as it is: it is a plain text, not a ciphertext.
 QString TmvRegistry::ReadEncrypted(const QString& ident, const QString& defaultValue) {
-    return Cipher()->Decrypt(ReadString(ident, defaultValue));
+    if (!ValueExists(ident)) return defaultValue;
+    return Cipher()->Decrypt(ReadString(ident, QString()));
 }
 
 void TmvRegistry::WriteEncrypted(const QString& ident, const QString& value) {
@@ -169,6 +170,8 @@ QStringList TmvRegistry::ReadSectionValues() {
 }
 
 void TmvRegistry::EraseSection() {
+    // Without a section the path would be the root key itself, with every section below it.
+    if (section_.isEmpty()) return;
     TRegistry registry(root_);
     registry.DeleteKey(sectionPath(section_));
 }

@@ -1,11 +1,12 @@
 #include "lib/mivra/mvRuntimeIntf.h"
 
-#include "lib/mivra/mvRegistry.h"
 #include "lib/mivra/mvDebugUtils.h"
 #include "lib/mivra/mvFileUtils.h"
 #include "lib/mivra/mvLog.h"
 #include "lib/mivra/mvModuleUtils.h"
 #include "lib/mivra/mvNetUtils.h"
+#include "lib/mivra/mvOSUtils.h"
+#include "lib/mivra/mvRegistry.h"
 #include "lib/mivra/mvUIUtils.h"
 
 namespace yb {
@@ -39,6 +40,11 @@ std::shared_ptr<ImvFileUtils> GetFileUtils() {
 
 std::shared_ptr<ImvNetUtils> GetNetUtils() {
     static const std::shared_ptr<ImvNetUtils> instance = std::make_shared<TmvNetUtils>();
+    return instance;
+}
+
+std::shared_ptr<ImvOSUtils> GetOSUtils() {
+    static const std::shared_ptr<ImvOSUtils> instance = std::make_shared<TmvOSUtils>();
     return instance;
 }
 

@@ -195,8 +195,73 @@ class ImvNetUtils {
 public:
     virtual ~ImvNetUtils() = default;
 
+    virtual bool IsIP(const QString& text) = 0;
+    // Raises EIdSocketError when the name cannot be resolved.
+    virtual void ResolveHost(const QString& host, QString& address) = 0;
+    // The average round trip in ms of the replies, -1 when none came.
+    virtual int Ping(const QString& host, int count, int timeout) = 0;
     virtual QString GetComputerName() = 0;
     virtual QString GetLocalIPAddress() = 0;
+    virtual QString GetMACAddress() = 0;
+    virtual QString GetMachineId() = 0;
+    virtual bool IsLocalHost(const QString& host, bool resolve) = 0;
+    virtual bool IsSameHost(const QString& host1, const QString& host2, bool resolve) = 0;
+    virtual bool IsLocalNetHost(const QString& host) = 0;
+    virtual bool IsSameSubnet(const QString& address) = 0;
+    virtual void ResolveHostEx(const QString& host, const QString& password, bool useService,
+                               int connectTimeout, int readTimeout, QString& address) = 0;
+    virtual void ResolveHostChecked(const QString& host, const QString& password, bool useService,
+                                    int connectTimeout, int readTimeout, QString& address) = 0;
+    virtual void SetDNSServer(const QString& host, int port) = 0;
+    virtual bool TakeNetworkErrorFlag() = 0;
+};
+
+// How a started program's window is shown; it has no effect on this platform.
+using TShowMode = int;
+
+// Programs, processes, special folders, automatic start and shell file operations of the
+// desktop. Programs start from their command line split into arguments (double quotes
+// group), never through a shell.
+class ImvOSUtils {
+public:
+    virtual ~ImvOSUtils() = default;
+
+    virtual QString GetLastErrorText() = 0;
+    virtual bool RunProgram(const QString& commandLine, TShowMode show) = 0;
+    virtual void RunProgramEx(const QString& commandLine, TShowMode show) = 0;
+    virtual bool RunAndWait(const QString& commandLine, bool wait) = 0;
+    virtual bool RunModal(const QString& commandLine, int& exitCode) = 0;
+    virtual bool RunModal(const QString& commandLine) = 0;
+    virtual bool ShellOpen(const QString& file, TShowMode show) = 0;
+    virtual bool IsProcessRunning(const QString& executable) = 0;
+    virtual bool FindProcess(const QString& executable, QString& path, bool wantPath) = 0;
+    virtual bool KillProcess(const QString& executable) = 0;
+    virtual TModuleHandle GetProcessInstance() = 0;
+    virtual QString FindLoadedModule(const QString& name) = 0;
+    virtual int GetThreadCount() = 0;
+    virtual QString GetDesktopDir() = 0;
+    virtual QString GetCommonDesktopDir() = 0;
+    virtual QString GetAppDataDir() = 0;
+    virtual QString GetProgramsDir() = 0;
+    virtual QString GetCommonProgramsDir() = 0;
+    virtual QString GetTempDir() = 0;
+    virtual QString GetMyDocumentsDir() = 0;
+    virtual QString GetLocalAppDataDir() = 0;
+    virtual void RunUpdater(const QString& parameters, TShowMode show) = 0;
+    virtual void UpdateAndExit() = 0;
+    virtual bool IsAutoRun(const QString& programPath) = 0;
+    virtual void SetAutoRun(bool enable) = 0;
+    virtual bool BrowseForFolder(const QString& title, QString& folder, const QString& root) = 0;
+    virtual bool ShellCopyOrMove(const QString& from, const QString& to, bool move) = 0;
+    virtual bool ShellRecycleQuiet(const QString& path) = 0;
+    virtual bool ShellRecycle(const QString& path) = 0;
+    virtual void GetSerialPorts(QStringList& list) = 0;
+    virtual bool HasSerialPort(const QString& port) = 0;
+    virtual void ShowHtmlHelp(const QString& file) = 0;
+    virtual void OpenExcelFile(const QString& file, bool required) = 0;
+    virtual void* GetProcAddressEx(const QString& libraryName, const QString& entryName,
+                                   TLibHandle& library) = 0;
+    virtual void FreeLibraryEx(TLibHandle& library) = 0;
 };
 
 // The shared services (one object each for the process).
@@ -205,6 +270,7 @@ std::shared_ptr<ImvUIUtils> GetUIUtils();
 std::shared_ptr<ImvModuleUtils> GetModuleUtils();
 std::shared_ptr<ImvFileUtils> GetFileUtils();
 std::shared_ptr<ImvNetUtils> GetNetUtils();
+std::shared_ptr<ImvOSUtils> GetOSUtils();
 // A new settings accessor on `section` for every call; the caller owns it.
 std::shared_ptr<ImvRegistry> GetRegistry(const QString& section);
 

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <cstdint>
+#include <optional>
 
 namespace yb {
 
@@ -24,14 +25,32 @@ int keyPair(const QString& key, int position) {
     return value;
 }
 
+// Exactly two hexadecimal digits; a sign or a blank is no digit.
+std::optional<int> hexDigits(QStringView pair) {
+    if (pair.size() != 2) return std::nullopt;
+    int value = 0;
+    for (const QChar c : pair) {
+        const char16_t u = c.unicode();
+        int digit = -1;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 int hexPair(QStringView text, qsizetype position) {
-    bool ok = false;
-    const int value = text.mid(position, 2).toInt(&ok, 16);
-    if (!ok) {
+    const std::optional<int> value = hexDigits(text.mid(position, 2));
+    if (!value) {
         throw EConvertError(
             QStringLiteral("'%1' is not a valid integer value").arg(text.mid(position, 2)));
     }
-    return value;
+    return *value;
 }
 
 // The keystream: a 16-bit state whose high byte masks each byte.
@@ -106,10 +125,9 @@ QString TmvSimpleCipher::Encrypt(const QString& text) {
 
 QString TmvSimpleCipher::Decrypt(const QString& text) {
     if (text.isEmpty()) return {};
-    bool ok = false;
-    const int salt = QStringView(text).left(2).toInt(&ok, 16);
-    if (!ok || text.size() < 2) throw Exception(QStringLiteral("密文错误"));
-    KeyStream stream(salt, *this);
+    const std::optional<int> salt = hexDigits(QStringView(text).left(2));
+    if (!salt) throw Exception(QStringLiteral("密文错误"));
+    KeyStream stream(*salt, *this);
     QByteArray bytes;
     bytes.reserve(text.size() / 2);
     for (qsizetype i = 2; i + 1 < text.size(); i += 2) {

@@ -27,7 +27,11 @@ QString prompt(const TFileDialogRequest& request) {
     dialog.setNameFilter(QtFileFilter(request.Filter));
     dialog.setDefaultSuffix(request.DefaultExt);
     if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
-    if (request.Kind == TFileDialogKind::Save) {
+    if (request.Kind == TFileDialogKind::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setDirectory(request.FileName.isEmpty() ? request.Root : request.FileName);
+    } else if (request.Kind == TFileDialogKind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
     } else {
@@ -67,6 +71,12 @@ QString PromptForOpenFile(const TFileDialogRequest& request) {
     TFileDialogRequest open = request;
     open.Kind = TFileDialogKind::Open;
     return prompt(open);
+}
+
+QString PromptForFolder(const TFileDialogRequest& request) {
+    TFileDialogRequest folder = request;
+    folder.Kind = TFileDialogKind::Folder;
+    return prompt(folder);
 }
 
 ScopedFileDialogPresenter::ScopedFileDialogPresenter(FileDialogPresenter presenter)

@@ -10,7 +10,7 @@
 
 namespace yb {
 
-enum class TFileDialogKind { Save, Open };
+enum class TFileDialogKind { Save, Open, Folder };
 
 struct TFileDialogRequest {
     TFileDialogKind Kind = TFileDialogKind::Save;
@@ -20,6 +20,8 @@ struct TFileDialogRequest {
     // Without a dot; given to a chosen name that has no extension.
     QString DefaultExt;
     QString FileName;
+    // Folder chooser only: where it starts when `FileName` (the initial folder) is empty.
+    QString Root;
 };
 
 // The save dialog: the chosen path, empty on Cancel. Replacing an existing file is asked
@@ -27,6 +29,9 @@ struct TFileDialogRequest {
 QString PromptForSaveFile(const TFileDialogRequest& request);
 // The open dialog, existing files only: the chosen path, empty on Cancel.
 QString PromptForOpenFile(const TFileDialogRequest& request);
+
+// The folder chooser, existing folders only: the chosen folder, empty on Cancel.
+QString PromptForFolder(const TFileDialogRequest& request);
 
 // The filter as Qt writes it: "Excel文件(*.xls) (*.xls)", entries joined by ";;".
 QString QtFileFilter(const QString& filter);

@@ -55,6 +55,54 @@ TEST_F(mvRegistryTest, CipherRefusesBadKeysAndTexts) {
     }
 }
 
+// Known answers of the keystream with key 581946 (salt 07, then 61 72 DF).
+TEST_F(mvRegistryTest, CipherKnownAnswers) {
+    TmvSimpleCipher cipher;
+    EXPECT_EQ(cipher.Decrypt(QStringLiteral("076172DF")), u"abc");
+    EXPECT_EQ(cipher.Decrypt(QStringLiteral("076172df")), u"abc");
+    EXPECT_EQ(cipher.Decrypt(QStringLiteral("076172DF0")), u"abc") << "odd tail ignored";
+    EXPECT_EQ(cipher.Decrypt(QStringLiteral("07")), QString());
+    // Another salt gives another keystream for the same text.
+    EXPECT_NE(cipher.Decrypt(QStringLiteral("086172DF")), u"abc");
+}
+
+TEST_F(mvRegistryTest, CipherPairsAreExactlyTwoHexDigits) {
+    TmvSimpleCipher cipher;
+    // A signed or blank pair is no hexadecimal number, neither as salt nor as a byte.
+    for (const char* text : {"00-1", "00+1", "00 1", "001 ", "07G1"}) {
+        EXPECT_THROW(cipher.Decrypt(QString::fromLatin1(text)), EConvertError) << text;
+    }
+    for (const char* text : {"-1AB", "+1AB", " 1AB", "1", "Z0"}) {
+        try {
+            cipher.Decrypt(QString::fromLatin1(text));
+            ADD_FAILURE() << text;
+        } catch (const EConvertError&) {
+            ADD_FAILURE() << text << ": salt must be reported as bad ciphertext";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"密文错误") << text;
+        }
+    }
+}
+
+TEST_F(mvRegistryTest, EncryptedMissingValueGivesThePlainDefault) {
+    const auto values = GetRegistry(QStringLiteral("System"));
+    EXPECT_EQ(values->ReadEncrypted(QStringLiteral("Missing"), QStringLiteral("abc")), u"abc");
+    EXPECT_EQ(values->ReadEncrypted(QStringLiteral("Missing"), QString()), QString());
+    values->WriteEncrypted(QStringLiteral("Stored"), QStringLiteral("口令"));
+    EXPECT_EQ(values->ReadEncrypted(QStringLiteral("Stored"), QStringLiteral("abc")), u"口令");
+    EXPECT_NE(values->ReadString(QStringLiteral("Stored"), {}), u"口令") << "kept enciphered";
+}
+
+TEST_F(mvRegistryTest, EraseWithoutSectionKeepsEverySection) {
+    const auto system = GetRegistry(QStringLiteral("System"));
+    system->WriteString(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GetRegistry(QStringLiteral("Other"))->WriteInteger(QStringLiteral("Port"), 1);
+    GetRegistry(QString())->EraseSection();
+    EXPECT_TRUE(system->SectionExists(QStringLiteral("System")));
+    EXPECT_EQ(system->ReadString(QStringLiteral("Host"), {}), u"127.0.0.1");
+    EXPECT_EQ(GetRegistry(QStringLiteral("Other"))->ReadInteger(QStringLiteral("Port"), 0), 1);
+}
+
 TEST_F(mvRegistryTest, MissingKeySettingIsReported) {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(u"SOFTWARE\\Trelm\\Mivra\\System", false));

@@ -1,4 +1,10 @@
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/ModalHook.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileDialog>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +39,27 @@ TEST(FileDialog, PresenterAnswersEachDialogInTurnThenCancels) {
     EXPECT_EQ(dialogs.Requests()[0].Kind, TFileDialogKind::Save);
     EXPECT_EQ(dialogs.Requests()[1].Kind, TFileDialogKind::Open);
     EXPECT_EQ(dialogs.Requests()[0].Filter, u"Excel文件(*.xls)|*.xls");
+}
+
+TEST(FileDialog, FolderChooserStartsAtTheRootWithoutAFolder) {
+    const test::TempDir dir;
+    const QString root = dir.filePath(u"root"_qs);
+    ASSERT_TRUE(QDir().mkpath(root + u"/inside"_qs));
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QString startedIn;
+    const ScopedModalHook hook([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<QFileDialog&>(dialog);
+        mode = chooser.fileMode();
+        startedIn = chooser.directory().absolutePath();
+        chooser.selectFile(root + u"/inside"_qs);
+        dialog.accept();  // the chooser's own accept, which checks the folder
+    });
+    TFileDialogRequest request;
+    request.Caption = u"选择文件夹"_qs;
+    request.Root = root;
+    EXPECT_EQ(QDir(PromptForFolder(request)).absolutePath(), root + u"/inside"_qs);
+    EXPECT_EQ(mode, QFileDialog::Directory);
+    EXPECT_EQ(startedIn, root);
 }
 
 }  // namespace

@@ -92,6 +92,78 @@ std::unique_ptr<TClientDataSet> Preview(TybCustomFile& file, int limit) {
     return result;
 }
 
+template <typename TFile>
+std::unique_ptr<TClientDataSet> PreviewFile(QStringView failure, const QString& fileName,
+                                            int limit) {
+    std::unique_ptr<TClientDataSet> result;
+    Wrapped(failure, fileName, [&] {
+        CheckExists(fileName);
+        TFile file;
+        file.LoadFromFile(fileName);
+        result = Preview(file, limit);
+    });
+    return result;
+}
+
+// freexl takes the lengths in a workbook's directory on trust and reads past its buffers
+// when they are damaged: such a directory is refused before freexl sees the file. Only
+// the directory chain is walked; anything else is left to freexl's own checks.
+bool CompoundDirectoryIsSound(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    const auto byteAt = [&](qsizetype at) {
+        return static_cast<quint32>(static_cast<uchar>(bytes[at]));
+    };
+    const auto u16 = [&](qsizetype at) -> quint32 {
+        return at >= 0 && at + 2 <= size ? byteAt(at) | byteAt(at + 1) << 8 : 0xFFFFFFFF;
+    };
+    const auto u32 = [&](qsizetype at) -> quint32 {
+        return at >= 0 && at + 4 <= size
+                   ? byteAt(at) | byteAt(at + 1) << 8 | byteAt(at + 2) << 16 | byteAt(at + 3) << 24
+                   : 0xFFFFFFFF;
+    };
+    if (size < 512 || !bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return true;
+    const quint32 shift = u16(0x1E);
+    if (shift != 9 && shift != 12) return false;
+    const qsizetype sectorSize = qsizetype{1} << shift;
+    const qsizetype sectors = size / sectorSize;  // whole sectors after the header and before
+    const auto offsetOf = [&](quint32 sector) { return (qsizetype{sector} + 1) * sectorSize; };
+    const quint32 perSector = static_cast<quint32>(sectorSize / 4);
+    constexpr quint32 kLastSector = 0xFFFFFFFA;
+
+    // The sector table's own sectors: 109 in the header, the rest in the extension chain.
+    std::vector<quint32> fat;
+    const quint32 fatCount = u32(0x2C);
+    if (fatCount > static_cast<quint32>(sectors)) return false;
+    for (quint32 i = 0; i < fatCount && i < 109; ++i)
+        fat.push_back(u32(0x4C + 4 * qsizetype{i}));
+    quint32 difat = u32(0x44);
+    for (qsizetype steps = 0; fat.size() < fatCount && difat <= kLastSector; ++steps) {
+        if (steps > sectors) return false;
+        for (quint32 i = 0; i + 1 < perSector && fat.size() < fatCount; ++i)
+            fat.push_back(u32(offsetOf(difat) + 4 * qsizetype{i}));
+        difat = u32(offsetOf(difat) + 4 * qsizetype{perSector - 1});
+    }
+    if (fat.size() < fatCount) return false;
+    const auto next = [&](quint32 sector) -> quint32 {
+        const quint32 index = sector / perSector;
+        if (index >= fat.size() || fat[index] > kLastSector) return 0xFFFFFFFF;
+        return u32(offsetOf(fat[index]) + 4 * qsizetype{sector % perSector});
+    };
+
+    quint32 sector = u32(0x30);
+    for (qsizetype steps = 0; sector <= kLastSector; ++steps) {
+        if (steps > sectors || offsetOf(sector) + sectorSize > size) return false;
+        for (qsizetype entry = offsetOf(sector); entry < offsetOf(sector) + sectorSize;
+             entry += 128) {
+            if (bytes[entry + 66] == 0) continue;  // unused
+            const quint32 nameSize = u16(entry + 64);
+            if (nameSize > 64 || nameSize % 2 != 0) return false;
+        }
+        sector = next(sector);
+    }
+    return sector == 0xFFFFFFFE;
+}
+
 using TFieldTexts = std::vector<std::pair<QString, QString>>;
 
 // One update bracket over `total` items: each item that `read` turns into field texts
@@ -386,6 +458,11 @@ void TybXLSFile::LoadFromFile(const QString& fileName) {
     auto failed = [](int code) {
         return Exception(QStringLiteral("读取Excel文件出错，错误代码 %1").arg(code));
     };
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) throw EReadError(file.errorString());
+        if (!CompoundDirectoryIsSound(file.readAll())) throw failed(FREEXL_CFBF_ILLEGAL_FAT_ENTRY);
+    }
     int rc = freexl_open(QFile::encodeName(fileName).constData(), &handle_);
     if (rc != FREEXL_OK) {
         if (handle_) freexl_close(handle_);
@@ -720,26 +797,12 @@ void TybAddressBookImport::ImportOutlook() {
 
 std::unique_ptr<TClientDataSet> TybAddressBookImport::PreviewCSV(const QString& fileName,
                                                                  int limit) const {
-    std::unique_ptr<TClientDataSet> result;
-    Wrapped(u"CSV文件“%s”导入失败，%s", fileName, [&] {
-        CheckExists(fileName);
-        TybCVSFile file;
-        file.LoadFromFile(fileName);
-        result = Preview(file, limit);
-    });
-    return result;
+    return PreviewFile<TybCVSFile>(u"CSV文件“%s”导入失败，%s", fileName, limit);
 }
 
 std::unique_ptr<TClientDataSet> TybAddressBookImport::PreviewXLS(const QString& fileName,
                                                                  int limit) const {
-    std::unique_ptr<TClientDataSet> result;
-    Wrapped(u"Excel文件“%s”导入失败，%s", fileName, [&] {
-        CheckExists(fileName);
-        TybXLSFile file;
-        file.LoadFromFile(fileName);
-        result = Preview(file, limit);
-    });
-    return result;
+    return PreviewFile<TybXLSFile>(u"Excel文件“%s”导入失败，%s", fileName, limit);
 }
 
 void TybAddressBookImport::ExportCSV(const QString& fileName, TDataSet& dataSet) const {

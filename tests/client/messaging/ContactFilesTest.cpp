@@ -475,6 +475,13 @@ TEST(ContactFiles, DamagedFilesGiveTheFailureText) {
     }
     EXPECT_GT(failed, 6);
 
+    // A directory that points into the workbook stream: freexl would read past its buffers.
+    QByteArray redirected = workbook;
+    redirected[0x30] = 0;
+    const QString pointed = dir.write(u"dir.xls"_qs, redirected);
+    EXPECT_EQ(RaisedMessage([&] { TybAddressBookImport().ImportXLS(pointed, map); }),
+              u"Excel文件“"_qs + pointed + u"”导入失败，读取Excel文件出错，错误代码 -13"_qs);
+
     for (qsizetype size = 0; size <= csv.size(); ++size) {
         const QString path = dir.write(u"c.csv"_qs, csv.left(size));
         const QString message = RaisedMessage([&] {

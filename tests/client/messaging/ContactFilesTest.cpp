@@ -272,6 +272,16 @@ TEST(ContactCsvExport, FixedCaptionsGbkAndRoundTrip) {
               u"导出CSV文件“"_qs + earlier + u"”失败，文件已经打开，请先关闭该文件"_qs);
     EXPECT_EQ(test::readFile(earlier), "earlier");
 
+    // A dataset without the contact fields fails before the earlier file is touched.
+    TClientDataSet other;
+    other.FieldDefs().Add(u"FullName"_qs, ftString, 20);
+    other.CreateDataSet();
+    const QString kept = dir.write(u"旧.csv"_qs, "kept");
+    EXPECT_TRUE(RaisedMessage([&] {
+                    book.ExportCSV(kept, other);
+                }).startsWith(u"导出CSV文件“"_qs + kept + u"”失败，"_qs));
+    EXPECT_EQ(test::readFile(kept), "kept");
+
     // A failed write leaves no file behind.
     const QString inMissingFolder = dir.filePath(u"无/通讯录.csv"_qs);
     EXPECT_TRUE(RaisedMessage([&] {

@@ -288,7 +288,9 @@ TEST(ContactCsvExport, FixedCaptionsGbkAndRoundTrip) {
                     book.ExportCSV(inMissingFolder, ds);
                 }).startsWith(u"导出CSV文件“"_qs + inMissingFolder + u"”失败，"_qs));
     EXPECT_FALSE(QFileInfo::exists(inMissingFolder));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{u"通讯录.csv"_qs}));
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{u"旧.csv"_qs, u"通讯录.csv"_qs}));
 }
 
 TEST(ContactXlsExport, OneSheetOfLabelsAndTexts) {

@@ -4,11 +4,525 @@
 #include "platform/data/XlsWriter.h"
 #include "platform/win/Classes.h"
 #include "platform/win/CommaText.h"
+#include "platform/win/GbkCodec.h"
+#include "platform/win/Registry.h"
 #include "platform/win/SysUtils.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <optional>
+
+#include <freexl.h>
 
 namespace yb {
+
+namespace {
+
+bool IsBlankText(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() > u' ') return false;
+    return true;
+}
+
+void WriteWhole(const QString& fileName, const QByteArray& bytes) {
+    // Written aside and renamed at the end: a failure leaves no half file and keeps an
+    // earlier one.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EWriteError(file.errorString());
+}
+
+// Appends the records' texts of the fields (none: a blank cell) below the header.
+void AppendRecords(TXlsSheet& sheet, TDataSet& dataSet, const std::vector<TField*>& fields,
+                   const TybProgressEvent& progress) {
+    const int total = dataSet.RecordCount();
+    // A sheet that cannot hold the records is refused before the file is touched.
+    if (total >= kXlsMaxRows)
+        throw EXlsError(QStringLiteral("记录数超过了Excel工作表的上限 %1").arg(kXlsMaxRows - 1));
+    if (progress) progress(total, 0);
+    int done = 0;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        QStringList row;
+        row.reserve(static_cast<qsizetype>(fields.size()));
+        for (TField* field : fields)
+            row.append(field ? field->AsString() : QString());
+        sheet.Rows.push_back(row);
+        if (progress) progress(total, ++done);
+    }
+}
+
+void CheckExists(const QString& fileName) {
+    if (!QFileInfo(fileName).isFile()) throw Exception(QStringLiteral("文件不存在"));
+}
+
+// Runs an operation and raises its failure text over the reason.
+template <typename F>
+void Wrapped(QStringView failure, const QString& fileName, F&& operation) {
+    try {
+        operation();
+    } catch (const Exception& e) {
+        throw Exception(Format(failure, {fileName, e.Message()}));
+    } catch (const std::exception& e) {
+        throw Exception(Format(failure, {fileName, QString::fromUtf8(e.what())}));
+    }
+}
+
+std::unique_ptr<TClientDataSet> Preview(TybCustomFile& file, int limit) {
+    auto result = std::make_unique<TClientDataSet>();
+    const QStringList& names = file.ColumnNames();
+    for (const QString& name : names)
+        result->FieldDefs().Add(name, ftString, 2000);
+    result->CreateDataSet();
+    const int rows = limit < 0 ? file.RowCount() : std::min(limit, file.RowCount());
+    for (int i = 0; i < rows; ++i) {
+        const QStringList row = file.Row(i);
+        result->Append();
+        for (int c = 0; c < names.size() && c < row.size(); ++c)
+            result->Field(c).SetAsString(row[c]);
+        result->Post();
+    }
+    result->First();
+    return result;
+}
+
+template <typename TFile>
+std::unique_ptr<TClientDataSet> PreviewFile(QStringView failure, const QString& fileName,
+                                            int limit) {
+    std::unique_ptr<TClientDataSet> result;
+    Wrapped(failure, fileName, [&] {
+        CheckExists(fileName);
+        TFile file;
+        file.LoadFromFile(fileName);
+        result = Preview(file, limit);
+    });
+    return result;
+}
+
+// freexl takes the lengths in a workbook's directory on trust and reads past its buffers
+// when they are damaged: such a directory is refused before freexl sees the file. Only
+// the directory chain is walked; anything else is left to freexl's own checks.
+bool CompoundDirectoryIsSound(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    const auto byteAt = [&](qsizetype at) {
+        return static_cast<quint32>(static_cast<uchar>(bytes[at]));
+    };
+    const auto u16 = [&](qsizetype at) -> quint32 {
+        return at >= 0 && at + 2 <= size ? byteAt(at) | byteAt(at + 1) << 8 : 0xFFFFFFFF;
+    };
+    const auto u32 = [&](qsizetype at) -> quint32 {
+        return at >= 0 && at + 4 <= size
+                   ? byteAt(at) | byteAt(at + 1) << 8 | byteAt(at + 2) << 16 | byteAt(at + 3) << 24
+                   : 0xFFFFFFFF;
+    };
+    if (size < 512 || !bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return true;
+    const quint32 shift = u16(0x1E);
+    if (shift != 9 && shift != 12) return false;
+    const qsizetype sectorSize = qsizetype{1} << shift;
+    const qsizetype sectors = size / sectorSize;  // whole sectors after the header and before
+    const auto offsetOf = [&](quint32 sector) { return (qsizetype{sector} + 1) * sectorSize; };
+    const quint32 perSector = static_cast<quint32>(sectorSize / 4);
+    constexpr quint32 kLastSector = 0xFFFFFFFA;
+
+    // The sector table's own sectors: 109 in the header, the rest in the extension chain.
+    std::vector<quint32> fat;
+    const quint32 fatCount = u32(0x2C);
+    if (fatCount > static_cast<quint32>(sectors)) return false;
+    for (quint32 i = 0; i < fatCount && i < 109; ++i)
+        fat.push_back(u32(0x4C + 4 * qsizetype{i}));
+    quint32 difat = u32(0x44);
+    for (qsizetype steps = 0; fat.size() < fatCount && difat <= kLastSector; ++steps) {
+        if (steps > sectors) return false;
+        for (quint32 i = 0; i + 1 < perSector && fat.size() < fatCount; ++i)
+            fat.push_back(u32(offsetOf(difat) + 4 * qsizetype{i}));
+        difat = u32(offsetOf(difat) + 4 * qsizetype{perSector - 1});
+    }
+    if (fat.size() < fatCount) return false;
+    const auto next = [&](quint32 sector) -> quint32 {
+        const quint32 index = sector / perSector;
+        if (index >= fat.size() || fat[index] > kLastSector) return 0xFFFFFFFF;
+        return u32(offsetOf(fat[index]) + 4 * qsizetype{sector % perSector});
+    };
+
+    quint32 sector = u32(0x30);
+    for (qsizetype steps = 0; sector <= kLastSector; ++steps) {
+        if (steps > sectors || offsetOf(sector) + sectorSize > size) return false;
+        for (qsizetype entry = offsetOf(sector); entry < offsetOf(sector) + sectorSize;
+             entry += 128) {
+            if (bytes[entry + 66] == 0) continue;  // unused
+            const quint32 nameSize = u16(entry + 64);
+            if (nameSize > 64 || nameSize % 2 != 0) return false;
+        }
+        sector = next(sector);
+    }
+    return sector == 0xFFFFFFFE;
+}
+
+using TFieldTexts = std::vector<std::pair<QString, QString>>;
+
+// One update bracket over `total` items: each item that `read` turns into field texts
+// becomes a record, posted when it holds a mobile number and dropped otherwise. A failure
+// drops the record being added and closes the bracket; the posted ones stay.
+void FillRecords(TybImportedData& data, int total, const TybProgressEvent& progress,
+                 const std::function<std::optional<TFieldTexts>(int item)>& read) {
+    data.BeginUpdate();
+    bool appended = false;
+    try {
+        data.Clear();
+        if (progress) progress(total, 0);
+        for (int i = 0; i < total; ++i) {
+            if (const std::optional<TFieldTexts> texts = read(i)) {
+                data.Append();
+                appended = true;
+                bool hasMobile = false;
+                for (const auto& [field, text] : *texts) {
+                    data.SetFieldText(field, text);
+                    if (!text.isEmpty() && field.compare(u"Mobile", Qt::CaseInsensitive) == 0)
+                        hasMobile = true;
+                }
+                if (hasMobile)
+                    data.Post();
+                else
+                    data.Cancel();
+                appended = false;
+            }
+            if (progress) progress(total, i + 1);
+        }
+    } catch (...) {
+        if (appended) data.Cancel();
+        data.EndUpdate();
+        throw;
+    }
+    data.EndUpdate();
+}
+
+const QString kFileOpenElsewhere = QStringLiteral("文件已经打开，请先关闭该文件");
+
+// Open in another program: the file can't be opened to read and write, or an office
+// program keeps its lock file beside it.
+bool OpenElsewhere(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.exists()) return false;
+    if (QFileInfo::exists(info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + u'#')))
+        return true;
+    QFile file(fileName);
+    return !file.open(QIODevice::ReadWrite);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Imported records
+
+void TybImportedDataSet::BeginUpdate() {
+    dataSet_->DisableControls();
+}
+
+void TybImportedDataSet::EndUpdate() {
+    dataSet_->EnableControls();
+}
+
+void TybImportedDataSet::Append() {
+    dataSet_->Append();
+}
+
+void TybImportedDataSet::Post() {
+    dataSet_->Post();
+}
+
+void TybImportedDataSet::Cancel() {
+    dataSet_->Cancel();
+}
+
+void TybImportedDataSet::SetFieldText(const QString& fieldName, const QString& text) {
+    TField& field = dataSet_->FieldByName(fieldName);
+    if (field.DataType() == ftDate || field.DataType() == ftDateTime) {
+        TDateTime value;
+        if (TryStrToDateTime(text, value) && value.Value > 0)
+            field.SetAsDateTime(DateOf(value));
+        else
+            field.Clear();
+        return;
+    }
+    field.SetValue(text);
+}
+
+TybImportedCDSData::TybImportedCDSData() : TybImportedDataSet(Owned) {
+    TFieldDefs& defs = Owned.FieldDefs();
+    defs.Add(QStringLiteral("FullName"), ftString, 200);
+    defs.Add(QStringLiteral("NickName"), ftString, 38);
+    defs.Add(QStringLiteral("Mobile"), ftString, 50);
+    defs.Add(QStringLiteral("Sex"), ftString, 2);
+    defs.Add(QStringLiteral("Birthday"), ftDate);
+    defs.Add(QStringLiteral("Phone"), ftString, 50);
+    defs.Add(QStringLiteral("Company"), ftString, 50);
+    defs.Add(QStringLiteral("Department"), ftString, 50);
+    defs.Add(QStringLiteral("Duty"), ftString, 50);
+    defs.Add(QStringLiteral("Comment"), ftString, 250);
+    Owned.CreateDataSet();
+}
+
+void TybImportedCDSData::Clear() {
+    Owned.EmptyDataSet();
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabular files
+
+int TybCustomFile::IndexOfColumn(QStringView name) const {
+    for (qsizetype i = 0; i < columnNames_.size(); ++i)
+        if (columnNames_[i].compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+void TybCustomFile::SetColumnNames(const QStringList& headerCells) {
+    constexpr qsizetype kMaxNameLength = 15;
+    columnNames_.clear();
+    for (qsizetype i = 0; i < headerCells.size(); ++i) {
+        const QString numbered = u'F' + QString::number(i + 1);
+        QString name = headerCells[i].trimmed();
+        if (name.isEmpty()) name = numbered;
+        if (name.size() > kMaxNameLength) name = name.left(kMaxNameLength).trimmed();
+        if (IndexOfColumn(name) >= 0) name = numbered;
+        columnNames_.append(name);
+    }
+}
+
+int TybCVSFile::RowCount() const {
+    return static_cast<int>(records_.size()) - 1;
+}
+
+QStringList TybCVSFile::Row(int index) {
+    const TSpan& span = records_.at(static_cast<std::size_t>(index) + 1);
+    return SplitRecord(QStringView(text_).mid(span.Start, span.Length));
+}
+
+QStringList TybCVSFile::SplitRecord(QStringView record) {
+    QStringList fields;
+    const qsizetype n = record.size();
+    qsizetype p = 0;
+    while (true) {
+        if (p < n && record[p] == u'"') {
+            QString field;
+            ++p;
+            while (p < n) {
+                if (record[p] == u'"') {
+                    if (p + 1 < n && record[p + 1] == u'"') {
+                        field += u'"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                field += record[p++];
+            }
+            // Text after the closing quote belongs to the field, as written.
+            const qsizetype start = p;
+            while (p < n && record[p] != u',')
+                ++p;
+            field += record.mid(start, p - start);
+            fields.append(field);
+        } else {
+            const qsizetype start = p;
+            while (p < n && record[p] != u',')
+                ++p;
+            fields.append(record.mid(start, p - start).toString());
+        }
+        if (p >= n) break;
+        ++p;  // the comma: a field follows, empty at the end
+    }
+    return fields;
+}
+
+void TybCVSFile::LoadFromFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw EReadError(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text_ = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    else
+        text_ = fromGbk(bytes);
+    records_.clear();
+    // Only where the records start is noted here; a row is split when asked for. A line
+    // break inside a quoted field belongs to the record.
+    enum { FieldStart, Unquoted, Quoted, AfterQuote } state = FieldStart;
+    const QChar* data = text_.constData();
+    const qsizetype n = text_.size();
+    qsizetype start = 0;
+    bool blank = true;
+    for (qsizetype p = 0; p <= n; ++p) {
+        const char16_t c = p < n ? data[p].unicode() : u'\n';
+        if (state == Quoted) {
+            if (c == u'"') state = AfterQuote;
+            if (p < n) continue;
+        }
+        if (c == u'\n' || c == u'\r') {
+            if (!blank) records_.push_back({start, p - start});
+            if (c == u'\r' && p + 1 < n && data[p + 1] == u'\n') ++p;
+            start = p + 1;
+            blank = true;
+            state = FieldStart;
+            continue;
+        }
+        if (c > u' ') blank = false;
+        if (c == u',')
+            state = FieldStart;
+        else if (c == u'"' && (state == FieldStart || state == AfterQuote))
+            state = Quoted;
+        else
+            state = Unquoted;
+    }
+    if (records_.empty()) throw Exception(QStringLiteral("文件内容为空"));
+    SetColumnNames(Row(-1));
+}
+
+void TybCVSFile::ExportDataSet(TDataSet& dataSet, const QString& fileName,
+                               const TybProgressEvent& progress) {
+    if (OpenElsewhere(fileName)) throw Exception(kFileOpenElsewhere);
+    static constexpr std::array<std::u16string_view, 10> kFields = {
+        u"FullName", u"NickName", u"Sex",        u"Mobile", u"Phone",
+        u"Birthday", u"Company",  u"Department", u"Duty",   u"Comment"};
+    std::array<TField*, kFields.size()> fields{};
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        fields[i] = &dataSet.FieldByName(QStringView(kFields[i]));
+    QString text = QStringLiteral("姓名,昵称,性别,移动电话,固定电话,生日,公司,部门,职务,备注\r\n");
+    const int total = dataSet.RecordCount();
+    if (progress) progress(total, 0);
+    int done = 0;
+    QStringList values;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        values.clear();
+        for (TField* field : fields) {
+            if (field->DataType() == ftDate || field->DataType() == ftDateTime)
+                values.append(field->IsNull() ? QString()
+                                              : FormatDateTime(u"yyyy-mm-dd", field->AsDateTime()));
+            else
+                values.append(field->AsString());
+        }
+        text += GetCommaText(values);
+        text += u"\r\n";
+        if (progress) progress(total, ++done);
+    }
+    WriteWhole(fileName, toGbk(text));
+}
+
+TybXLSFile::~TybXLSFile() {
+    if (handle_) freexl_close(handle_);
+}
+
+int TybXLSFile::RowCount() const {
+    return loaded_ ? static_cast<int>(lastRow_ - firstRow_) : 0;
+}
+
+QString TybXLSFile::cellText(unsigned row, unsigned short column) const {
+    FreeXL_CellValue cell{};
+    if (freexl_get_cell_value(handle_, row, column, &cell) != FREEXL_OK) return {};
+    switch (cell.type) {
+        case FREEXL_CELL_INT:
+            return QString::number(cell.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return FloatToStr(cell.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+            return cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
+        default:
+            return {};
+    }
+}
+
+QStringList TybXLSFile::Row(int index) {
+    const int columns = static_cast<int>(ColumnNames().size());
+    // -1 is the header row.
+    if (!loaded_ || index < -1 || index >= RowCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    const unsigned row = firstRow_ + static_cast<unsigned>(index + 1);
+    QStringList texts;
+    texts.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        texts.append(cellText(row, static_cast<unsigned short>(firstCol_ + c)));
+    return texts;
+}
+
+void TybXLSFile::LoadFromFile(const QString& fileName) {
+    if (loaded_) return;
+    auto failed = [](int code) {
+        return Exception(QStringLiteral("读取Excel文件出错，错误代码 %1").arg(code));
+    };
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) throw EReadError(file.errorString());
+        if (!CompoundDirectoryIsSound(file.readAll())) throw failed(FREEXL_CFBF_ILLEGAL_FAT_ENTRY);
+    }
+    int rc = freexl_open(QFile::encodeName(fileName).constData(), &handle_);
+    if (rc != FREEXL_OK) {
+        if (handle_) freexl_close(handle_);
+        handle_ = nullptr;
+        throw failed(rc);
+    }
+    unsigned int sheets = 0;
+    rc = freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    if (rc != FREEXL_OK) throw failed(rc);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (sheets > 0) {
+        rc = freexl_select_active_worksheet(handle_, 0);
+        if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(handle_, &rows, &cols);
+        if (rc != FREEXL_OK) throw failed(rc);
+    }
+    // freexl counts rows and columns from 0 whatever the sheet holds: find the used range.
+    bool any = false;
+    unsigned short firstCol = 0;
+    unsigned short lastCol = 0;
+    for (unsigned r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue cell{};
+            if (freexl_get_cell_value(handle_, r, c, &cell) != FREEXL_OK ||
+                cell.type == FREEXL_CELL_NULL)
+                continue;
+            if (!any) {
+                firstRow_ = r;
+                firstCol = c;
+                lastCol = c;
+                any = true;
+            }
+            lastRow_ = r;
+            firstCol = std::min(firstCol, c);
+            lastCol = std::max(lastCol, c);
+        }
+    }
+    if (!any) throw Exception(QStringLiteral("文件为空"));
+    firstCol_ = firstCol;
+    loaded_ = true;
+    QStringList header;
+    for (unsigned short c = firstCol; c <= lastCol; ++c)
+        header.append(cellText(firstRow_, c));
+    SetColumnNames(header);
+}
+
+void TybXLSFile::ExportDataSet(TDataSet& dataSet, const QString& fileName,
+                               const TybProgressEvent& progress) {
+    TXlsSheet sheet;
+    sheet.Name = QStringLiteral("BrellowQuillet");
+    std::vector<TField*> fields;
+    QStringList header;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        fields.push_back(&dataSet.Field(i));
+        header.append(dataSet.Field(i).DisplayLabel());
+    }
+    sheet.Rows.push_back(header);
+    AppendRecords(sheet, dataSet, fields, progress);
+    WriteWhole(fileName, BuildXlsWorkbook(sheet));
+}
 
 void TybXLSFile::ExportColumns(TDataSet& dataSet, const QString& columns,
                                const TybProgressEvent& progress, const QString& fileName) {
@@ -23,36 +537,283 @@ void TybXLSFile::ExportColumns(TDataSet& dataSet, const QString& columns,
             header.append(field ? field->DisplayLabel() : entry);
         }
         sheet.Rows.push_back(header);
-        const int total = dataSet.RecordCount();
-        // A sheet that cannot hold the records is refused before the file is touched.
-        if (total >= kXlsMaxRows)
-            throw EXlsError(
-                QStringLiteral("记录数超过了Excel工作表的上限 %1").arg(kXlsMaxRows - 1));
-        if (progress) progress(total, 0);
-        int done = 0;
-        for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-            QStringList row;
-            for (TField* field : fields)
-                row.append(field ? field->AsString() : QString());
-            sheet.Rows.push_back(row);
-            if (progress) progress(total, ++done);
+        AppendRecords(sheet, dataSet, fields, progress);
+    }
+    WriteWhole(fileName, BuildXlsWorkbook(sheet));
+}
+
+void ImportTabularFile(TybCustomFile& file, TybImportedData& data, const QStringList& fieldMap,
+                       const TybProgressEvent& progress) {
+    struct TEntry {
+        QString Field;
+        int Column;
+        bool IsSex;
+    };
+    std::vector<TEntry> entries;
+    for (const QString& item : fieldMap) {
+        const qsizetype eq = item.indexOf(u'=');
+        const QString field = eq < 0 ? item : item.left(eq);
+        const QString column = eq < 0 ? QString() : item.mid(eq + 1);
+        entries.push_back(
+            {field, file.IndexOfColumn(column), field.compare(u"Sex", Qt::CaseInsensitive) == 0});
+    }
+    FillRecords(data, file.RowCount(), progress, [&](int i) -> std::optional<TFieldTexts> {
+        const QStringList row = file.Row(i);
+        if (std::all_of(row.begin(), row.end(), IsBlankText)) return std::nullopt;
+        TFieldTexts texts;
+        for (const TEntry& entry : entries) {
+            QString text = entry.Column >= 0 && entry.Column < row.size()
+                               ? row[entry.Column].trimmed()
+                               : QString();
+            if (text.isEmpty()) continue;
+            if (entry.IsSex && text != u"男" && text != u"女") text.clear();
+            texts.emplace_back(entry.Field, text);
+        }
+        return texts;
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Windows Address Book
+
+namespace {
+
+class TWab32Source : public IWabSource {
+public:
+    void Open(const QString&) override {
+        throw Exception(QStringLiteral("本机没有安装Windows 通讯薄"));
+    }
+    std::vector<TWabContentsRow> Contents() override { return {}; }
+    std::vector<TWabProperty> Properties(const QByteArray&) override { return {}; }
+};
+
+}  // namespace
+
+std::unique_ptr<IWabSource> CreateWab32Source() {
+    return std::make_unique<TWab32Source>();
+}
+
+std::unique_ptr<IOutlookContacts> CreateOutlookContacts() {
+    // The automation server "Outlook.Application" is not registered on this system.
+    throw EOleSysError(QStringLiteral("Invalid class string"));
+}
+
+QString WabValueToText(const TWabProperty& property) {
+    const QVariant& v = property.Value;
+    switch (property.Type) {
+        case PT_I2:
+            switch (v.toInt()) {
+                case 1:
+                    return QStringLiteral("女");
+                case 2:
+                    return QStringLiteral("男");
+                default:
+                    return {};
+            }
+        case PT_ERROR:
+            return {};
+        case PT_LONG:
+            return QString::number(v.toInt());
+        case PT_R4:
+        case PT_DOUBLE:
+            return FloatToStr(v.toDouble());
+        case PT_BOOLEAN:
+            return QString::number(v.toBool() ? 1 : 0);
+        case PT_STRING8:
+            return v.typeId() == QMetaType::QByteArray ? fromGbk(v.toByteArray()) : v.toString();
+        case PT_SYSTIME: {
+            const QDateTime t = v.toDateTime();
+            const QDateTime utc(t.date(), t.time(), QTimeZone::utc());
+            return DateTimeToStr(FromQDateTime(utc.toLocalTime()));
+        }
+        case PT_BINARY: {
+            const QByteArray bytes = v.toByteArray();
+            QString text = QStringLiteral("[Binary - Size: %1 bytes]").arg(bytes.size());
+            if (bytes.size() == 4) {
+                quint32 n = 0;
+                for (int i = 3; i >= 0; --i)
+                    n = (n << 8) | static_cast<quint8>(bytes[i]);
+                text += QStringLiteral(" (%1)").arg(n, 8, 16, QChar(u'0'));
+            }
+            return text;
+        }
+        default:
+            return QStringLiteral("[Unknown type %1]").arg(property.Type, 0, 16);
+    }
+}
+
+TybWABFile::TybWABFile(std::unique_ptr<IWabSource> source) : source_(std::move(source)) {}
+
+TybWABFile::~TybWABFile() {
+    Close();
+}
+
+void TybWABFile::Open(const QString& fileName) {
+    Close();
+    // A private copy in the temporary folder: nothing beside the user's file is touched.
+    QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("ybwab-XXXXXX.wab")));
+    copy.setAutoRemove(false);
+    QFile source(fileName);
+    if (!copy.open() || !source.open(QIODevice::ReadOnly)) {
+        const QString reason = copy.isOpen() ? source.errorString() : copy.errorString();
+        if (copy.isOpen()) copy.remove();
+        throw EReadError(reason);
+    }
+    workingCopy_ = copy.fileName();
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 16);
+        if (chunk.isEmpty() || copy.write(chunk) != chunk.size()) {
+            const QString reason = copy.errorString();
+            copy.close();
+            Close();
+            throw EWriteError(reason);
         }
     }
-    const QByteArray bytes = BuildXlsWorkbook(sheet);
-    // Written aside and renamed at the end: a failure leaves no half file and keeps an
-    // earlier one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EWriteError(file.errorString());
+    copy.close();
+    source_->Open(workingCopy_);
+}
+
+void TybWABFile::Close() {
+    if (workingCopy_.isEmpty()) return;
+    QFile::remove(workingCopy_);
+    workingCopy_.clear();
+}
+
+void TybWABFile::Read(TybImportedData& data, const TybProgressEvent& progress) {
+    struct TMapping {
+        quint32 Tag;
+        const char16_t* Field;
+    };
+    static constexpr std::array<TMapping, 13> kTable = {{
+        {PR_DISPLAY_NAME, u"FullName"},
+        {PR_NICKNAME, u"NickName"},
+        {PR_MOBILE_TELEPHONE_NUMBER, u"Mobile"},
+        {PR_GENDER, u"Sex"},
+        {PR_BIRTHDAY, u"Birthday"},
+        {PR_HOME2_TELEPHONE_NUMBER, u"Phone"},
+        {PR_HOME_TELEPHONE_NUMBER, u"Phone"},
+        {PR_BUSINESS2_TELEPHONE_NUMBER, u"Phone"},
+        {PR_BUSINESS_TELEPHONE_NUMBER, u"Phone"},
+        {PR_COMPANY_NAME, u"Company"},
+        {PR_DEPARTMENT_NAME, u"Department"},
+        {PR_TITLE, u"Duty"},
+        {PR_COMMENT, u"Comment"},
+    }};
+    constexpr int kMailUser = 6;
+    const std::vector<TWabContentsRow> rows = source_->Contents();
+    FillRecords(data, static_cast<int>(rows.size()), progress,
+                [&](int i) -> std::optional<TFieldTexts> {
+                    if (rows[i].ObjectType != kMailUser) return std::nullopt;
+                    const std::vector<TWabProperty> props = source_->Properties(rows[i].EntryId);
+                    TFieldTexts texts;
+                    for (const TMapping& m : kTable)
+                        for (const TWabProperty& p : props) {
+                            if (p.Tag != m.Tag) continue;
+                            QString text = WabValueToText(p);
+                            if (!text.isEmpty())
+                                texts.emplace_back(QString::fromUtf16(m.Field), std::move(text));
+                        }
+                    return texts;
+                });
+}
+
+// ---------------------------------------------------------------------------------------
+// The facade
+
+void TybAddressBookImport::ImportCSV(const QString& fileName, const QStringList& fieldMap) {
+    Wrapped(u"CSV文件“%s”导入失败，%s", fileName, [&] {
+        CheckExists(fileName);
+        TybCVSFile file;
+        file.LoadFromFile(fileName);
+        ImportTabularFile(file, data_, fieldMap, OnProgress);
+    });
+}
+
+void TybAddressBookImport::ImportXLS(const QString& fileName, const QStringList& fieldMap) {
+    Wrapped(u"Excel文件“%s”导入失败，%s", fileName, [&] {
+        CheckExists(fileName);
+        TybXLSFile file;
+        file.LoadFromFile(fileName);
+        ImportTabularFile(file, data_, fieldMap, OnProgress);
+    });
+}
+
+void TybAddressBookImport::ImportWAB(const QString& fileName) {
+    Wrapped(u"WAB文件“%s”导入失败，%s", fileName, [&] {
+        CheckExists(fileName);
+        TybWABFile file(CreateWab32Source());
+        file.Open(fileName);
+        file.Read(data_, OnProgress);
+    });
+}
+
+void TybAddressBookImport::ImportDefaultWAB() {
+    TRegistry registry(TRegistryRoot::CurrentUser, TRegistryAccess::Read);
+    QString fileName;
+    if (registry.OpenKeyReadOnly(u"\\Software\\Microsoft\\WAB\\WAB4\\Wab File Name"))
+        fileName = registry.ReadString(u"");
+    if (fileName.isEmpty()) throw Exception(QStringLiteral("找不到Windows 通讯薄文件"));
+    ImportWAB(fileName);
+}
+
+void TybAddressBookImport::ImportOutlook() {
+    try {
+        std::unique_ptr<IOutlookContacts> contacts;
+        try {
+            contacts = OutlookSource();
+        } catch (const EOleSysError&) {
+            throw Exception(QStringLiteral("Office Outlook未正确安装"));
+        }
+        static const std::array<std::pair<QStringView, QStringView>, 11> kProperties = {{
+            {u"FullName", u"FullName"},
+            {u"NickName", u"NickName"},
+            {u"MobileTelephoneNumber", u"Mobile"},
+            {u"Birthday", u"Birthday"},
+            {u"Home2TelephoneNumber", u"Phone"},
+            {u"HomeTelephoneNumber", u"Phone"},
+            {u"Business2TelephoneNumber", u"Phone"},
+            {u"BusinessTelephoneNumber", u"Phone"},
+            {u"CompanyName", u"Company"},
+            {u"Department", u"Department"},
+            {u"Title", u"Duty"},
+        }};
+        FillRecords(data_, contacts->Count(), OnProgress, [&](int i) -> std::optional<TFieldTexts> {
+            TFieldTexts texts;
+            for (const auto& [property, field] : kProperties) {
+                const QVariant value = contacts->Property(i + 1, property.toString());
+                QString text = value.typeId() == qMetaTypeId<TDateTime>()
+                                   ? DateToStr(value.value<TDateTime>())
+                                   : value.toString();
+                if (!text.isEmpty()) texts.emplace_back(field.toString(), std::move(text));
+            }
+            return texts;
+        });
+    } catch (const EOleSysError&) {
+        throw Exception(QStringLiteral("联系人导入失败，Office Outlook未正确安装"));
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("联系人导入失败，") + e.Message());
+    }
+}
+
+std::unique_ptr<TClientDataSet> TybAddressBookImport::PreviewCSV(const QString& fileName,
+                                                                 int limit) const {
+    return PreviewFile<TybCVSFile>(u"CSV文件“%s”导入失败，%s", fileName, limit);
+}
+
+std::unique_ptr<TClientDataSet> TybAddressBookImport::PreviewXLS(const QString& fileName,
+                                                                 int limit) const {
+    return PreviewFile<TybXLSFile>(u"Excel文件“%s”导入失败，%s", fileName, limit);
+}
+
+void TybAddressBookImport::ExportCSV(const QString& fileName, TDataSet& dataSet) const {
+    Wrapped(u"导出CSV文件“%s”失败，%s", fileName,
+            [&] { TybCVSFile().ExportDataSet(dataSet, fileName, OnProgress); });
 }
 
 void TybAddressBookImport::ExportXLS(const QString& fileName, TDataSet& dataSet,
                                      const QString& columns) const {
-    try {
-        TybXLSFile().ExportColumns(dataSet, columns, OnProgress, fileName);
-    } catch (const Exception& e) {
-        throw Exception(Format(u"导出Excel文件“%s”失败，%s", {fileName, e.Message()}));
-    }
+    Wrapped(u"导出Excel文件“%s”失败，%s", fileName,
+            [&] { TybXLSFile().ExportColumns(dataSet, columns, OnProgress, fileName); });
 }
 
 }  // namespace yb

@@ -1,0 +1,68 @@
+#pragma once
+
+// The entry list shared by two wallet tabs: a six-column grid of entries and the income,
+// expense and balance totals under it. Pages put their own controls above the grid.
+
+#include "client/business/ybPersonMoneyUtils.h"
+#include "client/shell/ybFormIntf.h"
+#include "platform/ui/Grids.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+class QBoxLayout;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace yb {
+
+// An edit that takes a signed decimal number of at most maxLength characters: refused keys
+// (Ctrl+V among them) are dropped, Backspace always passes.
+void SetNumberEdit(QLineEdit& edit, int maxLength);
+
+// A memo that never holds more than maxLength characters, however the text arrives.
+void SetMemoMaxLength(QPlainTextEdit& memo, int maxLength);
+
+// The dialogs' "确定" (default) and "取消" buttons, right-aligned across the layout's row.
+std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QWidget& dialog, QGridLayout& layout, int row);
+
+// The grey rounded frame of the wallet pages.
+QFrame* NewRoundedFrame(QWidget* parent);
+
+// The amount of a text, or -1 when it is not a number (empty included).
+double AmountBound(const QString& text);
+
+class TfmInOutAccount : public TChildTabForm {
+public:
+    explicit TfmInOutAccount(QWidget* parent = nullptr);
+    ~TfmInOutAccount() override;
+
+    TStringGridModel& Grid() { return sgdAccount->Model(); }
+    TPersonMoneyIo& Io() { return io_; }
+
+protected:
+    // Where a page puts its controls, above the grid.
+    QBoxLayout& TopLayout() { return *topLayout_; }
+    TPersonMoneyIosDataSource& IoSource() { return ioSource_; }
+    // The observer fills the grid and the labels show its totals.
+    void FillAccount();
+
+    TStringGrid* sgdAccount;
+    QLabel* lblInCount;
+    QLabel* lblOutCount;
+    QLabel* lblBalance;
+
+private:
+    QBoxLayout* topLayout_;
+    TPersonMoneyIosDataSource ioSource_;
+    TPersonMoneyIo io_;
+};
+
+}  // namespace yb

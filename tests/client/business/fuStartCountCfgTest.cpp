@@ -7,6 +7,7 @@
 #include "client/business/fuStartCountCfg.h"
 #include "client/business/fuStartCountEdit.h"
 #include "client/shell/fuTabs.h"
+#include "platform/ui/ExceptionGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,6 +182,31 @@ TEST_F(WalletTabs, TabsInOrderAndAWholeRound) {
     EXPECT_EQ(filtered, QStringList({"1", "2024-05-15", "交通", "地铁", "支出", "12.5"}));
     EXPECT_EQ(GetWalletBalanceAt(WalletNow()), 2500);
     EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
+}
+
+// The entry tab without the SP-code text: a general error for the hook, not the user's box.
+TEST_F(WalletTabs, RefusedSpCodeOnTheEntryTabGoesToTheHook) {
+    QStringList hooked;
+    SetExceptionHook([&](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception& e) {
+            hooked << QString::fromLatin1(e.ClassName()) + u':' + e.Message();
+        }
+    });
+    bool built = true;
+    const ScopedModalHook hook([&](QDialog& dialog) {
+        auto* tabs = dynamic_cast<TfmTabs*>(&dialog);
+        if (!tabs) return;
+        Fail("ybGetOperatorSPCodeInfo", u"无权限"_qs);
+        tabs->tbcTab->findChild<QTabBar*>()->setCurrentIndex(2);
+        built = tabs->GetFormInfo(2)->Form() != nullptr;
+    });
+    ShowPersonMoneyTabs();
+    SetExceptionHook({});
+    EXPECT_FALSE(built);
+    EXPECT_EQ(hooked, QStringList{u"Exception:无权限"_qs});
+    EXPECT_TRUE(boxes_.Requests().empty());
 }
 
 }  // namespace

@@ -3,12 +3,10 @@
 #include "platform/ui/KeyPress.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -33,19 +31,6 @@ void SetMemoMaxLength(QPlainTextEdit& memo, int maxLength) {
         memo.setPlainText(text.left(maxLength));
         memo.moveCursor(QTextCursor::End);
     });
-}
-
-std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QWidget& dialog, QGridLayout& layout,
-                                                     int row) {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = Named(new QPushButton(QStringLiteral("确定"), &dialog), u"btnOk");
-    ok->setDefault(true);
-    auto* cancel = Named(new QPushButton(QStringLiteral("取消"), &dialog), u"btnCancel");
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout.addLayout(buttons, row, 0, 1, 2);
-    return {ok, cancel};
 }
 
 QFrame* NewRoundedFrame(QWidget* parent) {

@@ -11,15 +11,12 @@
 #include <QString>
 
 #include <optional>
-#include <utility>
 
 class QBoxLayout;
 class QFrame;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace yb {
 
@@ -29,9 +26,6 @@ void SetNumberEdit(QLineEdit& edit, int maxLength);
 
 // A memo that never holds more than maxLength characters, however the text arrives.
 void SetMemoMaxLength(QPlainTextEdit& memo, int maxLength);
-
-// The dialogs' "确定" (default) and "取消" buttons, right-aligned across the layout's row.
-std::pair<QPushButton*, QPushButton*> AddOkCancelRow(QWidget& dialog, QGridLayout& layout, int row);
 
 // The grey rounded frame of the wallet pages.
 QFrame* NewRoundedFrame(QWidget* parent);

@@ -5,10 +5,11 @@
 #include "client/business/ybPersonMoneyUtils.h"
 #include "client/shell/ybFormIntf.h"
 
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class TfmInOutItemEdit;
+}
 
 namespace yb {
 
@@ -25,12 +26,7 @@ public:
     void btnOkClick();
 
 private:
-    QComboBox* cbbInOutItemList;
-    QLineEdit* edtCount;
-    QPlainTextEdit* mmoComment;
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
-
+    std::unique_ptr<Ui::TfmInOutItemEdit> ui_;
     TPersonMoneyTypesDataSource typeSource_;
     TPersonMoneyType types_;
 };

@@ -4,8 +4,11 @@
 
 #include "client/shell/ybFormIntf.h"
 
-class QLineEdit;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class TfmStartCountEdit;
+}
 
 namespace yb {
 
@@ -18,9 +21,7 @@ public:
     double Amount() const;
 
 private:
-    QLineEdit* edtStartCount;
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
+    std::unique_ptr<Ui::TfmStartCountEdit> ui_;
 };
 
 }  // namespace yb

@@ -7,10 +7,9 @@
 
 #include <memory>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class TfmStartCountCfg;
+}
 
 namespace yb {
 
@@ -31,11 +30,7 @@ private:
     void ShowOpeningAmount();
     void SetEnabled(bool value);
 
-    QCheckBox* chkEnablePersonAccount;
-    QLineEdit* edtInitAccount;
-    QPushButton* btnSetStartCount;
-    QLabel* lblInitHint;
-
+    std::unique_ptr<Ui::TfmStartCountCfg> ui_;
     std::unique_ptr<TPersonMoneySetting> setting_;
 };
 

@@ -3,33 +3,14 @@
 #include "client/business/fuInOutAccountStream.h"
 #include "platform/win/Clock.h"
 
-#include <QComboBox>
-#include <QDateEdit>
-#include <QGridLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "ui_fuAccountQuery.h"
 
 namespace yb {
 
-TfmAccountQuery::TfmAccountQuery(QWidget* parent) : TChildTabForm(parent) {
-    resize(580, 440);
-    auto* layout = new QVBoxLayout(this);
-    auto* filters = new QGridLayout;
-    filters->addWidget(new QLabel(QStringLiteral("统计期间："), this), 0, 0);
-    cbbCountType = Named(new QComboBox(this), u"cbbCountType");
-    filters->addWidget(cbbCountType, 0, 1);
-    filters->addWidget(new QLabel(QStringLiteral("开始时间："), this), 1, 0);
-    dtpStartDate = NewDatePicker(this, u"dtpStartDate");
-    filters->addWidget(dtpStartDate, 1, 1);
-    filters->addWidget(new QLabel(QStringLiteral("结束时间："), this), 1, 2);
-    dtpEndDate = NewDatePicker(this, u"dtpEndDate");
-    filters->addWidget(dtpEndDate, 1, 3);
-    btnOk = Named(new QPushButton(QStringLiteral("确定"), this), u"btnOk");
-    filters->addWidget(btnOk, 1, 4);
-    layout->addLayout(filters);
-    sgdAcountTypies = Named(new TStringGrid(this), u"sgdAcountTypies");
-    TStringGridModel& grid = sgdAcountTypies->Model();
+TfmAccountQuery::TfmAccountQuery(QWidget* parent)
+    : TChildTabForm(parent), ui_(std::make_unique<Ui::TfmAccountQuery>()) {
+    ui_->setupUi(this);
+    TStringGridModel& grid = Grid();
     grid.SetColCount(3);
     grid.SetRowCount(2);
     grid.SetFixedRows(1);
@@ -37,24 +18,29 @@ TfmAccountQuery::TfmAccountQuery(QWidget* parent) : TChildTabForm(parent) {
     grid.SetCells(1, 0, QStringLiteral("收支项目"));
     grid.SetCells(2, 0, QStringLiteral("金额"));
     grid.SetColWidth(0, 30);
-    layout->addWidget(sgdAcountTypies, 1);
 
-    AddPeriodItems(*cbbCountType);
-    period_ = new TPeriodControls(*cbbCountType, *dtpStartDate, *dtpEndDate);
+    AddPeriodItems(*ui_->cbbCountType);
+    period_ = new TPeriodControls(*ui_->cbbCountType, *ui_->dtpStartDate, *ui_->dtpEndDate);
     const QDate today = ToQDate(Date());
     period_->SetDates(QDate(today.year(), today.month(), 1), today);
-    cbbCountType->setCurrentIndex(ppCustom);
+    ui_->cbbCountType->setCurrentIndex(ppCustom);
 
     totals_.SetDataSource(&totalSource_);
-    ConnectGuarded(btnOk, &QPushButton::clicked, this, &TfmAccountQuery::btnOkClick);
+    ConnectGuarded(ui_->btnOk, &QPushButton::clicked, this, &TfmAccountQuery::btnOkClick);
 }
 
 TfmAccountQuery::~TfmAccountQuery() = default;
 
+TStringGridModel& TfmAccountQuery::Grid() {
+    return ui_->sgdAcountTypies->Model();
+}
+
 void TfmAccountQuery::btnOkClick() {
-    CheckPeriod(dtpStartDate->date(), dtpEndDate->date());
-    totalSource_.Load(FromQDate(dtpStartDate->date()), FromQDate(dtpEndDate->date()));
-    totals_.FillGrid(sgdAcountTypies->Model());
+    const QDate start = ui_->dtpStartDate->date();
+    const QDate end = ui_->dtpEndDate->date();
+    CheckPeriod(start, end);
+    totalSource_.Load(FromQDate(start), FromQDate(end));
+    totals_.FillGrid(Grid());
 }
 
 }  // namespace yb

@@ -5,9 +5,11 @@
 #include "client/business/ybPersonMoneyUtils.h"
 #include "client/shell/ybFormIntf.h"
 
-class QComboBox;
-class QDateEdit;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class TfmAccountQuery;
+}
 
 namespace yb {
 
@@ -18,16 +20,11 @@ public:
     explicit TfmAccountQuery(QWidget* parent = nullptr);
     ~TfmAccountQuery() override;
 
-    TStringGridModel& Grid() { return sgdAcountTypies->Model(); }
+    TStringGridModel& Grid();
     void btnOkClick();
 
 private:
-    QComboBox* cbbCountType;
-    QDateEdit* dtpStartDate;
-    QDateEdit* dtpEndDate;
-    QPushButton* btnOk;
-    TStringGrid* sgdAcountTypies;
-
+    std::unique_ptr<Ui::TfmAccountQuery> ui_;
     TPeriodControls* period_;
     TPersonMoneyTypeTotalsDataSource totalSource_;
     TPersonMoneyTypeTotal totals_;

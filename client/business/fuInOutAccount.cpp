@@ -2,14 +2,12 @@
 
 #include "platform/ui/KeyPress.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
+#include "ui_fuInOutAccount.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
-#include <QVBoxLayout>
 
 namespace yb {
 
@@ -33,25 +31,14 @@ void SetMemoMaxLength(QPlainTextEdit& memo, int maxLength) {
     });
 }
 
-QFrame* NewRoundedFrame(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("roundedFrame"));
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#roundedFrame { border: 1px solid #A0A0A0; border-radius: 8px; }"));
-    return frame;
-}
-
 double AmountBound(const QString& text) {
     return IsNumberText(text) ? text.trimmed().toDouble() : -1;
 }
 
-TfmInOutAccount::TfmInOutAccount(QWidget* parent) : TChildTabForm(parent) {
-    resize(580, 440);
-    auto* layout = new QVBoxLayout(this);
-    topLayout_ = new QVBoxLayout;
-    layout->addLayout(topLayout_);
-    sgdAccount = Named(new TStringGrid(this), u"sgdAccount");
-    TStringGridModel& grid = sgdAccount->Model();
+TfmInOutAccount::TfmInOutAccount(QWidget* parent)
+    : TChildTabForm(parent), ui_(std::make_unique<Ui::TfmInOutAccount>()) {
+    ui_->setupUi(this);
+    TStringGridModel& grid = Grid();
     grid.SetColCount(6);
     grid.SetRowCount(2);
     grid.SetFixedRows(1);
@@ -59,32 +46,24 @@ TfmInOutAccount::TfmInOutAccount(QWidget* parent) : TChildTabForm(parent) {
     for (int col = 0; col < 6; ++col)
         grid.SetCells(col, 0, QString::fromUtf16(titles[col]));
     grid.SetColWidth(0, 30);
-    layout->addWidget(sgdAccount, 1);
-
-    auto* totals = new QHBoxLayout;
-    const auto value = [&](const char16_t* caption, QStringView name) {
-        totals->addWidget(new QLabel(QString::fromUtf16(caption), this));
-        auto* label = Named(new QLabel(this), name);
-        totals->addWidget(label);
-        totals->addSpacing(20);
-        return label;
-    };
-    lblInCount = value(u"收入：", u"lblInCount");
-    lblOutCount = value(u"支出：", u"lblOutCount");
-    lblBalance = value(u"收支差额：", u"lblBalance");
-    totals->addStretch();
-    layout->addLayout(totals);
-
     io_.SetDataSource(&ioSource_);
 }
 
 TfmInOutAccount::~TfmInOutAccount() = default;
 
+TStringGridModel& TfmInOutAccount::Grid() {
+    return ui_->sgdAccount->Model();
+}
+
+QBoxLayout& TfmInOutAccount::TopLayout() {
+    return *ui_->layTop;
+}
+
 void TfmInOutAccount::FillAccount() {
-    io_.FillGrid(sgdAccount->Model());
-    lblInCount->setText(FloatToStr(io_.IncomeTotal()));
-    lblOutCount->setText(FloatToStr(io_.ExpenseTotal()));
-    lblBalance->setText(FloatToStr(io_.GetBalance()));
+    io_.FillGrid(Grid());
+    ui_->lblInCount->setText(FloatToStr(io_.IncomeTotal()));
+    ui_->lblOutCount->setText(FloatToStr(io_.ExpenseTotal()));
+    ui_->lblBalance->setText(FloatToStr(io_.GetBalance()));
 }
 
 }  // namespace yb

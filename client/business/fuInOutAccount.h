@@ -10,13 +10,15 @@
 #include <QDate>
 #include <QString>
 
-#include <optional>
+#include <memory>
 
 class QBoxLayout;
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+
+namespace Ui {
+class TfmInOutAccount;
+}
 
 namespace yb {
 
@@ -27,9 +29,6 @@ void SetNumberEdit(QLineEdit& edit, int maxLength);
 // A memo that never holds more than maxLength characters, however the text arrives.
 void SetMemoMaxLength(QPlainTextEdit& memo, int maxLength);
 
-// The grey rounded frame of the wallet pages.
-QFrame* NewRoundedFrame(QWidget* parent);
-
 // The amount of a text, or -1 when it is not a number (empty included).
 double AmountBound(const QString& text);
 
@@ -38,23 +37,18 @@ public:
     explicit TfmInOutAccount(QWidget* parent = nullptr);
     ~TfmInOutAccount() override;
 
-    TStringGridModel& Grid() { return sgdAccount->Model(); }
+    TStringGridModel& Grid();
     TPersonMoneyIo& Io() { return io_; }
 
 protected:
     // Where a page puts its controls, above the grid.
-    QBoxLayout& TopLayout() { return *topLayout_; }
+    QBoxLayout& TopLayout();
     TPersonMoneyIosDataSource& IoSource() { return ioSource_; }
     // The observer fills the grid and the labels show its totals.
     void FillAccount();
 
-    TStringGrid* sgdAccount;
-    QLabel* lblInCount;
-    QLabel* lblOutCount;
-    QLabel* lblBalance;
-
 private:
-    QBoxLayout* topLayout_;
+    std::unique_ptr<Ui::TfmInOutAccount> ui_;
     TPersonMoneyIosDataSource ioSource_;
     TPersonMoneyIo io_;
 };

@@ -2,20 +2,9 @@
 
 #include "platform/win/Clock.h"
 
-#include <QComboBox>
-#include <QDateEdit>
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include "ui_fuInOutAccountStream.h"
 
 namespace yb {
-
-namespace {
-
-constexpr int kBoundLength = 14;
-
-}  // namespace
 
 std::optional<std::pair<QDate, QDate>> PeriodRange(int index, QDate today) {
     switch (index) {
@@ -55,13 +44,6 @@ void AddPeriodItems(QComboBox& combo) {
                     QStringLiteral("本月"), QStringLiteral("本季"), QStringLiteral("本年")});
 }
 
-QDateEdit* NewDatePicker(QWidget* parent, QStringView name) {
-    auto* picker = Named(new QDateEdit(parent), name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return picker;
-}
-
 // ---- TPeriodControls ----
 
 TPeriodControls::TPeriodControls(QComboBox& period, QDateEdit& start, QDateEdit& end)
@@ -89,61 +71,41 @@ void TPeriodControls::DateChanged() {
 
 // ---- TfmInOutAccountStream ----
 
-TfmInOutAccountStream::TfmInOutAccountStream(QWidget* parent) : TfmInOutAccount(parent) {
-    auto* filters = new QGridLayout;
-    const auto label = [&](const char16_t* text, int row, int col) {
-        filters->addWidget(new QLabel(QString::fromUtf16(text), this), row, col);
-    };
-    label(u"统计期间：", 0, 0);
-    cbbCountType = Named(new QComboBox(this), u"cbbCountType");
-    filters->addWidget(cbbCountType, 0, 1);
-    label(u"收支项目：", 0, 2);
-    cbbInOutItemType = Named(new QComboBox(this), u"cbbInOutItemType");
-    filters->addWidget(cbbInOutItemType, 0, 3);
-    label(u"开始时间：", 1, 0);
-    dtpStartDate = NewDatePicker(this, u"dtpStartDate");
-    filters->addWidget(dtpStartDate, 1, 1);
-    label(u"结束时间：", 1, 2);
-    dtpEndDate = NewDatePicker(this, u"dtpEndDate");
-    filters->addWidget(dtpEndDate, 1, 3);
-    label(u"金额大于：", 2, 0);
-    edtLowCount = Named(new QLineEdit(this), u"edtLowCount");
-    SetNumberEdit(*edtLowCount, kBoundLength);
-    filters->addWidget(edtLowCount, 2, 1);
-    label(u"金额小于：", 2, 2);
-    edtHighCount = Named(new QLineEdit(this), u"edtHighCount");
-    SetNumberEdit(*edtHighCount, kBoundLength);
-    filters->addWidget(edtHighCount, 2, 3);
-    btnFilter = Named(new QPushButton(QStringLiteral("过滤"), this), u"btnFilter");
-    filters->addWidget(btnFilter, 2, 4);
-    TopLayout().addLayout(filters);
+TfmInOutAccountStream::TfmInOutAccountStream(QWidget* parent)
+    : TfmInOutAccount(parent), ui_(std::make_unique<Ui::TfmInOutAccountStream>()) {
+    auto* filters = new QWidget(this);  // NOLINT: owned by the page
+    ui_->setupUi(filters);
+    TopLayout().addWidget(filters);
+    SetNumberEdit(*ui_->edtLowCount, ui_->edtLowCount->maxLength());
+    SetNumberEdit(*ui_->edtHighCount, ui_->edtHighCount->maxLength());
 
-    AddPeriodItems(*cbbCountType);
-    period_ = new TPeriodControls(*cbbCountType, *dtpStartDate, *dtpEndDate);
-    cbbCountType->setCurrentIndex(ppMonth);
+    AddPeriodItems(*ui_->cbbCountType);
+    period_ = new TPeriodControls(*ui_->cbbCountType, *ui_->dtpStartDate, *ui_->dtpEndDate);
+    ui_->cbbCountType->setCurrentIndex(ppMonth);
 
     types_.SetDataSource(&typeSource_);
     typeSource_.Load();
     QStringList names;
     types_.FillStrings(names);
-    cbbInOutItemType->addItem(QStringLiteral("全部"));
-    cbbInOutItemType->addItems(names);
-    cbbInOutItemType->setCurrentIndex(0);
+    ui_->cbbInOutItemType->addItem(QStringLiteral("全部"));
+    ui_->cbbInOutItemType->addItems(names);
+    ui_->cbbInOutItemType->setCurrentIndex(0);
 
-    ConnectGuarded(btnFilter, &QPushButton::clicked, this, &TfmInOutAccountStream::btnFilterClick);
+    ConnectGuarded(ui_->btnFilter, &QPushButton::clicked, this,
+                   &TfmInOutAccountStream::btnFilterClick);
 }
 
 TfmInOutAccountStream::~TfmInOutAccountStream() = default;
 
 void TfmInOutAccountStream::btnFilterClick() {
-    const QDate start = dtpStartDate->date();
-    const QDate end = dtpEndDate->date();
+    const QDate start = ui_->dtpStartDate->date();
+    const QDate end = ui_->dtpEndDate->date();
     CheckPeriod(start, end);
-    const double low = AmountBound(edtLowCount->text());
-    const double high = AmountBound(edtHighCount->text());
-    const QString type = cbbInOutItemType->currentText();
+    const double low = AmountBound(ui_->edtLowCount->text());
+    const double high = AmountBound(ui_->edtHighCount->text());
+    const QString type = ui_->cbbInOutItemType->currentText();
     IoSource().Query(type, FromQDate(start), FromQDate(end), high, low);
-    const bool balanceRows = ShowsBalanceRows(cbbCountType->currentIndex(), type, low, high);
+    const bool balanceRows = ShowsBalanceRows(ui_->cbbCountType->currentIndex(), type, low, high);
     Io().SetShowBalanceRows(balanceRows);
     if (balanceRows) Io().SetBalanceDate(FromQDate(start));
     FillAccount();

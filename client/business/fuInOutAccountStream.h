@@ -13,7 +13,10 @@
 
 class QComboBox;
 class QDateEdit;
-class QPushButton;
+
+namespace Ui {
+class TfmInOutAccountStream;
+}
 
 namespace yb {
 
@@ -48,9 +51,8 @@ private:
     bool applying_ = false;
 };
 
-// Fills the combo with the presets and makes a picker with a drop-down calendar.
+// Fills the combo with the presets.
 void AddPeriodItems(QComboBox& combo);
-QDateEdit* NewDatePicker(QWidget* parent, QStringView name);
 
 class TfmInOutAccountStream : public TfmInOutAccount {
 public:
@@ -62,14 +64,7 @@ public:
     void CloseDialog();
 
 private:
-    QComboBox* cbbCountType;
-    QComboBox* cbbInOutItemType;
-    QDateEdit* dtpStartDate;
-    QDateEdit* dtpEndDate;
-    QLineEdit* edtLowCount;
-    QLineEdit* edtHighCount;
-    QPushButton* btnFilter;
-
+    std::unique_ptr<Ui::TfmInOutAccountStream> ui_;
     TPeriodControls* period_;
     TPersonMoneyTypesDataSource typeSource_;
     TPersonMoneyType types_;

@@ -4,11 +4,7 @@
 #include "client/service/uSmsCom.h"
 #include "platform/ui/ModalHook.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "ui_fuInOutAcountManager.h"
 
 namespace yb {
 
@@ -19,32 +15,20 @@ QString AddIOHintText(const QString& spCodeInfo) {
         .arg(spCodeInfo);
 }
 
-TfmInOutAcountManager::TfmInOutAcountManager(QWidget* parent) : TfmInOutAccount(parent) {
-    auto* buttons = new QHBoxLayout;
-    btnAddInOutAccount =
-        Named(new QPushButton(QStringLiteral("添加短信钱包收支明细"), this), u"btnAddInOutAccount");
-    btnRefresh = Named(new QPushButton(QStringLiteral("刷新"), this), u"btnRefresh");
-    buttons->addWidget(btnAddInOutAccount);
-    buttons->addWidget(btnRefresh);
-    buttons->addStretch();
-    TopLayout().addLayout(buttons);
-
-    QFrame* frame = NewRoundedFrame(this);
-    auto* frameLayout = new QVBoxLayout(frame);
-    lblAddIOHint = Named(new QLabel(frame), u"lblAddIOHint");
-    lblAddIOHint->setTextFormat(Qt::PlainText);
-    lblAddIOHint->setWordWrap(true);
-    frameLayout->addWidget(lblAddIOHint);
-    TopLayout().addWidget(frame);
+TfmInOutAcountManager::TfmInOutAcountManager(QWidget* parent)
+    : TfmInOutAccount(parent), ui_(std::make_unique<Ui::TfmInOutAcountManager>()) {
+    auto* top = new QWidget(this);  // NOLINT: owned by the page
+    ui_->setupUi(top);
+    TopLayout().addWidget(top);
 
     Refresh();
     QString spCodeInfo, lastError;
     if (!GetOperatorSPCodeInfo(spCodeInfo, lastError)) throw Exception(lastError);
-    lblAddIOHint->setText(AddIOHintText(spCodeInfo));
+    ui_->lblAddIOHint->setText(AddIOHintText(spCodeInfo));
 
-    ConnectGuarded(btnAddInOutAccount, &QPushButton::clicked, this,
+    ConnectGuarded(ui_->btnAddInOutAccount, &QPushButton::clicked, this,
                    &TfmInOutAcountManager::btnAddInOutAccountClick);
-    ConnectGuarded(btnRefresh, &QPushButton::clicked, this, &TfmInOutAcountManager::Refresh);
+    ConnectGuarded(ui_->btnRefresh, &QPushButton::clicked, this, &TfmInOutAcountManager::Refresh);
 }
 
 TfmInOutAcountManager::~TfmInOutAcountManager() = default;

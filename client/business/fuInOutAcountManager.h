@@ -4,7 +4,9 @@
 
 #include "client/business/fuInOutAccount.h"
 
-class QPushButton;
+namespace Ui {
+class TfmInOutAcountManager;
+}
 
 namespace yb {
 
@@ -20,9 +22,7 @@ public:
     void btnAddInOutAccountClick();
 
 private:
-    QPushButton* btnAddInOutAccount;
-    QPushButton* btnRefresh;
-    QLabel* lblAddIOHint;
+    std::unique_ptr<Ui::TfmInOutAcountManager> ui_;
 };
 
 }  // namespace yb

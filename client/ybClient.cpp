@@ -5,6 +5,10 @@
 
 #include "client/business/USMSAccountApply.h"
 #include "client/business/USMSPayApply.h"
+#include "client/business/fuAccountQuery.h"
+#include "client/business/fuInOutAccountStream.h"
+#include "client/business/fuInOutAcountManager.h"
+#include "client/business/fuStartCountCfg.h"
 #include "client/business/uSMSBalanceQuery.h"
 #include "client/business/uSMSChangePassword.h"
 #include "client/business/uSmsAccFeeBill.h"
@@ -126,6 +130,10 @@ void WireWindows(TybWindows& windows) {
     windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };
     windows.ShowToolWindow = [](int pageFlag) { ShowToolWindow(pageFlag); };
     SmsPickers().SelectSmsGroup = &SelectSmsGroup;
+    windows.StartCountCfgPage = PageClass<TfmStartCountCfg>();
+    windows.InOutAccountStreamPage = PageClass<TfmInOutAccountStream>();
+    windows.InOutAcountManagerPage = PageClass<TfmInOutAcountManager>();
+    windows.AccountQueryPage = PageClass<TfmAccountQuery>();
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -1,6 +1,9 @@
 // The stand-in host drives the plug-in as a person would, with scripted input, against the
 // running stand-in server on its demo data.
 
+#include "client/service/uSmsCom.h"
+#include "platform/data/DBClient.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Registry.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -205,6 +208,43 @@ TEST_F(HostScriptE2E, DockedSendWindowSendsToAnSmsGroup) {
     EXPECT_EQ(outbox[0][u"content"].toString(), QStringLiteral("开会 【演示】"));
     // The demo group's enabled members.
     EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345601,13912345602"));
+}
+
+// The wallet's opening amount set through the messenger's button (the administrator given a
+// reply number first).
+TEST_F(HostScriptE2E, MessengerSetsTheWalletsOpeningAmount) {
+    const auto signInAdmin = [this] {
+        CreateROClient().GetService(server_.Host(), server_.Port());
+        QVariant answer;
+        ASSERT_TRUE(AccVerifyMobile(u"13800138000"_qs, u"demo123"_qs, answer));
+        TClientDataSet accounts;
+        accounts.SetData(answer);
+        accounts.First();
+        const auto field = [&](const char16_t* name) {
+            return accounts.FieldByName(name).AsString();
+        };
+        ASSERT_TRUE(SetOperator(field(u"mAccount"), field(u"mPassword"), field(u"sAccount"),
+                                field(u"sPassword")));
+        GetClientAppInfo().SetOperatorAccount(field(u"sAccount"));
+    };
+    signInAdmin();
+    OperatorSendIdApply(GetClientAppInfo().OperatorAccount());
+
+    const TRun run =
+        RunHost({u"--mode"_qs, u"0"_qs, u"--step"_qs, u"fill:cmbMobile=13800138000"_qs,
+                 u"--step"_qs, u"fill:edtPassword=demo123"_qs, u"--step"_qs, u"press:btnLogin"_qs,
+                 u"--step"_qs, u"press:btnPersonMoney"_qs, u"--step"_qs,
+                 u"press:btnSetStartCount"_qs, u"--step"_qs, u"fill:edtStartCount=2500"_qs,
+                 u"--step"_qs, u"press:btnOk"_qs, u"--step"_qs, u"menu:帐号/退出"_qs});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(u"box:"_qs).isEmpty()) << run.Lines.join(u'\n').toStdString();
+
+    signInAdmin();
+    double opening = 0;
+    QString error;
+    ASSERT_TRUE(GetPersonMoneyInit(Now(), opening, error)) << error.toStdString();
+    EXPECT_EQ(opening, 2500);
+    EXPECT_EQ(server_.CallCount(u"ybSetPersonMoneyInit"_qs), 1);
 }
 
 // A server without demo data has no query database yet.

@@ -69,6 +69,23 @@ void SeedContacts(sqlite3* db, qint64 adminId, qint64 operatorId) {
     }
 }
 
+// The quick-query code group "老板" (stock and receivables for the administrator's mobile)
+// and one mobile of the stock query's own.
+void SeedQueryCodeMobiles(sqlite3* db, const TDemoInfo& info) {
+    ExecuteSqlite(db, QStringLiteral("INSERT INTO SMS_GROUPNAME_SET (GName) VALUES (?)"),
+                  {QStringLiteral("老板")});
+    const qint64 groupId = sqlite3_last_insert_rowid(db);
+    for (const char* code : {"KCCX", "YSCX"})
+        ExecuteSqlite(db,
+                      QStringLiteral("INSERT INTO SMS_GROUPCODE_SET (GID, QryCode) VALUES (?, ?)"),
+                      {groupId, QString::fromLatin1(code)});
+    ExecuteSqlite(db, QStringLiteral("INSERT INTO SMS_GROUPMOBIL_SET (GID, Mobil) VALUES (?, ?)"),
+                  {groupId, info.AdminMobile});
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO SMS_CODEMOBIL_SET (QryCode, Mobil) VALUES (?, ?)"),
+                  {QStringLiteral("KCCX"), info.OperatorMobile});
+}
+
 // Two signatures to choose from and one enabled SMS group with members to send to; runs
 // inside the store's seeding transaction.
 void SeedSignsAndGroup(TServerContext& context, qint64 accountId) {
@@ -161,6 +178,7 @@ TDemoInfo SeedDemoData(TServerContext& context) {
         SqliteTransaction smsTransaction(sms);
         SeedContacts(sms, info.AdminId, info.OperatorId);
         SeedMessages(sms, context.Now(), info.AdminId, info.OperatorId);
+        SeedQueryCodeMobiles(sms, info);
         smsTransaction.Commit();
     }
     SeedSignsAndGroup(context, info.AccountId);

@@ -1,7 +1,9 @@
 #include "client/business/uSmsSetMobil.h"
 
 #include "client/service/uSmsCom.h"
+#include "client/service/ybStringDataset.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 
 #include "ui_uSmsSetMobil.h"
@@ -37,10 +39,28 @@ QString JoinedMobiles(const QString& sql) {
     }
 }
 
+QString KeyValueInsertScript(const QString& table, const QString& keyField, const QString& key,
+                             const QString& valueField, const QStringList& values) {
+    TStringDataset rows;
+    rows.SetName(table);
+    rows.CreateFields({keyField, valueField});
+    for (const QString& value : values) {
+        rows.Append();
+        rows.FieldByName(keyField).SetText(key);
+        rows.FieldByName(valueField).SetText(value);
+        rows.Post();
+    }
+    return rows.GetInsertScript();
+}
+
 void FilterMobileMemoKey(QChar& key) {
     const char16_t c = key.unicode();
     if (c == 3 || c == 8 || c == 22 || c == u',' || (c >= u'0' && c <= u'9')) return;
     key = QChar(0);
+}
+
+void ShowQueryHint(const QString& text) {
+    ShowMessageBox({QStringLiteral("提示"), text, TMsgIcon::Information});
 }
 
 TfrmSmsSetMobil::TfrmSmsSetMobil(QWidget* parent)

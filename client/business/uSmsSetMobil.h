@@ -20,9 +20,14 @@ QString GroupMobilesSql(int groupId);
 QString CodeMobilesSql(const QString& code);
 // The MOBIL values of a query joined with ","; "" when it has none or raises.
 QString JoinedMobiles(const QString& sql);
+// The insert script of one row (key, value) per value into the table ("" without values).
+QString KeyValueInsertScript(const QString& table, const QString& keyField, const QString& key,
+                             const QString& valueField, const QStringList& values);
 // The memo's typed-character rule: Ctrl+C, Ctrl+V, Backspace, "," and digits pass, any
 // other character becomes QChar(0).
 void FilterMobileMemoKey(QChar& key);
+// The information box captioned "提示" of the query-code windows.
+void ShowQueryHint(const QString& text);
 
 class TfrmSmsSetMobil : public TYbExceptionForm {
 public:

@@ -1,9 +1,9 @@
 #include "client/business/uSmsSimpleNameSet.h"
 
+#include "client/business/uSmsCodeGroup.h"
 #include "client/business/uSmsSetMobil.h"
 #include "client/business/uSmsSimpleNameDetail.h"
 #include "client/service/uSmsCom.h"
-#include "client/service/ybStringDataset.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 
@@ -32,16 +32,9 @@ QString ReplaceCodeMobilesSql(const QString& code, const QString& mobiles) {
     QString sql = QStringLiteral("DELETE FROM SMS_CODEMOBIL_SET WHERE QRYCODE = ") + SqlStr(code);
     const QStringList list = mobiles.split(u',', Qt::SkipEmptyParts);
     if (list.isEmpty()) return sql;
-    TStringDataset rows;
-    rows.SetName(QStringLiteral("SMS_CODEMOBIL_SET"));
-    rows.CreateFields({QStringLiteral("QryCode"), QStringLiteral("Mobil")});
-    for (const QString& mobile : list) {
-        rows.Append();
-        rows.FieldByName(u"QryCode").SetText(code);
-        rows.FieldByName(u"Mobil").SetText(mobile);
-        rows.Post();
-    }
-    return sql + QStringLiteral("\rGO\r") + rows.GetInsertScript();
+    return sql + QStringLiteral("\rGO\r") +
+           KeyValueInsertScript(QStringLiteral("SMS_CODEMOBIL_SET"), QStringLiteral("QryCode"),
+                                code, QStringLiteral("Mobil"), list);
 }
 
 QString QueryCodeStateText(int state) {
@@ -99,6 +92,7 @@ TfrmSmsSimpleNameSet::TfrmSmsSimpleNameSet(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsSimpleNameSet>()) {
     ui_->setupUi(this);
     ConnectGuarded(ui_->Button1, &QPushButton::clicked, this, &TfrmSmsSimpleNameSet::Button1Click);
+    ConnectGuarded(ui_->Button2, &QPushButton::clicked, this, &TfrmSmsSimpleNameSet::Button2Click);
     ConnectGuarded(ui_->Button3, &QPushButton::clicked, this, &TfrmSmsSimpleNameSet::Button3Click);
     ConnectGuarded(ui_->Button5, &QPushButton::clicked, this, &TfrmSmsSimpleNameSet::Button5Click);
     ConnectGuarded(ui_->Button6, &QPushButton::clicked, this, &TfrmSmsSimpleNameSet::Button6Click);
@@ -155,6 +149,7 @@ void TfrmSmsSimpleNameSet::Button2Click() {
     // The code groups are kept in their own window; afterwards every code's mobiles are read
     // again, since a group lends its mobiles to its codes.
     if (numberedRow() == 0) return;
+    ShowCodeGroupManager();
     for (int row = 1; row < Grid().RowCount() && !Grid().Cells(qcRowNo, row).isEmpty(); ++row)
         Grid().SetCells(qcMobiles, row, GetCodeMobiles(Grid().Cells(qcCode, row)));
 }
@@ -193,8 +188,7 @@ void TfrmSmsSimpleNameSet::Button8Click() {
     QString mobiles;
     if (!EditMobileList(0, code, mobiles)) return;
     if (!DoSql(ReplaceCodeMobilesSql(code, mobiles))) {
-        ShowMessageBox({QStringLiteral("提示"), QStringLiteral("指定手机不成功，请稍候再试。"),
-                        TMsgIcon::Information});
+        ShowQueryHint(QStringLiteral("指定手机不成功，请稍候再试。"));
         return;
     }
     Grid().SetCells(qcMobiles, row, GetCodeMobiles(code));

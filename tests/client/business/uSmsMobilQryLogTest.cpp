@@ -110,7 +110,9 @@ TEST_F(QueryLogTest, LogShowsTheCodesQueriesAndTheConditionPicksAnother) {
                 secondRows.push_back(Row(log->Grid(), row));
         }
     });
-    ShowMobileQueryLog();
+    Windows().ShowMobileQueryLog = &ShowMobileQueryLog;
+    CmdMobileQueryHistory();
+    EXPECT_TRUE(boxes_.Requests().empty());
     ASSERT_EQ(pickerCodes.size(), 2u);
     EXPECT_EQ(pickerCodes[0].size(), 8);
     EXPECT_EQ(pickerCodes[1], (QStringList{u"KCCX"_qs, u"YSCX"_qs, u"XSCX"_qs}));

@@ -137,7 +137,10 @@ TEST_F(QueryCodeTest, ListShowsTheServersCodesWithTheirMobiles) {
         EXPECT_FALSE(Control<QWidget>(form, "btnHelp").isVisibleTo(&form));
         EXPECT_EQ(form.windowTitle(), u"手机查询设置"_qs);
     }});
-    ShowQueryCodeManager();
+    // As the tool window's command opens it.
+    Windows().ShowQueryCodeManager = &ShowQueryCodeManager;
+    GetClientAppInfo().FSmsAccountReady = true;
+    CmdMobileQuery();
     EXPECT_EQ(sp, OperatorInfo());
     EXPECT_FALSE(sp.isEmpty());
     EXPECT_EQ(titles, (QStringList{u"行号"_qs, u"短信代码"_qs, u"适用版本"_qs, u"功能名称"_qs,

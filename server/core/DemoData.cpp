@@ -1,6 +1,7 @@
 #include "server/core/DemoData.h"
 
 #include "platform/win/SysUtils.h"
+#include "server/core/Gateway.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerSettings.h"
 #include "server/core/SmsGroupMethods.h"
@@ -212,6 +213,7 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     StoreSmsAccountSetting(store, {info.Account, info.AccountPassword, QStringLiteral("T"), 3});
     transaction.Commit();
     context.Log().Write(QStringLiteral("demo data seeded"));
+    BindQueryCodeMobiles(context);
     return info;
 }
 

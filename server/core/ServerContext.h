@@ -4,6 +4,8 @@
 #include "server/core/ServerLog.h"
 #include "server/sql/SqlEngine.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -36,6 +38,8 @@ public:
     // The server's clock: the time fixed by the test controls, else the wall clock.
     TDateTime Now() const;
     void SetClock(std::optional<TDateTime> fixed) { clock_ = fixed; }
+    // The mobiles allowed to query each code (upper case), as last bound.
+    QHash<QString, QSet<QString>>& QueryCodeMobiles() { return queryCodeMobiles_; }
 
 private:
     QString dataFolder_;
@@ -44,6 +48,7 @@ private:
     std::mutex mutex_;
     TServerSession session_;
     std::optional<TDateTime> clock_;
+    QHash<QString, QSet<QString>> queryCodeMobiles_;
 };
 
 }  // namespace yb

@@ -301,3 +301,62 @@ TEST_F(QueryCodeTest, StatesSwitchWithoutBindingAndTheDetailIsReadOnly) {
 
 }  // namespace
 }  // namespace yb
+
+namespace yb {
+namespace {
+
+using namespace test;
+
+class PhoneCommandTest : public QueryCodeTest {
+protected:
+    QJsonObject Command(const QString& mobile, const QString& text) {
+        return server_.Control(u"phone-command"_qs, {{u"mobile"_qs, mobile}, {u"text"_qs, text}});
+    }
+    bool Answered(const QString& mobile, const QString& text) {
+        return Command(mobile, text)[u"answered"_qs].toBool();
+    }
+};
+
+TEST_F(PhoneCommandTest, OnlyBoundMobilesOfEnabledCodesAreAnswered) {
+    const QJsonObject stock = Command(u"13800138001"_qs, u"  kccx   0101 "_qs);
+    ASSERT_TRUE(stock[u"answered"_qs].toBool());
+    EXPECT_EQ(stock[u"response"_qs].toString(), u"笔记本电脑：库存 12"_qs);
+    EXPECT_EQ(Command(u"13800138000"_qs, u"KCCX 9999"_qs)[u"response"_qs].toString(),
+              u"查询参数不正确：商品编号"_qs);
+    const QJsonArray outbox = Outbox();
+    ASSERT_EQ(outbox.size(), 2);
+    EXPECT_EQ(outbox[0][u"kind"_qs].toString(), u"query"_qs);
+    EXPECT_EQ(outbox[0][u"mobiles"_qs].toString(), u"13800138001"_qs);
+    EXPECT_EQ(outbox[0][u"charged"_qs].toInt(), 0);
+    TClientDataSet log;
+    OpenSql(
+        u"SELECT Content, SmsType, State, QryCode, Response FROM Sms_ReceiveLog WHERE ID = "_qs +
+            SqlInt(stock[u"id"_qs].toInteger()),
+        log);
+    ASSERT_EQ(log.RecordCount(), 1);
+    QStringList fields;
+    for (int i = 0; i < log.FieldCount(); ++i)
+        fields << log.Field(i).AsString();
+    EXPECT_EQ(fields, (QStringList{u"  kccx   0101 "_qs, u"2"_qs, u"10"_qs, u"KCCX"_qs,
+                                   u"笔记本电脑：库存 12"_qs}));
+
+    // Not bound, or bound only in the tables until the next binding: no answer, no row.
+    EXPECT_FALSE(Answered(u"13900000009"_qs, u"drjybg"_qs));
+    server_.Control(u"seed-sql"_qs, {{u"sql"_qs,
+                                      u"INSERT INTO SMS_CODEMOBIL_SET (QryCode, Mobil) VALUES "
+                                      u"('DRJYBG', '13900000009')"_qs}});
+    EXPECT_FALSE(Answered(u"13900000009"_qs, u"drjybg"_qs));
+    BindingMobil();
+    EXPECT_TRUE(Answered(u"13900000009"_qs, u"drjybg"_qs));
+    EXPECT_FALSE(Answered(u"13900000009"_qs, u"KCCX 0101"_qs));
+    EXPECT_FALSE(Answered(u"13800138001"_qs, u"NOSUCH 1"_qs));
+    EXPECT_EQ(Outbox().size(), 3);
+
+    // A disabled code is answered to nobody.
+    ASSERT_TRUE(DoSql(QueryCodeStateSql(u"DRJYBG"_qs, false)));
+    EXPECT_FALSE(Answered(u"13900000009"_qs, u"drjybg"_qs));
+    EXPECT_EQ(Outbox().size(), 3);
+}
+
+}  // namespace
+}  // namespace yb

@@ -237,6 +237,9 @@ TEST_F(CodeGroupTest, SavingAGroupIsOneBatchAndAFailedNewGroupCanBeSavedAgain) {
     EXPECT_EQ(GroupsAndCodes(),
               (QStringList{u"O'Neil|KCCX"_qs, u"O'Neil|YSCX"_qs, u"仓库|KCCX"_qs}));
     EXPECT_EQ(Calls("ybBindingMobil"), 2);
+    // Failing rename, rename, failing code save of the new group, its second save.
+    EXPECT_EQ(Calls("ybDoSql"), 4);
+    EXPECT_EQ(Calls("ybDatasetInsertIdentity"), 1);
 }
 
 TEST_F(CodeGroupTest, AGroupsMobilesAreReplacedAndBound) {
@@ -260,6 +263,43 @@ TEST_F(CodeGroupTest, AGroupsMobilesAreReplacedAndBound) {
     EXPECT_EQ(Calls("ybBindingMobil"), 1);
     EXPECT_EQ(Rows(u"SELECT GID, Mobil FROM SMS_GROUPMOBIL_SET"_qs),
               QStringList{QString::number(bossId_) + u"|13900000004"_qs});
+}
+
+TEST_F(CodeGroupTest, FromTheCodeListACurrentGroupShowsItsCodesAndADeletedOneIsNoLongerAnswered) {
+    server_.Control(u"seed-sql"_qs, {{u"sql"_qs,
+                                      u"INSERT INTO SMS_GROUPNAME_SET (GName) VALUES "
+                                      u"('仓库'); INSERT INTO SMS_GROUPCODE_SET (GID, "
+                                      u"QryCode) SELECT MAX(ID), 'XSCX' FROM "
+                                      u"SMS_GROUPNAME_SET"_qs}});
+    const auto answered = [&] {
+        return server_
+            .Control(u"phone-command"_qs, {{u"mobile"_qs, u"13800138000"_qs},
+                                           {u"text"_qs, u"YSCX C001"_qs}})[u"answered"_qs]
+            .toBool();
+    };
+    EXPECT_TRUE(answered());
+    QStringList secondMembers;
+    QStringList cells;
+    const auto hook = ScopedModalHook([&](QDialog& dialog) {
+        if (auto* list = dynamic_cast<TfrmSmsCodeGroup*>(&dialog)) {
+            list->Groups().MoveTo(1, 2);
+            secondMembers = Column(list->Members(), 1).mid(1);
+            list->Groups().MoveTo(1, 1);
+            Click(*list, "Button5");
+        }
+        if (auto* codes = dynamic_cast<TfrmSmsSimpleNameSet*>(&dialog)) {
+            TStringGridModel& grid = codes->Grid();
+            grid.MoveTo(qcCode, 1);
+            Click(*codes, "Button2");
+            for (const QString& code : {u"KCCX"_qs, u"YSCX"_qs})
+                for (int row = 1; row < grid.RowCount(); ++row)
+                    if (grid.Cells(qcCode, row) == code) cells << grid.Cells(qcMobiles, row);
+        }
+    });
+    ShowQueryCodeManager();
+    EXPECT_EQ(secondMembers, QStringList{u"XSCX"_qs});
+    EXPECT_EQ(cells, (QStringList{u"13800138001"_qs, u""_qs}));
+    EXPECT_FALSE(answered());
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ QString DeleteCodeGroupSql(int groupId) {
 }
 
 QString ReplaceGroupMobilesSql(int groupId, const QString& mobiles) {
-    const QString drop =
+    QString drop =
         QStringLiteral("DELETE FROM SMS_GROUPMOBIL_SET WHERE GID = ") + SqlInt(groupId);
     const QStringList list = mobiles.split(u',', Qt::SkipEmptyParts);
     if (list.isEmpty()) return drop;

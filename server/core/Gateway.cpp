@@ -127,24 +127,24 @@ void RequireAccount(TServerContext& context, qint64 accountId) {
 
 // A query code sent from a phone, answered as the service would.
 QJsonObject AnswerPhoneCommand(TServerContext& context, const QJsonObject& args) {
-    const QJsonObject notAnswered{{QStringLiteral("answered"), false}};
+    const auto notAnswered = [] { return QJsonObject{{QStringLiteral("answered"), false}}; };
     const QString mobile = RequiredText(args, "mobile").trimmed();
     const QString text = RequiredText(args, "text");
     const QString trimmed = text.trimmed();
     const qsizetype blank = trimmed.indexOf(QRegularExpression(QStringLiteral("\\s")));
     const QString code = (blank < 0 ? trimmed : trimmed.left(blank)).toUpper();
     const QString parameter = blank < 0 ? QString() : trimmed.mid(blank).trimmed();
-    if (code.isEmpty()) return notAnswered;
+    if (code.isEmpty()) return notAnswered();
     const SqlResultSet found = QuerySqlite(
         context.Engine().Sms().Handle(),
         QStringLiteral("SELECT QryCode, State, ProcName, Params FROM SMS_QUERYCODE_SET"), {});
     int row = -1;
     for (int i = 0; i < found.Rows.size(); ++i)
         if (found.Rows[i][0].toString().trimmed().toUpper() == code) row = i;
-    if (row < 0 || found.Rows[row][1].toInt() != 1) return notAnswered;
-    if (!context.QueryCodeMobiles().value(code).contains(mobile)) return notAnswered;
+    if (row < 0 || found.Rows[row][1].toInt() != 1) return notAnswered();
+    if (!context.QueryCodeMobiles().value(code).contains(mobile)) return notAnswered();
     const QString queryDb = CurrentQueryDbName(context.Store());
-    if (queryDb.isEmpty()) return notAnswered;
+    if (queryDb.isEmpty()) return notAnswered();
     ProcedureCall call({parameter});
     context.Engine().Erp(queryDb).Procedures().Call(found.Rows[row][2].toString(), call);
     QString response = call.TextArgument(0);

@@ -13,9 +13,11 @@
 #include "client/business/uSMSChangePassword.h"
 #include "client/business/uSmsAccFeeBill.h"
 #include "client/business/uSmsAccountSet.h"
+#include "client/business/uSmsMobilQryLog.h"
 #include "client/business/uSmsOperChangePassword.h"
 #include "client/business/uSmsOperRemaining.h"
 #include "client/business/uSmsOperator.h"
+#include "client/business/uSmsSimpleNameSet.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsRec.h"
@@ -129,6 +131,8 @@ void WireWindows(TybWindows& windows) {
     windows.ShowBalanceQuery = [] { ShowBalanceQuery(); };
     windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };
     windows.ShowToolWindow = [](int pageFlag) { ShowToolWindow(pageFlag); };
+    windows.ShowQueryCodeManager = &ShowQueryCodeManager;
+    windows.ShowMobileQueryLog = &ShowMobileQueryLog;
     SmsPickers().SelectSmsGroup = &SelectSmsGroup;
     windows.StartCountCfgPage = PageClass<TfmStartCountCfg>();
     windows.InOutAccountStreamPage = PageClass<TfmInOutAccountStream>();

@@ -6,6 +6,7 @@
 #include "platform/win/ModulePath.h"
 #include "platform/win/NamedMutex.h"
 #include "server/core/DemoData.h"
+#include "server/core/Gateway.h"
 #include "server/core/RelayFamilies.h"
 #include "server/core/RelayServer.h"
 #include "server/core/ServerContext.h"
@@ -132,6 +133,7 @@ int Run(const QStringList& arguments) {
                           .arg(demo.QueryDb, demo.SqlUser, demo.SqlPassword, demo.ErpLoginId,
                                demo.ErpPassword));
     }
+    BindQueryCodeMobiles(context);
 
     TRelayService service(CreateRelayHandlers(context));
     std::unique_ptr<TTestControls> controls;

@@ -3,6 +3,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/CommaText.h"
 #include "platform/win/DateTime.h"
+#include "server/core/Gateway.h"
 #include "server/core/RelayService.h"
 #include "server/core/SendPlan.h"
 #include "server/core/ServerContext.h"
@@ -139,6 +140,7 @@ void RegisterConfigMethods(TRelayHandlers& handlers, TServerContext& context) {
     };
 
     handlers.ybBindingMobil = [&context] {
+        BindQueryCodeMobiles(context);
         context.Log().Write(QStringLiteral("mobiles of the query codes and rules re-bound"));
     };
 

@@ -1,6 +1,7 @@
 #include "server/core/DemoData.h"
 
 #include "platform/win/SysUtils.h"
+#include "server/core/Gateway.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerSettings.h"
 #include "server/core/SmsGroupMethods.h"
@@ -67,6 +68,29 @@ void SeedContacts(sqlite3* db, qint64 adminId, qint64 operatorId) {
                                      "OperId) VALUES (?, ?, ?)"),
                       {groupIds[contact.Group], sqlite3_last_insert_rowid(db), owner});
     }
+}
+
+// The quick-query code group "老板" (stock and receivables for the administrator's mobile)
+// and one mobile of the stock query's own, which has asked for a stock once today.
+void SeedQueryCodeMobiles(sqlite3* db, const TDemoInfo& info, TDateTime now) {
+    ExecuteSqlite(db, QStringLiteral("INSERT INTO SMS_GROUPNAME_SET (GName) VALUES (?)"),
+                  {QStringLiteral("老板")});
+    const qint64 groupId = sqlite3_last_insert_rowid(db);
+    for (const char* code : {"KCCX", "YSCX"})
+        ExecuteSqlite(db,
+                      QStringLiteral("INSERT INTO SMS_GROUPCODE_SET (GID, QryCode) VALUES (?, ?)"),
+                      {groupId, QString::fromLatin1(code)});
+    ExecuteSqlite(db, QStringLiteral("INSERT INTO SMS_GROUPMOBIL_SET (GID, Mobil) VALUES (?, ?)"),
+                  {groupId, info.AdminMobile});
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO SMS_CODEMOBIL_SET (QryCode, Mobil) VALUES (?, ?)"),
+                  {QStringLiteral("KCCX"), info.OperatorMobile});
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO Sms_ReceiveLog (PhoneNo, RecSTime, Content, SmsType, "
+                                 "State, QryCode, Response) VALUES (?, ?, ?, 2, 10, ?, ?)"),
+                  {info.OperatorMobile, DateToStr(now) + QStringLiteral(" 00:05:00"),
+                   QStringLiteral("KCCX 0101"), QStringLiteral("KCCX"),
+                   QStringLiteral("笔记本电脑：库存 12")});
 }
 
 // Two signatures to choose from and one enabled SMS group with members to send to; runs
@@ -161,6 +185,7 @@ TDemoInfo SeedDemoData(TServerContext& context) {
         SqliteTransaction smsTransaction(sms);
         SeedContacts(sms, info.AdminId, info.OperatorId);
         SeedMessages(sms, context.Now(), info.AdminId, info.OperatorId);
+        SeedQueryCodeMobiles(sms, info, context.Now());
         smsTransaction.Commit();
     }
     SeedSignsAndGroup(context, info.AccountId);
@@ -188,6 +213,7 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     StoreSmsAccountSetting(store, {info.Account, info.AccountPassword, QStringLiteral("T"), 3});
     transaction.Commit();
     context.Log().Write(QStringLiteral("demo data seeded"));
+    BindQueryCodeMobiles(context);
     return info;
 }
 

@@ -5,12 +5,16 @@
 #include "server/core/MethodSupport.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"
+#include "server/core/ServerSettings.h"
 #include "server/core/TestControls.h"
+#include "server/sql/ErpDatabase.h"
 #include "server/sql/PasswordHash.h"
+#include "server/sql/ProcedureRegistry.h"
 #include "server/sql/SqliteConnection.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 namespace yb {
 
@@ -121,7 +125,62 @@ void RequireAccount(TServerContext& context, qint64 accountId) {
         throw EServerError(QStringLiteral("Unknown account id"));
 }
 
+// A query code sent from a phone, answered as the service would.
+QJsonObject AnswerPhoneCommand(TServerContext& context, const QJsonObject& args) {
+    const auto notAnswered = [] { return QJsonObject{{QStringLiteral("answered"), false}}; };
+    const QString mobile = RequiredText(args, "mobile").trimmed();
+    const QString text = RequiredText(args, "text");
+    const QString trimmed = text.trimmed();
+    const qsizetype blank = trimmed.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    const QString code = (blank < 0 ? trimmed : trimmed.left(blank)).toUpper();
+    const QString parameter = blank < 0 ? QString() : trimmed.mid(blank).trimmed();
+    if (code.isEmpty()) return notAnswered();
+    const SqlResultSet found = QuerySqlite(
+        context.Engine().Sms().Handle(),
+        QStringLiteral("SELECT QryCode, State, ProcName, Params FROM SMS_QUERYCODE_SET"), {});
+    int row = -1;
+    for (int i = 0; i < found.Rows.size(); ++i)
+        if (found.Rows[i][0].toString().trimmed().toUpper() == code) row = i;
+    if (row < 0 || found.Rows[row][1].toInt() != 1) return notAnswered();
+    if (!context.QueryCodeMobiles().value(code).contains(mobile)) return notAnswered();
+    const QString queryDb = CurrentQueryDbName(context.Store());
+    if (queryDb.isEmpty()) return notAnswered();
+    ProcedureCall call({parameter});
+    context.Engine().Erp(queryDb).Procedures().Call(found.Rows[row][2].toString(), call);
+    QString response = call.TextArgument(0);
+    if (response.isEmpty())
+        response = QStringLiteral("查询参数不正确：") + found.Rows[row][3].toString();
+    QJsonObject received = args;
+    received.insert(QStringLiteral("content"), text);
+    received.remove(QStringLiteral("operatorId"));
+    const qint64 id =
+        InsertReceived(context, received, 2, 10, found.Rows[row][0].toString(), response);
+    PutOutbox(context, {context.Session().AccountId,
+                        0,
+                        QStringLiteral("query"),
+                        {},
+                        {mobile},
+                        response,
+                        SmsPartCount(response, mobile),
+                        0});
+    return QJsonObject{{QStringLiteral("answered"), true},
+                       {QStringLiteral("response"), response},
+                       {QStringLiteral("id"), id}};
+}
+
 }  // namespace
+
+void BindQueryCodeMobiles(TServerContext& context) {
+    const SqlResultSet rows =
+        QuerySqlite(context.Engine().Sms().Handle(),
+                    QStringLiteral("SELECT QryCode, Mobil FROM SMS_CODEMOBIL_SET UNION "
+                                   "SELECT GC.QryCode, GM.Mobil FROM SMS_GROUPCODE_SET GC, "
+                                   "SMS_GROUPMOBIL_SET GM WHERE GC.GID = GM.GID"));
+    QHash<QString, QSet<QString>> bound;
+    for (const QVariantList& row : rows.Rows)
+        bound[row[0].toString().trimmed().toUpper()].insert(row[1].toString().trimmed());
+    context.QueryCodeMobiles() = std::move(bound);
+}
 
 void RegisterGatewayTestControls(TTestControls& controls, TServerContext& context) {
     controls.Register(QStringLiteral("outbox"), [&context](const QJsonObject&) {
@@ -165,6 +224,9 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
         const QString response = args.value(QLatin1String("response")).toString(QStringLiteral(""));
         return QJsonObject{
             {QStringLiteral("id"), InsertReceived(context, args, smsType, 10, code, response)}};
+    });
+    controls.Register(QStringLiteral("phone-command"), [&context](const QJsonObject& args) {
+        return AnswerPhoneCommand(context, args);
     });
     controls.Register(QStringLiteral("group-message"), [&context](const QJsonObject& args) {
         sqlite3* db = context.Store().Handle();

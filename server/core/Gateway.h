@@ -30,8 +30,8 @@ qint64 ChargedParts(const QString& content, const QStringList& mobiles);
 
 // Kinds of outbox messages: "send" (ybSendMulti), "spcode" (YBSpecialSPCodeSend), "group"
 // (YBUserGroupSend), "group-relay" (a member's message to the other members), "verify" (an
-// application code), "password" (ybRegetPassword); the fee bill counts "calendar" and
-// "wallet" sends of other families the same way.
+// application code), "password" (ybRegetPassword), "query" (the answer to a phone's query code);
+// the fee bill counts "calendar" and "wallet" sends of other families the same way.
 struct TOutboxMessage {
     qint64 AccountId = 0;
     qint64 OperatorId = 0;
@@ -45,6 +45,11 @@ struct TOutboxMessage {
 // Puts a message into the outbox at the server's time; answers its id.
 qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message);
 
+// Reads again which mobiles may query each quick query code: the code's own mobiles and
+// those of every code group holding it. Runs at start, after the demo seed and at
+// ybBindingMobil; a query is answered only to mobiles bound then.
+void BindQueryCodeMobiles(TServerContext& context);
+
 // Test controls of the gateway (arguments -> answer):
 //   outbox {}                             -> {"messages": [{id, kind, spCode, mobiles,
 //                                             content, parts, accountId, operatorId,
@@ -54,6 +59,14 @@ qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message);
 //                                             (Sms_ReceiveLog, SmsType 1, State 1)
 //   phone-query {mobile, qryCode, response, content?, smsType?(2|3), operatorId?, time?}
 //                                         -> {"id": n}  (SmsType 2 or 3, State 10)
+//   phone-command {mobile, text, time?} -> {"answered": true, "response", "id"} or
+//                                             {"answered": false}  a text from a phone:
+//                                             first word the code (any case), the rest its
+//                                             parameter; answered when the code is enabled,
+//                                             the mobile bound for it and a query database
+//                                             set: the code's procedure runs there, one log
+//                                             row (SmsType 2, State 10) and one uncharged
+//                                             outbox message of kind "query" to the mobile
 //   group-message {groupId, mobile, content} -> {"id": n}  a member's message to an SMS
 //                                             group, relayed to the other members
 //   group-member {groupId, mobile, enabled?, allowSend?} -> {}  sets a member's flags

@@ -5,6 +5,7 @@
 #include "server/sql/SqlEngine.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -46,6 +47,8 @@ public:
     // The server's clock: the time fixed by the test controls, else the wall clock.
     TDateTime Now() const;
     void SetClock(std::optional<TDateTime> fixed) { clock_ = fixed; }
+    // The mobiles allowed to query each code (upper case), as last bound.
+    QHash<QString, QSet<QString>>& QueryCodeMobiles() { return queryCodeMobiles_; }
 
 private:
     QString dataFolder_;
@@ -55,6 +58,7 @@ private:
     TServerSession session_;
     QSet<QByteArray> besideOthers_;
     std::optional<TDateTime> clock_;
+    QHash<QString, QSet<QString>> queryCodeMobiles_;
 };
 
 }  // namespace yb

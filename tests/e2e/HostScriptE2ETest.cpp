@@ -169,6 +169,40 @@ TEST_F(HostScriptE2E, ToolModeShowsTheToolWindowAfterTheErpSignIn) {
         << run.Lines.join(u'\n').toStdString();
 }
 
+TEST_F(HostScriptE2E, ToolModeAllowsAMobileToQueryTheDailyReport) {
+    const auto answered = [&](const QString& text) {
+        return server_
+            .Control(QStringLiteral("phone-command"),
+                     {{QStringLiteral("mobile"), QStringLiteral("13900000009")},
+                      {QStringLiteral("text"), text}})[QStringLiteral("answered")]
+            .toBool();
+    };
+    EXPECT_FALSE(answered(QStringLiteral("drjybg")));
+    const TRun run =
+        RunHost({QStringLiteral("--mode"),         QStringLiteral("1"),
+                 QStringLiteral("--erp-user"),     QStringLiteral("00001"),
+                 QStringLiteral("--erp-password"), QStringLiteral("erp123"),
+                 QStringLiteral("--step"),         QStringLiteral("fill:edtDBUser=00001"),
+                 QStringLiteral("--step"),         QStringLiteral("fill:edtDBPassword=erp123"),
+                 QStringLiteral("--step"),         QStringLiteral("press:btnLogin"),
+                 QStringLiteral("--step"),         QStringLiteral("press:btnMobileQuery"),
+                 QStringLiteral("--step"),         QStringLiteral("press:Button8"),
+                 QStringLiteral("--step"),         QStringLiteral("fill:Memo1=13900000009"),
+                 QStringLiteral("--step"),         QStringLiteral("press:Button2"),
+                 QStringLiteral("--step"),         QStringLiteral("press:Button3")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(server_.CallCount(QStringLiteral("ybBindingMobil")), 1);
+    EXPECT_TRUE(answered(QStringLiteral("drjybg")));
+    const QJsonArray outbox =
+        server_.Control(QStringLiteral("outbox"))[QStringLiteral("messages")].toArray();
+    ASSERT_FALSE(outbox.isEmpty());
+    EXPECT_EQ(outbox.last()[QStringLiteral("kind")].toString(), QStringLiteral("query"));
+    EXPECT_EQ(outbox.last()[QStringLiteral("mobiles")].toString(), QStringLiteral("13900000009"));
+    EXPECT_FALSE(answered(QStringLiteral("KCCX 0101")));
+}
+
 TEST_F(HostScriptE2E, DockedRechargeOpensForTheAdministratorsAccount) {
     const TRun run =
         RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),

@@ -1,8 +1,17 @@
 #include "client/business/ybNotifiesUtils.h"
 
+#include "client/business/fuMultiNotifiesCfg.h"
+#include "client/business/fuSingleNotifyCfg.h"
 #include "client/service/uSmsCom.h"
+#include "client/shell/fuConfigTabs.h"
+#include "client/shell/fuSelectList.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Variants.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QVariant>
 
 namespace yb {
@@ -170,6 +179,103 @@ std::unique_ptr<TmvObject> TContactor::CreateItem(const QString& /*fieldName*/) 
 
 void TContactor::FreeItem(std::unique_ptr<TmvObject> item) {
     item.reset();
+}
+
+// ---- Editing ----
+
+TNotifyRuleEditer::TNotifyRuleEditer() = default;
+TNotifyRuleEditer::~TNotifyRuleEditer() = default;
+
+void TNotifyRuleEditer::StartNew() {
+    rule_ = std::make_unique<TNotifyRules>();
+    rule_->SetsDateTime(Now());
+    rule_->SetmBeginDate(Date());
+    rule_->SetmEndDate(Date());
+    rule_->SetmTime(Now());
+    rule_->SetIsSmsSend(true);
+    rule_->SetMobiles(GetClientAppInfo().FLoginMobile);
+}
+
+void TNotifyRuleEditer::AddNew() {
+    editKind_ = 1;
+    StartNew();
+    ShowReminderEditor();
+    rule_.reset();
+}
+
+void TNotifyRuleEditer::AddAt(TDateTime date) {
+    editKind_ = 1;
+    StartNew();
+    rule_->SetsDateTime(TDateTime(DateOf(date).Value + TimeOf(Now()).Value));
+    rule_->SetmBeginDate(DateOf(date));
+    rule_->SetmEndDate(DateOf(date));
+    ShowReminderEditor();
+    rule_.reset();
+}
+
+void TNotifyRuleEditer::EditRule(const TNotifyRules& rule) {
+    editKind_ = 3;
+    // The values of a new reminder first, so that switching between one-time and recurring
+    // shows today and now rather than day 0.
+    StartNew();
+    rule_->Assign(rule);
+    ShowReminderEditor();
+    rule_.reset();
+}
+
+void TNotifyRuleEditer::DeleteReminder(int ruleId) {
+    if (!AskYesNo(QStringLiteral("确定要删除该日程吗？"))) return;
+    QString lastError;
+    CheckRelay(DeleteCalendarRule(ruleId, lastError), lastError);
+}
+
+void TNotifyRuleEditer::ShowReminderEditor() {
+    TNotifyRules* rule = rule_.get();
+    TfmConfigTabs dialog(QApplication::activeWindow());
+    dialog.SetAutoFitChildSize(true);
+    dialog.SetTabsVisible(false);
+    const auto handOver = [rule](QWidget* form) {
+        if (auto* page = dynamic_cast<TfmNotifiesCfg*>(form)) page->SetRule(rule);
+    };
+    dialog.AddTab(QStringLiteral("单次提醒"), PageClass<TfmSingleNotifyCfg>(), handOver);
+    dialog.AddTab(QStringLiteral("多次提醒"), PageClass<TfmMultiNotifiesCfg>(), handOver);
+    if (rule->IsMulti()) dialog.NextTab();
+    dialog.setWindowTitle(QStringLiteral("提醒设置"));
+    if (ExecModal(dialog) != QDialog::Accepted) return;
+    try {
+        rule->SaveItem(editKind_ == 1 ? 1 : 2);
+    } catch (const EYbException& error) {
+        ShowExceptionMessage(error);
+    }
+}
+
+bool SelectReminderReceivers(QString& mobiles) {
+    TfmSelectList dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("提醒接收人列表"));
+    dialog.SetTitle(QStringLiteral("请选择提醒接收人（可多选）："));
+    dialog.SetMultiSelect(true);
+    dialog.lvMemberList->setColumnCount(2);
+    dialog.lvMemberList->setHeaderLabels({QStringLiteral("联系人"), QStringLiteral("手机号")});
+    dialog.lvMemberList->header()->setStretchLastSection(false);
+    dialog.lvMemberList->setColumnWidth(0, 60);
+    dialog.lvMemberList->setColumnWidth(1, 200);
+    {
+        TContactorDataSource contacts;
+        contacts.First();
+        while (!contacts.Eof()) {
+            const QString mobile = contacts.FieldAsString(u"Mobile");
+            auto* item = new QTreeWidgetItem(dialog.lvMemberList,
+                                             {contacts.FieldAsString(u"ContactorName"), mobile});
+            item->setData(0, TfmSelectList::ItemDataRole, mobile);
+            contacts.Next();
+        }
+    }
+    if (ExecModal(dialog) != QDialog::Accepted) return false;
+    QStringList picked;
+    for (const TSelectedItem& item : dialog.SelectedItems())
+        picked << item.Data.toString();
+    mobiles = picked.join(u',');
+    return true;
 }
 
 }  // namespace yb

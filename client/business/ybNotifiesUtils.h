@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace yb {
 
 // Input errors of the editor pages, shown like every EYbException.
@@ -122,5 +124,34 @@ public:
     explicit TContactorItem(QString mobile) : Mobile(std::move(mobile)) {}
     QString Mobile;
 };
+
+// Runs the reminder editor dialog on a working reminder of its own, made per edit.
+class TNotifyRuleEditer {
+public:
+    TNotifyRuleEditer();
+    ~TNotifyRuleEditer();
+    TNotifyRuleEditer(const TNotifyRuleEditer&) = delete;
+    TNotifyRuleEditer& operator=(const TNotifyRuleEditer&) = delete;
+
+    // A new reminder now, for the signed-in mobile.
+    void AddNew();
+    // A new reminder on that day at the current time of day.
+    void AddAt(TDateTime date);
+    // A detached copy of the reminder, saved back under its id on OK.
+    void EditRule(const TNotifyRules& rule);
+    // Asks first; a refusal raises EYbException.
+    void DeleteReminder(int ruleId);
+    // The dialog on the working reminder; OK saves it and a refusal is shown after it closed.
+    void ShowReminderEditor();
+
+private:
+    void StartNew();
+
+    std::unique_ptr<TNotifyRules> rule_;
+    int editKind_ = 0;
+};
+
+// The contacts to pick receivers from; on OK the picked mobiles joined with ",".
+bool SelectReminderReceivers(QString& mobiles);
 
 }  // namespace yb

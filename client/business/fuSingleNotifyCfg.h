@@ -1,0 +1,23 @@
+#pragma once
+
+// The editor page of a one-time reminder: its day and time.
+
+#include "client/business/fuNotifiesCfg.h"
+
+class QDateEdit;
+class QTimeEdit;
+
+namespace yb {
+
+class TfmSingleNotifyCfg : public TfmNotifiesCfg {
+public:
+    explicit TfmSingleNotifyCfg(QWidget* parent = nullptr);
+
+    void SaveConfig() override;
+    void TabShown(QWidget* form) override;
+
+    QDateEdit* dtpNotifyDate;
+    QTimeEdit* dtpNotifyTime;
+};
+
+}  // namespace yb

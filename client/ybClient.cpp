@@ -5,6 +5,8 @@
 
 #include "client/business/USMSAccountApply.h"
 #include "client/business/USMSPayApply.h"
+#include "client/business/fuNotifies.h"
+#include "client/business/fuSchedule.h"
 #include "client/business/uSMSBalanceQuery.h"
 #include "client/business/uSMSChangePassword.h"
 #include "client/business/uSmsAccFeeBill.h"
@@ -121,6 +123,8 @@ void WireWindows(TybWindows& windows) {
     windows.ShowOperChangePasswordForm = [] { ShowOperChangePasswordForm(); };
     windows.ShowPayApplyForm = [] { ShowPayApplyForm(); };
     windows.ShowOperatorManager = [] { ShowOperatorManager(); };
+    windows.SchedulePage = PageClass<TfmSchedule>();
+    windows.NotifiesPage = PageClass<TfmNotifies>();
     windows.ShowFeeBill = [] { ShowFeeBill(); };
     windows.ShowBalanceQuery = [] { ShowBalanceQuery(); };
     windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };

@@ -1,18 +1,40 @@
 #include "client/business/fuNotifies.h"
 
 #include "platform/ui/Grids.h"
+#include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <array>
 
 namespace yb {
 
-void TNotifyRulesForQuery::FillReminderGrid(TStringGridModel& grid) {
+namespace {
+
+void SetGridTitles(TStringGridModel& grid) {
     grid.SetColCount(3);
     grid.SetCells(0, 0, QStringLiteral("序号"));
     grid.SetCells(1, 0, QStringLiteral("内容"));
     grid.SetCells(2, 0, QStringLiteral("提醒时间"));
     grid.SetColWidth(0, 30);
+}
+
+QDateEdit* DatePicker(QWidget* parent, const char16_t* name) {
+    auto* picker = Named(new QDateEdit(parent), QStringView(name));
+    picker->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+}  // namespace
+
+void TNotifyRulesForQuery::FillReminderGrid(TStringGridModel& grid) {
+    SetGridTitles(grid);
     TOMPDataSource* source = Source();
     if (source != nullptr && source->Active() && source->RecordCount() > 0) {
         grid.SetRowCount(source->RecordCount() + 1);
@@ -59,6 +81,101 @@ QString TNotifyRulesForQuery::WeekdayNames() const {
     for (int i = 0; i < 7 && i < weeks.size(); ++i)
         if (weeks[i] == u'1') picked << names[static_cast<std::size_t>(i)];
     return picked.join(u',');
+}
+
+// ---- The page ----
+
+TfmNotifies::TfmNotifies(QWidget* parent)
+    : TChildTabForm(parent),
+      source_(std::make_unique<TRulesDataSource>()),
+      rules_(std::make_unique<TNotifyRulesForQuery>()),
+      editor_(std::make_unique<TNotifyRuleEditer>()) {
+    rules_->SetDataSource(source_.get());
+    auto* layout = new QVBoxLayout(this);
+    auto* query = new QHBoxLayout;
+    query->addWidget(new QLabel(QStringLiteral("查询时间："), this));
+    dtpBegin = DatePicker(this, u"dtpBegin");
+    query->addWidget(dtpBegin);
+    query->addWidget(new QLabel(QStringLiteral("到"), this));
+    dtpEnd = DatePicker(this, u"dtpEnd");
+    query->addWidget(dtpEnd);
+    btnQuery = Named(new QPushButton(QStringLiteral("确定"), this), u"btnQuery");
+    query->addWidget(btnQuery);
+    query->addStretch();
+    layout->addLayout(query);
+    sgdNotifies = Named(new TStringGrid(this), u"sgdNotifies");
+    TStringGridModel& grid = sgdNotifies->Model();
+    grid.SetRowCount(2);
+    SetGridTitles(grid);
+    grid.SetOptions(grid.Options() | goRowSelect | goRangeSelect | goRowSizing | goColSizing);
+    layout->addWidget(sgdNotifies);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnModify = Named(new QPushButton(QStringLiteral("修改"), this), u"btnModify");
+    btnDelete = Named(new QPushButton(QStringLiteral("删除"), this), u"btnDelete");
+    buttons->addWidget(btnModify);
+    buttons->addWidget(btnDelete);
+    layout->addLayout(buttons);
+
+    const QDate today = ToQDate(Date());
+    dtpBegin->setDate(QDate(today.year(), today.month(), 1));
+    dtpEnd->setDate(today);
+
+    ConnectGuarded(btnQuery, &QPushButton::clicked, this, &TfmNotifies::actQueryExecute);
+    ConnectGuarded(btnModify, &QPushButton::clicked, this, &TfmNotifies::actEditExecute);
+    ConnectGuarded(btnDelete, &QPushButton::clicked, this, &TfmNotifies::actDeleteExecute);
+    ConnectGuarded(sgdNotifies, &QAbstractItemView::doubleClicked, this,
+                   &TfmNotifies::actEditExecute);
+}
+
+TfmNotifies::~TfmNotifies() {
+    rules_->SetDataSource(nullptr);
+}
+
+void TfmNotifies::SetRange(TDateTime beginDate, TDateTime endDate) {
+    beginDate_ = beginDate;
+    endDate_ = endDate;
+    dtpBegin->setDate(ToQDate(beginDate));
+    dtpEnd->setDate(ToQDate(endDate));
+    Refresh();
+}
+
+void TfmNotifies::Refresh() {
+    source_->LoadReminders(FromQDate(dtpBegin->date()), FromQDate(dtpEnd->date()));
+    rules_->FillReminderGrid(sgdNotifies->Model());
+}
+
+void TfmNotifies::actQueryExecute() {
+    try {
+        if (dtpBegin->date() > dtpEnd->date())
+            throw EYbException(QStringLiteral("开始时间必须比结束时间小！"));
+        beginDate_ = FromQDate(dtpBegin->date());
+        endDate_ = FromQDate(dtpEnd->date());
+        Refresh();
+    } catch (const EYbException& error) {
+        ShowExceptionMessage(error);
+    }
+}
+
+int TfmNotifies::CurrentId() const {
+    const TStringGridModel& grid = sgdNotifies->Model();
+    const int row = grid.Row();
+    if (row < 1 || row >= grid.RowCount() || grid.Cells(0, row).isEmpty()) return 0;
+    return grid.Cells(TNotifyRulesForQuery::kIdColumn, row).toInt();
+}
+
+void TfmNotifies::actEditExecute() {
+    const int id = CurrentId();
+    if (id == 0) return;
+    if (rules_->LocateRule(id)) editor_->EditRule(*rules_);
+    Refresh();
+}
+
+void TfmNotifies::actDeleteExecute() {
+    const int id = CurrentId();
+    if (id == 0) return;
+    editor_->DeleteReminder(id);
+    Refresh();
 }
 
 }  // namespace yb

@@ -5,9 +5,14 @@
 // three shown ones.
 
 #include "client/business/ybNotifiesUtils.h"
+#include "client/shell/ybFormIntf.h"
+
+class QDateEdit;
+class QPushButton;
 
 namespace yb {
 
+class TStringGrid;
 class TStringGridModel;
 
 class TNotifyRulesForQuery : public TNotifyRules {
@@ -23,6 +28,38 @@ public:
     QString DescribeReminder() const;
     // The names of the days set in mWeeks, joined with ",".
     QString WeekdayNames() const;
+};
+
+// The list page of the reminder dialog: nothing is loaded until a query or SetRange.
+class TfmNotifies : public TChildTabForm {
+public:
+    explicit TfmNotifies(QWidget* parent = nullptr);
+    ~TfmNotifies() override;
+
+    // Shows the range in the pickers and loads it.
+    void SetRange(TDateTime beginDate, TDateTime endDate);
+
+    void actQueryExecute();
+    void actEditExecute();
+    void actDeleteExecute();
+
+    QDateEdit* dtpBegin;
+    QDateEdit* dtpEnd;
+    QPushButton* btnQuery;
+    TStringGrid* sgdNotifies;
+    QPushButton* btnModify;
+    QPushButton* btnDelete;
+
+private:
+    void Refresh();
+    // The reminder id of the current row; 0 for the blank row or the titles.
+    int CurrentId() const;
+
+    std::unique_ptr<TRulesDataSource> source_;
+    std::unique_ptr<TNotifyRulesForQuery> rules_;
+    std::unique_ptr<TNotifyRuleEditer> editor_;
+    TDateTime beginDate_;
+    TDateTime endDate_;
 };
 
 }  // namespace yb

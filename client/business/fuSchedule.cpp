@@ -1,6 +1,13 @@
 #include "client/business/fuSchedule.h"
 
+#include "client/business/fuNotifies.h"
+#include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdint>
@@ -107,6 +114,148 @@ void TNotifyRulesForSchedule::BuildCalendarData(TDateTime rangeFirst, TDateTime 
     entries.reserve(found.size());
     for (TSortedEntry& entry : found)
         entries.push_back(std::move(entry.Info));
+}
+
+// ---- The page ----
+
+TfmSchedule::TfmSchedule(QWidget* parent)
+    : TChildTabForm(parent),
+      source_(std::make_unique<TRulesDataSource>()),
+      rules_(std::make_unique<TNotifyRulesForSchedule>()),
+      editor_(std::make_unique<TNotifyRuleEditer>()) {
+    rules_->SetDataSource(source_.get());
+    resize(720, 560);
+    const auto button = [this](const char16_t* name, const QString& caption, int left) {
+        auto* b = Named(new QPushButton(caption, this), QStringView(name));
+        b->setGeometry(left, 8, left < 200 ? 50 : 110, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnDay = button(u"btnDay", QStringLiteral("天"), 8);
+    btnWeek = button(u"btnWeek", QStringLiteral("周"), 62);
+    btnMonth = button(u"btnMonth", QStringLiteral("月"), 116);
+    btnNewNotify = button(u"btnNewNotify", QStringLiteral("新增日程提醒"), 200);
+    pmSchedule = Named(new QMenu(this), u"pmSchedule");
+    actAdd = Named(pmSchedule->addAction(QStringLiteral("新增")), u"mniAdd");
+    actDelete = Named(pmSchedule->addAction(QStringLiteral("删除")), u"mniDelete");
+
+    calendar_ = Named(new TDvnCalendar(this), u"Calendar");
+    calendar_->OnGetCalendarData = [this](QObject* sender, TDateTime first, TDateTime last,
+                                          CalendarInfoArray& entries) {
+        GetCalendarData(sender, first, last, entries);
+    };
+    calendar_->move(8, 40);
+    calendar_->SetWorkDate(Date());
+    calendar_->SetWorkType(EMonthWork);
+    calendar_->OnMouseUp = [this](QObject* sender, Qt::MouseButton b, Qt::KeyboardModifiers shift,
+                                  int x, int y, TWorkLabel* label) {
+        CalendarMouseUp(sender, b, shift, x, y, label);
+    };
+    SizeCalendar();
+
+    ConnectGuarded(btnDay, &QPushButton::clicked, this, &TfmSchedule::btnDayClick);
+    ConnectGuarded(btnWeek, &QPushButton::clicked, this, &TfmSchedule::btnWeekClick);
+    ConnectGuarded(btnMonth, &QPushButton::clicked, this, &TfmSchedule::btnMonthClick);
+    ConnectGuarded(btnNewNotify, &QPushButton::clicked, this, &TfmSchedule::actAddNowExecute);
+    ConnectGuarded(actAdd, &QAction::triggered, this, &TfmSchedule::actAddExecute);
+    ConnectGuarded(actDelete, &QAction::triggered, this, &TfmSchedule::actDeleteExecute);
+}
+
+TfmSchedule::~TfmSchedule() {
+    calendar_->OnGetCalendarData = nullptr;
+    calendar_->OnMouseUp = nullptr;
+    rules_->SetDataSource(nullptr);
+}
+
+void TfmSchedule::SetTabForm(ITabForm* tabForm) {
+    TChildTabForm::SetTabForm(tabForm);
+    if (tabForm != nullptr)
+        tabForm->RegisterNotifyEvent(
+            this, [this](QWidget* form) { ScheduleTabShown(form); }, tnShown);
+}
+
+void TfmSchedule::ScheduleTabShown(QWidget* form) {
+    if (form == this) {
+        calendar_->RefreshData();
+        return;
+    }
+    if (!pending_) return;
+    auto* list = dynamic_cast<TfmNotifies*>(form);
+    if (list == nullptr) return;
+    // Cleared whatever the list does with the day.
+    pending_ = false;
+    const TDateTime day = DateOf(calendar_->GetSelectedDate());
+    list->SetRange(day, day);
+}
+
+void TfmSchedule::GetCalendarData(QObject* /*sender*/, TDateTime rangeFirst, TDateTime rangeLast,
+                                  CalendarInfoArray& entries) {
+    source_->LoadReminders(rangeFirst, rangeLast);
+    rules_->BuildCalendarData(rangeFirst, rangeLast, entries);
+}
+
+void TfmSchedule::CalendarMouseUp(QObject* /*sender*/, Qt::MouseButton button,
+                                  Qt::KeyboardModifiers /*shift*/, int x, int y,
+                                  TWorkLabel* label) {
+    if (button == Qt::RightButton) {
+        const TDateTime day = calendar_->HoveredDate();
+        if (day.Value != 0.0) calendar_->SelectDate(day);
+        if (label != nullptr) label->SetSelected(true);
+        pmSchedule->popup(QPoint(x, y));
+        return;
+    }
+    if (button != Qt::LeftButton || label == nullptr) return;
+    if (label->IsOverflow()) {
+        pending_ = true;
+        if (TabForm() != nullptr) TabForm()->NextTab();
+        return;
+    }
+    bool ok = false;
+    const int id = label->IdText().toInt(&ok);
+    if (ok && rules_->LocateRule(id)) editor_->EditRule(*rules_);
+    calendar_->RefreshData();
+}
+
+void TfmSchedule::SizeCalendar() {
+    ResizeCalendar(*calendar_, width() - 10, height() - 50);
+}
+
+void TfmSchedule::resizeEvent(QResizeEvent* event) {
+    TChildTabForm::resizeEvent(event);
+    RunGuarded([this] { SizeCalendar(); });
+}
+
+void TfmSchedule::btnDayClick() {
+    calendar_->SetWorkType(EDayWork);
+    SizeCalendar();
+}
+
+void TfmSchedule::btnWeekClick() {
+    calendar_->SetWorkType(EWeekWork);
+    SizeCalendar();
+}
+
+void TfmSchedule::btnMonthClick() {
+    calendar_->SetWorkType(EMonthWork);
+    SizeCalendar();
+}
+
+void TfmSchedule::actAddNowExecute() {
+    editor_->AddNew();
+    calendar_->RefreshData();
+}
+
+void TfmSchedule::actAddExecute() {
+    editor_->AddAt(calendar_->GetSelectedDate());
+    calendar_->RefreshData();
+}
+
+void TfmSchedule::actDeleteExecute() {
+    TWorkLabel* label = calendar_->SelectedLabel();
+    // The overflow line stands for the entries hidden behind it, not for one of them.
+    if (label == nullptr || label->IsOverflow()) return;
+    editor_->DeleteReminder(label->IdText().toInt());
+    calendar_->RefreshData();
 }
 
 }  // namespace yb

@@ -316,6 +316,8 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowToolWindow",
                                               "PendingPickup",
                                               "PickupReceivedSms",
+                                              "SchedulePage",
+                                              "NotifiesPage",
                                               "ShowSmsSendFormTo",
                                               "ShowSmsGroupSendForm",
                                               "SaveSmsLog",

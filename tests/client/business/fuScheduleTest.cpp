@@ -10,6 +10,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QJsonArray>
 #include <QMenu>
@@ -167,6 +168,97 @@ TEST_F(ReminderPagesTest, RightButtonSelectsTheDayAndAddsOnIt) {
     schedule.actDelete->trigger();
     EXPECT_EQ(boxes_.Count(), 0u);
     EXPECT_EQ(Calls("YBDeleteCalendarRule"), 0);
+}
+
+TEST_F(ReminderPagesTest, OverflowLineOpensTheListOfItsDayAndIsNoEntryToDelete) {
+    for (int i = 0; i < 12; ++i) {
+        TRuleRow once;
+        once.Content = QStringLiteral("事%1").arg(i);
+        once.SDateTime = TDateTime(D("2024-05-21 08:00").Value + i / 24.0);
+        Store(once);
+    }
+    TfmTabs tabs;
+    tabs.AddTab(u"日程"_qs, PageClass<TfmSchedule>());
+    tabs.AddTab(u"提醒"_qs, PageClass<TfmNotifies>());
+    tabs.ShowTab(0);
+    auto& schedule = dynamic_cast<TfmSchedule&>(*tabs.GetFormInfo(0)->Form());
+    TDvnCalendar& calendar = schedule.Calendar();
+    const int index = static_cast<int>(D("2024-05-21").Value - calendar.FirstDate().Value);
+    TWorkPanel& cell = *calendar.GetWorkPanel(index);
+    const int last = calendar.LabelsLayOut().FitCount() - 1;
+    ASSERT_GT(cell.EntryCount(), last);
+    TWorkLabel* overflow = cell.GetEntry(last);
+    ASSERT_TRUE(overflow->IsOverflow());
+
+    overflow->SetSelected(true);
+    ASSERT_EQ(calendar.SelectedLabel(), overflow);
+    schedule.actDelete->trigger();
+    EXPECT_EQ(boxes_.Count(), 0u);
+    EXPECT_EQ(Calls("YBDeleteCalendarRule"), 0);
+
+    schedule.CalendarMouseUp(&calendar, Qt::LeftButton, Qt::NoModifier, 0, 0, overflow);
+    ASSERT_EQ(tabs.CurrentInfo(), tabs.GetFormInfo(1));
+    auto& list = dynamic_cast<TfmNotifies&>(*tabs.GetFormInfo(1)->Form());
+    EXPECT_EQ(list.dtpBegin->date(), QDate(2024, 5, 21));
+    EXPECT_EQ(list.dtpEnd->date(), QDate(2024, 5, 21));
+    EXPECT_EQ(list.sgdNotifies->Model().RowCount(), 13);
+}
+
+TEST_F(ReminderPagesTest, LeftClickOnAnEntryOpensIt) {
+    TRuleRow weekly = Recurring(1, 1, D("2024-05-01"), D("2024-05-31"), u"0000001"_qs);
+    weekly.Content = u"周会"_qs;
+    Store(weekly);
+    TfmSchedule schedule;
+    TDvnCalendar& calendar = schedule.Calendar();
+    const int index = static_cast<int>(D("2024-05-04").Value - calendar.FirstDate().Value);
+    TWorkPanel& cell = *calendar.GetWorkPanel(index);
+    ASSERT_EQ(cell.EntryCount(), 1);
+    QStringList seen;
+    const auto hook = Acting<TfmConfigTabs>([&](TfmConfigTabs& dialog) {
+        auto* page = dynamic_cast<TfmMultiNotifiesCfg*>(dialog.CurrentInfo()->Form());
+        ASSERT_NE(page, nullptr);
+        seen << page->mmoContent->toPlainText() << page->dtpNotifyBeginDate->text();
+    });
+    schedule.CalendarMouseUp(&calendar, Qt::LeftButton, Qt::NoModifier, 0, 0, cell.GetEntry(0));
+    EXPECT_EQ(seen, (QStringList{u"周会"_qs, u"2024年05月01日"_qs}));
+}
+
+TEST_F(ReminderPagesTest, SwitchingAnEditedReminderShowsTodayAndNow) {
+    TRuleRow once;
+    once.Content = u"复诊"_qs;
+    once.SDateTime = D("2024-05-20 14:00:00");
+    Store(once);
+    TRulesDataSource source;
+    TNotifyRules rules;
+    rules.SetDataSource(&source);
+    source.LoadReminders(D("2024-05-01"), D("2024-05-31"));
+    source.First();
+    QStringList seen;
+    const auto hook = Acting<TfmConfigTabs>([&](TfmConfigTabs& dialog) {
+        auto* single = dynamic_cast<TfmSingleNotifyCfg*>(dialog.CurrentInfo()->Form());
+        ASSERT_NE(single, nullptr);
+        seen << single->dtpNotifyDate->text();
+        single->chkNotifyTimeType->click();
+        auto* multi = dynamic_cast<TfmMultiNotifiesCfg*>(dialog.CurrentInfo()->Form());
+        ASSERT_NE(multi, nullptr);
+        seen << multi->dtpNotifyBeginDate->text() << multi->dtpNotifyTime->text();
+    });
+    TNotifyRuleEditer editor;
+    editor.EditRule(rules);
+    EXPECT_EQ(seen, (QStringList{u"2024年05月20日"_qs, u"2024年05月15日"_qs, u"10时20分"_qs}));
+}
+
+TEST_F(ReminderPagesTest, UnknownRecurrenceCannotBeEdited) {
+    TNotifyRules rule;
+    rule.SetIsMulti(true);
+    rule.SetmTimeMode(3);
+    TfmMultiNotifiesCfg page;
+    try {
+        page.SetRule(&rule);
+        FAIL() << "no error";
+    } catch (const ENotifyError& error) {
+        EXPECT_EQ(error.Message(), u"未知的提醒类型！"_qs);
+    }
 }
 
 }  // namespace

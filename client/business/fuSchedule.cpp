@@ -5,9 +5,11 @@
 #include "platform/win/SysUtils.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdint>
@@ -125,6 +127,11 @@ TfmSchedule::TfmSchedule(QWidget* parent)
       editor_(std::make_unique<TNotifyRuleEditer>()) {
     rules_->SetDataSource(source_.get());
     resize(720, 560);
+    // Never larger than the screen it shows on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableSize();
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    }
     const auto button = [this](const char16_t* name, const QString& caption, int left) {
         auto* b = Named(new QPushButton(caption, this), QStringView(name));
         b->setGeometry(left, 8, left < 200 ? 50 : 110, 25);

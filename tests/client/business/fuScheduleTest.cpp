@@ -261,5 +261,36 @@ TEST_F(ReminderPagesTest, UnknownRecurrenceCannotBeEdited) {
     }
 }
 
+TEST_F(ReminderPagesTest, PendingDayIsClearedWhenTheListFailsToLoad) {
+    for (int i = 0; i < 12; ++i) {
+        TRuleRow once;
+        once.Content = QStringLiteral("事%1").arg(i);
+        once.SDateTime = TDateTime(D("2024-05-21 08:00").Value + i / 24.0);
+        Store(once);
+    }
+    TfmTabs tabs;
+    tabs.AddTab(u"日程"_qs, PageClass<TfmSchedule>());
+    tabs.AddTab(u"提醒"_qs, PageClass<TfmNotifies>());
+    tabs.ShowTab(0);
+    auto& schedule = dynamic_cast<TfmSchedule&>(*tabs.GetFormInfo(0)->Form());
+    TDvnCalendar& calendar = schedule.Calendar();
+    TWorkPanel& cell = *calendar.GetWorkPanel(
+        static_cast<int>(D("2024-05-21").Value - calendar.FirstDate().Value));
+    TWorkLabel* overflow = cell.GetEntry(calendar.LabelsLayOut().FitCount() - 1);
+    ASSERT_TRUE(overflow->IsOverflow());
+    overflow->SetSelected(true);
+    server_.Control(u"fail"_qs,
+                    {{u"method"_qs, u"YBGetCalendarRules"_qs}, {u"lastError"_qs, u"服务忙"_qs}});
+    EXPECT_ANY_THROW(
+        schedule.CalendarMouseUp(&calendar, Qt::LeftButton, Qt::NoModifier, 0, 0, overflow));
+    // Shown again later: the list is not set to that day any more.
+    auto& list = dynamic_cast<TfmNotifies&>(*tabs.GetFormInfo(1)->Form());
+    list.dtpBegin->setDate(QDate(2024, 5, 2));
+    const int calls = RangeCalls();
+    schedule.ScheduleTabShown(&list);
+    EXPECT_EQ(RangeCalls(), calls);
+    EXPECT_EQ(list.dtpBegin->date(), QDate(2024, 5, 2));
+}
+
 }  // namespace
 }  // namespace yb

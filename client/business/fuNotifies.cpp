@@ -1,5 +1,7 @@
 #include "client/business/fuNotifies.h"
 
+#include "ui_fuNotifies.h"
+
 #include "platform/ui/Grids.h"
 #include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
@@ -22,13 +24,6 @@ void SetGridTitles(TStringGridModel& grid) {
     grid.SetCells(1, 0, QStringLiteral("内容"));
     grid.SetCells(2, 0, QStringLiteral("提醒时间"));
     grid.SetColWidth(0, 30);
-}
-
-QDateEdit* DatePicker(QWidget* parent, const char16_t* name) {
-    auto* picker = Named(new QDateEdit(parent), QStringView(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    picker->setCalendarPopup(true);
-    return picker;
 }
 
 }  // namespace
@@ -89,33 +84,20 @@ TfmNotifies::TfmNotifies(QWidget* parent)
     : TChildTabForm(parent),
       source_(std::make_unique<TRulesDataSource>()),
       rules_(std::make_unique<TNotifyRulesForQuery>()),
-      editor_(std::make_unique<TNotifyRuleEditer>()) {
+      editor_(std::make_unique<TNotifyRuleEditer>()),
+      ui_(std::make_unique<Ui::TfmNotifies>()) {
     rules_->SetDataSource(source_.get());
-    auto* layout = new QVBoxLayout(this);
-    auto* query = new QHBoxLayout;
-    query->addWidget(new QLabel(QStringLiteral("查询时间："), this));
-    dtpBegin = DatePicker(this, u"dtpBegin");
-    query->addWidget(dtpBegin);
-    query->addWidget(new QLabel(QStringLiteral("到"), this));
-    dtpEnd = DatePicker(this, u"dtpEnd");
-    query->addWidget(dtpEnd);
-    btnQuery = Named(new QPushButton(QStringLiteral("确定"), this), u"btnQuery");
-    query->addWidget(btnQuery);
-    query->addStretch();
-    layout->addLayout(query);
-    sgdNotifies = Named(new TStringGrid(this), u"sgdNotifies");
+    ui_->setupUi(this);
+    dtpBegin = ui_->dtpBegin;
+    dtpEnd = ui_->dtpEnd;
+    btnQuery = ui_->btnQuery;
+    sgdNotifies = ui_->sgdNotifies;
+    btnModify = ui_->btnModify;
+    btnDelete = ui_->btnDelete;
     TStringGridModel& grid = sgdNotifies->Model();
     grid.SetRowCount(2);
     SetGridTitles(grid);
     grid.SetOptions(grid.Options() | goRowSelect | goRangeSelect | goRowSizing | goColSizing);
-    layout->addWidget(sgdNotifies);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnModify = Named(new QPushButton(QStringLiteral("修改"), this), u"btnModify");
-    btnDelete = Named(new QPushButton(QStringLiteral("删除"), this), u"btnDelete");
-    buttons->addWidget(btnModify);
-    buttons->addWidget(btnDelete);
-    layout->addLayout(buttons);
 
     const QDate today = ToQDate(Date());
     dtpBegin->setDate(QDate(today.year(), today.month(), 1));

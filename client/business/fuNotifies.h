@@ -10,6 +10,10 @@
 class QDateEdit;
 class QPushButton;
 
+namespace Ui {
+class TfmNotifies;
+}
+
 namespace yb {
 
 class TStringGrid;
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<TRulesDataSource> source_;
     std::unique_ptr<TNotifyRulesForQuery> rules_;
     std::unique_ptr<TNotifyRuleEditer> editor_;
+    std::unique_ptr<Ui::TfmNotifies> ui_;
     TDateTime beginDate_;
     TDateTime endDate_;
 };

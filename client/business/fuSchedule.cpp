@@ -1,5 +1,7 @@
 #include "client/business/fuSchedule.h"
 
+#include "ui_fuSchedule.h"
+
 #include "client/business/fuNotifies.h"
 #include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
@@ -124,27 +126,24 @@ TfmSchedule::TfmSchedule(QWidget* parent)
     : TChildTabForm(parent),
       source_(std::make_unique<TRulesDataSource>()),
       rules_(std::make_unique<TNotifyRulesForSchedule>()),
-      editor_(std::make_unique<TNotifyRuleEditer>()) {
+      editor_(std::make_unique<TNotifyRuleEditer>()),
+      ui_(std::make_unique<Ui::TfmSchedule>()) {
     rules_->SetDataSource(source_.get());
-    resize(720, 560);
+    ui_->setupUi(this);
     // Never larger than the screen it shows on.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize room = screen->availableSize();
         resize(std::min(width(), room.width()), std::min(height(), room.height()));
     }
-    const auto button = [this](const char16_t* name, const QString& caption, int left) {
-        auto* b = Named(new QPushButton(caption, this), QStringView(name));
-        b->setGeometry(left, 8, left < 200 ? 50 : 110, 25);
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnDay = button(u"btnDay", QStringLiteral("天"), 8);
-    btnWeek = button(u"btnWeek", QStringLiteral("周"), 62);
-    btnMonth = button(u"btnMonth", QStringLiteral("月"), 116);
-    btnNewNotify = button(u"btnNewNotify", QStringLiteral("新增日程提醒"), 200);
+    btnDay = ui_->btnDay;
+    btnWeek = ui_->btnWeek;
+    btnMonth = ui_->btnMonth;
+    btnNewNotify = ui_->btnNewNotify;
+    actAdd = ui_->actAdd;
+    actDelete = ui_->actDelete;
     pmSchedule = Named(new QMenu(this), u"pmSchedule");
-    actAdd = Named(pmSchedule->addAction(QStringLiteral("新增")), u"mniAdd");
-    actDelete = Named(pmSchedule->addAction(QStringLiteral("删除")), u"mniDelete");
+    pmSchedule->addAction(actAdd);
+    pmSchedule->addAction(actDelete);
 
     calendar_ = Named(new TDvnCalendar(this), u"Calendar");
     calendar_->OnGetCalendarData = [this](QObject* sender, TDateTime first, TDateTime last,

@@ -11,6 +11,10 @@ class QAction;
 class QMenu;
 class QPushButton;
 
+namespace Ui {
+class TfmSchedule;
+}
+
 namespace yb {
 
 class TNotifyRulesForSchedule : public TNotifyRules {
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<TRulesDataSource> source_;
     std::unique_ptr<TNotifyRulesForSchedule> rules_;
     std::unique_ptr<TNotifyRuleEditer> editor_;
+    std::unique_ptr<Ui::TfmSchedule> ui_;
     TDvnCalendar* calendar_;
     bool pending_ = false;
 };

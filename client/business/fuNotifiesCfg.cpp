@@ -1,5 +1,7 @@
 #include "client/business/fuNotifiesCfg.h"
 
+#include "ui_fuNotifiesCfg.h"
+
 #include "client/business/ybNotifiesUtils.h"
 #include "client/shell/ybUtilsEx.h"
 #include "platform/win/GbkCodec.h"
@@ -17,70 +19,38 @@
 
 namespace yb {
 
-namespace {
+void TLimitedMemo::keyPressEvent(QKeyEvent* e) {
+    if (!e->text().isEmpty() && e->text()[0].isPrint() && Room() < e->text().size()) return;
+    QPlainTextEdit::keyPressEvent(e);
+}
 
-// A memo whose limit binds what the user types, pastes or drops, not what the program sets.
-class TLimitedMemo : public QPlainTextEdit {
-public:
-    TLimitedMemo(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(limit) {}
+void TLimitedMemo::inputMethodEvent(QInputMethodEvent* e) {
+    if (Room() < e->commitString().size())
+        e->setCommitString(e->commitString().left(std::max<qsizetype>(0, Room())));
+    QPlainTextEdit::inputMethodEvent(e);
+}
 
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (!e->text().isEmpty() && e->text()[0].isPrint() && Room() < e->text().size()) return;
-        QPlainTextEdit::keyPressEvent(e);
-    }
-    void inputMethodEvent(QInputMethodEvent* e) override {
-        if (Room() < e->commitString().size()) {
-            e->setCommitString(e->commitString().left(std::max<qsizetype>(0, Room())));
-        }
-        QPlainTextEdit::inputMethodEvent(e);
-    }
-    void insertFromMimeData(const QMimeData* source) override {
-        if (!source->hasText()) return;
-        textCursor().insertText(source->text().left(std::max<qsizetype>(0, Room())));
-    }
+void TLimitedMemo::insertFromMimeData(const QMimeData* source) {
+    if (!source->hasText()) return;
+    textCursor().insertText(source->text().left(std::max<qsizetype>(0, Room())));
+}
 
-private:
-    // Characters that may still go in, the selection being replaced.
-    qsizetype Room() const {
-        return limit_ - toPlainText().size() + textCursor().selectedText().size();
-    }
-    int limit_;
-};
+qsizetype TLimitedMemo::Room() const {
+    return limit_ - toPlainText().size() + textCursor().selectedText().size();
+}
 
-}  // namespace
-
-TfmNotifiesCfg::TfmNotifiesCfg(QWidget* parent) : TChildTabForm(parent) {
-    auto* layout = new QVBoxLayout(this);
-    pageLayout_ = new QVBoxLayout;
-    layout->addLayout(pageLayout_);
-    auto* grid = new QGridLayout;
-    layout->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("提醒内容："), this), 0, 0, Qt::AlignTop);
-    mmoContent = Named(new TLimitedMemo(kContentLimit, this), u"mmoContent");
-    grid->addWidget(mmoContent, 0, 1, 1, 2);
-    lblWordCount =
-        Named(new QLabel(QStringLiteral("字数：0，条数：0（60字/条）"), this), u"lblWordCount");
-    grid->addWidget(lblWordCount, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("提醒接收人："), this), 2, 0);
-    edtReceives = Named(new QLineEdit(this), u"edtReceives");
-    edtReceives->setContextMenuPolicy(Qt::NoContextMenu);
-    edtReceives->setAcceptDrops(false);
+TfmNotifiesCfg::TfmNotifiesCfg(QWidget* parent)
+    : TChildTabForm(parent), ui_(std::make_unique<Ui::TfmNotifiesCfg>()) {
+    ui_->setupUi(this);
+    pageLayout_ = ui_->layPage;
+    ui_->mmoContent->SetLimit(kContentLimit);
+    mmoContent = ui_->mmoContent;
+    lblWordCount = ui_->lblWordCount;
+    edtReceives = ui_->edtReceives;
+    btnSelect = ui_->btnSelect;
+    chkScheduleNotify = ui_->chkScheduleNotify;
+    chkNotifyTimeType = ui_->chkNotifyTimeType;
     edtReceives->installEventFilter(this);
-    grid->addWidget(edtReceives, 2, 1);
-    btnSelect = Named(new QPushButton(QStringLiteral("选择"), this), u"btnSelect");
-    btnSelect->setAutoDefault(false);
-    grid->addWidget(btnSelect, 2, 2);
-    auto* boxes = new QHBoxLayout;
-    chkScheduleNotify =
-        Named(new QCheckBox(QStringLiteral("日程提醒"), this), u"chkScheduleNotify");
-    chkScheduleNotify->setChecked(true);
-    chkNotifyTimeType =
-        Named(new QCheckBox(QStringLiteral("多次提醒"), this), u"chkNotifyTimeType");
-    boxes->addWidget(chkScheduleNotify);
-    boxes->addWidget(chkNotifyTimeType);
-    boxes->addStretch();
-    layout->addLayout(boxes);
 
     ConnectGuarded(btnSelect, &QPushButton::clicked, this, &TfmNotifiesCfg::btnSelectClick);
     // Clicked, not toggled: the program sets the box when a page is shown without flipping
@@ -93,6 +63,8 @@ TfmNotifiesCfg::TfmNotifiesCfg(QWidget* parent) : TChildTabForm(parent) {
     ConnectGuarded(mmoContent, &QPlainTextEdit::textChanged, this,
                    &TfmNotifiesCfg::mmoContentChange);
 }
+
+TfmNotifiesCfg::~TfmNotifiesCfg() = default;
 
 void TfmNotifiesCfg::SetTabForm(ITabForm* tabForm) {
     TChildTabForm::SetTabForm(tabForm);

@@ -5,16 +5,40 @@
 
 #include "client/shell/ybFormIntf.h"
 
+#include <QPlainTextEdit>
+
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace Ui {
+class TfmNotifiesCfg;
+}
 
 namespace yb {
 
 class TNotifyRules;
+
+// A memo whose limit binds what the user types, pastes or drops, not what the program sets.
+class TLimitedMemo : public QPlainTextEdit {
+public:
+    explicit TLimitedMemo(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+    void SetLimit(int limit) { limit_ = limit; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // Characters that may still go in, the selection being replaced.
+    qsizetype Room() const;
+    int limit_ = 0;
+};
 
 class TfmNotifiesCfg : public TChildTabForm, public IConfigForm {
 public:
@@ -22,6 +46,7 @@ public:
     static constexpr int kReceivesLimit = 80;
 
     explicit TfmNotifiesCfg(QWidget* parent = nullptr);
+    ~TfmNotifiesCfg() override;
 
     void SetTabForm(ITabForm* tabForm) override;
     void SaveConfig() override;
@@ -50,6 +75,7 @@ protected:
     QVBoxLayout* PageLayout() const { return pageLayout_; }
 
 private:
+    std::unique_ptr<Ui::TfmNotifiesCfg> ui_;
     TNotifyRules* rule_ = nullptr;
     QVBoxLayout* pageLayout_;
 };

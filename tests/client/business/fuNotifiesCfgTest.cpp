@@ -9,6 +9,7 @@
 #include "platform/win/SysUtils.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -245,6 +246,33 @@ TEST_F(ReminderEditorTest, PickedReceiversBeyondTheEditLimitAreKept) {
     ASSERT_EQ(Saved(), 1);
     source_.First();
     EXPECT_EQ(rules_.Mobiles(), all);
+}
+
+TEST(ReminderEditorLimitsTest, LimitsBindTheUsersInputNotTheProgramsText) {
+    TfmSingleNotifyCfg page;
+    QPlainTextEdit& memo = *page.mmoContent;
+    memo.setPlainText(QString(TfmNotifiesCfg::kContentLimit + 5, u'字'));
+    EXPECT_EQ(memo.toPlainText().size(), TfmNotifiesCfg::kContentLimit + 5) << "set by the program";
+    memo.setPlainText(QString(TfmNotifiesCfg::kContentLimit - 1, u'字'));
+    memo.moveCursor(QTextCursor::End);
+    Type(memo, u"ab"_qs);
+    EXPECT_EQ(memo.toPlainText().size(), TfmNotifiesCfg::kContentLimit);
+    memo.setPlainText(QString(TfmNotifiesCfg::kContentLimit - 2, u'字'));
+    memo.moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(u"12345"_qs);
+    memo.paste();
+    EXPECT_EQ(memo.toPlainText().size(), TfmNotifiesCfg::kContentLimit);
+    EXPECT_TRUE(memo.toPlainText().endsWith(u"12"_qs));
+
+    QLineEdit& receives = *page.edtReceives;
+    const QString long90 = QString(90, u'1');
+    receives.setText(long90);
+    EXPECT_EQ(receives.text(), long90) << "picked receivers may be longer";
+    receives.setText(QString(TfmNotifiesCfg::kReceivesLimit - 1, u'1'));
+    receives.end(false);
+    Type(receives, u"23"_qs);
+    EXPECT_EQ(receives.text().size(), TfmNotifiesCfg::kReceivesLimit);
+    EXPECT_TRUE(receives.text().endsWith(u"2"_qs));
 }
 
 }  // namespace

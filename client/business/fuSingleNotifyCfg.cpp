@@ -1,5 +1,7 @@
 #include "client/business/fuSingleNotifyCfg.h"
 
+#include "ui_fuSingleNotifyCfg.h"
+
 #include "client/business/ybNotifiesUtils.h"
 
 #include <QDateEdit>
@@ -10,19 +12,16 @@
 
 namespace yb {
 
-TfmSingleNotifyCfg::TfmSingleNotifyCfg(QWidget* parent) : TfmNotifiesCfg(parent) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("提醒时间："), this));
-    dtpNotifyDate = Named(new QDateEdit(this), u"dtpNotifyDate");
-    dtpNotifyDate->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    dtpNotifyDate->setCalendarPopup(true);
-    dtpNotifyTime = Named(new QTimeEdit(this), u"dtpNotifyTime");
-    dtpNotifyTime->setDisplayFormat(QStringLiteral("HH时mm分"));
-    row->addWidget(dtpNotifyDate);
-    row->addWidget(dtpNotifyTime);
-    row->addStretch();
-    PageLayout()->addLayout(row);
+TfmSingleNotifyCfg::TfmSingleNotifyCfg(QWidget* parent)
+    : TfmNotifiesCfg(parent), ui_(std::make_unique<Ui::TfmSingleNotifyCfg>()) {
+    auto* panel = new QWidget(this);
+    ui_->setupUi(panel);
+    PageLayout()->addWidget(panel);
+    dtpNotifyDate = ui_->dtpNotifyDate;
+    dtpNotifyTime = ui_->dtpNotifyTime;
 }
+
+TfmSingleNotifyCfg::~TfmSingleNotifyCfg() = default;
 
 void TfmSingleNotifyCfg::TabShown(QWidget* form) {
     if (form != this) return;

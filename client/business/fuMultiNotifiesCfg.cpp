@@ -1,5 +1,7 @@
 #include "client/business/fuMultiNotifiesCfg.h"
 
+#include "ui_fuMultiNotifiesCfg.h"
+
 #include "client/business/ybNotifiesUtils.h"
 
 #include <QCheckBox>
@@ -16,86 +18,33 @@
 
 namespace yb {
 
-namespace {
-
-QSpinBox* SpinEdit(QWidget* parent, const char16_t* name, int max, int digits) {
-    auto* spin = Named(new QSpinBox(parent), QStringView(name));
-    spin->setRange(1, max);
-    spin->findChild<QLineEdit*>()->setMaxLength(digits);
-    return spin;
-}
-
-QDateEdit* DatePicker(QWidget* parent, const char16_t* name) {
-    auto* picker = Named(new QDateEdit(parent), QStringView(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    picker->setCalendarPopup(true);
-    return picker;
-}
-
-}  // namespace
-
-TfmMultiNotifiesCfg::TfmMultiNotifiesCfg(QWidget* parent) : TfmNotifiesCfg(parent) {
-    auto* dates = new QGridLayout;
-    dates->addWidget(new QLabel(QStringLiteral("开始日期："), this), 0, 0);
-    dtpNotifyBeginDate = DatePicker(this, u"dtpNotifyBeginDate");
-    dates->addWidget(dtpNotifyBeginDate, 0, 1);
-    dates->addWidget(new QLabel(QStringLiteral("结束日期："), this), 0, 2);
-    dtpNotifyEndDate = DatePicker(this, u"dtpNotifyEndDate");
-    dates->addWidget(dtpNotifyEndDate, 0, 3);
-    dates->addWidget(new QLabel(QStringLiteral("提醒时间："), this), 1, 0);
-    dtpNotifyTime = Named(new QTimeEdit(this), u"dtpNotifyTime");
-    dtpNotifyTime->setDisplayFormat(QStringLiteral("HH时mm分"));
-    dates->addWidget(dtpNotifyTime, 1, 1);
-    PageLayout()->addLayout(dates);
-
-    auto* sending = Named(new QGroupBox(QStringLiteral("发送频率"), this), u"GroupBox1");
-    auto* sendingLayout = new QHBoxLayout(sending);
-    auto* kinds = Named(new QGroupBox(QStringLiteral("发生频率"), sending), u"GroupBox2");
-    auto* kindsLayout = new QVBoxLayout(kinds);
-    rbFreqDay = Named(new QRadioButton(QStringLiteral("每天"), kinds), u"rbFreqDay");
-    rbFreqWeek = Named(new QRadioButton(QStringLiteral("每周"), kinds), u"rbFreqWeek");
-    rbFreqMonth = Named(new QRadioButton(QStringLiteral("每月"), kinds), u"rbFreqMonth");
-    for (QRadioButton* rb : {rbFreqDay, rbFreqWeek, rbFreqMonth})
-        kindsLayout->addWidget(rb);
-    sendingLayout->addWidget(kinds);
-
-    Panel4 = Named(new QWidget(sending), u"Panel4");
-    auto* days = new QHBoxLayout(Panel4);
-    days->addWidget(new QLabel(QStringLiteral("每"), Panel4));
-    seDayInterval = SpinEdit(Panel4, u"seDayInterval", 999, 3);
-    days->addWidget(seDayInterval);
-    days->addWidget(new QLabel(QStringLiteral("天"), Panel4));
-    Panel5 = Named(new QWidget(sending), u"Panel5");
-    auto* weeks = new QGridLayout(Panel5);
-    const std::array<std::pair<const char16_t*, const char16_t*>, 7> boxes = {{
-        {u"chkSun", u"星期日"},
-        {u"chkMon", u"星期一"},
-        {u"chkTues", u"星期二"},
-        {u"chkWedn", u"星期三"},
-        {u"chkThus", u"星期四"},
-        {u"chkFri", u"星期五"},
-        {u"chkSat", u"星期六"},
-    }};
+TfmMultiNotifiesCfg::TfmMultiNotifiesCfg(QWidget* parent)
+    : TfmNotifiesCfg(parent), ui_(std::make_unique<Ui::TfmMultiNotifiesCfg>()) {
+    auto* panel = new QWidget(this);
+    ui_->setupUi(panel);
+    PageLayout()->addWidget(panel);
+    dtpNotifyBeginDate = ui_->dtpNotifyBeginDate;
+    dtpNotifyEndDate = ui_->dtpNotifyEndDate;
+    dtpNotifyTime = ui_->dtpNotifyTime;
+    rbFreqDay = ui_->rbFreqDay;
+    rbFreqWeek = ui_->rbFreqWeek;
+    rbFreqMonth = ui_->rbFreqMonth;
+    Panel4 = ui_->Panel4;
+    Panel5 = ui_->Panel5;
+    Panel6 = ui_->Panel6;
+    seDayInterval = ui_->seDayInterval;
+    seMonthInterval = ui_->seMonthInterval;
+    // The value's digits bind what the user types.
+    seDayInterval->findChild<QLineEdit*>()->setMaxLength(3);
+    seMonthInterval->findChild<QLineEdit*>()->setMaxLength(2);
+    WeekdayBoxes = {ui_->chkSun,  ui_->chkMon, ui_->chkTues, ui_->chkWedn,
+                    ui_->chkThus, ui_->chkFri, ui_->chkSat};
     for (int day = 0; day < 7; ++day) {
-        const auto& [name, caption] = boxes[static_cast<std::size_t>(day)];
-        QCheckBox* box =
-            Named(new QCheckBox(QString::fromUtf16(caption), Panel5), QStringView(name));
-        WeekdayBoxes[static_cast<std::size_t>(day)] = box;
-        weeks->addWidget(box, day / 4, day % 4);
-        ConnectGuarded(box, &QCheckBox::clicked, this,
+        ConnectGuarded(WeekdayBoxes[static_cast<std::size_t>(day)], &QCheckBox::clicked, this,
                        [day](TfmMultiNotifiesCfg* page) { page->WeekdayClick(day); });
     }
-    Panel6 = Named(new QWidget(sending), u"Panel6");
-    auto* months = new QHBoxLayout(Panel6);
-    months->addWidget(new QLabel(QStringLiteral("每月"), Panel6));
-    seMonthInterval = SpinEdit(Panel6, u"seMonthInterval", 31, 2);
-    months->addWidget(seMonthInterval);
-    months->addWidget(new QLabel(QStringLiteral("日"), Panel6));
-    for (QWidget* panel : {Panel4, Panel5, Panel6}) {
-        sendingLayout->addWidget(panel);
-        panel->setVisible(false);
-    }
-    PageLayout()->addWidget(sending);
+    for (QWidget* p : {Panel4, Panel5, Panel6})
+        p->setVisible(false);
 
     ConnectGuarded(rbFreqDay, &QRadioButton::clicked, this, &TfmMultiNotifiesCfg::rbFreqDayClick);
     ConnectGuarded(rbFreqWeek, &QRadioButton::clicked, this, &TfmMultiNotifiesCfg::rbFreqWeekClick);
@@ -112,6 +61,8 @@ TfmMultiNotifiesCfg::TfmMultiNotifiesCfg(QWidget* parent) : TfmNotifiesCfg(paren
     ConnectGuarded(seMonthInterval, &QSpinBox::valueChanged, this,
                    &TfmMultiNotifiesCfg::seMonthIntervalChange);
 }
+
+TfmMultiNotifiesCfg::~TfmMultiNotifiesCfg() = default;
 
 void TfmMultiNotifiesCfg::SetRule(TNotifyRules* rule) {
     TfmNotifiesCfg::SetRule(rule);

@@ -11,11 +11,16 @@ class QRadioButton;
 class QSpinBox;
 class QTimeEdit;
 
+namespace Ui {
+class TfmMultiNotifiesCfg;
+}
+
 namespace yb {
 
 class TfmMultiNotifiesCfg : public TfmNotifiesCfg {
 public:
     explicit TfmMultiNotifiesCfg(QWidget* parent = nullptr);
+    ~TfmMultiNotifiesCfg() override;
 
     void SaveConfig() override;
     void TabShown(QWidget* form) override;
@@ -49,6 +54,7 @@ public:
 
 private:
     void ShowPanel(int mode);
+    std::unique_ptr<Ui::TfmMultiNotifiesCfg> ui_;
     int weekMask_ = 0;
 };
 

@@ -80,13 +80,15 @@ TRulesStore::TRulesStore(const QString& serverDbPath)
     SyncAtCheckpoints(db_.get());
     SqliteTransaction transaction(db_.get());
     ExecSqlite(db_.get(), Schema);
-    // A file of an older server lacks the mark of the timed sends.
+    // A file of an older server lacks the mark of the timed sends: its rules start from now,
+    // so that no past reminder goes out at once.
     const SqlResultSet columns =
         QuerySqlite(db_.get(), QStringLiteral("SELECT name FROM pragma_table_info('CalendarRule') "
                                               "WHERE name = 'SentMark'"));
     if (columns.Rows.isEmpty()) {
         ExecSqlite(db_.get(),
-                   "ALTER TABLE CalendarRule ADD COLUMN SentMark REAL NOT NULL DEFAULT 0");
+                   "ALTER TABLE CalendarRule ADD COLUMN SentMark REAL NOT NULL DEFAULT 0;"
+                   "UPDATE CalendarRule SET SentMark = julianday('now', 'localtime') - 2415018.5;");
     }
     transaction.Commit();
 }

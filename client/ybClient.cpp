@@ -8,6 +8,8 @@
 #include "client/business/fuAccountQuery.h"
 #include "client/business/fuInOutAccountStream.h"
 #include "client/business/fuInOutAcountManager.h"
+#include "client/business/fuNotifies.h"
+#include "client/business/fuSchedule.h"
 #include "client/business/fuStartCountCfg.h"
 #include "client/business/uSMSBalanceQuery.h"
 #include "client/business/uSMSChangePassword.h"
@@ -127,6 +129,8 @@ void WireWindows(TybWindows& windows) {
     windows.ShowOperChangePasswordForm = [] { ShowOperChangePasswordForm(); };
     windows.ShowPayApplyForm = [] { ShowPayApplyForm(); };
     windows.ShowOperatorManager = [] { ShowOperatorManager(); };
+    windows.SchedulePage = PageClass<TfmSchedule>();
+    windows.NotifiesPage = PageClass<TfmNotifies>();
     windows.ShowFeeBill = [] { ShowFeeBill(); };
     windows.ShowBalanceQuery = [] { ShowBalanceQuery(); };
     windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };

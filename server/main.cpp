@@ -5,6 +5,7 @@
 #include "platform/remoting/RelayToken.h"
 #include "platform/win/ModulePath.h"
 #include "platform/win/NamedMutex.h"
+#include "server/core/CalendarMethods.h"
 #include "server/core/DemoData.h"
 #include "server/core/Gateway.h"
 #include "server/core/RelayFamilies.h"
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -172,8 +174,33 @@ int Run(const QStringList& arguments) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
+    // Timed sends come due by the server's clock, checked once a minute; with test
+    // controls the tests run them when they choose ("run-reminders").
+    std::mutex tickMutex;
+    std::condition_variable tickStop;
+    std::thread ticker;
+    if (!options.TestControls) {
+        ticker = std::thread([&context, &serving, &tickMutex, &tickStop, &log] {
+            std::unique_lock wait(tickMutex);
+            while (!tickStop.wait_for(wait, std::chrono::minutes(1),
+                                      [&serving] { return !serving.load(); })) {
+                try {
+                    std::lock_guard lock(context.Mutex());
+                    RunCalendarReminders(context);
+                } catch (const std::exception& error) {
+                    log.Write(QStringLiteral("timed sends failed: %1")
+                                  .arg(QString::fromUtf8(error.what())));
+                }
+            }
+        });
+    }
     server.Serve();
-    serving.store(false);
+    {
+        std::lock_guard lock(tickMutex);
+        serving.store(false);
+    }
+    tickStop.notify_all();
+    if (ticker.joinable()) ticker.join();
     // Serve also ends when listening fails: wake the waiter then.
     // The waiter blocks in sigwait on SIGTERM; this wakes it, nothing is terminated.
     pthread_kill(waiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)

@@ -1,10 +1,20 @@
 #include "server/core/CalendarMethods.h"
 
 #include "platform/win/Variants.h"
+#include "server/core/MethodSupport.h"
 #include "server/core/RelayService.h"
 #include "server/core/RulesStore.h"
+#include "server/core/SendMethods.h"
 #include "server/core/ServerContext.h"
+#include "server/core/ServerError.h"
+#include "server/core/ServerLog.h"
+#include "server/core/TestControls.h"
+#include "server/sql/ServerStore.h"
 
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace yb {
@@ -139,9 +149,9 @@ void RegisterCalendarMethods(TRelayHandlers& handlers, TServerContext& context) 
             if (!values) return false;
             store->Execute(QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, "
                                           "IsSmsSend, IsMulti, SDateTime, MTimeMode, MBeginDate, "
-                                          "MEndDate, MTime, MWeeks, MInterval) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           QVariantList{oper} + *values);
+                                          "MEndDate, MTime, MWeeks, MInterval, SentMark) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           QVariantList{oper} + *values + QVariantList{context.Now().Value});
             RuleId = static_cast<int>(store->LastInsertId());
             return true;
         };
@@ -161,9 +171,9 @@ void RegisterCalendarMethods(TRelayHandlers& handlers, TServerContext& context) 
             store->Execute(QStringLiteral("UPDATE CalendarRule SET Mobiles = ?, Content = ?, "
                                           "IsSmsSend = ?, IsMulti = ?, SDateTime = ?, "
                                           "MTimeMode = ?, MBeginDate = ?, MEndDate = ?, "
-                                          "MTime = ?, MWeeks = ?, MInterval = ? "
+                                          "MTime = ?, MWeeks = ?, MInterval = ?, SentMark = ? "
                                           "WHERE Id = ? AND OperatorId = ?"),
-                           *values + QVariantList{RuleId, oper});
+                           *values + QVariantList{context.Now().Value, RuleId, oper});
             if (store->Changes() == 0) {
                 LastError = QStringLiteral("该日程不存在！");
                 return false;
@@ -182,6 +192,165 @@ void RegisterCalendarMethods(TRelayHandlers& handlers, TServerContext& context) 
         }
         return true;
     };
+}
+
+// ---- Timed sends ----
+
+namespace {
+
+using TDay = std::int64_t;
+
+TDay DayOf(TDateTime value) {
+    return SplitDateTime(value).Days;
+}
+
+// 0 Sunday ... 6 Saturday; day 0 (1899-12-30) was a Saturday.
+int WeekdayOf(TDay day) {
+    return static_cast<int>(((day % 7) + 7 + 6) % 7);
+}
+
+// Bit i for Sunday + i, from the first 31 characters.
+int WeeksBits(const QString& weeks) {
+    int mask = 0;
+    for (int i = 0; i < std::min<int>(static_cast<int>(weeks.size()), 31); ++i)
+        if (weeks[i] == u'1') mask |= 1 << i;
+    return mask;
+}
+
+}  // namespace
+
+std::vector<TDateTime> CalendarOccurrences(const TCalendarTiming& rule, TDateTime after,
+                                           TDateTime upTo) {
+    std::vector<TDateTime> moments;
+    const auto keep = [&](TDateTime moment) {
+        if (moment > after && moment <= upTo) moments.push_back(moment);
+    };
+    if (!rule.IsMulti) {
+        keep(rule.SDateTime);
+        return moments;
+    }
+    if (!IsValidDate(after) || !IsValidDate(upTo) || !IsValidDate(rule.MBeginDate) ||
+        !IsValidDate(rule.MEndDate) || !IsValidDate(rule.MTime))
+        return moments;
+    const TDay begin = DayOf(rule.MBeginDate);
+    const TDay end = DayOf(rule.MEndDate);
+    const TDay from = std::max(begin, DayOf(after));
+    const TDay to = std::min(end, DayOf(upTo));
+    if (from > to) return moments;
+    const double timeOfDay = TimeOf(rule.MTime).Value;
+    const auto at = [&](TDay day) { keep(TDateTime(static_cast<double>(day) + timeOfDay)); };
+    switch (rule.MTimeMode) {
+        case 0: {
+            const TDay step = std::max(1, rule.MInterval);
+            for (TDay day = begin + (from - begin + step - 1) / step * step; day <= to; day += step)
+                at(day);
+            break;
+        }
+        case 1: {
+            const int mask = WeeksBits(rule.MWeeks);
+            for (TDay day = from; day <= to; ++day)
+                if ((mask & (1 << WeekdayOf(day))) != 0) at(day);
+            break;
+        }
+        case 2: {
+            const int monthDay = rule.MInterval;
+            if (monthDay < 1 || monthDay > 31) break;
+            const QDate first = ToQDate(TDateTime(static_cast<double>(from)));
+            for (QDate month(first.year(), first.month(), 1);
+                 month.year() <= 9999 && DayOf(FromQDate(month)) <= to;
+                 month = month.addMonths(1)) {
+                if (month.daysInMonth() < monthDay) continue;
+                const TDay day = DayOf(FromQDate(QDate(month.year(), month.month(), monthDay)));
+                if (day >= from && day <= to) at(day);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return moments;
+}
+
+int RunCalendarReminders(TServerContext& context) {
+    const std::shared_ptr<TRulesStore> store = OpenRulesStore(context);
+    const TDateTime now = context.Now();
+    const SqlResultSet rules = store->Query(
+        QStringLiteral("SELECT Id, OperatorId, Mobiles, Content, IsMulti, SDateTime, MTimeMode, "
+                       "MBeginDate, MEndDate, MTime, MWeeks, MInterval, SentMark FROM "
+                       "CalendarRule WHERE IsSmsSend <> 0 AND SentMark < ?1 ORDER BY Id"),
+        {now.Value});
+    int sent = 0;
+    for (const QVariantList& row : rules.Rows) {
+        const qint64 id = row[0].toLongLong();
+        const TCalendarTiming timing{VarToBool(row[4]),      DateFromStored(row[5]),
+                                     row[6].toInt(),         DateFromStored(row[7]),
+                                     DateFromStored(row[8]), DateFromStored(row[9]),
+                                     row[10].toString(),     row[11].toInt()};
+        const std::vector<TDateTime> due =
+            CalendarOccurrences(timing, DateFromStored(row[12]), now);
+        // The mark moves first: a rule that fails is not sent again on every tick.
+        store->Execute(QStringLiteral("UPDATE CalendarRule SET SentMark = ? WHERE Id = ?"),
+                       {now.Value, id});
+        if (due.empty()) continue;
+        const auto oper = context.Store().OperatorById(row[1].toLongLong());
+        const auto account = oper ? context.Store().AccountById(oper->AccountId) : std::nullopt;
+        if (!oper || !account) {
+            context.Log().Write(QStringLiteral("reminder %1: its operator is gone").arg(id));
+            continue;
+        }
+        TSendOrder order;
+        order.Content = row[3].toString();
+        order.Kind = QStringLiteral("calendar");
+        QString refusal = ParseReceivers(row[2].toString(), order.Mobiles);
+        for (const TDateTime moment : due) {
+            if (refusal.isEmpty()) {
+                order.SendTime = moment;
+                refusal = ChargeAndSend(context, TSignedIn{*account, *oper}, order);
+                if (refusal.isEmpty()) {
+                    ++sent;
+                    continue;
+                }
+            }
+            context.Log().Write(QStringLiteral("reminder %1 not sent: %2").arg(id).arg(refusal));
+            refusal.clear();
+        }
+    }
+    return sent;
+}
+
+void RegisterCalendarTestControls(TTestControls& controls, TServerContext& context) {
+    controls.Register(QStringLiteral("calendar-rule"), [&context](const QJsonObject& args) {
+        const auto time = [&](const char* key) {
+            const QString text = args.value(QLatin1String(key)).toString();
+            if (text.isEmpty()) return TDateTime();
+            const QDateTime value =
+                QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!value.isValid())
+                throw EServerError(
+                    QStringLiteral("Argument %1 is no time").arg(QLatin1String(key)));
+            return FromQDateTime(value);
+        };
+        const qint64 oper = args.value(QLatin1String("operatorId")).toInteger();
+        if (!context.Store().OperatorById(oper))
+            throw EServerError(QStringLiteral("No such operator"));
+        const std::shared_ptr<TRulesStore> store = OpenRulesStore(context);
+        store->Execute(
+            QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, IsSmsSend, "
+                           "IsMulti, SDateTime, MTimeMode, MBeginDate, MEndDate, MTime, MWeeks, "
+                           "MInterval, SentMark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {oper, args.value(QLatin1String("Mobiles")).toString(),
+             args.value(QLatin1String("Content")).toString(),
+             args.value(QLatin1String("IsSmsSend")).toBool(true) ? 1 : 0,
+             args.value(QLatin1String("IsMulti")).toBool() ? 1 : 0, time("sDateTime").Value,
+             args.value(QLatin1String("mTimeMode")).toInt(), time("mBeginDate").Value,
+             time("mEndDate").Value, time("mTime").Value,
+             args.value(QLatin1String("mWeeks")).toString(),
+             args.value(QLatin1String("mInterval")).toInt(), context.Now().Value});
+        return QJsonObject{{QStringLiteral("id"), store->LastInsertId()}};
+    });
+    controls.Register(QStringLiteral("run-reminders"), [&context](const QJsonObject&) {
+        return QJsonObject{{QStringLiteral("sent"), RunCalendarReminders(context)}};
+    });
 }
 
 }  // namespace yb

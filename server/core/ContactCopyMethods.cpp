@@ -160,7 +160,7 @@ void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& contex
         return QueryPacket(
             context.Engine().Sms().Handle(),
             {{QStringLiteral("Id"), SqlFieldType::Integer},
-             {QStringLiteral("FullName"), SqlFieldType::Text},
+             {QStringLiteral("ContactorName"), SqlFieldType::Text},
              {QStringLiteral("Mobile"), SqlFieldType::Text}},
             QStringLiteral("SELECT Id, FullName, Mobile FROM sms_Contactor WHERE OperId = ? AND "
                            "coalesce(Mobile, '') <> '' ORDER BY Id"),

@@ -70,7 +70,7 @@ qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message) {
                        "Content, Parts, Charged, SendTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {message.AccountId, message.OperatorId, message.Kind, message.SPCode,
          GetCommaText(message.Mobiles), message.Content, message.Parts, message.Charged,
-         context.Now().Value});
+         message.SendTime.Value != 0.0 ? message.SendTime.Value : context.Now().Value});
     return sqlite3_last_insert_rowid(db);
 }
 

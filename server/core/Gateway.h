@@ -41,6 +41,7 @@ struct TOutboxMessage {
     QString Content;
     int Parts = 0;       // parts of one copy, to the first number
     qint64 Charged = 0;  // messages taken from the balance
+    TDateTime SendTime;  // 0: the server's time
 };
 // Puts a message into the outbox at the server's time; answers its id.
 qint64 PutOutbox(TServerContext& context, const TOutboxMessage& message);

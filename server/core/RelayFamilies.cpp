@@ -38,6 +38,7 @@ void RegisterFamilyTestControls(TTestControls& controls, TServerContext& context
     RegisterSessionTestControl(controls, context);
     RegisterSurveyTestControls(controls, context);
     RegisterGatewayTestControls(controls, context);
+    RegisterCalendarTestControls(controls, context);
 }
 
 }  // namespace yb

@@ -32,7 +32,8 @@ CREATE TABLE IF NOT EXISTS CalendarRule (
   MEndDate REAL NOT NULL,
   MTime REAL NOT NULL,
   MWeeks TEXT NOT NULL,
-  MInterval INTEGER NOT NULL);
+  MInterval INTEGER NOT NULL,
+  SentMark REAL NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS CalendarRuleOperator ON CalendarRule (OperatorId);
 CREATE TABLE IF NOT EXISTS WalletSetting (
   OperatorId INTEGER PRIMARY KEY,
@@ -79,6 +80,16 @@ TRulesStore::TRulesStore(const QString& serverDbPath)
     SyncAtCheckpoints(db_.get());
     SqliteTransaction transaction(db_.get());
     ExecSqlite(db_.get(), Schema);
+    // A file of an older server lacks the mark of the timed sends: its rules start from now,
+    // so that no past reminder goes out at once.
+    const SqlResultSet columns =
+        QuerySqlite(db_.get(), QStringLiteral("SELECT name FROM pragma_table_info('CalendarRule') "
+                                              "WHERE name = 'SentMark'"));
+    if (columns.Rows.isEmpty()) {
+        ExecSqlite(db_.get(),
+                   "ALTER TABLE CalendarRule ADD COLUMN SentMark REAL NOT NULL DEFAULT 0;"
+                   "UPDATE CalendarRule SET SentMark = julianday('now', 'localtime') - 2415018.5;");
+    }
     transaction.Commit();
 }
 

@@ -62,11 +62,11 @@ QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const 
     const QString spCode =
         order.SPCode.isEmpty() ? AccountSpCode(signedIn.Account.Id) : order.SPCode;
     PutOutbox(context, {signedIn.Account.Id, signedIn.Operator.Id, order.Kind, spCode,
-                        order.Mobiles, order.Content, parts, cost});
+                        order.Mobiles, order.Content, parts, cost, order.SendTime});
 
     sqlite3* sms = context.Engine().Sms().Handle();
     SqliteTransaction smsTransaction(sms);
-    const QString sendTime = TimeText(context.Now());
+    const QString sendTime = TimeText(order.SendTime.Value != 0.0 ? order.SendTime : context.Now());
     const QString operId = QString::number(signedIn.Operator.Id);
     for (const QString& mobile : order.Mobiles) {
         ExecuteSqlite(sms,

@@ -14,8 +14,9 @@ class TServerContext;
 struct TSendOrder {
     QStringList Mobiles;  // checked, without repeats
     QString Content;
-    QString Kind;    // the outbox kind (see Gateway.h)
-    QString SPCode;  // the number it is sent from; "" for the account's own
+    QString Kind;        // the outbox kind (see Gateway.h)
+    QString SPCode;      // the number it is sent from; "" for the account's own
+    TDateTime SendTime;  // 0: the server's time
 };
 
 // Charges parts x numbers to the account's balance and the operator's quota (-1 = none),

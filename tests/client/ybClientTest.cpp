@@ -318,6 +318,8 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowToolWindow",
                                               "PendingPickup",
                                               "PickupReceivedSms",
+                                              "SchedulePage",
+                                              "NotifiesPage",
                                               "StartCountCfgPage",
                                               "InOutAccountStreamPage",
                                               "InOutAcountManagerPage",

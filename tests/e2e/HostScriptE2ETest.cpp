@@ -155,6 +155,35 @@ TEST_F(HostScriptE2E, DockedHistoryForwardSendsTheTextAgain) {
             << message[u"content"].toString().toStdString();
 }
 
+TEST_F(HostScriptE2E, DockedScheduleAddsAReminderThatTheServerSendsWhenDue) {
+    const QDate today = QDate::currentDate();
+    const auto clock = [&](QDate day) {
+        server_.Control(QStringLiteral("clock"),
+                        {{QStringLiteral("time"), day.toString(QStringLiteral("yyyy-MM-dd")) +
+                                                      QStringLiteral(" 12:00:00")}});
+    };
+    clock(today.addDays(-1));
+    const TRun run =
+        RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),
+                 QStringLiteral("menu:短信应用/日程管理"), QStringLiteral("--step"),
+                 QStringLiteral("fill:cmbMobile=13800138000"), QStringLiteral("--step"),
+                 QStringLiteral("fill:edtPassword=demo123"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnNewNotify"), QStringLiteral("--step"),
+                 QStringLiteral("fill:mmoContent=周会"), QStringLiteral("--step"),
+                 QStringLiteral("press:btnOk")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    clock(today.addDays(1));
+    EXPECT_EQ(server_.Control(QStringLiteral("run-reminders"))[u"sent"].toInt(), 1);
+    const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 1);
+    EXPECT_EQ(outbox[0][u"kind"].toString(), QStringLiteral("calendar"));
+    EXPECT_EQ(outbox[0][u"content"].toString(), QStringLiteral("周会"));
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13800138000"));
+}
+
 TEST_F(HostScriptE2E, ToolModeShowsTheToolWindowAfterTheErpSignIn) {
     const TRun run = RunHost({QStringLiteral("--mode"), QStringLiteral("1"),
                               QStringLiteral("--erp-user"), QStringLiteral("00001"),

@@ -5,11 +5,15 @@
 #include "client/ybClient.h"
 
 #include "client/ClientTestSupport.h"
+#include "client/business/fuNotifiesCfg.h"
+#include "client/business/fuSchedule.h"
 #include "client/messaging/uSmsRec.h"
 #include "client/messaging/uSmsRecv.h"
 #include "client/messaging/uSmsSel.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/service/uSmsCom.h"
+#include "client/shell/fuConfigTabs.h"
+#include "client/shell/fuTabs.h"
 #include "client/shell/uSmsAloneMainForm.h"
 #include "client/shell/uSmsLogin.h"
 #include "client/shell/ybCommands.h"
@@ -17,6 +21,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TrayIcon.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Registry.h"
 #include "support/ServerProcess.h"
 #include "support/TestSupport.h"
@@ -220,6 +225,54 @@ TEST_F(DemoServerE2E, DockedSendCommandOpensTheSendWindowAfterTheSignIn) {
     ASSERT_EQ(outbox.size(), 1);
     EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345602"));
     EXPECT_TRUE(outbox[0][u"content"].toString().startsWith(u"明天见"));
+}
+
+// The reminder dialog of the docked menu: add a reminder, open it, delete it through the
+// calendar's popup.
+TEST_F(DemoServerE2E, DockedScheduleAddsOpensAndDeletesAReminder) {
+    YBInit(0, "one", "two", "three", "127.0.0.1", YB_MODE_DOCKEDMENU);
+    TRecordingMenuItem root(QStringLiteral("root"));
+    YBDockMenuAfter(root.Intf());
+    SignInWith(QStringLiteral("13800138000"), QStringLiteral("demo123"));
+    QStringList seen;
+    const auto today = [](TfmSchedule& page) -> TWorkPanel& {
+        TDvnCalendar& calendar = page.Calendar();
+        return *calendar.GetWorkPanel(static_cast<int>(Date().Value - calendar.FirstDate().Value));
+    };
+    steps_.push_back([&](QDialog& dialog) {
+        auto& tabs = dynamic_cast<TfmTabs&>(dialog);
+        auto& page = dynamic_cast<TfmSchedule&>(*tabs.CurrentInfo()->Form());
+        seen << QString::number(page.Calendar().WorkType() == EMonthWork);
+        page.btnNewNotify->click();
+        ASSERT_EQ(today(page).EntryCount(), 1);
+        TWorkLabel* entry = today(page).GetEntry(0);
+        seen << entry->Caption().mid(9);
+        page.CalendarMouseUp(&page.Calendar(), Qt::LeftButton, Qt::NoModifier, 0, 0, entry);
+        today(page).GetEntry(0)->SetSelected(true);
+        boxes_.Answer(IDYES);
+        page.actDelete->trigger();
+        seen << QString::number(today(page).EntryCount());
+    });
+    steps_.push_back([&](QDialog& dialog) {
+        auto& editor = dynamic_cast<TfmConfigTabs&>(dialog);
+        auto& page = dynamic_cast<TfmNotifiesCfg&>(*editor.CurrentInfo()->Form());
+        page.mmoContent->setPlainText(QStringLiteral("周会"));
+        editor.btnOk->click();
+    });
+    steps_.push_back([&](QDialog& dialog) {
+        auto& editor = dynamic_cast<TfmConfigTabs&>(dialog);
+        seen << dynamic_cast<TfmNotifiesCfg&>(*editor.CurrentInfo()->Form())
+                    .mmoContent->toPlainText();
+        editor.reject();
+    });
+    Click(root, QStringLiteral("日程管理"));
+    EXPECT_EQ(titles_,
+              (QStringList{QStringLiteral("请先登录BrellowQuillet"), QStringLiteral("日程提醒"),
+                           QStringLiteral("提醒设置"), QStringLiteral("提醒设置")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1"), QStringLiteral("周会"),
+                                 QStringLiteral("周会"), QStringLiteral("0")}));
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("确定要删除该日程吗？")});
+    EXPECT_EQ(server_.CallCount(QStringLiteral("YBDeleteCalendarRule")), 1);
 }
 
 // The docked send window forwards a message from its history; the tray click picks up a new

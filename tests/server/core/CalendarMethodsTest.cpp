@@ -208,3 +208,39 @@ TEST_F(CalendarRules, EveryMethodNeedsASignedInOperator) {
 
 }  // namespace
 }  // namespace yb::test
+
+#include "server/core/RulesStore.h"
+#include "server/sql/SqliteConnection.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+namespace yb::test {
+namespace {
+
+// A rule kept by an older server, without a send mark, starts from the time the file is
+// opened: its past reminders don't all go out at once.
+TEST(CalendarRulesFile, OlderRulesStartTheirSendsFromNow) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("server.db"));
+    {
+        SqliteConnection db = OpenSqlite(path, SqliteOpenMode::Create);
+        ExecSqlite(db.get(),
+                   "CREATE TABLE CalendarRule (Id INTEGER PRIMARY KEY AUTOINCREMENT, OperatorId "
+                   "INTEGER NOT NULL, Mobiles TEXT NOT NULL, Content TEXT NOT NULL, IsSmsSend "
+                   "INTEGER NOT NULL, IsMulti INTEGER NOT NULL, SDateTime REAL NOT NULL, "
+                   "MTimeMode INTEGER NOT NULL, MBeginDate REAL NOT NULL, MEndDate REAL NOT NULL, "
+                   "MTime REAL NOT NULL, MWeeks TEXT NOT NULL, MInterval INTEGER NOT NULL);"
+                   "INSERT INTO CalendarRule (OperatorId, Mobiles, Content, IsSmsSend, IsMulti, "
+                   "SDateTime, MTimeMode, MBeginDate, MEndDate, MTime, MWeeks, MInterval) VALUES "
+                   "(1, '13800138000', 'x', 1, 1, 0, 0, 40000, 60000, 0, '', 1);");
+    }
+    TRulesStore store(path);
+    const SqlResultSet rows = store.Query(QStringLiteral("SELECT SentMark FROM CalendarRule"));
+    ASSERT_EQ(rows.Rows.size(), 1);
+    const double now = FromQDateTime(QDateTime::currentDateTime()).Value;
+    EXPECT_NEAR(rows.Rows[0][0].toDouble(), now, 1.0);
+}
+
+}  // namespace
+}  // namespace yb::test

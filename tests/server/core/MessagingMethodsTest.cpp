@@ -268,6 +268,10 @@ TEST_F(MessagingServer, AddressBookCopyRoundTripsInTheClientsColumnOrder) {
     ASSERT_EQ(mobiles.RowCount, 1);
     EXPECT_EQ(mobiles.Cell(0, FieldIndex(mobiles, u"Mobile")).toString(),
               QStringLiteral("13912345607"));
+    // The reminder's receiver chooser lists the contacts by this name.
+    ASSERT_GE(FieldIndex(mobiles, u"ContactorName"), 0);
+    EXPECT_EQ(mobiles.Cell(0, FieldIndex(mobiles, u"ContactorName")).toString(),
+              QStringLiteral("孙丽"));
 }
 
 TEST_F(MessagingServer, BroadcastsAreReceivedUntilTheyExpire) {

@@ -957,10 +957,6 @@ void TgaCustomDBGrid::ColExit() {
     if (OnColExit) OnColExit(*this);
 }
 
-bool TgaCustomDBGrid::HighlightCell(int, int, TgaGridDrawState state, const QString&) {
-    return state.testFlag(gddSelected);
-}
-
 bool TgaCustomDBGrid::ColumnEditable() {
     TgaColumn* column = currentColumn();
     return column != nullptr && !column->ReadOnly() && column->Field() != nullptr;
@@ -1242,8 +1238,6 @@ void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
     list->OnEditButtonClick = [this](TgaInplaceEditList&) { EditButtonClick(); };
     list->OnGetPickListItems = [this](int, int, QStringList& items) { items = PickList(); };
 }
-
-void TgaCustomDBGrid::PaintCell(int, int, const QRect&, TgaGridDrawState) {}
 
 void TgaCustomDBGrid::resizeEvent(QResizeEvent* event) {
     TgaCustomGrid::resizeEvent(event);

@@ -7,6 +7,7 @@
 #include "lib/UIclassic/utlDbEditer.h"
 #include "lib/UIclassic/utlGrids.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -20,6 +21,19 @@ namespace yb {
 
 class TgaCustomDBGrid;
 class TgaDBGridColumns;
+
+// The grid's pictures: the indicator's (6 x 11) and the sort arrows of the titles (13 x 8).
+enum class TgaGridPicture : std::uint8_t { Indicator, Sort };
+enum TgaIndicatorPicture : std::uint8_t { giArrow, giEdit, giInsert, giMultiDot, giMultiArrow };
+enum TgaSortPicture : std::uint8_t { gsUp, gsDown };
+// One of the grid's pictures; its background is transparent.
+const QImage& GridPicture(TgaGridPicture kind, int index);
+
+// Paints a text into a cell: the cell is filled with the painter's brush and the text drawn in
+// its pen colour from the top inset, tabs expanded, no mnemonic, clipped to the cell. The
+// alignment is mirrored on a right-to-left painter.
+void WriteText(QPainter& painter, const QRect& rect, int dx, bool wordWrap, bool rightToLeft,
+               TAlignment alignment, const QString& text, int dy);
 
 // Grid options, bit 0 first.
 enum TgaDBGridOption : std::uint16_t {
@@ -463,6 +477,16 @@ public:
     std::function<void(TgaCustomDBGrid&)> OnColExit;
     std::function<void(TgaCustomDBGrid&, TgaColumn&, QString&)> OnGetDisplayText;
     std::function<void(TgaCustomDBGrid&, TgaDbGridColumnList&)> RecordChangedEvent;
+    std::function<void(TgaCustomDBGrid&, const QRect&, int, TgaColumn&, TgaGridDrawState)>
+        OnDrawColumnCell;
+    std::function<void(TgaCustomDBGrid&, QString&)> OnGetDisplayLineText;
+    std::function<void(TgaCustomDBGrid&, TgaColumn&, QString&)> OnGetDisplayTitleText;
+
+    // Paints the column's text of the row being drawn with the canvas's brush and pen.
+    void DefaultDrawColumnCell(const QRect& rect, int dataCol, TgaColumn& column,
+                               TgaGridDrawState state);
+    // The grid row whose indicator shows the active record (-1 before the first paint).
+    int IndicatorRow() const { return indicatorRow_; }
 
     // IgaDbGridHost
     bool Editing() override { return (options_ & dgEditing) != 0; }
@@ -481,6 +505,11 @@ public:
     void SetScrollBar(const TgaScrollBarValues& values) override;
 
 protected:
+    // The text and picture painters every cell goes through.
+    virtual void PaintText(QPainter& painter, const QRect& rect, int dx, bool wordWrap,
+                           bool rightToLeft, TAlignment alignment, const QString& text, int dy);
+    virtual void PaintPicture(QPainter& painter, TgaGridPicture kind, int index,
+                              const QPoint& topLeft);
     void resizeEvent(QResizeEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -498,6 +527,13 @@ private:
     TgaColumn* currentColumn();
     void columnChanged(TgaColumn* column);
     void postEditorText();
+    // Runs code with the view's current row on a data row; false when no record is there.
+    bool onViewRow(int dataRow, const std::function<void()>& code);
+    void paintIndicatorCell(int row, int dataRow, const QRect& rect, int inset);
+    void paintTitleCell(int dataCol, const QRect& rect, int inset);
+    void paintDataCell(int dataCol, int dataRow, const QRect& rect, TgaGridDrawState state);
+    void paintFooterCell(int dataCol, const QRect& rect, int inset);
+    bool wordWrap() const { return (options_ & dgWordWrap) != 0; }
 
     TgaDBGridOptions options_ = 0;
     TgaGridDataLink dataLink_{*this};
@@ -513,6 +549,7 @@ private:
     int layoutLock_ = 0;
     int updateLock_ = 0;
     int layoutCount_ = 0;
+    int indicatorRow_ = -1;
     QString editText_;
     bool destroying_ = false;
     bool layoutSet_ = false;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -1049,18 +1050,25 @@ void TgaCustomGrid::changeEvent(QEvent* event) {
 }
 
 void TgaCustomGrid::paintEvent(QPaintEvent* event) {
-    RunGuarded([&] {
+    std::exception_ptr error;
+    {
         QPainter painter(viewport());
         const TFlagScope painting(painting_);
         canvas_ = &painter;
         try {
             Paint(painter, event->region());
         } catch (...) {
-            canvas_ = nullptr;
-            throw;
+            error = std::current_exception();
         }
         canvas_ = nullptr;
-    });
+    }
+    // A box opened inside a paint would paint the grid again: the failure ends this paint and
+    // is handled once the paint event is over.
+    if (error) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [error] { HandleException(error); },
+            Qt::QueuedConnection);
+    }
 }
 
 // --- Keys -------------------------------------------------------------------------------------

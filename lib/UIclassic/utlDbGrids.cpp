@@ -1162,6 +1162,7 @@ void TgaCustomDBGrid::ColumnMoved(int from, int to) {
     to -= indicatorOffset_;
     if (from >= 0 && to >= 0 && from < columns_.Count() && to < columns_.Count()) {
         columns_.Items(from).SetIndex(to);
+        if (OnColumnMoved) OnColumnMoved(*this, from, to);
     }
 }
 

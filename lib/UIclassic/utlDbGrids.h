@@ -480,6 +480,11 @@ public:
     std::function<void(TgaCustomDBGrid&, const QRect&, int, TgaColumn&, TgaGridDrawState)>
         OnDrawColumnCell;
     std::function<void(TgaCustomDBGrid&, QString&)> OnGetDisplayLineText;
+    // A left release over a data cell (the current column) or a title (the clicked column).
+    std::function<void(TgaColumn&)> OnCellClick;
+    std::function<void(TgaColumn&)> OnTitleClick;
+    // A column was dragged elsewhere, after the collection was reordered (data columns).
+    std::function<void(TgaCustomDBGrid&, int from, int to)> OnColumnMoved;
     std::function<void(TgaCustomDBGrid&, TgaColumn&, QString&)> OnGetDisplayTitleText;
 
     // Paints the column's text of the row being drawn with the canvas's brush and pen.

@@ -1,5 +1,7 @@
 #include "lib/UIclassic/utlDbGrids.h"
 
+#include "DbGridTestSupport.h"
+
 #include "platform/data/DBClient.h"
 #include "platform/ui/ExceptionGuard.h"
 
@@ -17,70 +19,11 @@ using namespace Qt::StringLiterals;
 namespace yb {
 namespace {
 
-// Records what the text and picture painters were asked to paint.
-class PaintGrid : public TgaCustomDBGrid {
-public:
-    using TgaCustomDBGrid::TgaCustomDBGrid;
-    struct Text {
-        QRect Rect;
-        QString Value;
-        TAlignment Alignment;
-        QColor Brush;
-        QColor Pen;
-    };
-    struct Picture {
-        TgaGridPicture Kind;
-        int Index;
-        QPoint At;
-    };
-    std::vector<Text> Texts;
-    std::vector<Picture> Pictures;
-
-    // Paints the viewport once and returns what it shows.
-    QImage Render() {
-        Texts.clear();
-        Pictures.clear();
-        return viewport()->grab().toImage();
-    }
-    // The texts painted inside a cell, top to bottom.
-    QStringList TextsIn(int column) const {
-        QStringList result;
-        const QRect c = GetCellRect(column, TitleRowCount());
-        for (const Text& t : Texts)
-            if (t.Rect.left() <= c.center().x() && t.Rect.right() >= c.center().x() &&
-                t.Rect.top() >= c.top())
-                result << t.Value;
-        return result;
-    }
-    const Text* Find(const QString& value) const {
-        for (const Text& t : Texts)
-            if (t.Value == value) return &t;
-        return nullptr;
-    }
-
-protected:
-    void PaintText(QPainter& painter, const QRect& rect, int dx, bool wrap, bool rtl,
-                   TAlignment alignment, const QString& text, int dy) override {
-        Texts.push_back({rect, text, alignment, painter.brush().color(), painter.pen().color()});
-        TgaCustomDBGrid::PaintText(painter, rect, dx, wrap, rtl, alignment, text, dy);
-    }
-    void PaintPicture(QPainter& painter, TgaGridPicture kind, int index,
-                      const QPoint& at) override {
-        Pictures.push_back({kind, index, at});
-        TgaCustomDBGrid::PaintPicture(painter, kind, index, at);
-    }
-};
+using PaintGrid = test::TRecordingGrid<TgaCustomDBGrid>;
 
 constexpr TgaDBGridOptions kCommon = dgTitles | dgIndicator | dgColumnResize | dgColLines |
                                      dgRowLines | dgTabs | dgTwoColor | dgConfirmDelete |
                                      dgCancelOnExit;
-
-QVariant packetOf(const TFieldDefList& defs, const std::vector<std::vector<QVariant>>& rows) {
-    TDataPacketWriter writer(defs);
-    for (const auto& row : rows)
-        writer.AddRow(std::span<const QVariant>(row));
-    return writer.Finish();
-}
 
 // The pickers' list: Code, Name and the hidden HasChildren.
 struct Picker {
@@ -92,7 +35,7 @@ struct Picker {
     int scrolls = 0;
 
     explicit Picker(TgaDBGridOptions options = kCommon | dgRowSelect) {
-        ds.SetData(packetOf(
+        ds.SetData(test::PacketOf(
             {{u"Code"_s, ftString, 10},
              {u"Name"_s, ftString, 20},
              {u"HasChildren"_s, ftBoolean, 0}},

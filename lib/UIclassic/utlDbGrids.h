@@ -516,6 +516,13 @@ protected:
     virtual void PaintPicture(QPainter& painter, TgaGridPicture kind, int index,
                               const QPoint& topLeft);
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void ScrollByTimer(TgaScrollDirections directions) override;
+    void ScrollPositionChanged() override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -539,6 +546,16 @@ private:
     void paintDataCell(int dataCol, int dataRow, const QRect& rect, TgaGridDrawState state);
     void paintFooterCell(int dataCol, const QRect& rect, int inset);
     bool wordWrap() const { return (options_ & dgWordWrap) != 0; }
+    // Keys, mouse and wheel.
+    void dbKeyDown(int key, Qt::KeyboardModifiers shift);
+    void dbKeyPress(QChar key);
+    void dbMouseDown(QMouseEvent* event);
+    void clearRowSelection();
+    void tabMove(bool forward);
+    void datasetNext();
+    void datasetPrior();
+    bool unchangedInsert();
+    void deleteRecords();
 
     TgaDBGridOptions options_ = 0;
     TgaGridDataLink dataLink_{*this};
@@ -555,6 +572,7 @@ private:
     int updateLock_ = 0;
     int layoutCount_ = 0;
     int indicatorRow_ = -1;
+    int wheelDelta_ = 0;
     QString editText_;
     bool destroying_ = false;
     bool layoutSet_ = false;

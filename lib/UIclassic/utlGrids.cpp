@@ -1080,6 +1080,11 @@ void TgaCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
     }
     if (!CanGridAcceptKey(key, shift)) key = 0;
     if (key == 0) return;
+    NavigateKey(key, shift);
+    if (OnKeyDown) OnKeyDown(*this, key, shift);
+}
+
+void TgaCustomGrid::NavigateKey(int key, Qt::KeyboardModifiers shift) {
     const TgaAxisLayout cols = CalcColAxis();
     const TgaAxisLayout rows = CalcRowAxis();
     TgaKeyInput in;
@@ -1102,7 +1107,6 @@ void TgaCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
     if (!(r.TopLeft == topLeft_)) SetTopLeft(r.TopLeft.X, r.TopLeft.Y);
     if (!(r.Current == current_)) FocusCell(r.Current.X, r.Current.Y, r.MoveAnchor);
     if (r.RepaintAll) InvalidateGrid();
-    if (OnKeyDown) OnKeyDown(*this, key, shift);
 }
 
 void TgaCustomGrid::KeyPress(QChar& key) {

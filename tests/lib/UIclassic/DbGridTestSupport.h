@@ -15,6 +15,11 @@
 
 namespace yb::test {
 
+// The options most of the program's grids share.
+constexpr TgaDBGridOptions kCommon = dgTitles | dgIndicator | dgColumnResize | dgColLines |
+                                     dgRowLines | dgTabs | dgTwoColor | dgConfirmDelete |
+                                     dgCancelOnExit;
+
 // Records what the text and picture painters were asked to paint.
 template <class Base>
 class TRecordingGrid : public Base {

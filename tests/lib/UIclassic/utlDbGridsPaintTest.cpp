@@ -21,9 +21,7 @@ namespace {
 
 using PaintGrid = test::TRecordingGrid<TgaCustomDBGrid>;
 
-constexpr TgaDBGridOptions kCommon = dgTitles | dgIndicator | dgColumnResize | dgColLines |
-                                     dgRowLines | dgTabs | dgTwoColor | dgConfirmDelete |
-                                     dgCancelOnExit;
+using test::kCommon;
 
 // The pickers' list: Code, Name and the hidden HasChildren.
 struct Picker {

@@ -14,9 +14,7 @@ namespace {
 
 using RecordingGrid = test::TRecordingGrid<TSMSDbGrid>;
 
-constexpr TgaDBGridOptions kCommon = dgTitles | dgIndicator | dgColumnResize | dgColLines |
-                                     dgRowLines | dgTabs | dgTwoColor | dgConfirmDelete |
-                                     dgCancelOnExit;
+using test::kCommon;
 
 TEST(SMSDbGrid, StartsWithTheFormDefaults) {
     TSMSDbGrid grid;

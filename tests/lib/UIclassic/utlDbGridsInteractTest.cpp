@@ -1,0 +1,289 @@
+#include "lib/UIclassic/utlSMSGrid.h"
+
+#include "DbGridTestSupport.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace yb {
+namespace {
+
+using test::kCommon;
+using RecordingGrid = test::TRecordingGrid<TSMSDbGrid>;
+
+// A shown form with the grid (Id, Name; n records) and a line edit after it.
+struct Form {
+    QWidget form;
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    RecordingGrid* grid = new RecordingGrid(&form);
+    QLineEdit* other = new QLineEdit(&form);
+
+    Form(TgaDBGridOptions options, bool readOnly, int records = 5) {
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 1; i <= records; ++i)
+            rows.push_back({i, u"n%1"_s.arg(i)});
+        ds.SetData(test::PacketOf({{u"Id"_s, ftInteger, 0}, {u"Name"_s, ftString, 20}}, rows));
+        grid->SetOptions(options);
+        grid->SetReadOnly(readOnly);
+        grid->Columns().Add().SetFieldName(u"Id"_s);
+        grid->Columns().Add().SetFieldName(u"Name"_s);
+        grid->resize(400, 300);
+        other->move(0, 320);
+        form.resize(420, 360);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        grid->SetDataSource(&source);
+        grid->setFocus();
+        QCoreApplication::processEvents();
+    }
+    QPoint Cell(int column, int row) const { return grid->GetCellRect(column, row).center(); }
+    void Mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers mods = {},
+               Qt::MouseButton button = Qt::LeftButton) {
+        QMouseEvent e(type, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                      mods);
+        QApplication::sendEvent(grid->viewport(), &e);
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers mods = {}) {
+        Mouse(QEvent::MouseButtonPress, at, mods);
+        Mouse(QEvent::MouseButtonRelease, at, mods);
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(grid, static_cast<Qt::Key>(key), mods);
+    }
+    // The selected rows as record numbers.
+    std::vector<int> Selected() const {
+        std::vector<int> rows;
+        for (int i = 0; i < grid->SelectedRows().Selection().Count(); ++i)
+            rows.push_back(grid->SelectedRows().Selection().Items(i) + 1);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    std::vector<int> Ids() {
+        std::vector<int> ids;
+        ds.DisableControls();
+        ds.First();
+        for (; !ds.Eof(); ds.Next())
+            ids.push_back(ds.FieldByName(u"Id").AsInteger());
+        ds.EnableControls();
+        return ids;
+    }
+};
+
+using V = std::vector<int>;
+
+TEST(DbGridMouse, MultiSelectionByClicks) {
+    Form f(kCommon | dgRowSelect | dgMultiSelect, true);
+    f.Click(f.Cell(1, 2));
+    EXPECT_EQ(f.Selected(), V{2});
+    EXPECT_EQ(f.ds.RecNo(), 2);
+    f.Click(f.Cell(2, 4), Qt::ControlModifier);
+    EXPECT_EQ(f.Selected(), (V{2, 4}));
+    const QImage image = f.grid->Render();
+    const QColor highlight = f.grid->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto pixel = [&](int row) {
+        const QRect r = f.grid->GetCellRect(1, row);
+        return image.pixelColor(r.left() + 1, r.bottom() - 1);
+    };
+    EXPECT_EQ(pixel(2), highlight);
+    EXPECT_EQ(pixel(4), highlight);
+    EXPECT_NE(pixel(3), highlight);
+    f.Click(f.Cell(1, 2), Qt::ControlModifier);
+    EXPECT_EQ(f.Selected(), V{4});
+    f.Click(f.Cell(0, 1));
+    EXPECT_EQ(f.Selected(), V{1});
+    f.Key(Qt::Key_Down);
+    EXPECT_EQ(f.Selected(), V{});
+    EXPECT_EQ(f.ds.RecNo(), 2);
+    f.Click(f.Cell(1, 3));
+    EXPECT_EQ(f.Selected(), V{3});
+    QWheelEvent wheel(QPointF(f.Cell(1, 3)), QPointF(f.grid->mapToGlobal(f.Cell(1, 3))), {},
+                      {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.grid->viewport(), &wheel);
+    EXPECT_EQ(f.Selected(), V{});
+    EXPECT_EQ(f.ds.RecNo(), 4);
+}
+
+TEST(DbGridKeys, AltDeleteAsksAndDeletesTheSelectedOrCurrentRows) {
+    Form f(kCommon | dgEditing | dgMultiSelect, false);
+    TRecordedMessageBoxes boxes;
+    f.Click(f.Cell(0, 2));
+    f.Click(f.Cell(0, 4), Qt::ControlModifier);
+    ASSERT_EQ(f.Selected(), (V{2, 4}));
+    boxes.Answer(IDNO);
+    boxes.Answer(IDYES);
+    f.Key(Qt::Key_Delete, Qt::AltModifier);
+    ASSERT_EQ(boxes.Count(), 1U);
+    EXPECT_EQ(boxes.Last().Text, u"是否要删除选择的记录？"_s);
+    EXPECT_EQ(boxes.Last().Caption, u"提示"_s);
+    EXPECT_EQ(boxes.Last().Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(f.Ids(), (V{1, 2, 3, 4, 5}));
+    EXPECT_EQ(f.Selected(), (V{2, 4}));
+    f.Key(Qt::Key_Delete, Qt::AltModifier);
+    EXPECT_EQ(f.Ids(), (V{1, 3, 5}));
+
+    f.grid->SelectedRows().Clear();
+    f.ds.First();
+    f.Key(Qt::Key_Delete, Qt::AltModifier);  // the script is used up: Yes
+    EXPECT_EQ(boxes.Last().Text, u"确定要删除记录吗？"_s);
+    EXPECT_EQ(f.Ids(), (V{3, 5}));
+
+    f.grid->SetOptions(f.grid->Options() & ~dgConfirmDelete);
+    boxes.Clear();
+    f.ds.First();
+    f.Key(Qt::Key_Delete, Qt::AltModifier);
+    EXPECT_EQ(boxes.Count(), 0U);
+    EXPECT_EQ(f.Ids(), V{5});
+}
+
+TEST(DbGridKeys, AltDeleteRefusesWithoutTheRightToDelete) {
+    struct Case {
+        const char* Name;
+        TgaDBGridOptions Options;
+        bool GridReadOnly;
+        bool DataReadOnly;
+        int Records;
+    };
+    const Case cases[] = {
+        {"read-only grid", kCommon | dgEditing, true, false, 3},
+        {"read-only dataset", kCommon | dgEditing, false, true, 3},
+        {"empty dataset", kCommon | dgEditing, false, false, 0},
+        {"no editing", kCommon, false, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form f(c.Options, c.GridReadOnly, c.Records);
+        f.ds.SetReadOnly(c.DataReadOnly);
+        TRecordedMessageBoxes boxes;
+        f.Key(Qt::Key_Delete, Qt::AltModifier);
+        EXPECT_EQ(boxes.Count(), 0U);
+        EXPECT_EQ(f.ds.RecordCount(), c.Records);
+    }
+}
+
+TEST(DbGridKeys, MovesAppendsAndTypedKeys) {
+    {
+        Form f(kCommon, true);
+        f.Key(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(f.ds.RecNo(), 5);
+        f.Key(Qt::Key_Down);
+        EXPECT_EQ(f.ds.RecNo(), 5);
+        EXPECT_EQ(f.ds.RecordCount(), 5);
+        EXPECT_EQ(f.ds.State(), dsBrowse);
+    }
+    {
+        Form f(kCommon | dgEditing, false);
+        f.Key(Qt::Key_End, Qt::ControlModifier);
+        f.Key(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(f.grid->SelectedIndex(), 1);
+        f.Key(Qt::Key_Tab);
+        EXPECT_EQ(f.ds.State(), dsInsert);
+        EXPECT_EQ(f.grid->SelectedIndex(), 0);
+        f.Key(Qt::Key_Escape);
+        EXPECT_EQ(f.ds.State(), dsBrowse);
+        EXPECT_EQ(f.ds.RecordCount(), 5);
+    }
+    {
+        Form f(kCommon | dgRowSelect, true);
+        f.Key(Qt::Key_End);
+        EXPECT_EQ(f.ds.RecNo(), 5);
+        f.Key(Qt::Key_Home);
+        EXPECT_EQ(f.ds.RecNo(), 1);
+        f.Key(Qt::Key_Right);
+        EXPECT_EQ(f.ds.RecNo(), 2);
+        f.Key(Qt::Key_Left);
+        EXPECT_EQ(f.ds.RecNo(), 1);
+    }
+    {
+        Form f(kCommon | dgEditing, false);
+        f.grid->OnKeyPress = [](TgaCustomGrid&, QChar& key) { key = QChar(); };
+        QTest::keyClicks(f.grid, u"a"_s);
+        EXPECT_FALSE(f.grid->EditorMode());
+        EXPECT_EQ(f.ds.State(), dsBrowse);
+        EXPECT_EQ(f.ds.FieldByName(u"Id").AsInteger(), 1);
+        f.grid->OnKeyPress = nullptr;
+        QTest::keyClicks(f.grid, u"7"_s);
+        EXPECT_TRUE(f.grid->EditorMode());
+    }
+}
+
+TEST(DbGridKeys, OnKeyDownRunsFirstAndEnterReachesThePickers) {
+    Form f(kCommon | dgRowSelect, true);
+    int recNoSeen = 0;
+    std::vector<QChar> pressed;
+    f.grid->OnKeyDown = [&](TgaCustomGrid&, int&, Qt::KeyboardModifiers) {
+        recNoSeen = f.ds.RecNo();
+    };
+    f.grid->OnKeyPress = [&](TgaCustomGrid&, QChar& key) { pressed.push_back(key); };
+    f.Key(Qt::Key_Down);
+    EXPECT_EQ(recNoSeen, 1);
+    EXPECT_EQ(f.ds.RecNo(), 2);
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(pressed, std::vector<QChar>{QChar(u'\r')});
+}
+
+TEST(DbGridMouse, SortingDoubleClicksAndClicks) {
+    Form f(kCommon | dgRowSelect, true, 3);
+    TgaColumn& id = f.grid->Columns()[0];
+    TgaColumn& name = f.grid->Columns()[1];
+    name.SetColumnOptions(gcoVisible | gcoSortable);
+    int dbl = 0;
+    std::vector<TgaColumn*> titles, cells;
+    f.grid->OnDblClick = [&](TgaCustomGrid&) { ++dbl; };
+    f.grid->OnTitleClick = [&](TgaColumn& c) { titles.push_back(&c); };
+    f.grid->OnCellClick = [&](TgaColumn& c) { cells.push_back(&c); };
+    const auto order = [](TgaColumn& c) { return c.GetDataControllerField()->SortOrder(); };
+
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(2, 0));
+    EXPECT_EQ(order(name), 1);
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(2, 0));
+    EXPECT_EQ(order(name), 2);
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(1, 0));  // not sortable
+    EXPECT_EQ(order(id), 0);
+    EXPECT_EQ(dbl, 0);
+    id.SetColumnOptions(gcoVisible | gcoSortable);
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(1, 0), Qt::ControlModifier);
+    EXPECT_EQ(order(name), 2);
+    EXPECT_EQ(order(id), 1);
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(1, 0));
+    EXPECT_EQ(order(name), 0);
+    EXPECT_EQ(order(id), 2);
+
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(2, 2));
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(0, 2));
+    f.Mouse(QEvent::MouseButtonDblClick, QPoint(50, f.grid->GetCellRect(1, 3).bottom() + 20));
+    EXPECT_EQ(dbl, 3);
+
+    f.Click(f.Cell(2, 0));
+    ASSERT_EQ(titles.size(), 1U);
+    EXPECT_EQ(titles[0], &name);
+    f.Click(f.Cell(2, 3));
+    ASSERT_EQ(cells.size(), 1U);
+    EXPECT_EQ(cells[0], &name);
+    EXPECT_EQ(f.ds.FieldByName(u"Id").AsInteger(), id.GetValueField()->AsInteger());
+
+    // Sizing a column by its title border fires neither.
+    const QRect title = f.grid->GetCellRect(1, 0);
+    const QPoint border(title.right() + 1, title.center().y());
+    f.Mouse(QEvent::MouseButtonPress, border);
+    QMouseEvent move(QEvent::MouseMove, QPointF(border + QPoint(36, 0)),
+                     QPointF(f.grid->viewport()->mapToGlobal(border + QPoint(36, 0))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(f.grid->viewport(), &move);
+    f.Mouse(QEvent::MouseButtonRelease, border + QPoint(36, 0));
+    EXPECT_EQ(titles.size(), 1U);
+    EXPECT_EQ(cells.size(), 1U);
+    EXPECT_GT(id.Width(), title.width());
+}
+
+}  // namespace
+}  // namespace yb

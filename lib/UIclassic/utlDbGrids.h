@@ -465,6 +465,9 @@ public:
     TgaGridViewClass GetViewClass() override;
     void PaintCell(int column, int row, const QRect& rect, TgaGridDrawState state) override;
 
+    // The vertical bar moves through the rows of the grid's order.
+    void ScrollBy(Qt::Orientation axis, TgaScrollCode code, int position) override;
+
     // Writes the editor's text into the current field (the data link's update).
     void UpdateData();
     // Focus leaves the grid.

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace yb {
@@ -252,6 +254,47 @@ void TgaCustomDBGrid::dbKeyPress(QChar key) {
     if (TgaColumn* column = currentColumn(); column != nullptr && column->OnPressReturnKeyEvent)
         column->OnPressReturnKeyEvent(*column);
     if (!readOnly_) tabMove(true);
+}
+
+// ---- Vertical bar
+
+void TgaCustomDBGrid::ScrollBy(Qt::Orientation axis, TgaScrollCode code, int position) {
+    if (axis != Qt::Vertical) {
+        TgaCustomGrid::ScrollBy(axis, code, position);
+        return;
+    }
+    if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) != 0 && !hasFocus()) {
+        setFocus(Qt::OtherFocusReason);
+        if (!HasInputFocus()) return;
+    }
+    if (!LinkIsActive()) return;
+    TgaCustomDbGridView& view = *view_;
+    switch (code) {
+        case scLineUp:
+            view.MoveBy(-view.CurrentRow() - 1);
+            break;
+        case scLineDown:
+            view.MoveBy(view.ShownRows() - view.CurrentRow());
+            break;
+        case scPageUp:
+            view.MoveBy(-view.ShownRows());
+            break;
+        case scPageDown:
+            view.MoveBy(view.ShownRows());
+            break;
+        case scTop:
+            view.First();
+            break;
+        case scBottom:
+            view.Last();
+            break;
+        case scPosition:
+            // The bar shows the grid's order: the thumb names a row of it, not a record.
+            view.GoToNumber(std::clamp(position, 1, std::max(view.Controller().RowCount(), 1)));
+            break;
+        default:  // the dragged thumb moves nothing until it is released
+            break;
+    }
 }
 
 // ---- Mouse

@@ -203,7 +203,7 @@ public:
     void DblClick();
     void UpdateScrollRange();
     // A scroll bar request with the platform's code; `position` is the bar position.
-    void ScrollBy(Qt::Orientation axis, TgaScrollCode code, int position);
+    virtual void ScrollBy(Qt::Orientation axis, TgaScrollCode code, int position);
 
     void InvalidateCell(int column, int row);
     void InvalidateCol(int column);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -283,6 +284,73 @@ TEST(DbGridMouse, SortingDoubleClicksAndClicks) {
     EXPECT_EQ(titles.size(), 1U);
     EXPECT_EQ(cells.size(), 1U);
     EXPECT_GT(id.Width(), title.width());
+}
+
+TEST(DbGridBar, TheThumbNamesARowOfTheGridsOrder) {
+    Form f(kCommon, true, 1000);
+    // 20 rows fit below the title.
+    const int rowStep = f.grid->DefaultRowHeight() + f.grid->GridLineWidth();
+    f.grid->resize(400, 300);
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        const int port = f.grid->viewport()->height();
+        const int want = rowStep * 21 + 4;
+        if (port == want) break;
+        f.grid->resize(400, f.grid->height() + want - port);
+    }
+    f.grid->GetDataController().ClearSorting();
+    f.grid->GetDataController().SortColumn(f.grid->Columns()[0], 2);
+    f.grid->DbView().First();
+    ASSERT_EQ(f.grid->DbView().VisibleCount(), 20);
+    QScrollBar* bar = f.grid->verticalScrollBar();
+    const auto number = [&f] { return f.grid->DbView().CurrentNumber(); };
+    bar->setSliderDown(true);
+    bar->setSliderPosition(500);
+    EXPECT_EQ(number(), 1);  // dragging moves nothing
+    bar->setSliderDown(false);
+    EXPECT_EQ(number(), 500);
+    EXPECT_EQ(f.ds.FieldByName(u"Id").AsInteger(), 501);
+
+    f.grid->DbView().First();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(number(), 21);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(number(), 41);
+    QWheelEvent wheel(QPointF(f.Cell(1, 3)), QPointF(f.grid->mapToGlobal(f.Cell(1, 3))), {},
+                      {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.grid->viewport(), &wheel);
+    EXPECT_EQ(number(), 42);
+}
+
+TEST(DbGridMouse, SizingAndMovingPersistentColumns) {
+    Form f(kCommon, true, 3);
+    std::vector<std::pair<int, int>> moved;
+    f.grid->OnColumnMoved = [&](TgaCustomDBGrid&, int from, int to) {
+        moved.emplace_back(from, to);
+    };
+    TgaColumn& id = f.grid->Columns()[0];
+    TgaColumn& name = f.grid->Columns()[1];
+    id.SetWidth(64);
+    TgaColumn& third = f.grid->Columns().Add();
+    third.SetFieldName(u"Id"_s);
+    const auto drag = [&f](QPoint from, QPoint to) {
+        f.Mouse(QEvent::MouseButtonPress, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to),
+                         QPointF(f.grid->viewport()->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(f.grid->viewport(), &move);
+        f.Mouse(QEvent::MouseButtonRelease, to);
+    };
+    const QRect title = f.grid->GetCellRect(1, 0);
+    ASSERT_EQ(title.width(), 64);
+    drag(QPoint(title.right() + 1, title.center().y()),
+         QPoint(title.right() + 1 + 36, title.center().y()));
+    EXPECT_EQ(id.Width(), 100);
+
+    drag(f.Cell(1, 0), f.Cell(3, 0));
+    EXPECT_EQ(f.grid->Columns().IndexOf(&id), 2);
+    EXPECT_EQ(f.grid->Columns().IndexOf(&name), 0);
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 2}}));
 }
 
 }  // namespace

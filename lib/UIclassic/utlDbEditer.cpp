@@ -12,4 +12,14 @@ void TgaLookupSourceLink::RecordChanged(TField* /*field*/) {
     dataChange();
 }
 
+bool NumericKeyAccepted(TFieldType type, const QString& text, int caret, QChar key) {
+    const bool integer = IsIntegerFieldType(type) || type == ftLargeint;
+    if (key.isNull() || (!integer && !IsFloatFieldType(type))) return true;
+    if (key == u'+' || key == u'-') {
+        return text.isEmpty() || (caret == 0 && !text.startsWith(u'+') && !text.startsWith(u'-'));
+    }
+    if (key == u'.') return !integer && !text.contains(u'.');
+    return true;
+}
+
 }  // namespace yb

@@ -4,10 +4,19 @@
 // hooks, so a column or an editor can follow a second dataset without deriving a link.
 
 #include "platform/data/DB.h"
+#include "platform/data/FieldTypes.h"
+
+#include <QString>
 
 #include <functional>
 
 namespace yb {
+
+// Signs and the decimal point in a numeric field's text, with the caret at `caret`: a sign only
+// into an empty text or first when there is none yet; no decimal point in an integer field and
+// one at most in other numeric fields. Other fields and characters pass (the field's own
+// character test runs beside this).
+bool NumericKeyAccepted(TFieldType type, const QString& text, int caret, QChar key);
 
 class TgaLookupSourceLink : public TDataLink {
 public:

@@ -1007,7 +1007,10 @@ bool TgaCustomDBGrid::CanEditorAcceptKey(QChar key) {
     TgaColumn* column = currentColumn();
     TField* field = column != nullptr ? column->Field() : nullptr;
     if (column != nullptr && column->IsLookup()) field = column->LookupResultField();
-    return LinkIsActive() && field != nullptr && field->IsValidChar(key);
+    if (!LinkIsActive() || field == nullptr || !field->IsValidChar(key)) return false;
+    const TgaInplaceEdit* editor = InplaceEditor();
+    return editor == nullptr ||
+           NumericKeyAccepted(field->DataType(), editor->text(), editor->cursorPosition(), key);
 }
 
 bool TgaCustomDBGrid::CanEditorModify() {

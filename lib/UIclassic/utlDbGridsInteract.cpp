@@ -163,7 +163,7 @@ void TgaCustomDBGrid::dbKeyDown(int key, Qt::KeyboardModifiers shift) {
             break;
         }
         case Qt::Key_F2:
-            if (CanShowEditor()) SetEditorMode(true);
+            SetEditorMode(true);
             break;
         default:
             break;
@@ -247,7 +247,7 @@ void TgaCustomDBGrid::dbKeyPress(QChar key) {
     if (!IsEditorAlwaysShown(Col())) {
         if (EditorMode())
             HideInplaceEditor();
-        else if (CanShowEditor())
+        else
             ShowInplaceEditor();
     }
     if ((options_ & dgAlwaysShowEditor) == 0) PostEditor();
@@ -370,6 +370,20 @@ void TgaCustomDBGrid::dbMouseDown(QMouseEvent* event) {
 }
 
 void TgaCustomDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // The column's own menu, at the mouse.
+        const QPoint p = event->position().toPoint();
+        const TgaCoord cell = MouseCoord(p.x(), p.y());
+        const int dataCol = cell.X - indicatorOffset_;
+        QMenu* menu = cell.Y >= 0 && dataCol >= 0 && dataCol < columns_.Count()
+                          ? columns_.Items(dataCol).PopupMenu()
+                          : nullptr;
+        if (menu != nullptr) {
+            RunGuarded([&] { CancelMode(); });
+            menu->popup(viewport()->mapToGlobal(p));
+            return;
+        }
+    }
     const TgaGridState before = GridState();
     TgaCustomGrid::mouseReleaseEvent(event);
     if (before == gsColSizing || before == gsRowSizing) return;

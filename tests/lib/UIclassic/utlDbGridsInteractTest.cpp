@@ -1,10 +1,13 @@
 #include "lib/UIclassic/utlSMSGrid.h"
 
+#include "lib/UIclassic/utlDbEditer.h"
+
 #include "DbGridTestSupport.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -351,6 +354,62 @@ TEST(DbGridMouse, SizingAndMovingPersistentColumns) {
     EXPECT_EQ(f.grid->Columns().IndexOf(&id), 2);
     EXPECT_EQ(f.grid->Columns().IndexOf(&name), 0);
     EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 2}}));
+}
+
+TEST(DbGridMouse, ARightReleaseShowsTheColumnsMenu) {
+    Form f(kCommon, true, 3);
+    QMenu menu;
+    menu.addAction(u"x"_s);
+    f.grid->Columns()[1].SetPopupMenu(&menu);
+    f.Mouse(QEvent::MouseButtonRelease, f.Cell(1, 2), {}, Qt::RightButton);
+    EXPECT_FALSE(menu.isVisible());
+    f.Mouse(QEvent::MouseButtonRelease, f.Cell(2, 2), {}, Qt::RightButton);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+    f.Mouse(QEvent::MouseButtonRelease, f.Cell(2, 0), {}, Qt::RightButton);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+}
+
+TEST(DbEditor, NumericRule) {
+    struct Case {
+        TFieldType Type;
+        const char* Text;
+        int Caret;
+        char16_t Key;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {ftFloat, "+12", 0, u'-', false},  {ftInteger, "12", 2, u'.', false},
+        {ftFloat, "1.5", 3, u'.', false},  {ftFloat, "", 0, u'-', true},
+        {ftFloat, "12", 2, u'5', true},    {ftString, "12", 0, u'-', true},
+        {ftInteger, "12", 1, u'-', false}, {ftFloat, "12", 0, u'-', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(NumericKeyAccepted(c.Type, QString::fromUtf8(c.Text), c.Caret, QChar(c.Key)),
+                  c.Accepted);
+    }
+}
+
+TEST(DbEditor, TheGridRefusesASecondSignInANumericCell) {
+    Form f(kCommon | dgEditing, false, 3);
+    f.Key(Qt::Key_F2);
+    ASSERT_TRUE(f.grid->EditorMode());
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), u"1"_s);
+    QTest::keyClicks(edit, u"-"_s);  // not first
+    EXPECT_EQ(edit->text(), u"1"_s);
+    edit->clear();
+    QTest::keyClicks(edit, u"-"_s);
+    EXPECT_EQ(edit->text(), u"-"_s);
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, u"-"_s);
+    EXPECT_EQ(edit->text(), u"-"_s);
+    edit->setCursorPosition(1);
+    QTest::keyClicks(edit, u"5."_s);
+    EXPECT_EQ(edit->text(), u"-5"_s);
 }
 
 }  // namespace

@@ -1178,7 +1178,7 @@ void TgaCustomDBGrid::ColumnWidthsChanged() {
 }
 
 std::unique_ptr<TgaInplaceEdit> TgaCustomDBGrid::CreateInplaceEditor() {
-    auto editor = std::make_unique<TgaInplaceEditList>();
+    auto editor = std::make_unique<TgaDBGridInplaceEdit>();
     editor->SetView(GetView());
     if (auto view = std::dynamic_pointer_cast<TgaDbGridEditorView>(GetView())) {
         view->PrepareEditor(*editor);

@@ -1,12 +1,14 @@
 #include "lib/UIclassic/utlSMSGrid.h"
 
 #include "lib/UIclassic/utlDbEditer.h"
+#include "lib/UIclassic/utlEditer.h"
 
 #include "DbGridTestSupport.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -410,6 +412,78 @@ TEST(DbEditor, TheGridRefusesASecondSignInANumericCell) {
     edit->setCursorPosition(1);
     QTest::keyClicks(edit, u"5."_s);
     EXPECT_EQ(edit->text(), u"-5"_s);
+}
+
+TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
+    QWidget form;
+    TClientDataSet ds;
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({u"f%1"_s.arg(i), QString()});
+    ds.SetData(
+        test::PacketOf({{u"SysField"_s, ftString, 20}, {u"ImportColumn"_s, ftString, 20}}, rows));
+    TDataSource source(&ds);
+    auto* grid = new TSMSDbGrid(&form);
+    grid->SetOptions(dgEditing | dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                     dgTwoColor | dgConfirmDelete | dgCancelOnExit);
+    TgaColumn& sys = grid->Columns().Add();
+    sys.SetReadOnly(true);
+    TgaColumn& pick = grid->Columns().Add();
+    pick.SetButtonStyle(gcbsLookupList);
+    pick.SetColumnOptions(gcoVisible | gcoAlwaysShowEditor);
+    pick.SetDropDownRows(10);
+    QStringList names;
+    for (int i = 1; i <= 11; ++i)
+        names << u"列%1"_s.arg(i);
+    names.insert(3, u"手机号码"_s);
+    pick.SetPickList(names);
+    std::vector<std::vector<TgaColumn*>> changes;
+    grid->RecordChangedEvent = [&](TgaCustomDBGrid&, TgaDbGridColumnList& list) {
+        std::vector<TgaColumn*> columns;
+        for (int i = 0; i < list.Count(); ++i)
+            columns.push_back(list.Items(i));
+        changes.push_back(columns);
+    };
+    grid->resize(400, 300);
+    form.resize(420, 320);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    grid->SetDataSource(&source);
+    sys.SetFieldName(u"SysField"_s);
+    pick.SetFieldName(u"ImportColumn"_s);
+    grid->setFocus();
+    QCoreApplication::processEvents();
+
+    auto* editor = grid->findChild<TgaInplaceEditList*>();
+    grid->SetSelectedIndex(0);
+    if (editor != nullptr) {
+        editor->DropDown();
+        EXPECT_FALSE(editor->ListVisible());
+    }
+    grid->SetSelectedIndex(1);
+    editor = grid->findChild<TgaInplaceEditList*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_TRUE(editor->isVisible());
+    editor->DropDown();
+    ASSERT_TRUE(editor->ListVisible());
+    QListWidget* list = editor->ActiveList();
+    EXPECT_EQ(list->count(), 12);
+    EXPECT_EQ(list->height(), 10 * list->sizeHintForRow(0) + 4);
+
+    // Esc closes the list and writes nothing.
+    list->setCurrentRow(5);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), QString());
+    EXPECT_TRUE(changes.empty());
+
+    editor->DropDown();
+    list->setCurrentRow(3);
+    editor->CloseUp(true);
+    EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), std::vector<TgaColumn*>{&pick});
 }
 
 }  // namespace

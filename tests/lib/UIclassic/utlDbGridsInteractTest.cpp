@@ -486,5 +486,19 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
     EXPECT_EQ(changes.back(), std::vector<TgaColumn*>{&pick});
 }
 
+TEST(DbGridKeys, EnterFiresTheColumnsReturnEventAndMovesOn) {
+    Form f(kCommon | dgEditing, false, 3);
+    int returns = 0;
+    f.grid->Columns()[0].OnPressReturnKeyEvent = [&](TgaColumn&) { ++returns; };
+    ASSERT_EQ(f.grid->SelectedIndex(), 0);
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(returns, 1);
+    EXPECT_EQ(f.grid->SelectedIndex(), 1);
+
+    Form r(kCommon, true, 3);
+    r.Key(Qt::Key_Return);
+    EXPECT_EQ(r.grid->SelectedIndex(), 0);  // a read-only grid stays
+}
+
 }  // namespace
 }  // namespace yb

@@ -957,10 +957,6 @@ void TgaCustomDBGrid::ColExit() {
     if (OnColExit) OnColExit(*this);
 }
 
-bool TgaCustomDBGrid::HighlightCell(int, int, TgaGridDrawState state, const QString&) {
-    return state.testFlag(gddSelected);
-}
-
 bool TgaCustomDBGrid::ColumnEditable() {
     TgaColumn* column = currentColumn();
     return column != nullptr && !column->ReadOnly() && column->Field() != nullptr;
@@ -1011,7 +1007,10 @@ bool TgaCustomDBGrid::CanEditorAcceptKey(QChar key) {
     TgaColumn* column = currentColumn();
     TField* field = column != nullptr ? column->Field() : nullptr;
     if (column != nullptr && column->IsLookup()) field = column->LookupResultField();
-    return LinkIsActive() && field != nullptr && field->IsValidChar(key);
+    if (!LinkIsActive() || field == nullptr || !field->IsValidChar(key)) return false;
+    const TgaInplaceEdit* editor = InplaceEditor();
+    return editor == nullptr ||
+           NumericKeyAccepted(field->DataType(), editor->text(), editor->cursorPosition(), key);
 }
 
 bool TgaCustomDBGrid::CanEditorModify() {
@@ -1166,6 +1165,7 @@ void TgaCustomDBGrid::ColumnMoved(int from, int to) {
     to -= indicatorOffset_;
     if (from >= 0 && to >= 0 && from < columns_.Count() && to < columns_.Count()) {
         columns_.Items(from).SetIndex(to);
+        if (OnColumnMoved) OnColumnMoved(*this, from, to);
     }
 }
 
@@ -1178,7 +1178,7 @@ void TgaCustomDBGrid::ColumnWidthsChanged() {
 }
 
 std::unique_ptr<TgaInplaceEdit> TgaCustomDBGrid::CreateInplaceEditor() {
-    auto editor = std::make_unique<TgaInplaceEditList>();
+    auto editor = std::make_unique<TgaDBGridInplaceEdit>();
     editor->SetView(GetView());
     if (auto view = std::dynamic_pointer_cast<TgaDbGridEditorView>(GetView())) {
         view->PrepareEditor(*editor);
@@ -1242,8 +1242,6 @@ void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
     list->OnEditButtonClick = [this](TgaInplaceEditList&) { EditButtonClick(); };
     list->OnGetPickListItems = [this](int, int, QStringList& items) { items = PickList(); };
 }
-
-void TgaCustomDBGrid::PaintCell(int, int, const QRect&, TgaGridDrawState) {}
 
 void TgaCustomDBGrid::resizeEvent(QResizeEvent* event) {
     TgaCustomGrid::resizeEvent(event);

@@ -7,6 +7,7 @@
 #include "lib/UIclassic/utlDbEditer.h"
 #include "lib/UIclassic/utlGrids.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -20,6 +21,19 @@ namespace yb {
 
 class TgaCustomDBGrid;
 class TgaDBGridColumns;
+
+// The grid's pictures: the indicator's (6 x 11) and the sort arrows of the titles (13 x 8).
+enum class TgaGridPicture : std::uint8_t { Indicator, Sort };
+enum TgaIndicatorPicture : std::uint8_t { giArrow, giEdit, giInsert, giMultiDot, giMultiArrow };
+enum TgaSortPicture : std::uint8_t { gsUp, gsDown };
+// One of the grid's pictures; its background is transparent.
+const QImage& GridPicture(TgaGridPicture kind, int index);
+
+// Paints a text into a cell: the cell is filled with the painter's brush and the text drawn in
+// its pen colour from the top inset, tabs expanded, no mnemonic, clipped to the cell. The
+// alignment is mirrored on a right-to-left painter.
+void WriteText(QPainter& painter, const QRect& rect, int dx, bool wordWrap, bool rightToLeft,
+               TAlignment alignment, const QString& text, int dy);
 
 // Grid options, bit 0 first.
 enum TgaDBGridOption : std::uint16_t {
@@ -451,6 +465,9 @@ public:
     TgaGridViewClass GetViewClass() override;
     void PaintCell(int column, int row, const QRect& rect, TgaGridDrawState state) override;
 
+    // The vertical bar moves through the rows of the grid's order.
+    void ScrollBy(Qt::Orientation axis, TgaScrollCode code, int position) override;
+
     // Writes the editor's text into the current field (the data link's update).
     void UpdateData();
     // Focus leaves the grid.
@@ -463,6 +480,21 @@ public:
     std::function<void(TgaCustomDBGrid&)> OnColExit;
     std::function<void(TgaCustomDBGrid&, TgaColumn&, QString&)> OnGetDisplayText;
     std::function<void(TgaCustomDBGrid&, TgaDbGridColumnList&)> RecordChangedEvent;
+    std::function<void(TgaCustomDBGrid&, const QRect&, int, TgaColumn&, TgaGridDrawState)>
+        OnDrawColumnCell;
+    std::function<void(TgaCustomDBGrid&, QString&)> OnGetDisplayLineText;
+    // A left release over a data cell (the current column) or a title (the clicked column).
+    std::function<void(TgaColumn&)> OnCellClick;
+    std::function<void(TgaColumn&)> OnTitleClick;
+    // A column was dragged elsewhere, after the collection was reordered (data columns).
+    std::function<void(TgaCustomDBGrid&, int from, int to)> OnColumnMoved;
+    std::function<void(TgaCustomDBGrid&, TgaColumn&, QString&)> OnGetDisplayTitleText;
+
+    // Paints the column's text of the row being drawn with the canvas's brush and pen.
+    void DefaultDrawColumnCell(const QRect& rect, int dataCol, TgaColumn& column,
+                               TgaGridDrawState state);
+    // The grid row whose indicator shows the active record (-1 before the first paint).
+    int IndicatorRow() const { return indicatorRow_; }
 
     // IgaDbGridHost
     bool Editing() override { return (options_ & dgEditing) != 0; }
@@ -481,7 +513,19 @@ public:
     void SetScrollBar(const TgaScrollBarValues& values) override;
 
 protected:
+    // The text and picture painters every cell goes through.
+    virtual void PaintText(QPainter& painter, const QRect& rect, int dx, bool wordWrap,
+                           bool rightToLeft, TAlignment alignment, const QString& text, int dy);
+    virtual void PaintPicture(QPainter& painter, TgaGridPicture kind, int index,
+                              const QPoint& topLeft);
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void ScrollByTimer(TgaScrollDirections directions) override;
+    void ScrollPositionChanged() override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -498,6 +542,23 @@ private:
     TgaColumn* currentColumn();
     void columnChanged(TgaColumn* column);
     void postEditorText();
+    // Runs code with the view's current row on a data row; false when no record is there.
+    bool onViewRow(int dataRow, const std::function<void()>& code);
+    void paintIndicatorCell(int row, int dataRow, const QRect& rect, int inset);
+    void paintTitleCell(int dataCol, const QRect& rect, int inset);
+    void paintDataCell(int dataCol, int dataRow, const QRect& rect, TgaGridDrawState state);
+    void paintFooterCell(int dataCol, const QRect& rect, int inset);
+    bool wordWrap() const { return (options_ & dgWordWrap) != 0; }
+    // Keys, mouse and wheel.
+    void dbKeyDown(int key, Qt::KeyboardModifiers shift);
+    void dbKeyPress(QChar key);
+    void dbMouseDown(QMouseEvent* event);
+    void clearRowSelection();
+    void tabMove(bool forward);
+    void datasetNext();
+    void datasetPrior();
+    bool unchangedInsert();
+    void deleteRecords();
 
     TgaDBGridOptions options_ = 0;
     TgaGridDataLink dataLink_{*this};
@@ -513,6 +574,8 @@ private:
     int layoutLock_ = 0;
     int updateLock_ = 0;
     int layoutCount_ = 0;
+    int indicatorRow_ = -1;
+    int wheelDelta_ = 0;
     QString editText_;
     bool destroying_ = false;
     bool layoutSet_ = false;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -1049,18 +1050,25 @@ void TgaCustomGrid::changeEvent(QEvent* event) {
 }
 
 void TgaCustomGrid::paintEvent(QPaintEvent* event) {
-    RunGuarded([&] {
+    std::exception_ptr error;
+    {
         QPainter painter(viewport());
         const TFlagScope painting(painting_);
         canvas_ = &painter;
         try {
             Paint(painter, event->region());
         } catch (...) {
-            canvas_ = nullptr;
-            throw;
+            error = std::current_exception();
         }
         canvas_ = nullptr;
-    });
+    }
+    // A box opened inside a paint would paint the grid again: the failure ends this paint and
+    // is handled once the paint event is over.
+    if (error) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [error] { HandleException(error); },
+            Qt::QueuedConnection);
+    }
 }
 
 // --- Keys -------------------------------------------------------------------------------------
@@ -1072,6 +1080,11 @@ void TgaCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
     }
     if (!CanGridAcceptKey(key, shift)) key = 0;
     if (key == 0) return;
+    NavigateKey(key, shift);
+    if (OnKeyDown) OnKeyDown(*this, key, shift);
+}
+
+void TgaCustomGrid::NavigateKey(int key, Qt::KeyboardModifiers shift) {
     const TgaAxisLayout cols = CalcColAxis();
     const TgaAxisLayout rows = CalcRowAxis();
     TgaKeyInput in;
@@ -1094,7 +1107,6 @@ void TgaCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
     if (!(r.TopLeft == topLeft_)) SetTopLeft(r.TopLeft.X, r.TopLeft.Y);
     if (!(r.Current == current_)) FocusCell(r.Current.X, r.Current.Y, r.MoveAnchor);
     if (r.RepaintAll) InvalidateGrid();
-    if (OnKeyDown) OnKeyDown(*this, key, shift);
 }
 
 void TgaCustomGrid::KeyPress(QChar& key) {

@@ -203,7 +203,7 @@ public:
     void DblClick();
     void UpdateScrollRange();
     // A scroll bar request with the platform's code; `position` is the bar position.
-    void ScrollBy(Qt::Orientation axis, TgaScrollCode code, int position);
+    virtual void ScrollBy(Qt::Orientation axis, TgaScrollCode code, int position);
 
     void InvalidateCell(int column, int row);
     void InvalidateCol(int column);
@@ -253,6 +253,10 @@ protected:
     virtual void ScrollByTimer(TgaScrollDirections directions);
     virtual void ScrollPositionChanged();
 
+    // The key table's move of the current cell, without OnKeyDown.
+    void NavigateKey(int key, Qt::KeyboardModifiers shift);
+    // A typed character starts editing and goes into the editor.
+    void TypeCharacter(QChar ch);
     // Runs after the first scrolling cell changed from `oldTopLeft`.
     void ScrollMoved(TgaCoord oldTopLeft);
     TgaInplaceEdit* InplaceEditor() const { return editor_.get(); }
@@ -316,7 +320,6 @@ private:
     QRect MoveLineRect() const;
     void DrawLineOverlays(QPainter& painter) const;
     void ShowLine(bool shown);
-    void TypeCharacter(QChar ch);
     bool InFocusGroup(const QWidget* widget) const;
     void FocusChanged(QWidget* old, QWidget* now);
 

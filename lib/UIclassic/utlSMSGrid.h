@@ -1,0 +1,27 @@
+#pragma once
+
+// The data grid the program's windows place: the data-aware grid with the defaults of a form
+// grid. It adds no behaviour; window code sets options, columns and handlers in one statement
+// each.
+
+#include "lib/UIclassic/utlDbGrids.h"
+
+#include <QLocale>
+
+namespace yb {
+
+class TSMSDbGrid : public TgaCustomDBGrid {
+public:
+    static constexpr int DefaultRowHeightPixels = 18;
+
+    explicit TSMSDbGrid(QWidget* parent = nullptr);
+
+    // The options a new grid starts with on a system of that language: the editor stays open
+    // on Korean systems (their input methods compose in the cell).
+    static TgaDBGridOptions StartOptions(QLocale::Language systemLanguage);
+
+    // Kept for the layouts that set it; the editor's ellipsis fires the column's event instead.
+    TNotifyEvent OnEditButtonClick;
+};
+
+}  // namespace yb

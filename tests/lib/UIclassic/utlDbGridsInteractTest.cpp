@@ -1,0 +1,504 @@
+#include "lib/UIclassic/utlSMSGrid.h"
+
+#include "lib/UIclassic/utlDbEditer.h"
+#include "lib/UIclassic/utlEditer.h"
+
+#include "DbGridTestSupport.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace yb {
+namespace {
+
+using test::kCommon;
+using RecordingGrid = test::TRecordingGrid<TSMSDbGrid>;
+
+// A shown form with the grid (Id, Name; n records) and a line edit after it.
+struct Form {
+    QWidget form;
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    RecordingGrid* grid = new RecordingGrid(&form);
+    QLineEdit* other = new QLineEdit(&form);
+
+    Form(TgaDBGridOptions options, bool readOnly, int records = 5) {
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 1; i <= records; ++i)
+            rows.push_back({i, u"n%1"_s.arg(i)});
+        ds.SetData(test::PacketOf({{u"Id"_s, ftInteger, 0}, {u"Name"_s, ftString, 20}}, rows));
+        grid->SetOptions(options);
+        grid->SetReadOnly(readOnly);
+        grid->Columns().Add().SetFieldName(u"Id"_s);
+        grid->Columns().Add().SetFieldName(u"Name"_s);
+        grid->resize(400, 300);
+        other->move(0, 320);
+        form.resize(420, 360);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        grid->SetDataSource(&source);
+        grid->setFocus();
+        QCoreApplication::processEvents();
+    }
+    QPoint Cell(int column, int row) const { return grid->GetCellRect(column, row).center(); }
+    void Mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers mods = {},
+               Qt::MouseButton button = Qt::LeftButton) {
+        QMouseEvent e(type, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button),
+                      mods);
+        QApplication::sendEvent(grid->viewport(), &e);
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers mods = {}) {
+        Mouse(QEvent::MouseButtonPress, at, mods);
+        Mouse(QEvent::MouseButtonRelease, at, mods);
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(grid, static_cast<Qt::Key>(key), mods);
+    }
+    // The selected rows as record numbers.
+    std::vector<int> Selected() const {
+        std::vector<int> rows;
+        for (int i = 0; i < grid->SelectedRows().Selection().Count(); ++i)
+            rows.push_back(grid->SelectedRows().Selection().Items(i) + 1);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    std::vector<int> Ids() {
+        std::vector<int> ids;
+        ds.DisableControls();
+        ds.First();
+        for (; !ds.Eof(); ds.Next())
+            ids.push_back(ds.FieldByName(u"Id").AsInteger());
+        ds.EnableControls();
+        return ids;
+    }
+};
+
+using V = std::vector<int>;
+
+TEST(DbGridMouse, MultiSelectionByClicks) {
+    Form f(kCommon | dgRowSelect | dgMultiSelect, true);
+    f.Click(f.Cell(1, 2));
+    EXPECT_EQ(f.Selected(), V{2});
+    EXPECT_EQ(f.ds.RecNo(), 2);
+    f.Click(f.Cell(2, 4), Qt::ControlModifier);
+    EXPECT_EQ(f.Selected(), (V{2, 4}));
+    const QImage image = f.grid->Render();
+    const QColor highlight = f.grid->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto pixel = [&](int row) {
+        const QRect r = f.grid->GetCellRect(1, row);
+        return image.pixelColor(r.left() + 1, r.bottom() - 1);
+    };
+    EXPECT_EQ(pixel(2), highlight);
+    EXPECT_EQ(pixel(4), highlight);
+    EXPECT_NE(pixel(3), highlight);
+    f.Click(f.Cell(1, 2), Qt::ControlModifier);
+    EXPECT_EQ(f.Selected(), V{4});
+    f.Click(f.Cell(0, 1));
+    EXPECT_EQ(f.Selected(), V{1});
+    f.Key(Qt::Key_Down);
+    EXPECT_EQ(f.Selected(), V{});
+    EXPECT_EQ(f.ds.RecNo(), 2);
+    f.Click(f.Cell(1, 3));
+    EXPECT_EQ(f.Selected(), V{3});
+    QWheelEvent wheel(QPointF(f.Cell(1, 3)), QPointF(f.grid->mapToGlobal(f.Cell(1, 3))), {},
+                      {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.grid->viewport(), &wheel);
+    EXPECT_EQ(f.Selected(), V{});
+    EXPECT_EQ(f.ds.RecNo(), 4);
+}
+
+TEST(DbGridKeys, AltDeleteAsksAndDeletesTheSelectedOrCurrentRows) {
+    Form f(kCommon | dgEditing | dgMultiSelect, false);
+    TRecordedMessageBoxes boxes;
+    f.Click(f.Cell(0, 2));
+    f.Click(f.Cell(0, 4), Qt::ControlModifier);
+    ASSERT_EQ(f.Selected(), (V{2, 4}));
+    boxes.Answer(IDNO);
+    boxes.Answer(IDYES);
+    f.Key(Qt::Key_Delete, Qt::AltModifier);
+    ASSERT_EQ(boxes.Count(), 1U);
+    EXPECT_EQ(boxes.Last().Text, u"是否要删除选择的记录？"_s);
+    EXPECT_EQ(boxes.Last().Caption, u"提示"_s);
+    EXPECT_EQ(boxes.Last().Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(f.Ids(), (V{1, 2, 3, 4, 5}));
+    EXPECT_EQ(f.Selected(), (V{2, 4}));
+    f.Key(Qt::Key_Delete, Qt::AltModifier);
+    EXPECT_EQ(f.Ids(), (V{1, 3, 5}));
+
+    f.grid->SelectedRows().Clear();
+    f.ds.First();
+    f.Key(Qt::Key_Delete, Qt::AltModifier);  // the script is used up: Yes
+    EXPECT_EQ(boxes.Last().Text, u"确定要删除记录吗？"_s);
+    EXPECT_EQ(f.Ids(), (V{3, 5}));
+
+    f.grid->SetOptions(f.grid->Options() & ~dgConfirmDelete);
+    boxes.Clear();
+    f.ds.First();
+    f.Key(Qt::Key_Delete, Qt::AltModifier);
+    EXPECT_EQ(boxes.Count(), 0U);
+    EXPECT_EQ(f.Ids(), V{5});
+}
+
+TEST(DbGridKeys, AltDeleteRefusesWithoutTheRightToDelete) {
+    struct Case {
+        const char* Name;
+        TgaDBGridOptions Options;
+        bool GridReadOnly;
+        bool DataReadOnly;
+        int Records;
+    };
+    const Case cases[] = {
+        {"read-only grid", kCommon | dgEditing, true, false, 3},
+        {"read-only dataset", kCommon | dgEditing, false, true, 3},
+        {"empty dataset", kCommon | dgEditing, false, false, 0},
+        {"no editing", kCommon, false, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form f(c.Options, c.GridReadOnly, c.Records);
+        f.ds.SetReadOnly(c.DataReadOnly);
+        TRecordedMessageBoxes boxes;
+        f.Key(Qt::Key_Delete, Qt::AltModifier);
+        EXPECT_EQ(boxes.Count(), 0U);
+        EXPECT_EQ(f.ds.RecordCount(), c.Records);
+    }
+}
+
+TEST(DbGridKeys, MovesAppendsAndTypedKeys) {
+    {
+        Form f(kCommon, true);
+        f.Key(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(f.ds.RecNo(), 5);
+        f.Key(Qt::Key_Down);
+        EXPECT_EQ(f.ds.RecNo(), 5);
+        EXPECT_EQ(f.ds.RecordCount(), 5);
+        EXPECT_EQ(f.ds.State(), dsBrowse);
+    }
+    {
+        Form f(kCommon | dgEditing, false);
+        f.Key(Qt::Key_End, Qt::ControlModifier);
+        f.Key(Qt::Key_Right, Qt::ControlModifier);
+        EXPECT_EQ(f.grid->SelectedIndex(), 1);
+        f.Key(Qt::Key_Tab);
+        EXPECT_EQ(f.ds.State(), dsInsert);
+        EXPECT_EQ(f.grid->SelectedIndex(), 0);
+        f.Key(Qt::Key_Escape);
+        EXPECT_EQ(f.ds.State(), dsBrowse);
+        EXPECT_EQ(f.ds.RecordCount(), 5);
+    }
+    {
+        Form f(kCommon | dgRowSelect, true);
+        f.Key(Qt::Key_End);
+        EXPECT_EQ(f.ds.RecNo(), 5);
+        f.Key(Qt::Key_Home);
+        EXPECT_EQ(f.ds.RecNo(), 1);
+        f.Key(Qt::Key_Right);
+        EXPECT_EQ(f.ds.RecNo(), 2);
+        f.Key(Qt::Key_Left);
+        EXPECT_EQ(f.ds.RecNo(), 1);
+    }
+    {
+        Form f(kCommon | dgEditing, false);
+        f.grid->OnKeyPress = [](TgaCustomGrid&, QChar& key) { key = QChar(); };
+        QTest::keyClicks(f.grid, u"a"_s);
+        EXPECT_FALSE(f.grid->EditorMode());
+        EXPECT_EQ(f.ds.State(), dsBrowse);
+        EXPECT_EQ(f.ds.FieldByName(u"Id").AsInteger(), 1);
+        f.grid->OnKeyPress = nullptr;
+        QTest::keyClicks(f.grid, u"7"_s);
+        EXPECT_TRUE(f.grid->EditorMode());
+    }
+}
+
+TEST(DbGridKeys, OnKeyDownRunsFirstAndEnterReachesThePickers) {
+    Form f(kCommon | dgRowSelect, true);
+    int recNoSeen = 0;
+    std::vector<QChar> pressed;
+    f.grid->OnKeyDown = [&](TgaCustomGrid&, int&, Qt::KeyboardModifiers) {
+        recNoSeen = f.ds.RecNo();
+    };
+    f.grid->OnKeyPress = [&](TgaCustomGrid&, QChar& key) { pressed.push_back(key); };
+    f.Key(Qt::Key_Down);
+    EXPECT_EQ(recNoSeen, 1);
+    EXPECT_EQ(f.ds.RecNo(), 2);
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(pressed, std::vector<QChar>{QChar(u'\r')});
+}
+
+TEST(DbGridMouse, SortingDoubleClicksAndClicks) {
+    Form f(kCommon | dgRowSelect, true, 3);
+    TgaColumn& id = f.grid->Columns()[0];
+    TgaColumn& name = f.grid->Columns()[1];
+    name.SetColumnOptions(gcoVisible | gcoSortable);
+    int dbl = 0;
+    std::vector<TgaColumn*> titles, cells;
+    f.grid->OnDblClick = [&](TgaCustomGrid&) { ++dbl; };
+    f.grid->OnTitleClick = [&](TgaColumn& c) { titles.push_back(&c); };
+    f.grid->OnCellClick = [&](TgaColumn& c) { cells.push_back(&c); };
+    const auto order = [](TgaColumn& c) { return c.GetDataControllerField()->SortOrder(); };
+
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(2, 0));
+    EXPECT_EQ(order(name), 1);
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(2, 0));
+    EXPECT_EQ(order(name), 2);
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(1, 0));  // not sortable
+    EXPECT_EQ(order(id), 0);
+    EXPECT_EQ(dbl, 0);
+    id.SetColumnOptions(gcoVisible | gcoSortable);
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(1, 0), Qt::ControlModifier);
+    EXPECT_EQ(order(name), 2);
+    EXPECT_EQ(order(id), 1);
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(1, 0));
+    EXPECT_EQ(order(name), 0);
+    EXPECT_EQ(order(id), 2);
+
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(2, 2));
+    f.Mouse(QEvent::MouseButtonDblClick, f.Cell(0, 2));
+    f.Mouse(QEvent::MouseButtonDblClick, QPoint(50, f.grid->GetCellRect(1, 3).bottom() + 20));
+    EXPECT_EQ(dbl, 3);
+
+    f.Click(f.Cell(2, 0));
+    ASSERT_EQ(titles.size(), 1U);
+    EXPECT_EQ(titles[0], &name);
+    f.Click(f.Cell(2, 3));
+    ASSERT_EQ(cells.size(), 1U);
+    EXPECT_EQ(cells[0], &name);
+    EXPECT_EQ(f.ds.FieldByName(u"Id").AsInteger(), id.GetValueField()->AsInteger());
+
+    // Sizing a column by its title border fires neither.
+    const QRect title = f.grid->GetCellRect(1, 0);
+    const QPoint border(title.right() + 1, title.center().y());
+    f.Mouse(QEvent::MouseButtonPress, border);
+    QMouseEvent move(QEvent::MouseMove, QPointF(border + QPoint(36, 0)),
+                     QPointF(f.grid->viewport()->mapToGlobal(border + QPoint(36, 0))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(f.grid->viewport(), &move);
+    f.Mouse(QEvent::MouseButtonRelease, border + QPoint(36, 0));
+    EXPECT_EQ(titles.size(), 1U);
+    EXPECT_EQ(cells.size(), 1U);
+    EXPECT_GT(id.Width(), title.width());
+}
+
+TEST(DbGridBar, TheThumbNamesARowOfTheGridsOrder) {
+    Form f(kCommon, true, 1000);
+    // 20 rows fit below the title.
+    const int rowStep = f.grid->DefaultRowHeight() + f.grid->GridLineWidth();
+    f.grid->resize(400, 300);
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        const int port = f.grid->viewport()->height();
+        const int want = rowStep * 21 + 4;
+        if (port == want) break;
+        f.grid->resize(400, f.grid->height() + want - port);
+    }
+    f.grid->GetDataController().ClearSorting();
+    f.grid->GetDataController().SortColumn(f.grid->Columns()[0], 2);
+    f.grid->DbView().First();
+    ASSERT_EQ(f.grid->DbView().VisibleCount(), 20);
+    QScrollBar* bar = f.grid->verticalScrollBar();
+    const auto number = [&f] { return f.grid->DbView().CurrentNumber(); };
+    bar->setSliderDown(true);
+    bar->setSliderPosition(500);
+    EXPECT_EQ(number(), 1);  // dragging moves nothing
+    bar->setSliderDown(false);
+    EXPECT_EQ(number(), 500);
+    EXPECT_EQ(f.ds.FieldByName(u"Id").AsInteger(), 501);
+
+    f.grid->DbView().First();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(number(), 21);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(number(), 41);
+    QWheelEvent wheel(QPointF(f.Cell(1, 3)), QPointF(f.grid->mapToGlobal(f.Cell(1, 3))), {},
+                      {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.grid->viewport(), &wheel);
+    EXPECT_EQ(number(), 42);
+}
+
+TEST(DbGridMouse, SizingAndMovingPersistentColumns) {
+    Form f(kCommon, true, 3);
+    std::vector<std::pair<int, int>> moved;
+    f.grid->OnColumnMoved = [&](TgaCustomDBGrid&, int from, int to) {
+        moved.emplace_back(from, to);
+    };
+    TgaColumn& id = f.grid->Columns()[0];
+    TgaColumn& name = f.grid->Columns()[1];
+    id.SetWidth(64);
+    TgaColumn& third = f.grid->Columns().Add();
+    third.SetFieldName(u"Id"_s);
+    const auto drag = [&f](QPoint from, QPoint to) {
+        f.Mouse(QEvent::MouseButtonPress, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to),
+                         QPointF(f.grid->viewport()->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(f.grid->viewport(), &move);
+        f.Mouse(QEvent::MouseButtonRelease, to);
+    };
+    const QRect title = f.grid->GetCellRect(1, 0);
+    ASSERT_EQ(title.width(), 64);
+    drag(QPoint(title.right() + 1, title.center().y()),
+         QPoint(title.right() + 1 + 36, title.center().y()));
+    EXPECT_EQ(id.Width(), 100);
+
+    drag(f.Cell(1, 0), f.Cell(3, 0));
+    EXPECT_EQ(f.grid->Columns().IndexOf(&id), 2);
+    EXPECT_EQ(f.grid->Columns().IndexOf(&name), 0);
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 2}}));
+}
+
+TEST(DbGridMouse, ARightReleaseShowsTheColumnsMenu) {
+    Form f(kCommon, true, 3);
+    QMenu menu;
+    menu.addAction(u"x"_s);
+    f.grid->Columns()[1].SetPopupMenu(&menu);
+    f.Mouse(QEvent::MouseButtonRelease, f.Cell(1, 2), {}, Qt::RightButton);
+    EXPECT_FALSE(menu.isVisible());
+    f.Mouse(QEvent::MouseButtonRelease, f.Cell(2, 2), {}, Qt::RightButton);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+    f.Mouse(QEvent::MouseButtonRelease, f.Cell(2, 0), {}, Qt::RightButton);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+}
+
+TEST(DbEditor, NumericRule) {
+    struct Case {
+        TFieldType Type;
+        const char* Text;
+        int Caret;
+        char16_t Key;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {ftFloat, "+12", 0, u'-', false},  {ftInteger, "12", 2, u'.', false},
+        {ftFloat, "1.5", 3, u'.', false},  {ftFloat, "", 0, u'-', true},
+        {ftFloat, "12", 2, u'5', true},    {ftString, "12", 0, u'-', true},
+        {ftInteger, "12", 1, u'-', false}, {ftFloat, "12", 0, u'-', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(NumericKeyAccepted(c.Type, QString::fromUtf8(c.Text), c.Caret, QChar(c.Key)),
+                  c.Accepted);
+    }
+}
+
+TEST(DbEditor, TheGridRefusesASecondSignInANumericCell) {
+    Form f(kCommon | dgEditing, false, 3);
+    f.Key(Qt::Key_F2);
+    ASSERT_TRUE(f.grid->EditorMode());
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), u"1"_s);
+    QTest::keyClicks(edit, u"-"_s);  // not first
+    EXPECT_EQ(edit->text(), u"1"_s);
+    edit->clear();
+    QTest::keyClicks(edit, u"-"_s);
+    EXPECT_EQ(edit->text(), u"-"_s);
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, u"-"_s);
+    EXPECT_EQ(edit->text(), u"-"_s);
+    edit->setCursorPosition(1);
+    QTest::keyClicks(edit, u"5."_s);
+    EXPECT_EQ(edit->text(), u"-5"_s);
+}
+
+TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
+    QWidget form;
+    TClientDataSet ds;
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({u"f%1"_s.arg(i), QString()});
+    ds.SetData(
+        test::PacketOf({{u"SysField"_s, ftString, 20}, {u"ImportColumn"_s, ftString, 20}}, rows));
+    TDataSource source(&ds);
+    auto* grid = new TSMSDbGrid(&form);
+    grid->SetOptions(dgEditing | dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                     dgTwoColor | dgConfirmDelete | dgCancelOnExit);
+    TgaColumn& sys = grid->Columns().Add();
+    sys.SetReadOnly(true);
+    TgaColumn& pick = grid->Columns().Add();
+    pick.SetButtonStyle(gcbsLookupList);
+    pick.SetColumnOptions(gcoVisible | gcoAlwaysShowEditor);
+    pick.SetDropDownRows(10);
+    QStringList names;
+    for (int i = 1; i <= 11; ++i)
+        names << u"列%1"_s.arg(i);
+    names.insert(3, u"手机号码"_s);
+    pick.SetPickList(names);
+    std::vector<std::vector<TgaColumn*>> changes;
+    grid->RecordChangedEvent = [&](TgaCustomDBGrid&, TgaDbGridColumnList& list) {
+        std::vector<TgaColumn*> columns;
+        for (int i = 0; i < list.Count(); ++i)
+            columns.push_back(list.Items(i));
+        changes.push_back(columns);
+    };
+    grid->resize(400, 300);
+    form.resize(420, 320);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    grid->SetDataSource(&source);
+    sys.SetFieldName(u"SysField"_s);
+    pick.SetFieldName(u"ImportColumn"_s);
+    grid->setFocus();
+    QCoreApplication::processEvents();
+
+    auto* editor = grid->findChild<TgaInplaceEditList*>();
+    grid->SetSelectedIndex(0);
+    if (editor != nullptr) {
+        editor->DropDown();
+        EXPECT_FALSE(editor->ListVisible());
+    }
+    grid->SetSelectedIndex(1);
+    editor = grid->findChild<TgaInplaceEditList*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(grid->EditorMode());
+    EXPECT_TRUE(editor->isVisible());
+    editor->DropDown();
+    ASSERT_TRUE(editor->ListVisible());
+    QListWidget* list = editor->ActiveList();
+    EXPECT_EQ(list->count(), 12);
+    EXPECT_EQ(list->height(), 10 * list->sizeHintForRow(0) + 4);
+
+    // Esc closes the list and writes nothing.
+    list->setCurrentRow(5);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), QString());
+    EXPECT_TRUE(changes.empty());
+
+    editor->DropDown();
+    list->setCurrentRow(3);
+    editor->CloseUp(true);
+    EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), std::vector<TgaColumn*>{&pick});
+}
+
+TEST(DbGridKeys, EnterFiresTheColumnsReturnEventAndMovesOn) {
+    Form f(kCommon | dgEditing, false, 3);
+    int returns = 0;
+    f.grid->Columns()[0].OnPressReturnKeyEvent = [&](TgaColumn&) { ++returns; };
+    ASSERT_EQ(f.grid->SelectedIndex(), 0);
+    f.Key(Qt::Key_Return);
+    EXPECT_EQ(returns, 1);
+    EXPECT_EQ(f.grid->SelectedIndex(), 1);
+
+    Form r(kCommon, true, 3);
+    r.Key(Qt::Key_Return);
+    EXPECT_EQ(r.grid->SelectedIndex(), 0);  // a read-only grid stays
+}
+
+}  // namespace
+}  // namespace yb

@@ -4,6 +4,7 @@
 // administrator or the demo operator signed in through the relay, isolated settings,
 // recorded boxes, and a hook that acts inside a dialog while it is shown.
 
+#include "client/SignInTestSupport.h"
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybCommands.h"
 #include "platform/ui/Grids.h"
@@ -90,23 +91,7 @@ protected:
 
     // The sign-in's relay calls, without its dialog.
     static void SignIn(const QString& mobile, const QString& password) {
-        QVariant answer;
-        ASSERT_TRUE(AccVerifyMobile(mobile, password, answer));
-        TClientDataSet accounts;
-        accounts.SetData(answer);
-        ASSERT_EQ(accounts.RecordCount(), 1);
-        accounts.First();
-        const auto field = [&](const char16_t* name) {
-            return accounts.FieldByName(name).AsString();
-        };
-        ASSERT_TRUE(SetOperator(field(u"mAccount"), field(u"mPassword"), field(u"sAccount"),
-                                field(u"sPassword")));
-        TybClientAppInfo& info = GetClientAppInfo();
-        info.FSmsAccount = field(u"mAccount");
-        info.FSmsPassword = field(u"mPassword");
-        info.SetOperatorAccount(field(u"sAccount"));
-        info.FOperatorPassword = field(u"sPassword");
-        info.FOperatorId.clear();
+        SignInThroughRelay(mobile, password);
     }
     static void SignInAdmin() { SignIn(kDemoAccount, kDemoAdminPassword); }
     static void SignInOperator() { SignIn(kDemoOperator, kDemoOperatorPassword); }

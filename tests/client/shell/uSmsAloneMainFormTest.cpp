@@ -4,6 +4,7 @@
 
 #include "client/shell/uSmsAloneMainForm.h"
 
+#include "client/SignInTestSupport.h"
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybCommands.h"
 #include "platform/data/DBClient.h"
@@ -73,22 +74,8 @@ protected:
     static qint64 SignIn(const QString& mobile) {
         GetClientAppInfo() = TybClientAppInfo();
         GetClientAppInfo().FServerHost = QStringLiteral("127.0.0.1");
-        QVariant answer;
-        EXPECT_TRUE(AccVerifyMobile(mobile, QStringLiteral("op123"), answer));
-        TClientDataSet accounts;
-        accounts.SetData(answer);
-        accounts.First();
-        const auto field = [&](const char16_t* name) {
-            return accounts.FieldByName(name).AsString();
-        };
-        EXPECT_TRUE(SetOperator(field(u"mAccount"), field(u"mPassword"), field(u"sAccount"),
-                                field(u"sPassword")));
-        TybClientAppInfo& info = GetClientAppInfo();
-        info.FSmsAccount = field(u"mAccount");
-        info.FSmsPassword = field(u"mPassword");
-        info.SetOperatorAccount(field(u"sAccount"));
-        info.FOperatorPassword = field(u"sPassword");
-        return info.OperatorId().toLongLong();
+        test::SignInThroughRelay(mobile, QStringLiteral("op123"));
+        return GetClientAppInfo().OperatorId().toLongLong();
     }
 
     void Seed(const QString& sql) { server_.Control(QStringLiteral("seed-sql"), {{"sql", sql}}); }

@@ -5,11 +5,16 @@
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
 #include "platform/win/Finally.h"
+#include "platform/win/FormatFloat.h"
 #include "platform/win/GbkCodec.h"
+#include "platform/win/LocaleInfo.h"
 #include "platform/win/ScopedOverride.h"
+#include "platform/win/SysUtils.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace yb {
@@ -131,6 +136,8 @@ TtlDbField::TtlDbField(TtlCustomDbDataController& controller, bool internal)
     : controller_(&controller), internal_(internal) {}
 
 TtlDbField::~TtlDbField() {
+    // A field takes its summaries along.
+    if (hasSummary_) SetHasSummary(false);
     freeValueDef();
 }
 
@@ -186,8 +193,16 @@ void TtlDbField::displayText(int recordIndex, QString& text) {
 }
 
 void TtlDbField::SetHasSummary(bool on) {
-    // The summaries themselves come with the footer; the flag is kept for them.
+    if (hasSummary_ == on) return;
     hasSummary_ = on;
+    TtlCustomDbDataControllerInfo& info = controller_->Info();
+    auto& summaries = info.Summaries();
+    if (on) {
+        summaries.push_back(std::make_unique<TtlSummary>(info, this));
+    } else {
+        std::erase_if(summaries, [this](const auto& s) { return s->Field() == this; });
+    }
+    info.AddFlags(tlUpdateSummaries);
 }
 
 int TtlDbField::SortOrder() const {
@@ -741,6 +756,190 @@ void TtlDbDataProvider::RecordRemoved(int recordIndex) {
     if (currentRecord_ == recordIndex) currentRecord_ = -1;
 }
 
+// ---- TtlSummary
+
+namespace {
+
+bool isIntegerVariant(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Char:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isCurrencyVariant(const QVariant& v) {
+    return v.typeId() == qMetaTypeId<TCurrency>();
+}
+
+// The class library's variant addition for the totals: texts join, a date stays a date,
+// money stays money, integers stay integers while they fit; a text that is no number
+// raises the cast error.
+QVariant addVariants(const QVariant& a, const QVariant& b) {
+    if (VarIsStr(a) && VarIsStr(b)) return VarToStr(a) + VarToStr(b);
+    if (isIntegerVariant(a) && isIntegerVariant(b)) {
+        const qint64 sum = VarToInt64(a) + VarToInt64(b);
+        if (sum >= std::numeric_limits<int>::min() && sum <= std::numeric_limits<int>::max()) {
+            return static_cast<int>(sum);
+        }
+        return sum;
+    }
+    const double sum = VarToFloat(a) + VarToFloat(b);
+    if (VarIsDate(a) || VarIsDate(b)) return QVariant::fromValue(TDateTime(sum));
+    if (isCurrencyVariant(a) || isCurrencyVariant(b)) {
+        return QVariant::fromValue(DoubleToCurr(sum));
+    }
+    return sum;
+}
+
+QVariant divideVariant(const QVariant& sum, int count) {
+    const double value = VarToFloat(sum) / count;
+    if (VarIsDate(sum)) return QVariant::fromValue(TDateTime(value));
+    if (isCurrencyVariant(sum)) return QVariant::fromValue(DoubleToCurr(value));
+    return value;
+}
+
+// The money picture of the format settings: ",0.00" with the symbol placed as they say,
+// the symbol's "," and "." quoted so that they print as they stand.
+QString currencyPicture() {
+    const TCurrencySettings settings = CurrencySettings();
+    QString c = QStringLiteral(",0.");
+    for (int i = 0; i < settings.CurrencyDecimals; ++i)
+        c += QLatin1Char('0');
+    QString symbol;
+    for (const QChar ch : settings.CurrencyString) {
+        if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
+            symbol += QLatin1Char('\'') + ch + QLatin1Char('\'');
+        } else {
+            symbol += ch;
+        }
+    }
+    if (symbol.isEmpty()) return c;
+    switch (settings.CurrencyFormat) {
+        case 1:
+            return c + symbol;
+        case 2:
+            return symbol + QLatin1Char(' ') + c;
+        case 3:
+            return c + QLatin1Char(' ') + symbol;
+        default:
+            return symbol + c;
+    }
+}
+
+}  // namespace
+
+int TtlSummary::FormatClass(const QVariant& value) const {
+    if (field_ != nullptr ? field_->IsCurrency() : IsCurrency(value)) return 1;
+    return VarIsDate(value) ? 2 : 0;
+}
+
+bool TtlSummary::IsCurrency(const QVariant& value) const {
+    return isCurrencyVariant(value);
+}
+
+void TtlSummary::DefaultFormat(int formatClass, int kind, QString& format) const {
+    static const std::array<const char*, 5> numberFormats = {
+        "0.00;-0.00", "MIN=0.00;MIN=-0.00", "MAX=0.00;MAX=-0.00", "0", "AVG=0.00;AVG=-0.00"};
+    static const std::array<const char*, 5> currencyPatterns = {
+        "%s;-%s", "MIN=%s;MIN=-%s", "MAX=%s;MAX=-%s", "0", "AVG=%s;AVG=-%s"};
+    static const std::array<const char*, 5> datePrefixes = {"", "MIN=", "MAX=", "0", "AVG="};
+    if (kind < 1 || kind > 5) return;
+    const auto at = static_cast<std::size_t>(kind - 1);
+    switch (formatClass) {
+        case 1: {
+            const QString c = currencyPicture();
+            format = Format(QString::fromLatin1(currencyPatterns.at(at)), {c, c});
+            break;
+        }
+        case 2:
+            format = QString::fromLatin1(datePrefixes.at(at));
+            break;
+        default:
+            format = QString::fromLatin1(numberFormats.at(at));
+            break;
+    }
+}
+
+void TtlSummary::DisplayText(const QVariant& value, QString& text) {
+    if (VarIsNullOrEmpty(value)) {
+        text.clear();
+    } else if (kind_ == 0) {
+        text = VarToStr(value);
+    } else {
+        QString format = format_;
+        if (format.isEmpty()) DefaultFormat(FormatClass(value), kind_, format);
+        if (VarIsDate(value) && kind_ != 4) {
+            const TDateTime d = VarToDateTime(value);
+            double whole = 0;
+            const double fraction = std::modf(d.Value, &whole);
+            QString date;
+            if (fraction == 0) {
+                date = DateToStr(d);
+            } else if (whole == 0) {
+                date = TimeToStr(d);
+            } else {
+                date = DateTimeToStr(d);
+            }
+            text = format + date;
+        } else {
+            text = FormatFloat(format, VarToFloat(value));
+        }
+    }
+    if (OnGetText) OnGetText(*this, value, text);
+}
+
+QVariant TtlSummary::Value() {
+    info_->ApplyPending();
+    return value_;
+}
+
+void TtlSummary::Reset() {
+    value_ = (kind_ == 2 || kind_ == 3) ? VarNull() : QVariant(0);
+    count_ = 0;
+}
+
+void TtlSummary::Accumulate(const QVariant& value) {
+    try {
+        switch (kind_) {
+            case 2:
+            case 3: {
+                if (count_ == 0) {
+                    value_ = value;
+                } else {
+                    const int order = CompareVariants(value, value_);
+                    if (kind_ == 2 ? order < 0 : order > 0) value_ = value;
+                }
+                break;
+            }
+            case 4:
+                break;
+            default:
+                value_ = addVariants(value_, value);
+                break;
+        }
+        ++count_;
+    } catch (const Exception&) {  // NOLINT(bugprone-empty-catch): a value that can't be added
+    }                             // leaves the total as it was
+}
+
+void TtlSummary::Finish() {
+    if (kind_ == 4) {
+        value_ = count_;
+    } else if (kind_ == 5) {
+        value_ = count_ == 0 ? VarNull() : divideVariant(value_, count_);
+    }
+}
+
 // ---- TtlCustomDbDataControllerInfo
 
 TtlCustomDbDataControllerInfo::TtlCustomDbDataControllerInfo(TtlCustomDbDataController& controller)
@@ -1248,7 +1447,24 @@ bool TtlCustomDbDataController::FilterValueListByDisplayText(TtlDbField& field) 
            field.ValueDef()->ValueType().IsString();
 }
 
+void TtlCustomDbDataController::CalculateSummaries() {
+    auto& summaries = info_->summaries_;
+    for (const auto& summary : summaries)
+        summary->Reset();
+    for (const int record : info_->rows_) {
+        for (const auto& summary : summaries) {
+            TtlDbField* field = summary->Field();
+            if (field == nullptr) continue;
+            const QVariant value = GetValue(record, *field);
+            if (!VarIsNullOrEmpty(value)) summary->Accumulate(value);
+        }
+    }
+    for (const auto& summary : summaries)
+        summary->Finish();
+}
+
 void TtlCustomDbDataController::ItemRemoved(TtlDbField& field) {
+    std::erase_if(info_->summaries_, [&field](const auto& s) { return s->Field() == &field; });
     info_->sorting_.SetOrder(&field, 0);
     // The applied list is rebuilt at the next sort; it must not name a gone field.
     info_->appliedSorting_.SetOrder(&field, 0);

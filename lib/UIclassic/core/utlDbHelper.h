@@ -423,6 +423,50 @@ private:
     int rowIndex_ = -1;
 };
 
+// A footer total of one controller field over the rows, with its text in one of five
+// kinds: 1 the sum, 2 the minimum, 3 the maximum, 4 the count of values, 5 the average;
+// 0 the sum as plain text.
+class TtlSummary : public TObject {
+public:
+    TtlSummary(TtlCustomDbDataControllerInfo& info, TtlDbField* field)
+        : info_(&info), field_(field) {}
+
+    // Number 0, currency 1, date 2.
+    int FormatClass(const QVariant& value) const;
+    virtual bool IsCurrency(const QVariant& value) const;
+    virtual void DefaultFormat(int formatClass, int kind, QString& format) const;
+    virtual void DisplayText(const QVariant& value, QString& text);
+
+    // Runs the controller's pending update first.
+    QVariant Value();
+    QString Text() {
+        QString text;
+        DisplayText(Value(), text);
+        return text;
+    }
+
+    TtlDbField* Field() const { return field_; }
+    const QString& CustomFormat() const { return format_; }
+    void SetCustomFormat(const QString& format) { format_ = format; }
+    std::uint8_t Kind() const { return kind_; }
+    void SetKind(std::uint8_t kind) { kind_ = kind; }
+
+    // The recalculation: reset, every non-null value, finish.
+    void Reset();
+    void Accumulate(const QVariant& value);
+    void Finish();
+
+    std::function<void(TtlSummary& sender, const QVariant& value, QString& text)> OnGetText;
+
+private:
+    TtlCustomDbDataControllerInfo* info_;
+    TtlDbField* field_;
+    QString format_;
+    std::uint8_t kind_ = 1;
+    QVariant value_;
+    int count_ = 0;
+};
+
 // Update flags of the info.
 enum : std::uint16_t {
     tlUpdateRows = 1,
@@ -453,7 +497,11 @@ public:
     std::vector<int>& Rows() { return rows_; }
     TtlSortingFieldList& Sorting() { return sorting_; }
     TtlSortingFieldList& AppliedSorting() { return appliedSorting_; }
-    std::vector<std::unique_ptr<TObject>>& Summaries() { return summaries_; }
+    std::vector<std::unique_ptr<TtlSummary>>& Summaries() { return summaries_; }
+    // Runs the pending update now (nothing while locked).
+    void ApplyPending() {
+        if (lockCount_ == 0 && flags_ != 0) update();
+    }
 
 private:
     friend class TtlCustomDbDataController;
@@ -467,7 +515,7 @@ private:
     TtlDataFocusingInfo previous_;
     std::vector<int> rows_;
     TtlSortingFieldList sorting_;
-    std::vector<std::unique_ptr<TObject>> summaries_;
+    std::vector<std::unique_ptr<TtlSummary>> summaries_;
     TtlSortingFieldList appliedSorting_;
 };
 
@@ -557,7 +605,7 @@ public:
     virtual bool HasLoadCalculations() { return false; }
     virtual void CalculateOnLoad() {}
     // Resets and accumulates every summary over the rows.
-    virtual void CalculateSummaries() {}
+    virtual void CalculateSummaries();
 
     // New filter criteria of the criteria class, kept in the extra filter list.
     virtual TObject* CreateExtraFilterCriteria();

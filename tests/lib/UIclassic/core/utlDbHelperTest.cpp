@@ -2,6 +2,7 @@
 
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
+#include "platform/win/LocaleInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -680,6 +681,119 @@ TEST(DataController, UpdatePassRunsTheCriteriaAndSummarySteps) {
     EXPECT_GT(summaries, 0);
     ds.Last();
     EXPECT_GT(c.Summaries, summaries);
+}
+
+// ---------------------------------------------------------------------------------------
+// Summaries
+
+// A controller over one column of values with a summary of each kind 0-5 on it.
+struct SummaryFixture {
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    Controller c;
+    std::vector<TtlSummary*> kinds;
+
+    SummaryFixture(TFieldType type, const std::vector<QVariant>& values) {
+        std::vector<std::vector<QVariant>> rows;
+        for (const QVariant& v : values)
+            rows.push_back({v});
+        ds.SetData(packetOf({{u"Fee"_s, type, 0}}, rows));
+        TtlDbField& fee = c.Add(u"Fee"_s);
+        c.SetDataSource(&source);
+        fee.SetHasSummary(true);
+        // The field's own summary is kind 1; the others are added beside it.
+        kinds.push_back(nullptr);
+        kinds.push_back(c.Info().Summaries().front().get());
+        for (int kind = 2; kind <= 5; ++kind) {
+            c.Info().Summaries().push_back(std::make_unique<TtlSummary>(c.Info(), &fee));
+            c.Info().Summaries().back()->SetKind(static_cast<std::uint8_t>(kind));
+            kinds.push_back(c.Info().Summaries().back().get());
+        }
+        c.Info().AddFlags(tlUpdateSummaries);
+    }
+    QString Text(int kind) { return kinds.at(static_cast<std::size_t>(kind))->Text(); }
+};
+
+QVariant dateValue(int y, int m, int d, int h = 0, int n = 0) {
+    return QVariant::fromValue(EncodeDateTime(y, m, d, h, n, 0));
+}
+
+TEST(DataControllerSummaries, EachKindComputesWhatItsFormatPrints) {
+    SummaryFixture f(ftFloat, {1.5, VarNull(), 2.0});
+    EXPECT_EQ(f.Text(1), u"3.50"_s);
+    EXPECT_EQ(f.Text(2), u"MIN=1.50"_s);
+    EXPECT_EQ(f.Text(3), u"MAX=2.00"_s);
+    EXPECT_EQ(f.Text(4), u"2"_s);
+    EXPECT_EQ(f.Text(5), u"AVG=1.75"_s);
+
+    SummaryFixture empty(ftFloat, {});
+    EXPECT_EQ(empty.Text(1), u"0.00"_s);
+    EXPECT_EQ(empty.Text(2), u""_s);
+    EXPECT_EQ(empty.Text(3), u""_s);
+    EXPECT_EQ(empty.Text(4), u"0"_s);
+    EXPECT_EQ(empty.Text(5), u""_s);
+}
+
+TEST(DataControllerSummaries, FollowDataChangesAndGoWithTheirField) {
+    SummaryFixture f(ftFloat, {1.5, VarNull(), 2.0});
+    TtlSummary& total = *f.kinds[1];
+    EXPECT_EQ(total.Text(), u"3.50"_s);
+    f.ds.First();
+    f.ds.Edit();
+    f.ds.FieldByName(u"Fee").SetAsFloat(10);
+    f.ds.Post();
+    EXPECT_EQ(total.Text(), u"12.00"_s);
+    total.SetKind(0);
+    EXPECT_EQ(total.Text(), u"12"_s);
+    total.SetKind(1);
+    total.SetCustomFormat(u"#,##0.0"_s);
+    total.OnGetText = [](TtlSummary&, const QVariant& value, QString& text) {
+        text += u" (%1)"_s.arg(VarToStr(value));
+    };
+    EXPECT_EQ(total.Text(), u"12.0 (12)"_s);
+
+    f.c.Fields().Items(0).SetHasSummary(false);  // every summary of the field goes
+    EXPECT_TRUE(f.c.Info().Summaries().empty());
+    f.c.Fields().Items(0).SetHasSummary(true);
+    ASSERT_EQ(f.c.Info().Summaries().size(), 1U);
+    EXPECT_EQ(f.c.Info().Summaries().front()->Text(), u"12.00"_s);
+    f.c.Fields().Remove(f.c.Fields().Items(0));
+    EXPECT_TRUE(f.c.Info().Summaries().empty());
+}
+
+TEST(DataControllerSummaries, MoneyUsesTheCurrencySettings) {
+    const ScopedCurrencySettingsOverride yuan({u"￥"_s, 2, 0});
+    SummaryFixture f(ftCurrency, {1234.5, -3.0});
+    EXPECT_EQ(f.Text(1), u"￥1,231.50"_s);
+    EXPECT_EQ(f.Text(2), u"MIN=-￥3.00"_s);
+    SummaryFixture negative(ftCurrency, {-3.5});
+    EXPECT_EQ(negative.Text(1), u"-￥3.50"_s);
+
+    struct Case {
+        TCurrencySettings settings;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {{u"￥"_s, 2, 1}, u"1,231.50￥"},
+        {{u"$"_s, 0, 2}, u"$ 1,232"},
+        {{u"kr."_s, 3, 3}, u"1,231.500 kr."},
+        {{u""_s, 1, 0}, u"1,231.5"},
+    };
+    for (const Case& c : cases) {
+        const ScopedCurrencySettingsOverride settings(c.settings);
+        EXPECT_EQ(f.Text(1), QString::fromUtf16(c.text)) << c.settings.CurrencyString.toStdString();
+    }
+}
+
+TEST(DataControllerSummaries, DatesShowTheirDateTextAfterThePrefix) {
+    SummaryFixture dates(ftDateTime, {dateValue(2024, 3, 5), dateValue(2024, 1, 20)});
+    EXPECT_EQ(dates.Text(2), u"MIN=2024-01-20"_s);
+    EXPECT_EQ(dates.Text(3), u"MAX=2024-03-05"_s);
+    EXPECT_EQ(dates.Text(4), u"2"_s);
+    SummaryFixture times(ftDateTime, {dateValue(2024, 3, 5), dateValue(2024, 1, 20, 8, 30)});
+    EXPECT_EQ(times.Text(2), u"MIN=2024-01-20 08:30:00"_s);
+    SummaryFixture clock(ftDateTime, {QVariant::fromValue(EncodeTime(8, 30, 0))});
+    EXPECT_EQ(clock.Text(3), u"MAX=08:30:00"_s);
 }
 
 class ForwardOnly : public TClientDataSet {

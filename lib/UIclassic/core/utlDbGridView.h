@@ -68,6 +68,7 @@ public:
     void SortColumn(IgaColumn& column, int order) override;
     void ClearSorting() override { TtlCustomDbDataController::ClearSorting(); }
     int GetRecordCount() override { return RecordCount(); }
+    IgaDataControllerSearch* GetSearch() override { return SearchIntf(); }
     std::shared_ptr<IgaDisplayTextValueReader> GetValueReader(int recordIndex) override;
 
     bool SortByDisplayText(TtlDbField& field) override;

@@ -70,6 +70,21 @@ public:
     virtual bool IsLookup() { return false; }
 };
 
+// The incremental search of a controller: the next row whose text in a column starts with
+// the typed text.
+class IgaDataControllerSearch {
+public:
+    IgaDataControllerSearch() = default;
+    IgaDataControllerSearch(const IgaDataControllerSearch&) = delete;
+    IgaDataControllerSearch& operator=(const IgaDataControllerSearch&) = delete;
+    virtual ~IgaDataControllerSearch() = default;
+
+    // From the focused row to the end, then from the top; False when nothing matches.
+    virtual bool Locate(int itemIndex, const QString& text) = 0;
+    // The next match of the last text after (or before) the focused row, without wrapping.
+    virtual bool LocateNext(bool forward) = 0;
+};
+
 // The data-aware grid's controller as windows see it.
 class IgaDbGridController {
 public:
@@ -82,6 +97,7 @@ public:
     virtual void SortColumn(IgaColumn& column, int order) = 0;
     virtual void ClearSorting() = 0;
     virtual int GetRecordCount() = 0;
+    virtual IgaDataControllerSearch* GetSearch() = 0;
     // A new reader positioned at a record index.
     virtual std::shared_ptr<IgaDisplayTextValueReader> GetValueReader(int recordIndex) = 0;
 };

@@ -519,6 +519,30 @@ private:
     TtlSortingFieldList appliedSorting_;
 };
 
+// Focuses the next row whose display text in a column starts with a typed text (letter case
+// ignored). The search state (item, text, active) lives in the controller.
+class TtlDataControllerSearch : public TObject, public IgaDataControllerSearch {
+public:
+    explicit TtlDataControllerSearch(TtlCustomDbDataController& controller)
+        : controller_(&controller) {}
+
+    bool Locate(int itemIndex, const QString& text) override;
+    bool LocateNext(bool forward) override;
+
+    TtlCustomDbDataController& Controller() const { return *controller_; }
+    bool Moving() const { return moving_; }
+
+protected:
+    virtual void FocusRecordOfRow(int rowIndex);
+    // The first matching row from `start` towards `end` inclusive (-1: the last row going
+    // forward, row 0 going back); -1 when none.
+    virtual int FindRow(int start, int end, bool forward, const QString& text);
+
+private:
+    TtlCustomDbDataController* controller_;
+    bool moving_ = false;
+};
+
 // Every record of a dataset copied into the record store, its rows in an order of their
 // own, the focused row kept in step with the dataset's cursor.
 //   controller.Fields(): CreateField() per column, SetFieldName(...);
@@ -598,7 +622,9 @@ public:
     // made on first use, so that a subclass's class operation is the one asked.
     virtual std::unique_ptr<TObject> NewCalculator() { return nullptr; }
     virtual std::unique_ptr<TObject> NewFilterCriteria() { return nullptr; }
-    virtual std::unique_ptr<TObject> NewSearch() { return nullptr; }
+    virtual std::unique_ptr<TObject> NewSearch() {
+        return std::make_unique<TtlDataControllerSearch>(*this);
+    }
     // Whether the filter criteria let a record through (the row filter step).
     virtual bool CriteriaAccept(int /*recordIndex*/) { return true; }
     // Whether load-time calculations exist, and computes them into the current record.
@@ -612,6 +638,13 @@ public:
     TObject* Calculator();
     TObject* FilterCriteria();
     TObject* Search();
+    // The search as the grid offers it (nullptr when the search class has none).
+    IgaDataControllerSearch* SearchIntf() {
+        return dynamic_cast<IgaDataControllerSearch*>(Search());
+    }
+    bool SearchActive() const { return searchActive_; }
+    const QString& SearchText() const { return searchText_; }
+    TtlDbField* SearchItem() const { return searchItem_; }
     std::vector<std::unique_ptr<TObject>>& ExtraFilters() { return extraFilters_; }
 
     // -- fields
@@ -666,6 +699,7 @@ private:
     friend class TtlDbDataLink;
     friend class TtlCustomDbDataControllerInfo;
     friend class TtlCustomDataFieldList;
+    friend class TtlDataControllerSearch;
 
     void reloadAll();
     void syncFocusedRecord();
@@ -705,7 +739,7 @@ private:
     int restoreFocusRecord_ = -1;
     bool searchActive_ = false;
     QString searchText_;
-    int searchItem_ = -1;
+    TtlDbField* searchItem_ = nullptr;
 };
 
 }  // namespace yb

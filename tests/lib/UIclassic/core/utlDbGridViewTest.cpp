@@ -262,6 +262,17 @@ TEST(DbGridView, LookupColumnsSortByTextAndKeepTheirTexts) {
     f.id.SetView(nullptr);
 }
 
+TEST(DbGridView, ControllerOffersItsIncrementalSearch) {
+    Fixture f(idsPacket(3, {7, 8, 9}));
+    IgaDbGridController& c = f.view.Controller();
+    IgaDataControllerSearch* search = c.GetSearch();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search, f.view.Controller().SearchIntf());
+    const int item = f.count.ItemIndex();
+    EXPECT_TRUE(search->Locate(item, u"9"_s));
+    EXPECT_EQ(f.view.Controller().FocusedRowIndex(), 2);
+}
+
 TEST(DbGridView, ReadersAtARowAndTheirCursor) {
     Fixture f(idsPacket(3, {7, 8, 9}));
     Column countColumn(f.count);

@@ -796,6 +796,74 @@ TEST(DataControllerSummaries, DatesShowTheirDateTextAfterThePrefix) {
     EXPECT_EQ(clock.Text(3), u"MAX=08:30:00"_s);
 }
 
+// ---------------------------------------------------------------------------------------
+// Incremental search
+
+TEST(DataControllerSearch, LocatesByTypedTextWrapsOnlyOnLocate) {
+    Fixture f(namesPacket({u"apple"_s, u"Banana"_s, u"cherry"_s, u"apricot"_s, u"blue"_s}),
+              {u"Name"_s});
+    f.Attach();
+    f.c.SetFocusedRowIndex(2);
+    IgaDataControllerSearch* search = f.c.SearchIntf();
+    ASSERT_NE(search, nullptr);
+    f.c.Reports.clear();
+
+    EXPECT_TRUE(search->Locate(0, u"B"_s));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 4);
+    EXPECT_EQ(f.NameAtCursor(), u"blue"_s);
+    ASSERT_FALSE(f.c.Reports.isEmpty());
+    EXPECT_NE(f.c.Reports.back() & dccSearch, 0);
+    EXPECT_TRUE(f.c.SearchActive());
+    EXPECT_EQ(f.c.SearchText(), u"B"_s);
+
+    EXPECT_TRUE(search->LocateNext(false));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(f.NameAtCursor(), u"Banana"_s);
+    EXPECT_FALSE(search->LocateNext(false));  // no wrapping
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+
+    EXPECT_TRUE(search->Locate(0, u"ch"_s));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2);
+    EXPECT_TRUE(search->Locate(0, u"bl"_s));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 4);
+    EXPECT_FALSE(search->LocateNext(true));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 4);
+    EXPECT_TRUE(search->Locate(0, u"BAN"_s));  // from row 4 round to the top
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(f.NameAtCursor(), u"Banana"_s);
+
+    f.c.Reports.clear();
+    EXPECT_FALSE(search->Locate(0, u""_s));
+    EXPECT_FALSE(search->Locate(0, u"x"_s));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(f.c.SearchText(), u"BAN"_s);
+    EXPECT_TRUE(f.c.Reports.isEmpty());
+    try {
+        search->Locate(5, u"a"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const EtlInvalidDataControllerOperation& e) {
+        EXPECT_EQ(e.Message(), u"项目索引超出范围"_s);
+    }
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+}
+
+TEST(DataControllerSearch, FollowsTheRowOrderAndNeedsAnActiveSearch) {
+    Fixture f(namesPacket({u"b2"_s, u"a"_s, u"b1"_s}), {u"Name"_s});
+    f.Attach();
+    IgaDataControllerSearch& search = *f.c.SearchIntf();
+    EXPECT_FALSE(search.LocateNext(true));  // nothing searched yet
+    f.c.ChangeSorting(&f.F(0), 1);          // rows: a, b1, b2
+    f.c.SetFocusedRowIndex(0);
+    EXPECT_TRUE(search.Locate(0, u"b"_s));
+    EXPECT_EQ(f.c.GetRowRecordIndex(f.c.FocusedRowIndex()), 2);
+    EXPECT_TRUE(search.LocateNext(true));
+    EXPECT_EQ(f.c.GetRowRecordIndex(f.c.FocusedRowIndex()), 0);
+
+    Fixture empty(namesPacket({}), {u"Name"_s});
+    empty.Attach();
+    EXPECT_FALSE(empty.c.SearchIntf()->Locate(7, u"a"_s));  // no rows: no index check
+}
+
 class ForwardOnly : public TClientDataSet {
 public:
     bool IsUniDirectional() const override { return true; }

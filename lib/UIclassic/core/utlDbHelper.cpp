@@ -2,6 +2,7 @@
 
 #include "lib/UIclassic/core/ugdClasses.h"
 #include "lib/UIclassic/core/utlDbConsts.h"
+#include "lib/UIclassic/core/utlFilterConst.h"
 #include "lib/UIclassic/core/utlVariant.h"
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
@@ -1003,6 +1004,203 @@ bool TtlDataControllerSearch::LocateNext(bool forward) {
     return true;
 }
 
+// ---- TtlDataFilterValueList
+
+void TtlDataFilterValueList::Load(int itemIndex) {
+    auto& criteria = static_cast<TtlDataFilterCriteria&>(Criteria());
+    TtlCustomDbDataController& c = criteria.Controller();
+    Clear();
+    TtlDbField& field = c.Fields().Items(itemIndex);
+    SetCompareByText(c.FilterValueListByDisplayText(field));
+    Add(fviAll, VarNull(), false, FilterResourceString(SFilterBoxAllCaption));
+    Add(fviCustom, VarNull(), false, FilterResourceString(SFilterBoxCustomCaption));
+    bool nulls = false;
+    for (int record = 0; record < c.RecordCount(); ++record) {
+        const QVariant value = c.GetValue(record, field);
+        if (criteria.IsValueNull(value)) {
+            nulls = true;
+        } else {
+            Add(fviValue, value, false, c.GetDisplayText(record, field));
+        }
+    }
+    if (nulls) {
+        Add(fviBlanks, VarNull(), false, FilterResourceString(SFilterBoxBlanksCaption));
+        Add(fviNonBlanks, VarNull(), false, FilterResourceString(SFilterBoxNonBlanksCaption));
+    }
+    if (criteria.OnGetValueList) criteria.OnGetValueList(criteria, itemIndex, *this);
+}
+
+// ---- TtlDataFilterCriteria
+
+TtlDataFilterCriteria::TtlDataFilterCriteria(TtlCustomDbDataController& controller)
+    : controller_(&controller) {}
+
+TtlDataFilterCriteria::~TtlDataFilterCriteria() {
+    destroying_ = true;
+    active_ = false;
+}
+
+void TtlDataFilterCriteria::SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    Changed();
+}
+
+std::unique_ptr<TtlDataFilterValueList> TtlDataFilterCriteria::CreateDataValueList() {
+    return std::make_unique<TtlDataFilterValueList>(*this);
+}
+
+std::unique_ptr<TtlFilterValueList> TtlDataFilterCriteria::CreateValueList() {
+    return CreateDataValueList();
+}
+
+bool TtlDataFilterCriteria::IsFiltering() const {
+    return active_ && !IsEmpty();
+}
+
+bool TtlDataFilterCriteria::IsOwn() const {
+    return controller_->filterCriteria_.get() == this;
+}
+
+TtlFilterItemLink TtlDataFilterCriteria::fieldLink(TtlFilterItemLink link) const {
+    TtlCustomDataFieldList& fields = controller_->Fields();
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (&fields.Items(i) == link) return link;
+    }
+    // Anything else is an item id.
+    return GetItemLinkByID(static_cast<int>(reinterpret_cast<std::intptr_t>(link)));
+}
+
+TtlFilterCriteriaItem* TtlDataFilterCriteria::AddItem(TtlFilterCriteriaItemList* parent,
+                                                      TtlFilterItemLink itemLink,
+                                                      TtlFilterOperatorKind operatorKind,
+                                                      const QVariant& value,
+                                                      const QString& displayValue) {
+    return TtlFilterCriteria::AddItem(parent, fieldLink(itemLink), operatorKind, value,
+                                      displayValue);
+}
+
+TtlFilterCriteriaItem* TtlDataFilterCriteria::FindItemByItemLink(TtlFilterItemLink itemLink) const {
+    return TtlFilterCriteria::FindItemByItemLink(fieldLink(itemLink));
+}
+
+void TtlDataFilterCriteria::Assign(const TtlFilterCriteria& source) {
+    const auto* data = dynamic_cast<const TtlDataFilterCriteria*>(&source);
+    if (data == nullptr) {
+        TtlFilterCriteria::Assign(source);
+        return;
+    }
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    TtlFilterCriteria::Assign(source);
+    if (active_ != data->active_) {
+        active_ = data->active_;
+        Changed();
+    }
+}
+
+int TtlDataFilterCriteria::GetIDByItemLink(TtlFilterItemLink itemLink) const {
+    const auto* field = static_cast<const TtlDbField*>(itemLink);
+    return field != nullptr ? controller_->ItemId(*field) : -1;
+}
+
+TtlFilterItemLink TtlDataFilterCriteria::GetItemLinkByID(int id) const {
+    return dynamic_cast<TtlDbField*>(controller_->ItemById(id));
+}
+
+QVariant TtlDataFilterCriteria::GetRecordValue(const TtlFilterCriteriaItem& item,
+                                               int recordIndex) const {
+    auto* field = static_cast<TtlDbField*>(item.ItemLink());
+    return field != nullptr ? controller_->GetValue(recordIndex, *field) : VarNull();
+}
+
+QString TtlDataFilterCriteria::GetFieldCaption(const TtlFilterCriteriaItem& item) const {
+    return controller_->ItemCaption(GetIDByItemLink(item.ItemLink()));
+}
+
+QString TtlDataFilterCriteria::GetFieldName(const TtlFilterCriteriaItem& item) const {
+    return controller_->ItemFieldName(GetIDByItemLink(item.ItemLink()));
+}
+
+void TtlDataFilterCriteria::DoChanged() {
+    if (!IsOwn() || destroying_ || controller_->destroying_) return;
+    TDataSet* ds = controller_->DataSet();
+    if (ds == nullptr || !ds->Active()) controller_->EndEdit();
+    controller_->RequestRefresh();
+    TtlFilterCriteria::DoChanged();
+}
+
+void TtlDataFilterCriteria::AssignEvents(const TtlFilterCriteria& source) {
+    TtlFilterCriteria::AssignEvents(source);
+    if (const auto* data = dynamic_cast<const TtlDataFilterCriteria*>(&source)) {
+        OnGetValueList = data->OnGetValueList;
+    }
+}
+
+void TtlDataFilterCriteria::DefineProperties(std::vector<TtlFilterDefinedProperty>& properties) {
+    TtlFilterCriteria::DefineProperties(properties);
+    properties.push_back({QStringLiteral("Criteria"), [this](TStream& stream) { ReadData(stream); },
+                          [this](TStream& stream) { WriteData(stream); }, !IsEmpty()});
+}
+
+// ---- TtlDBDataFilterCriteria
+
+bool TtlDBDataFilterCriteria::IsFiltering() const {
+    return TtlDataFilterCriteria::IsFiltering() && !OnBeforeChange;
+}
+
+void TtlDBDataFilterCriteria::Assign(const TtlFilterCriteria& source) {
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    TtlDataFilterCriteria::Assign(source);
+    if (const auto* db = dynamic_cast<const TtlDBDataFilterCriteria*>(&source)) {
+        ignoreOrigin_ = db->ignoreOrigin_;
+    }
+}
+
+void TtlDBDataFilterCriteria::RestoreDefaults() {
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    TtlDataFilterCriteria::RestoreDefaults();
+    ignoreOrigin_ = true;
+}
+
+void TtlDBDataFilterCriteria::FormatFilterTextValue(const TtlFilterCriteriaItem& item,
+                                                    const QVariant& value, QString& text) const {
+    TtlDataFilterCriteria::FormatFilterTextValue(item, value, text);
+    if (OnFormatFilterTextValue) {
+        OnFormatFilterTextValue(const_cast<TtlDBDataFilterCriteria&>(*this), value, text);
+    }
+}
+
+void TtlDBDataFilterCriteria::DoChanged() {
+    TtlCustomDbDataController& c = Controller();
+    if (!IsOwn() || Destroying() || c.Destroying()) return;
+    TDataSet* ds = c.DataSet();
+    if (ds != nullptr && (ds->State() == dsEdit || ds->State() == dsInsert)) {
+        try {
+            c.Post();
+        } catch (...) {
+            // The filter can't apply over a record that won't post.
+            ResetActive();
+            throw;
+        }
+    }
+    if (OnBeforeChange) OnBeforeChange(*this, ds, FilterText());
+    TtlDataFilterCriteria::DoChanged();
+    if (c.Provider().IsActiveAndBidirectional() && c.FocusedRowIndex() < 0 && c.RowCount() > 0) {
+        c.SetFocusedRowIndex(0);
+    }
+}
+
+void TtlDBDataFilterCriteria::AssignEvents(const TtlFilterCriteria& source) {
+    TtlDataFilterCriteria::AssignEvents(source);
+    if (const auto* db = dynamic_cast<const TtlDBDataFilterCriteria*>(&source)) {
+        OnBeforeChange = db->OnBeforeChange;
+        OnFormatFilterTextValue = db->OnFormatFilterTextValue;
+    }
+}
+
 // ---- TtlCustomDbDataControllerInfo
 
 TtlCustomDbDataControllerInfo::TtlCustomDbDataControllerInfo(TtlCustomDbDataController& controller)
@@ -1063,6 +1261,7 @@ TtlCustomDbDataController::TtlCustomDbDataController()
       displayTextReader_(std::make_shared<TtlDbDataControllerDisplayTextReader>(*this)) {}
 
 TtlCustomDbDataController::~TtlCustomDbDataController() {
+    destroying_ = true;
     search_.reset();
     calculator_.reset();
     fields_.reset();
@@ -1113,11 +1312,36 @@ std::unique_ptr<TtlDbDataProvider> TtlCustomDbDataController::NewProvider() {
 }
 
 TtlDbField& TtlCustomDbDataController::CreateField() {
-    return fields_->Add(NewField(false));
+    TtlDbField& field = fields_->Add(NewField(false));
+    field.SetItemId(nextItemId_++);
+    return field;
 }
 
 TtlDbField& TtlCustomDbDataController::CreateInternalField() {
-    return fields_->Add(NewField(true));
+    TtlDbField& field = fields_->Add(NewField(true));
+    field.SetItemId(nextItemId_++);
+    return field;
+}
+
+TObject* TtlCustomDbDataController::IdItem(int index) {
+    return &fields_->Items(index);
+}
+
+QString TtlCustomDbDataController::ItemCaption(int itemId) {
+    const TtlDbField* field = fields_->FieldByItemId(itemId);
+    if (field == nullptr) return {};
+    return field->Field() != nullptr ? field->Field()->DisplayLabel() : field->FieldName();
+}
+
+QString TtlCustomDbDataController::ItemFieldName(int itemId) {
+    const TtlDbField* field = fields_->FieldByItemId(itemId);
+    return field != nullptr ? field->FieldName() : QString();
+}
+
+bool TtlCustomDbDataController::CriteriaAccept(int recordIndex) {
+    const auto* criteria = dynamic_cast<const TtlDataFilterCriteria*>(filterCriteria_.get());
+    return criteria == nullptr || !criteria->IsFiltering() ||
+           criteria->IsRecordMatched(recordIndex);
 }
 
 TDataSource* TtlCustomDbDataController::DataSource() const {
@@ -1245,11 +1469,16 @@ void TtlCustomDbDataController::filterRows() {
     const bool event = HasFilterRecordEvent();
     auto& rows = info_->rows_;
     const int pinned = provider_->PinnedRecord();
+    const std::size_t before = rows.size();
     std::erase_if(rows, [&](int record) {
         if (record == pinned) return false;  // a record being edited stays visible
         if (!CriteriaAccept(record)) return true;
         return event && !FilterRecord(record);
     });
+    if (rows.size() != before && checkFocusAfterDataChange_) {
+        checkFocusAfterDataChange_ = false;
+        focusedRecordCheckPending_ = true;
+    }
 }
 
 bool TtlCustomDbDataController::FilterRecord(int recordIndex) {
@@ -1528,6 +1757,15 @@ void TtlCustomDbDataController::CalculateSummaries() {
 
 void TtlCustomDbDataController::ItemRemoved(TtlDbField& field) {
     if (searchItem_ == &field) searchItem_ = nullptr;
+    // A field takes its conditions along.
+    if (auto* criteria = dynamic_cast<TtlFilterCriteria*>(filterCriteria_.get())) {
+        criteria->RemoveItemByItemLink(&field);
+    }
+    for (const auto& extra : extraFilters_) {
+        if (auto* criteria = dynamic_cast<TtlFilterCriteria*>(extra.get())) {
+            criteria->RemoveItemByItemLink(&field);
+        }
+    }
     std::erase_if(info_->summaries_, [&field](const auto& s) { return s->Field() == &field; });
     info_->sorting_.SetOrder(&field, 0);
     // The applied list is rebuilt at the next sort; it must not name a gone field.

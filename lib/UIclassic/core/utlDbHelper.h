@@ -2,6 +2,7 @@
 
 #include "lib/UIclassic/core/utlDataManager.h"
 #include "lib/UIclassic/core/utlDbGridsIntf.h"
+#include "lib/UIclassic/core/utlFilter.h"
 #include "platform/data/DB.h"
 
 #include <QString>
@@ -543,6 +544,99 @@ private:
     bool moving_ = false;
 };
 
+// ---- filtering
+
+class TtlDataFilterCriteria;
+
+// The drop-down values of a controller field: the fixed entries, then every distinct value.
+class TtlDataFilterValueList : public TtlFilterValueList {
+public:
+    using TtlFilterValueList::TtlFilterValueList;
+    // Fills the list from the store for the field at an item index.
+    virtual void Load(int itemIndex);
+};
+
+// Filter criteria whose conditions name controller fields (their item link is the
+// TtlDbField); records are read from the controller's store.
+class TtlDataFilterCriteria : public TtlFilterCriteria {
+public:
+    using TGetValueListEvent = std::function<void(TtlFilterCriteria& sender, int itemIndex,
+                                                  TtlDataFilterValueList& valueList)>;
+
+    explicit TtlDataFilterCriteria(TtlCustomDbDataController& controller);
+    ~TtlDataFilterCriteria() override;
+
+    bool Active() const { return active_; }
+    void SetActive(bool active);
+    TGetValueListEvent OnGetValueList;
+
+    virtual std::unique_ptr<TtlDataFilterValueList> CreateDataValueList();
+    // Whether the controller filters its rows with these criteria.
+    virtual bool IsFiltering() const;
+    TtlCustomDbDataController& Controller() const { return *controller_; }
+    bool Destroying() const { return destroying_; }
+
+    TtlFilterCriteriaItem* AddItem(TtlFilterCriteriaItemList* parent, TtlFilterItemLink itemLink,
+                                   TtlFilterOperatorKind operatorKind, const QVariant& value,
+                                   const QString& displayValue) override;
+    TtlFilterCriteriaItem* FindItemByItemLink(TtlFilterItemLink itemLink) const override;
+    void Assign(const TtlFilterCriteria& source) override;
+
+    int GetIDByItemLink(TtlFilterItemLink itemLink) const override;
+    TtlFilterItemLink GetItemLinkByID(int id) const override;
+    QVariant GetRecordValue(const TtlFilterCriteriaItem& item, int recordIndex) const override;
+    QString GetFieldCaption(const TtlFilterCriteriaItem& item) const override;
+    QString GetFieldName(const TtlFilterCriteriaItem& item) const override;
+    std::unique_ptr<TtlFilterValueList> CreateValueList() override;
+
+protected:
+    void DoChanged() override;
+    void AssignEvents(const TtlFilterCriteria& source) override;
+    void DefineProperties(std::vector<TtlFilterDefinedProperty>& properties) override;
+    // The controller's own criteria, not one of its extra ones.
+    bool IsOwn() const;
+    // Sets Active without reporting a change.
+    void ResetActive() { active_ = false; }
+
+private:
+    // A controller field given as itself or by its item id.
+    TtlFilterItemLink fieldLink(TtlFilterItemLink link) const;
+
+    TtlCustomDbDataController* controller_;
+    bool active_ = false;
+    bool destroying_ = false;
+};
+
+// The criteria the controller makes: a change posts a pending edit first and is announced
+// with the filter text.
+class TtlDBDataFilterCriteria : public TtlDataFilterCriteria {
+public:
+    using TBeforeChangeEvent = std::function<void(TtlDBDataFilterCriteria& sender,
+                                                  TDataSet* dataSet, const QString& filterText)>;
+    using TFormatFilterTextValueEvent = std::function<void(
+        TtlDBDataFilterCriteria& sender, const QVariant& value, QString& displayValue)>;
+
+    using TtlDataFilterCriteria::TtlDataFilterCriteria;
+
+    bool IgnoreOrigin() const { return ignoreOrigin_; }
+    void SetIgnoreOrigin(bool value) { ignoreOrigin_ = value; }
+    TBeforeChangeEvent OnBeforeChange;
+    TFormatFilterTextValueEvent OnFormatFilterTextValue;
+
+    bool IsFiltering() const override;
+    void Assign(const TtlFilterCriteria& source) override;
+    void RestoreDefaults() override;
+    void FormatFilterTextValue(const TtlFilterCriteriaItem& item, const QVariant& value,
+                               QString& text) const override;
+
+protected:
+    void DoChanged() override;
+    void AssignEvents(const TtlFilterCriteria& source) override;
+
+private:
+    bool ignoreOrigin_ = true;
+};
+
 // Every record of a dataset copied into the record store, its rows in an order of their
 // own, the focused row kept in step with the dataset's cursor.
 //   controller.Fields(): CreateField() per column, SetFieldName(...);
@@ -583,13 +677,14 @@ public:
     virtual QString GetDisplayText(int recordIndex, TtlDbField& field);
     virtual QVariant GetValue(int recordIndex, TtlDbField& field);
     virtual QVariant GetRowValue(int rowIndex, TtlDbField& field);
-    virtual int ItemId(const TtlDbField& /*field*/) const { return -1; }
-    // Items by id: the views that number their items supply them; none here.
+    // Every field has an id of its own in the controller, in creation order.
+    virtual int ItemId(const TtlDbField& field) const { return field.ItemId(); }
     virtual TObject* ItemById(int id);
-    virtual TObject* IdItem(int /*index*/) { return nullptr; }
-    virtual int IdItemCount() { return 0; }
-    virtual QString ItemCaption(int /*itemId*/) { return {}; }
-    virtual QString ItemFieldName(int itemId) { return ItemCaption(itemId); }
+    virtual TObject* IdItem(int index);
+    virtual int IdItemCount() { return fields_->Count(); }
+    // The dataset field's label (the field name without a dataset field).
+    virtual QString ItemCaption(int itemId);
+    virtual QString ItemFieldName(int itemId);
     // The view's questions; the grid's controller answers them from its columns.
     virtual bool ViewSortsByDisplayText(int /*itemIndex*/, bool /*displayTextSortOption*/) {
         return false;
@@ -621,12 +716,14 @@ public:
     // The extras (calculator, filter criteria, search, summaries) plug in here; each is
     // made on first use, so that a subclass's class operation is the one asked.
     virtual std::unique_ptr<TObject> NewCalculator() { return nullptr; }
-    virtual std::unique_ptr<TObject> NewFilterCriteria() { return nullptr; }
+    virtual std::unique_ptr<TObject> NewFilterCriteria() {
+        return std::make_unique<TtlDBDataFilterCriteria>(*this);
+    }
     virtual std::unique_ptr<TObject> NewSearch() {
         return std::make_unique<TtlDataControllerSearch>(*this);
     }
     // Whether the filter criteria let a record through (the row filter step).
-    virtual bool CriteriaAccept(int /*recordIndex*/) { return true; }
+    virtual bool CriteriaAccept(int recordIndex);
     // Whether load-time calculations exist, and computes them into the current record.
     virtual bool HasLoadCalculations() { return false; }
     virtual void CalculateOnLoad() {}
@@ -676,6 +773,7 @@ public:
     void ClearSorting();
 
     TtlDataControllerOptions Options() const { return options_; }
+    bool Destroying() const { return destroying_; }
     void SetOptions(TtlDataControllerOptions options) { options_ = options; }
 
     TCompareValuesEvent OnCompareValues;
@@ -700,6 +798,7 @@ private:
     friend class TtlCustomDbDataControllerInfo;
     friend class TtlCustomDataFieldList;
     friend class TtlDataControllerSearch;
+    friend class TtlDataFilterCriteria;
 
     void reloadAll();
     void syncFocusedRecord();
@@ -740,6 +839,8 @@ private:
     bool searchActive_ = false;
     QString searchText_;
     TtlDbField* searchItem_ = nullptr;
+    int nextItemId_ = 0;
+    bool destroying_ = false;
 };
 
 }  // namespace yb

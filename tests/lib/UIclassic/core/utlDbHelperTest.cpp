@@ -864,6 +864,110 @@ TEST(DataControllerSearch, FollowsTheRowOrderAndNeedsAnActiveSearch) {
     EXPECT_FALSE(empty.c.SearchIntf()->Locate(7, u"a"_s));  // no rows: no index check
 }
 
+// ---------------------------------------------------------------------------------------
+// Filtering
+
+TtlDBDataFilterCriteria& criteriaOf(Controller& c) {
+    return *dynamic_cast<TtlDBDataFilterCriteria*>(c.FilterCriteria());
+}
+
+TEST(DataControllerFilter, ConditionsOnControllerFieldsFilterTheRows) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s, u"A"_s, QString()}), {u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& criteria = criteriaOf(f.c);
+    int changes = 0;
+    criteria.OnChanged = [&changes](TtlFilterCriteria&) { ++changes; };
+    criteria.SetActive(true);
+    EXPECT_FALSE(criteria.IsFiltering());
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1, 2, 3}));
+
+    criteria.AddItem(nullptr, &f.F(0), foEqual, u"A"_s, u"A"_s);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 2}));
+    EXPECT_EQ(criteria.FilterText(), u"(Name = 'A')"_s);
+    EXPECT_EQ(changes, 2);
+    // The item id finds the same field.
+    EXPECT_EQ(criteria.FindItemByItemLink(
+                  reinterpret_cast<TtlFilterItemLink>(static_cast<std::intptr_t>(f.F(0).ItemId()))),
+              criteria.FindItemByItemLink(&f.F(0)));
+
+    criteria.SetActive(false);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1, 2, 3}));
+    criteria.SetActive(true);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 2}));
+
+    // A handler that takes the change over leaves the rows alone.
+    QString announced;
+    criteria.OnBeforeChange = [&announced](TtlDBDataFilterCriteria&, TDataSet*,
+                                           const QString& text) { announced = text; };
+    criteria.AddItem(nullptr, &f.F(0), foEqual, u"B"_s, u"B"_s);
+    EXPECT_EQ(announced, u"(Name = 'A') AND (Name = 'B')"_s);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1, 2, 3}));
+    criteria.OnBeforeChange = nullptr;
+
+    f.c.Fields().Remove(f.F(0));
+    EXPECT_TRUE(criteria.IsEmpty());
+}
+
+TEST(DataControllerFilter, ValueListHoldsTheFixedEntriesThenEveryValueOnce) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s, u"A"_s, QString()}), {u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& criteria = criteriaOf(f.c);
+    int asked = -1;
+    criteria.OnGetValueList = [&asked](TtlFilterCriteria&, int item, TtlDataFilterValueList&) {
+        asked = item;
+    };
+    const auto list = criteria.CreateDataValueList();
+    list->Load(0);
+    QStringList texts;
+    QList<int> kinds;
+    for (int i = 0; i < list->Count(); ++i) {
+        texts << list->Items(i).DisplayText;
+        kinds << list->Items(i).Kind;
+    }
+    EXPECT_EQ(texts, QStringList({u"(全部显示)"_s, u"(定制过滤...)"_s, u"(为空)"_s, u"(不为空)"_s,
+                                  u"A"_s, u"B"_s}));
+    EXPECT_EQ(kinds, QList<int>({0, 1, 2, 3, 5, 5}));
+    EXPECT_EQ(asked, 0);
+
+    // Without nulls, no blank entries.
+    Fixture plain(namesPacket({u"A"_s}), {u"Name"_s});
+    plain.Attach();
+    const auto other = criteriaOf(plain.c).CreateDataValueList();
+    other->Load(0);
+    EXPECT_EQ(other->Count(), 3);
+}
+
+TEST(DataControllerFilter, AChangePostsTheEditedRecordFirst) {
+    TClientDataSet ds;
+    ds.SetData(packetOf({{u"Name"_s, ftString, 20}, {u"Code"_s, ftString, 10, true}},
+                        {{u"A"_s, u"1"_s}, {u"B"_s, u"2"_s}}));
+    TDataSource source(&ds);
+    Controller c;
+    c.Add(u"Name"_s);
+    c.SetDataSource(&source);
+    TtlDBDataFilterCriteria& criteria = criteriaOf(c);
+    criteria.SetActive(true);
+
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(u"Name").SetAsString(u"C"_s);
+    criteria.AddItem(nullptr, &c.Fields().Items(0), foEqual, u"C"_s, u"C"_s);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(c.Rows(), QList<int>({0}));
+    EXPECT_EQ(c.GetValue(0, c.Fields().Items(0)), u"C"_s);
+
+    ds.Last();
+    ds.Edit();
+    ds.FieldByName(u"Code").Clear();
+    try {
+        criteria.Clear();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Field 'Code' must have a value"_s);
+    }
+    EXPECT_FALSE(criteria.Active());
+}
+
 class ForwardOnly : public TClientDataSet {
 public:
     bool IsUniDirectional() const override { return true; }

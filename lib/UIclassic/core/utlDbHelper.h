@@ -1,7 +1,10 @@
 #pragma once
 
+#include "lib/UIclassic/core/ugdClasses.h"
 #include "lib/UIclassic/core/utlDataManager.h"
 #include "lib/UIclassic/core/utlDbGridsIntf.h"
+#include "lib/UIclassic/core/utlExpressionParser.h"
+#include "lib/UIclassic/core/utlExpressions.h"
 #include "lib/UIclassic/core/utlFilter.h"
 #include "platform/data/DB.h"
 
@@ -544,6 +547,73 @@ private:
     bool moving_ = false;
 };
 
+// ---- calculated fields
+
+class TtlExpressionCalculator;
+
+// One parsed definition "[triggers :] RESULT = expression" and the dataset fields it names.
+class TtlExpressionParameters : public TObject {
+public:
+    TtlExpressionParameters(TtlExpressionCalculator& calculator, const QString& text);
+
+    // Splits the text again and looks its fields up anew.
+    void Define(const QString& text);
+    // A source field that is a trigger, or any source field when there are no triggers.
+    bool DependsOn(const TField* field) const;
+    // Stores the expression's value in the result field.
+    void Calculate();
+
+    const TtlExpressionParser& Parser() const { return parser_; }
+    TField* ResultField() const { return resultField_; }
+    const QStringList& SourceNames() const { return sourceNames_; }
+    const std::vector<TField*>& SourceFields() const { return sourceFields_; }
+    const std::vector<TField*>& TriggerFields() const { return triggerFields_; }
+
+private:
+    TtlExpressionCalculator* calculator_;
+    TtlExpressionParser parser_;
+    TField* resultField_ = nullptr;
+    std::vector<TField*> sourceFields_;
+    QStringList sourceNames_;
+    std::vector<TField*> triggerFields_;
+};
+
+// Computes dataset fields from other fields of the record: the definitions recomputed while
+// a record is edited, and the load-time ones computed for every record the controller
+// loads. Owns the parsed definitions of both lists.
+class TtlExpressionCalculator : public TObject {
+public:
+    explicit TtlExpressionCalculator(TtlCustomDbDataController& controller);
+    ~TtlExpressionCalculator() override;
+    TtlExpressionCalculator(const TtlExpressionCalculator&) = delete;
+    TtlExpressionCalculator& operator=(const TtlExpressionCalculator&) = delete;
+
+    TgdEventStringList& Definitions() { return definitions_; }
+    TgdEventStringList& LoadTimeDefinitions() { return loadTime_; }
+
+    bool Active() const;
+    bool HasLoadTimeDefinitions() const { return loadTime_.Count() > 0; }
+    void CalculateLoadTime();
+    // Processes the field noted before, then notes this one.
+    void NoteChangedField(TField* field);
+    // Recomputes the definitions that depend on the noted field of a modified record.
+    void RecalculateNoted();
+    void Rebind();
+    TtlExpressionPtr Resolve(const QString& identifier) const;
+    TDataSet* DataSet() const;
+
+private:
+    void listChanged(TgdEventStringList& list, const TgdStringListEventObj& change);
+    void parseEntry(TgdEventStringList& list, int index);
+    void freeParameters(TObject* object);
+
+    TtlCustomDbDataController* controller_;
+    TgdEventStringList definitions_;
+    TgdEventStringList loadTime_;
+    std::vector<std::unique_ptr<TtlExpressionParameters>> owned_;
+    TField* noted_ = nullptr;
+};
+
 // ---- filtering
 
 class TtlDataFilterCriteria;
@@ -715,7 +785,9 @@ public:
 
     // The extras (calculator, filter criteria, search, summaries) plug in here; each is
     // made on first use, so that a subclass's class operation is the one asked.
-    virtual std::unique_ptr<TObject> NewCalculator() { return nullptr; }
+    virtual std::unique_ptr<TObject> NewCalculator() {
+        return std::make_unique<TtlExpressionCalculator>(*this);
+    }
     virtual std::unique_ptr<TObject> NewFilterCriteria() {
         return std::make_unique<TtlDBDataFilterCriteria>(*this);
     }
@@ -725,14 +797,17 @@ public:
     // Whether the filter criteria let a record through (the row filter step).
     virtual bool CriteriaAccept(int recordIndex);
     // Whether load-time calculations exist, and computes them into the current record.
-    virtual bool HasLoadCalculations() { return false; }
-    virtual void CalculateOnLoad() {}
+    virtual bool HasLoadCalculations();
+    virtual void CalculateOnLoad();
     // Resets and accumulates every summary over the rows.
     virtual void CalculateSummaries();
 
     // New filter criteria of the criteria class, kept in the extra filter list.
     virtual TObject* CreateExtraFilterCriteria();
     TObject* Calculator();
+    TtlExpressionCalculator* ExpressionCalculator() {
+        return dynamic_cast<TtlExpressionCalculator*>(Calculator());
+    }
     TObject* FilterCriteria();
     TObject* Search();
     // The search as the grid offers it (nullptr when the search class has none).

@@ -968,6 +968,107 @@ TEST(DataControllerFilter, AChangePostsTheEditedRecordFirst) {
     EXPECT_FALSE(criteria.Active());
 }
 
+// ---------------------------------------------------------------------------------------
+// Calculated fields
+
+struct CalcFixture {
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    Controller c;
+    TtlExpressionCalculator& calc;
+    QVariant packet;
+
+    explicit CalcFixture(int records) : calc(*c.ExpressionCalculator()) {
+        std::vector<std::vector<QVariant>> rows(static_cast<std::size_t>(records),
+                                                {2.5, 4.0, VarNull()});
+        packet = packetOf(
+            {{u"PRICE"_s, ftFloat, 0}, {u"QTY"_s, ftFloat, 0}, {u"TOTAL"_s, ftFloat, 0}}, rows);
+        ds.SetData(packet);
+        for (const QString& name : {u"PRICE"_s, u"QTY"_s, u"TOTAL"_s})
+            c.Add(name);
+    }
+    double Total() { return ds.FieldByName(u"TOTAL").AsFloat(); }
+    TtlExpressionParameters& Definition(int index) {
+        return *dynamic_cast<TtlExpressionParameters*>(calc.Definitions().Objects(index));
+    }
+};
+
+TEST(DataControllerCalculator, LoadTimeDefinitionsFillEveryRecord) {
+    CalcFixture f(3);
+    f.calc.LoadTimeDefinitions().Add(u"TOTAL = PRICE * QTY"_s);
+    f.c.SetDataSource(&f.source);
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    for (f.ds.First(); !f.ds.Eof(); f.ds.Next())
+        EXPECT_EQ(f.Total(), 10.0) << "record " << f.ds.RecNo();
+    TtlDbField& total = f.c.Fields().Items(2);
+    for (int r = 0; r < f.c.RecordCount(); ++r)
+        EXPECT_EQ(f.c.GetValue(r, total), QVariant(10.0));
+}
+
+TEST(DataControllerCalculator, TriggersDecideWhatAnEditRecomputes) {
+    CalcFixture f(1);
+    f.c.SetDataSource(&f.source);
+    f.calc.Definitions().Add(u"QTY : TOTAL = PRICE * QTY"_s);
+    f.ds.Edit();
+    f.ds.FieldByName(u"TOTAL").SetAsFloat(1);
+    TField& price = *f.ds.FindField(u"PRICE");
+    TField& qty = *f.ds.FindField(u"QTY");
+    price.SetAsFloat(3);
+    f.calc.NoteChangedField(&price);
+    f.calc.RecalculateNoted();
+    EXPECT_EQ(f.Total(), 1.0);
+    qty.SetAsFloat(5);
+    f.calc.NoteChangedField(&qty);
+    f.calc.RecalculateNoted();
+    EXPECT_EQ(f.Total(), 15.0);
+
+    // Reopening rebinds: the fields are listed once, not once per binding.
+    for (int i = 0; i < 3; ++i) {
+        f.ds.Cancel();
+        f.ds.Close();
+        f.ds.SetData(f.packet);
+    }
+    EXPECT_EQ(f.Definition(0).SourceNames(), QStringList({u"PRICE"_s, u"QTY"_s}));
+    EXPECT_EQ(f.Definition(0).SourceFields().size(), 2U);
+    EXPECT_EQ(f.Definition(0).TriggerFields().size(), 1U);
+    EXPECT_EQ(f.Definition(0).SourceFields().front(), f.ds.FindField(u"PRICE"));
+}
+
+TEST(DataControllerCalculator, FaultsOfADefinition) {
+    CalcFixture f(1);
+    f.c.SetDataSource(&f.source);
+    TgdEventStringList& defs = f.calc.Definitions();
+    f.ds.Edit();
+    f.ds.FieldByName(u"TOTAL").SetAsFloat(7);
+
+    defs.Add(u"TOTAL = PRICE * QTYX"_s);
+    try {
+        f.Definition(0).Calculate();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Unknown Identifier QTYX"_s);
+    }
+    try {
+        defs.Add(u"TOTAL PRICE"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"语法错误"_s);
+    }
+    defs.Clear();
+    defs.Add(u"TOTAL = 0/0"_s);
+    f.Definition(0).Calculate();
+    EXPECT_EQ(f.Total(), 7.0);
+    defs.Add(u"TOTAL = 1/0"_s);
+    EXPECT_THROW(f.Definition(1).Calculate(), EZeroDivide);
+    EXPECT_EQ(f.Total(), 7.0);
+    defs.Add(u"NOFIELD = PRICE * 2"_s);
+    f.Definition(2).Calculate();  // no result field: nothing happens
+    EXPECT_EQ(f.Total(), 7.0);
+    defs.Delete(0);
+    EXPECT_EQ(defs.Count(), 2);
+    EXPECT_EQ(f.Definition(0).Parser().ResultName(), u"TOTAL"_s);
+}
+
 class ForwardOnly : public TClientDataSet {
 public:
     bool IsUniDirectional() const override { return true; }

@@ -1290,7 +1290,7 @@ void TtlDataFilterCriteria::DefineProperties(std::vector<TtlFilterDefinedPropert
 // ---- TtlDBDataFilterCriteria
 
 bool TtlDBDataFilterCriteria::IsFiltering() const {
-    return TtlDataFilterCriteria::IsFiltering() && !OnBeforeChange;
+    return TtlDataFilterCriteria::IsFiltering() && !OnBeforeChange && !autoDataSetFilter_;
 }
 
 void TtlDBDataFilterCriteria::Assign(const TtlFilterCriteria& source) {
@@ -1298,6 +1298,7 @@ void TtlDBDataFilterCriteria::Assign(const TtlFilterCriteria& source) {
     const Finally close([this] { EndUpdate(); });
     TtlDataFilterCriteria::Assign(source);
     if (const auto* db = dynamic_cast<const TtlDBDataFilterCriteria*>(&source)) {
+        autoDataSetFilter_ = db->autoDataSetFilter_;
         ignoreOrigin_ = db->ignoreOrigin_;
     }
 }
@@ -1306,6 +1307,7 @@ void TtlDBDataFilterCriteria::RestoreDefaults() {
     BeginUpdate();
     const Finally close([this] { EndUpdate(); });
     TtlDataFilterCriteria::RestoreDefaults();
+    autoDataSetFilter_ = false;
     ignoreOrigin_ = true;
 }
 
@@ -1331,10 +1333,23 @@ void TtlDBDataFilterCriteria::DoChanged() {
         }
     }
     if (OnBeforeChange) OnBeforeChange(*this, ds, FilterText());
+    if (autoDataSetFilter_ && ds != nullptr) applyToDataSet(*ds);
     TtlDataFilterCriteria::DoChanged();
     if (c.Provider().IsActiveAndBidirectional() && c.FocusedRowIndex() < 0 && c.RowCount() > 0) {
         c.SetFocusedRowIndex(0);
     }
+}
+
+void TtlDBDataFilterCriteria::applyToDataSet(TDataSet& ds) {
+    const QString text = FilterText();
+    const int options = Options().testFlag(fcoCaseInsensitive) ? foCaseInsensitive : 0;
+    const bool filtered = Active() && !text.isEmpty();
+    if (ds.Filter() == text && ds.FilterOptions() == options && ds.Filtered() == filtered) return;
+    ds.DisableControls();
+    const Finally enable([&ds] { ds.EnableControls(); });
+    ds.SetFilter(text);
+    ds.SetFilterOptions(options);
+    ds.SetFiltered(filtered);
 }
 
 void TtlDBDataFilterCriteria::AssignEvents(const TtlFilterCriteria& source) {

@@ -688,6 +688,9 @@ public:
 
     using TtlDataFilterCriteria::TtlDataFilterCriteria;
 
+    // Hands the filter to the dataset as its Filter text instead of filtering the rows.
+    bool AutoDataSetFilter() const { return autoDataSetFilter_; }
+    void SetAutoDataSetFilter(bool value) { autoDataSetFilter_ = value; }
     bool IgnoreOrigin() const { return ignoreOrigin_; }
     void SetIgnoreOrigin(bool value) { ignoreOrigin_ = value; }
     TBeforeChangeEvent OnBeforeChange;
@@ -704,6 +707,9 @@ protected:
     void AssignEvents(const TtlFilterCriteria& source) override;
 
 private:
+    void applyToDataSet(TDataSet& ds);
+
+    bool autoDataSetFilter_ = false;
     bool ignoreOrigin_ = true;
 };
 

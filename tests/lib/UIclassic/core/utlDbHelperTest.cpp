@@ -908,6 +908,31 @@ TEST(DataControllerFilter, ConditionsOnControllerFieldsFilterTheRows) {
     EXPECT_TRUE(criteria.IsEmpty());
 }
 
+TEST(DataControllerFilter, AutoDataSetFilterHandsTheTextToTheDataset) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s, u"A"_s, QString(), u"a"_s}), {u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& criteria = criteriaOf(f.c);
+    criteria.SetAutoDataSetFilter(true);
+    criteria.AddItem(nullptr, &f.F(0), foEqual, u"A"_s, u"A"_s);
+    criteria.SetActive(true);
+    EXPECT_FALSE(criteria.IsFiltering()) << "the dataset filters, not the controller";
+    EXPECT_EQ(f.ds.Filter(), u"(Name = 'A')"_s);
+    EXPECT_EQ(f.ds.FilterOptions(), 0);
+    EXPECT_TRUE(f.ds.Filtered());
+    EXPECT_EQ(f.ds.RecordCount(), 2);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1}));
+    EXPECT_EQ(f.c.GetValue(1, f.F(0)), u"A"_s);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 0);
+
+    criteria.SetOptions(criteria.Options() | fcoCaseInsensitive);
+    EXPECT_EQ(f.ds.FilterOptions(), foCaseInsensitive);
+    EXPECT_EQ(f.c.RecordCount(), 3);
+
+    criteria.SetActive(false);
+    EXPECT_FALSE(f.ds.Filtered());
+    EXPECT_EQ(f.c.RecordCount(), 5);
+}
+
 TEST(DataControllerFilter, ValueListHoldsTheFixedEntriesThenEveryValueOnce) {
     Fixture f(namesPacket({u"A"_s, u"B"_s, u"A"_s, QString()}), {u"Name"_s});
     f.Attach();

@@ -1414,15 +1414,20 @@ bool TDataSet::filterAccepts(const TFilterNode& node, int row) const {
 
 void TDataSet::SetFiltered(bool filtered) {
     if (filtered == filtered_) return;
+    // The text is read when it takes effect: one that doesn't parse leaves Filtered off.
+    TFilterNodePtr expr =
+        filtered && !filterText_.trimmed().isEmpty() ? FilterParser(filterText_).Parse() : nullptr;
     if (Active()) CheckBrowseMode();
     filtered_ = filtered;
+    filterExpr_ = std::move(expr);
     refilter();
 }
 
 void TDataSet::SetFilter(const QString& text) {
     if (text == filterText_) return;
-    // Parsed first: a text that doesn't parse changes nothing.
-    TFilterNodePtr expr = text.trimmed().isEmpty() ? nullptr : FilterParser(text).Parse();
+    // While filtering, a text that doesn't parse changes nothing.
+    TFilterNodePtr expr =
+        filtered_ && !text.trimmed().isEmpty() ? FilterParser(text).Parse() : nullptr;
     if (filtered_ && Active()) CheckBrowseMode();
     filterText_ = text;
     filterExpr_ = std::move(expr);

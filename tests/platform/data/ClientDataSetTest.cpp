@@ -511,6 +511,11 @@ TEST(ClientDataSet, FilterTextsSelectRecords) {
     EXPECT_THROW(ds.SetFilter(u"Name = 'x"_s), EDatabaseError);
     ds.SetFiltered(false);
     EXPECT_EQ(ds.RecordCount(), 4);
+    // Unfiltered, the text is only kept; it is read when filtering starts.
+    ds.SetFilter(u"Id ="_s);
+    EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 4);
 }
 
 TEST(ClientDataSet, RecNoGoesStraightToTheRecordAndHonoursTheFilter) {

@@ -1,5 +1,6 @@
 #include "platform/data/DB.h"
 
+#include "platform/win/SysUtils.h"
 #include "platform/win/Variants.h"
 
 #include <QtEndian>
@@ -734,6 +735,8 @@ void TDataSet::setFieldValue(TField& field, QVariant value) {
 
 bool TDataSet::accepts(int row) const {
     if (!filtering() || row == pendingRow_) return true;
+    if (filterExpr_ != nullptr && !filterAccepts(*filterExpr_, row)) return false;
+    if (!OnFilterRecord) return true;
     Restore<int> looking(filterRow_, row);
     bool accept = true;
     OnFilterRecord(const_cast<TDataSet&>(*this), accept);
@@ -1126,22 +1129,316 @@ bool TDataSet::Locate(QStringView keyFields, const QVariant& keyValues, TLocateO
     return false;
 }
 
+// ---- filter texts
+
+struct TFilterNode {
+    enum Kind { And, Or, Not, Compare, Like, Between, In, Field, Literal };
+    Kind NodeKind = Literal;
+    QString Op;      // for Compare
+    QVariant Value;  // a literal, or the field name
+    std::vector<std::shared_ptr<const TFilterNode>> Children;
+};
+
+namespace {
+
+using TFilterNodePtr = std::shared_ptr<const TFilterNode>;
+
+class FilterParser {
+public:
+    explicit FilterParser(const QString& text) : text_(text) {}
+
+    TFilterNodePtr Parse() {
+        TFilterNodePtr node = orExpr();
+        skip();
+        if (pos_ < text_.size()) fail();
+        return node;
+    }
+
+private:
+    [[noreturn]] void fail() const {
+        dbError(QStringLiteral("Invalid filter expression at position %1: '%2'")
+                    .arg(pos_ + 1)
+                    .arg(text_));
+    }
+    void skip() {
+        while (pos_ < text_.size() && text_.at(pos_).isSpace())
+            ++pos_;
+    }
+    // A keyword (case ignored) standing as a whole word.
+    bool word(QStringView keyword) {
+        skip();
+        const qsizetype end = pos_ + keyword.size();
+        if (end > text_.size()) return false;
+        if (QStringView(text_).mid(pos_, keyword.size()).compare(keyword, Qt::CaseInsensitive) !=
+            0) {
+            return false;
+        }
+        if (end < text_.size() && (text_.at(end).isLetterOrNumber() || text_.at(end) == u'_')) {
+            return false;
+        }
+        pos_ = end;
+        return true;
+    }
+    bool symbol(QStringView sym) {
+        skip();
+        if (!QStringView(text_).mid(pos_).startsWith(sym)) return false;
+        pos_ += sym.size();
+        return true;
+    }
+    static TFilterNodePtr make(TFilterNode::Kind kind, std::vector<TFilterNodePtr> children,
+                               QString op = {}) {
+        auto node = std::make_shared<TFilterNode>();
+        node->NodeKind = kind;
+        node->Children = std::move(children);
+        node->Op = std::move(op);
+        return node;
+    }
+    TFilterNodePtr orExpr() {
+        TFilterNodePtr left = andExpr();
+        while (word(u"OR"))
+            left = make(TFilterNode::Or, {left, andExpr()});
+        return left;
+    }
+    TFilterNodePtr andExpr() {
+        TFilterNodePtr left = notExpr();
+        while (word(u"AND"))
+            left = make(TFilterNode::And, {left, notExpr()});
+        return left;
+    }
+    TFilterNodePtr notExpr() {
+        if (word(u"NOT")) return make(TFilterNode::Not, {notExpr()});
+        skip();
+        if (symbol(u"(")) {
+            TFilterNodePtr inner = orExpr();
+            if (!symbol(u")")) fail();
+            return inner;
+        }
+        return condition();
+    }
+    TFilterNodePtr condition() {
+        TFilterNodePtr left = operand();
+        const bool negated = word(u"NOT");
+        TFilterNodePtr node;
+        if (word(u"LIKE")) {
+            node = make(TFilterNode::Like, {left, operand()});
+        } else if (word(u"BETWEEN")) {
+            TFilterNodePtr low = operand();
+            if (!word(u"AND")) fail();
+            node = make(TFilterNode::Between, {left, low, operand()});
+        } else if (word(u"IN")) {
+            if (!symbol(u"(")) fail();
+            std::vector<TFilterNodePtr> items{left};
+            do {
+                items.push_back(operand());
+            } while (symbol(u","));
+            if (!symbol(u")")) fail();
+            node = make(TFilterNode::In, std::move(items));
+        } else if (negated) {
+            fail();
+        } else {
+            for (const QStringView op : {u"<>", u"<=", u">=", u"=", u"<", u">"}) {
+                if (symbol(op)) return make(TFilterNode::Compare, {left, operand()}, op.toString());
+            }
+            fail();
+        }
+        return negated ? make(TFilterNode::Not, {node}) : node;
+    }
+    TFilterNodePtr operand() {
+        skip();
+        auto node = std::make_shared<TFilterNode>();
+        if (pos_ >= text_.size()) fail();
+        const QChar c = text_.at(pos_);
+        if (c == u'\'') {
+            QString value;
+            for (++pos_;; ++pos_) {
+                if (pos_ >= text_.size()) fail();
+                if (text_.at(pos_) == u'\'') {
+                    if (pos_ + 1 < text_.size() && text_.at(pos_ + 1) == u'\'') {
+                        value += u'\'';
+                        ++pos_;
+                        continue;
+                    }
+                    ++pos_;
+                    break;
+                }
+                value += text_.at(pos_);
+            }
+            node->Value = value;
+            return node;
+        }
+        if (c.isDigit() || c == u'-' || c == u'.') {
+            const qsizetype start = pos_++;
+            while (pos_ < text_.size() && (text_.at(pos_).isDigit() || text_.at(pos_) == u'.')) {
+                ++pos_;
+            }
+            bool ok = false;
+            const double number = QStringView(text_).mid(start, pos_ - start).toDouble(&ok);
+            if (!ok) {
+                pos_ = start;
+                fail();
+            }
+            node->Value = number;
+            return node;
+        }
+        if (word(u"NULL")) {
+            node->Value = VarNull();
+            return node;
+        }
+        if (word(u"TRUE")) {
+            node->Value = true;
+            return node;
+        }
+        if (word(u"FALSE")) {
+            node->Value = false;
+            return node;
+        }
+        if (c.isLetter() || c == u'_' || c == u'[') {
+            const bool bracket = c == u'[';
+            const qsizetype start = bracket ? ++pos_ : pos_;
+            while (pos_ < text_.size() &&
+                   (bracket ? text_.at(pos_) != u']'
+                            : (text_.at(pos_).isLetterOrNumber() || text_.at(pos_) == u'_'))) {
+                ++pos_;
+            }
+            node->NodeKind = TFilterNode::Field;
+            node->Value = text_.mid(start, pos_ - start);
+            if (bracket) {
+                if (pos_ >= text_.size()) fail();
+                ++pos_;
+            }
+            return node;
+        }
+        fail();
+    }
+
+    const QString& text_;
+    qsizetype pos_ = 0;
+};
+
+bool likeMatch(QStringView text, QStringView mask, Qt::CaseSensitivity cs) {
+    if (mask.isEmpty()) return text.isEmpty();
+    if (mask.front() == u'%') {
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (likeMatch(text.mid(i), mask.mid(1), cs)) return true;
+        }
+        return false;
+    }
+    if (text.isEmpty()) return false;
+    if (mask.front() != u'_' && QStringView(text.left(1)).compare(mask.left(1), cs) != 0) {
+        return false;
+    }
+    return likeMatch(text.mid(1), mask.mid(1), cs);
+}
+
+// -1, 0, 1; a date against a text reads the text as a date, a number against a text as a
+// number; texts compare by the options.
+int compareFilterValues(const QVariant& a, const QVariant& b, Qt::CaseSensitivity cs) {
+    const auto order = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    if (VarIsStr(a) && VarIsStr(b)) {
+        const int c = VarToStr(a).compare(VarToStr(b), cs);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (VarIsDate(a) || VarIsDate(b)) {
+        const auto asDate = [](const QVariant& v) {
+            if (VarIsStr(v)) return StrToDateTime(VarToStr(v)).Value;
+            return VarToDateTime(v).Value;
+        };
+        return order(asDate(a), asDate(b));
+    }
+    return order(VarToFloat(a), VarToFloat(b));
+}
+
+}  // namespace
+
+bool TDataSet::filterAccepts(const TFilterNode& node, int row) const {
+    const Qt::CaseSensitivity cs =
+        (filterOptions_ & foCaseInsensitive) != 0 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const auto value = [&](const TFilterNode& n) -> QVariant {
+        if (n.NodeKind != TFilterNode::Field) return n.Value;
+        const TField* field = FindField(n.Value.toString());
+        if (field == nullptr) {
+            dbError(QStringLiteral("Field '%1' not found").arg(n.Value.toString()));
+        }
+        const QVariant& v = cellAt(row, field->cell_);
+        return v.isValid() ? v : VarNull();
+    };
+    const auto& ch = node.Children;
+    switch (node.NodeKind) {
+        case TFilterNode::And:
+            return filterAccepts(*ch[0], row) && filterAccepts(*ch[1], row);
+        case TFilterNode::Or:
+            return filterAccepts(*ch[0], row) || filterAccepts(*ch[1], row);
+        case TFilterNode::Not:
+            return !filterAccepts(*ch[0], row);
+        case TFilterNode::Compare: {
+            const QVariant a = value(*ch[0]);
+            const QVariant b = value(*ch[1]);
+            if (VarIsNull(a) || VarIsNull(b)) {
+                const bool same = VarIsNull(a) && VarIsNull(b);
+                if (node.Op == u"=") return same;
+                if (node.Op == u"<>") return !same;
+                return false;
+            }
+            const int c = compareFilterValues(a, b, cs);
+            if (node.Op == u"=") return c == 0;
+            if (node.Op == u"<>") return c != 0;
+            if (node.Op == u"<") return c < 0;
+            if (node.Op == u">") return c > 0;
+            if (node.Op == u"<=") return c <= 0;
+            return c >= 0;
+        }
+        case TFilterNode::Like: {
+            const QVariant a = value(*ch[0]);
+            if (VarIsNull(a)) return false;
+            return likeMatch(VarToStr(a), VarToStr(value(*ch[1])), cs);
+        }
+        case TFilterNode::Between: {
+            const QVariant a = value(*ch[0]);
+            if (VarIsNull(a)) return false;
+            return compareFilterValues(a, value(*ch[1]), cs) >= 0 &&
+                   compareFilterValues(a, value(*ch[2]), cs) <= 0;
+        }
+        case TFilterNode::In: {
+            const QVariant a = value(*ch[0]);
+            if (VarIsNull(a)) return false;
+            for (std::size_t i = 1; i < ch.size(); ++i) {
+                const QVariant b = value(*ch[i]);
+                if (!VarIsNull(b) && compareFilterValues(a, b, cs) == 0) return true;
+            }
+            return false;
+        }
+        default:
+            return VarToBool(value(node));
+    }
+}
+
 void TDataSet::SetFiltered(bool filtered) {
     if (filtered == filtered_) return;
-    if (filtered && !filterText_.isEmpty()) {
-        dbError(QStringLiteral("Filter expressions are not supported: '%1'").arg(filterText_));
-    }
+    // The text is read when it takes effect: one that doesn't parse leaves Filtered off.
+    TFilterNodePtr expr =
+        filtered && !filterText_.trimmed().isEmpty() ? FilterParser(filterText_).Parse() : nullptr;
     if (Active()) CheckBrowseMode();
     filtered_ = filtered;
+    filterExpr_ = std::move(expr);
     refilter();
 }
 
 void TDataSet::SetFilter(const QString& text) {
     if (text == filterText_) return;
-    if (filtered_ && !text.isEmpty()) {
-        dbError(QStringLiteral("Filter expressions are not supported: '%1'").arg(text));
-    }
+    // While filtering, a text that doesn't parse changes nothing.
+    TFilterNodePtr expr =
+        filtered_ && !text.trimmed().isEmpty() ? FilterParser(text).Parse() : nullptr;
+    if (filtered_ && Active()) CheckBrowseMode();
     filterText_ = text;
+    filterExpr_ = std::move(expr);
+    if (filtered_) refilter();
+}
+
+void TDataSet::SetFilterOptions(int options) {
+    if (options == filterOptions_) return;
+    if (filtered_ && Active()) CheckBrowseMode();
+    filterOptions_ = options;
+    if (filtered_) refilter();
 }
 
 void TDataSet::refilter() {

@@ -54,6 +54,9 @@ struct TDataEventInfo {
 };
 
 enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+// FilterOptions bits.
+inline constexpr int foCaseInsensitive = 1;
+struct TFilterNode;
 using TLocateOptions = unsigned;
 
 // An opaque record identity. Empty means "no record". Bookmarks of one dataset are ordered
@@ -207,7 +210,8 @@ private:
 //                                            the cursor didn't move (the distance is what
 //                                            was actually moved, which may be shorter)
 //   First, Last, RecNo write, GotoBookmark,
-//   Locate (found), Filtered change          DataSetChanged
+//   Locate (found), Filtered change,
+//   Filter/FilterOptions change if Filtered  DataSetChanged
 //   Edit                                     EditingChanged
 //   Insert, Append                           EditingChanged, DataSetChanged
 //   setting a field                          RecordChanged(field)
@@ -385,10 +389,17 @@ public:
     // visible (to the cursor, RecNo, RecordCount, Locate). The filter text is kept for the
     // callers that clear it; expressions are not evaluated, so a non-empty text together
     // with Filtered raises EDatabaseError rather than showing unfiltered records.
+    // The filter text is a condition on the record's fields: parenthesised conditions joined
+    // by AND, OR, NOT; = <> < > <= >=; [NOT] LIKE with % and _; [NOT] BETWEEN a AND b;
+    // [NOT] IN (...); = NULL, <> NULL; quoted texts (quotes doubled), numbers, True/False;
+    // a date is a quoted text. A record shows when the text and OnFilterRecord accept it.
+    // A text that doesn't parse raises EDatabaseError with its position and changes nothing.
     bool Filtered() const { return filtered_; }
     void SetFiltered(bool filtered);
     const QString& Filter() const { return filterText_; }
     void SetFilter(const QString& text);
+    int FilterOptions() const { return filterOptions_; }
+    void SetFilterOptions(int options);
 
     std::function<void(TDataSet&)> BeforeScroll;
     std::function<void(TDataSet&)> AfterScroll;
@@ -422,6 +433,10 @@ private:
         return cells_[static_cast<std::size_t>(row) * fields_.size() +
                       static_cast<std::size_t>(column)];
     }
+    const QVariant& cellAt(int row, int column) const {
+        return cells_[static_cast<std::size_t>(row) * fields_.size() +
+                      static_cast<std::size_t>(column)];
+    }
     const QVariant& fieldCell(int column) const;
     void setFieldValue(TField& field, QVariant value);
 
@@ -432,8 +447,11 @@ private:
     void destroyFields();
     void createDefaultFields(const TFieldDefList& defs);
 
-    bool filtering() const { return filtered_ && static_cast<bool>(OnFilterRecord); }
+    bool filtering() const {
+        return filtered_ && (static_cast<bool>(OnFilterRecord) || filterExpr_ != nullptr);
+    }
     bool accepts(int row) const;
+    bool filterAccepts(const TFilterNode& node, int row) const;
     int nextVisible(int row) const;  // first visible row after `row`, -1 when none
     int prevVisible(int row) const;
     int visibleCount() const;
@@ -474,6 +492,8 @@ private:
 
     bool filtered_ = false;
     QString filterText_;
+    std::shared_ptr<const TFilterNode> filterExpr_;
+    int filterOptions_ = 0;
 
     std::vector<TDataSource*> sources_;
 };

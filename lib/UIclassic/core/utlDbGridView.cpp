@@ -30,6 +30,15 @@ void TgaDbGridController::SortColumn(IgaColumn& column, int order) {
     if (TtlDbField* field = column.GetDataControllerField()) ChangeSorting(field, order);
 }
 
+TtlDataFilterCriteria& TgaGridFilter::criteria() {
+    return dynamic_cast<TtlDataFilterCriteria&>(*controller_->FilterCriteria());
+}
+
+void TgaGridFilter::AddCondition(IgaColumn& column, int operatorKind, const QVariant& value) {
+    criteria().AddItem(nullptr, column.GetDataControllerField(),
+                       static_cast<TtlFilterOperatorKind>(operatorKind), value, VarToStr(value));
+}
+
 std::shared_ptr<IgaDisplayTextValueReader> TgaDbGridController::GetValueReader(int recordIndex) {
     return std::make_shared<TgaDataControllerValueReader>(*this, recordIndex);
 }

@@ -58,16 +58,35 @@ public:
     virtual void EndUpdate() = 0;
 };
 
+// The grid filter over the controller's own criteria.
+class TgaGridFilter : public IgaGridFilter {
+public:
+    explicit TgaGridFilter(TtlCustomDbDataController& controller) : controller_(&controller) {}
+    bool Active() override { return criteria().Active(); }
+    void SetActive(bool active) override { criteria().SetActive(active); }
+    void AddCondition(IgaColumn& column, int operatorKind, const QVariant& value) override;
+    void BeginUpdate() override { criteria().BeginUpdate(); }
+    void Clear() override { criteria().Clear(); }
+    void EndUpdate() override { criteria().EndUpdate(); }
+
+private:
+    TtlDataFilterCriteria& criteria();
+    TtlCustomDbDataController* controller_;
+};
+
 // The grid's data controller: per-field answers come from the field's column.
 class TgaDbGridController : public TtlCustomDbDataController, public IgaDbGridController {
 public:
-    explicit TgaDbGridController(TgaCustomDbGridView& view) : view_(&view) {}
+    explicit TgaDbGridController(TgaCustomDbGridView& view) : view_(&view), filter_(*this) {}
 
     TgaCustomDbGridView& View() const { return *view_; }
 
     void SortColumn(IgaColumn& column, int order) override;
     void ClearSorting() override { TtlCustomDbDataController::ClearSorting(); }
+    TtlExpressionCalculator* GetCalculator() override { return ExpressionCalculator(); }
+    IgaGridFilter* GetFilter() override { return &filter_; }
     int GetRecordCount() override { return RecordCount(); }
+    IgaDataControllerSearch* GetSearch() override { return SearchIntf(); }
     std::shared_ptr<IgaDisplayTextValueReader> GetValueReader(int recordIndex) override;
 
     bool SortByDisplayText(TtlDbField& field) override;
@@ -75,6 +94,7 @@ public:
 
 private:
     TgaCustomDbGridView* view_;
+    TgaGridFilter filter_;
 };
 
 // Reads the values of the view's current row.

@@ -70,6 +70,40 @@ public:
     virtual bool IsLookup() { return false; }
 };
 
+// The incremental search of a controller: the next row whose text in a column starts with
+// the typed text.
+class IgaDataControllerSearch {
+public:
+    IgaDataControllerSearch() = default;
+    IgaDataControllerSearch(const IgaDataControllerSearch&) = delete;
+    IgaDataControllerSearch& operator=(const IgaDataControllerSearch&) = delete;
+    virtual ~IgaDataControllerSearch() = default;
+
+    // From the focused row to the end, then from the top; False when nothing matches.
+    virtual bool Locate(int itemIndex, const QString& text) = 0;
+    // The next match of the last text after (or before) the focused row, without wrapping.
+    virtual bool LocateNext(bool forward) = 0;
+};
+
+// The row filter of a grid: conditions on its columns, applied at the end of an update.
+class IgaGridFilter {
+public:
+    IgaGridFilter() = default;
+    IgaGridFilter(const IgaGridFilter&) = delete;
+    IgaGridFilter& operator=(const IgaGridFilter&) = delete;
+    virtual ~IgaGridFilter() = default;
+
+    virtual bool Active() = 0;
+    virtual void SetActive(bool active) = 0;
+    // A top-level condition on the column's field; `operatorKind` is a filter operator kind.
+    virtual void AddCondition(IgaColumn& column, int operatorKind, const QVariant& value) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void Clear() = 0;
+    virtual void EndUpdate() = 0;
+};
+
+class TtlExpressionCalculator;
+
 // The data-aware grid's controller as windows see it.
 class IgaDbGridController {
 public:
@@ -81,7 +115,10 @@ public:
     // Order 0 none, 1 ascending, 2 descending.
     virtual void SortColumn(IgaColumn& column, int order) = 0;
     virtual void ClearSorting() = 0;
+    virtual TtlExpressionCalculator* GetCalculator() = 0;
+    virtual IgaGridFilter* GetFilter() = 0;
     virtual int GetRecordCount() = 0;
+    virtual IgaDataControllerSearch* GetSearch() = 0;
     // A new reader positioned at a record index.
     virtual std::shared_ptr<IgaDisplayTextValueReader> GetValueReader(int recordIndex) = 0;
 };

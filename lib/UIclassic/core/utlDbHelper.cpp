@@ -1,15 +1,22 @@
 #include "lib/UIclassic/core/utlDbHelper.h"
 
+#include "lib/UIclassic/core/ugdClasses.h"
 #include "lib/UIclassic/core/utlDbConsts.h"
+#include "lib/UIclassic/core/utlFilterConst.h"
 #include "lib/UIclassic/core/utlVariant.h"
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
 #include "platform/win/Finally.h"
+#include "platform/win/FormatFloat.h"
 #include "platform/win/GbkCodec.h"
+#include "platform/win/LocaleInfo.h"
 #include "platform/win/ScopedOverride.h"
+#include "platform/win/SysUtils.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace yb {
@@ -131,6 +138,8 @@ TtlDbField::TtlDbField(TtlCustomDbDataController& controller, bool internal)
     : controller_(&controller), internal_(internal) {}
 
 TtlDbField::~TtlDbField() {
+    // A field takes its summaries along.
+    if (hasSummary_) SetHasSummary(false);
     freeValueDef();
 }
 
@@ -186,8 +195,16 @@ void TtlDbField::displayText(int recordIndex, QString& text) {
 }
 
 void TtlDbField::SetHasSummary(bool on) {
-    // The summaries themselves come with the footer; the flag is kept for them.
+    if (hasSummary_ == on) return;
     hasSummary_ = on;
+    TtlCustomDbDataControllerInfo& info = controller_->Info();
+    auto& summaries = info.Summaries();
+    if (on) {
+        summaries.push_back(std::make_unique<TtlSummary>(info, this));
+    } else {
+        std::erase_if(summaries, [this](const auto& s) { return s->Field() == this; });
+    }
+    info.AddFlags(tlUpdateSummaries);
 }
 
 int TtlDbField::SortOrder() const {
@@ -741,6 +758,608 @@ void TtlDbDataProvider::RecordRemoved(int recordIndex) {
     if (currentRecord_ == recordIndex) currentRecord_ = -1;
 }
 
+// ---- TtlSummary
+
+namespace {
+
+bool isIntegerVariant(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Char:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isCurrencyVariant(const QVariant& v) {
+    return v.typeId() == qMetaTypeId<TCurrency>();
+}
+
+// The class library's variant addition for the totals: texts join, a date stays a date,
+// money stays money, integers stay integers while they fit; a text that is no number
+// raises the cast error.
+QVariant addVariants(const QVariant& a, const QVariant& b) {
+    if (VarIsStr(a) && VarIsStr(b)) return VarToStr(a) + VarToStr(b);
+    if (isIntegerVariant(a) && isIntegerVariant(b)) {
+        const qint64 sum = VarToInt64(a) + VarToInt64(b);
+        if (sum >= std::numeric_limits<int>::min() && sum <= std::numeric_limits<int>::max()) {
+            return static_cast<int>(sum);
+        }
+        return sum;
+    }
+    const double sum = VarToFloat(a) + VarToFloat(b);
+    if (VarIsDate(a) || VarIsDate(b)) return QVariant::fromValue(TDateTime(sum));
+    if (isCurrencyVariant(a) || isCurrencyVariant(b)) {
+        return QVariant::fromValue(DoubleToCurr(sum));
+    }
+    return sum;
+}
+
+QVariant divideVariant(const QVariant& sum, int count) {
+    const double value = VarToFloat(sum) / count;
+    if (VarIsDate(sum)) return QVariant::fromValue(TDateTime(value));
+    if (isCurrencyVariant(sum)) return QVariant::fromValue(DoubleToCurr(value));
+    return value;
+}
+
+// The money picture of the format settings: ",0.00" with the symbol placed as they say,
+// the symbol's "," and "." quoted so that they print as they stand.
+QString currencyPicture() {
+    const TCurrencySettings settings = CurrencySettings();
+    QString c = QStringLiteral(",0.");
+    for (int i = 0; i < settings.CurrencyDecimals; ++i)
+        c += QLatin1Char('0');
+    QString symbol;
+    for (const QChar ch : settings.CurrencyString) {
+        if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
+            symbol += QLatin1Char('\'') + ch + QLatin1Char('\'');
+        } else {
+            symbol += ch;
+        }
+    }
+    if (symbol.isEmpty()) return c;
+    switch (settings.CurrencyFormat) {
+        case 1:
+            return c + symbol;
+        case 2:
+            return symbol + QLatin1Char(' ') + c;
+        case 3:
+            return c + QLatin1Char(' ') + symbol;
+        default:
+            return symbol + c;
+    }
+}
+
+}  // namespace
+
+int TtlSummary::FormatClass(const QVariant& value) const {
+    if (field_ != nullptr ? field_->IsCurrency() : IsCurrency(value)) return 1;
+    return VarIsDate(value) ? 2 : 0;
+}
+
+bool TtlSummary::IsCurrency(const QVariant& value) const {
+    return isCurrencyVariant(value);
+}
+
+void TtlSummary::DefaultFormat(int formatClass, int kind, QString& format) const {
+    static const std::array<const char*, 5> numberFormats = {
+        "0.00;-0.00", "MIN=0.00;MIN=-0.00", "MAX=0.00;MAX=-0.00", "0", "AVG=0.00;AVG=-0.00"};
+    static const std::array<const char*, 5> currencyPatterns = {
+        "%s;-%s", "MIN=%s;MIN=-%s", "MAX=%s;MAX=-%s", "0", "AVG=%s;AVG=-%s"};
+    static const std::array<const char*, 5> datePrefixes = {"", "MIN=", "MAX=", "0", "AVG="};
+    if (kind < 1 || kind > 5) return;
+    const auto at = static_cast<std::size_t>(kind - 1);
+    switch (formatClass) {
+        case 1: {
+            const QString c = currencyPicture();
+            format = Format(QString::fromLatin1(currencyPatterns.at(at)), {c, c});
+            break;
+        }
+        case 2:
+            format = QString::fromLatin1(datePrefixes.at(at));
+            break;
+        default:
+            format = QString::fromLatin1(numberFormats.at(at));
+            break;
+    }
+}
+
+void TtlSummary::DisplayText(const QVariant& value, QString& text) {
+    if (VarIsNullOrEmpty(value)) {
+        text.clear();
+    } else if (kind_ == 0) {
+        text = VarToStr(value);
+    } else {
+        QString format = format_;
+        if (format.isEmpty()) DefaultFormat(FormatClass(value), kind_, format);
+        if (VarIsDate(value) && kind_ != 4) {
+            const TDateTime d = VarToDateTime(value);
+            double whole = 0;
+            const double fraction = std::modf(d.Value, &whole);
+            QString date;
+            if (fraction == 0) {
+                date = DateToStr(d);
+            } else if (whole == 0) {
+                date = TimeToStr(d);
+            } else {
+                date = DateTimeToStr(d);
+            }
+            text = format + date;
+        } else {
+            text = FormatFloat(format, VarToFloat(value));
+        }
+    }
+    if (OnGetText) OnGetText(*this, value, text);
+}
+
+QVariant TtlSummary::Value() {
+    info_->ApplyPending();
+    return value_;
+}
+
+void TtlSummary::Reset() {
+    value_ = (kind_ == 2 || kind_ == 3) ? VarNull() : QVariant(0);
+    count_ = 0;
+}
+
+void TtlSummary::Accumulate(const QVariant& value) {
+    try {
+        switch (kind_) {
+            case 2:
+            case 3: {
+                if (count_ == 0) {
+                    value_ = value;
+                } else {
+                    const int order = CompareVariants(value, value_);
+                    if (kind_ == 2 ? order < 0 : order > 0) value_ = value;
+                }
+                break;
+            }
+            case 4:
+                break;
+            default:
+                value_ = addVariants(value_, value);
+                break;
+        }
+        ++count_;
+    } catch (const Exception&) {  // NOLINT(bugprone-empty-catch): a value that can't be added
+    }                             // leaves the total as it was
+}
+
+void TtlSummary::Finish() {
+    if (kind_ == 4) {
+        value_ = count_;
+    } else if (kind_ == 5) {
+        value_ = count_ == 0 ? VarNull() : divideVariant(value_, count_);
+    }
+}
+
+// ---- TtlDataControllerSearch
+
+void TtlDataControllerSearch::FocusRecordOfRow(int rowIndex) {
+    TtlCustomDbDataController& c = *controller_;
+    moving_ = true;
+    const Finally done([this] { moving_ = false; });
+    c.BeginUpdate();
+    const Finally close([&c] { c.EndUpdate(); });
+    c.FocusRow(rowIndex, true);
+    c.info_->ApplyPending();
+    c.addChanges(dccSearch);
+}
+
+int TtlDataControllerSearch::FindRow(int start, int end, bool forward, const QString& text) {
+    TtlCustomDbDataController& c = *controller_;
+    if (end == -1) end = forward ? c.RowCount() - 1 : 0;
+    const int item = c.searchItem_ != nullptr ? c.searchItem_->ItemIndex() : -1;
+    if (item < 0) return -1;
+    const int step = forward ? 1 : -1;
+    for (int row = start; forward ? row <= end : row >= end; row += step) {
+        if (MatchesText(c.GetItemDisplayText(c.GetRowRecordIndex(row), item), text, true)) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+bool TtlDataControllerSearch::Locate(int itemIndex, const QString& text) {
+    TtlCustomDbDataController& c = *controller_;
+    if (text.isEmpty() || c.RowCount() == 0) return false;
+    c.CheckItemIndex(itemIndex);
+    c.searchItem_ = &c.Fields().Items(itemIndex);
+    const int focused = c.FocusedRecordIndex();
+    const int start = focused >= 0 ? std::max(c.GetRecordRowIndex(focused), 0) : 0;
+    int row = FindRow(start, -1, true, text);
+    if (row < 0 && start > 0) row = FindRow(0, start - 1, true, text);
+    if (row < 0) return false;
+    c.searchActive_ = true;
+    c.searchText_ = text;
+    FocusRecordOfRow(row);
+    return true;
+}
+
+bool TtlDataControllerSearch::LocateNext(bool forward) {
+    TtlCustomDbDataController& c = *controller_;
+    if (!c.searchActive_ || c.searchText_.isEmpty() || c.searchItem_ == nullptr ||
+        c.RowCount() == 0 || c.FocusedRecordIndex() < 0) {
+        return false;
+    }
+    const int focused = c.GetRecordRowIndex(c.FocusedRecordIndex());
+    if (focused < 0) return false;
+    int row = -1;
+    if (forward) {
+        if (focused + 1 < c.RowCount()) row = FindRow(focused + 1, -1, true, c.searchText_);
+    } else if (focused > 0) {
+        row = FindRow(focused - 1, 0, false, c.searchText_);
+    }
+    if (row < 0) return false;
+    FocusRecordOfRow(row);
+    return true;
+}
+
+// ---- TtlExpressionParameters
+
+TtlExpressionParameters::TtlExpressionParameters(TtlExpressionCalculator& calculator,
+                                                 const QString& text)
+    : calculator_(&calculator) {
+    Define(text);
+}
+
+void TtlExpressionParameters::Define(const QString& text) {
+    if (!calculator_->Active()) return;
+    parser_.Parse(text);
+    TDataSet& ds = *calculator_->DataSet();
+    // A new definition replaces the fields of the old one (the dataset may have reopened).
+    resultField_ = ds.FindField(parser_.ResultName());
+    sourceFields_.clear();
+    sourceNames_.clear();
+    triggerFields_.clear();
+    for (const QString& name : parser_.Identifiers()) {
+        TField* field = ds.FindField(name);
+        if (field == nullptr || sourceNames_.contains(name)) continue;
+        sourceNames_.append(name);
+        sourceFields_.push_back(field);
+    }
+    for (const QString& name : parser_.Triggers()) {
+        if (TField* field = ds.FindField(name)) triggerFields_.push_back(field);
+    }
+}
+
+bool TtlExpressionParameters::DependsOn(const TField* field) const {
+    if (std::find(sourceFields_.begin(), sourceFields_.end(), field) == sourceFields_.end()) {
+        return false;
+    }
+    return triggerFields_.empty() ||
+           std::find(triggerFields_.begin(), triggerFields_.end(), field) != triggerFields_.end();
+}
+
+void TtlExpressionParameters::Calculate() {
+    if (resultField_ == nullptr) return;  // names no dataset field: nothing to store
+    const TtlExpressionCalculator& calc = *calculator_;
+    const TtlExpressionPtr tree =
+        ParseExpression(parser_.Expression(),
+                        [&calc](const QString& identifier, std::unique_ptr<TtlParameterList>&) {
+                            return calc.Resolve(identifier);
+                        });
+    try {
+        resultField_->SetAsFloat(tree->AsFloat());
+    } catch (const EInvalidOp&) {  // NOLINT(bugprone-empty-catch): no number, the field keeps
+    }                              // its value
+}
+
+// ---- TtlExpressionCalculator
+
+TtlExpressionCalculator::TtlExpressionCalculator(TtlCustomDbDataController& controller)
+    : controller_(&controller) {
+    const auto handler = [this](TgdEventStringList& list, const TgdStringListEventObj& change) {
+        listChanged(list, change);
+    };
+    definitions_.OnChange = handler;
+    loadTime_.OnChange = handler;
+}
+
+TtlExpressionCalculator::~TtlExpressionCalculator() {
+    definitions_.OnChange = nullptr;
+    loadTime_.OnChange = nullptr;
+}
+
+TDataSet* TtlExpressionCalculator::DataSet() const {
+    return controller_->DataSet();
+}
+
+bool TtlExpressionCalculator::Active() const {
+    const TDataSet* ds = DataSet();
+    return ds != nullptr && ds->Active();
+}
+
+void TtlExpressionCalculator::listChanged(TgdEventStringList& list,
+                                          const TgdStringListEventObj& change) {
+    switch (change.Kind) {
+        case TgdStringListEventObj::ckAdd:
+        case TgdStringListEventObj::ckInsert:
+            parseEntry(list, change.Index);
+            break;
+        case TgdStringListEventObj::ckDelete:
+            freeParameters(list.Objects(change.Index));
+            break;
+        case TgdStringListEventObj::ckClear:
+            for (int i = 0; i < list.Count(); ++i)
+                freeParameters(list.Objects(i));
+            break;
+        default:
+            break;
+    }
+}
+
+void TtlExpressionCalculator::parseEntry(TgdEventStringList& list, int index) {
+    if (auto* existing = dynamic_cast<TtlExpressionParameters*>(list.Objects(index))) {
+        existing->Define(list.Strings(index));
+        return;
+    }
+    auto parameters = std::make_unique<TtlExpressionParameters>(*this, list.Strings(index));
+    list.SetObjects(index, parameters.get());
+    owned_.push_back(std::move(parameters));
+}
+
+void TtlExpressionCalculator::freeParameters(TObject* object) {
+    std::erase_if(owned_, [object](const auto& p) { return p.get() == object; });
+}
+
+void TtlExpressionCalculator::CalculateLoadTime() {
+    for (int i = 0; i < loadTime_.Count(); ++i) {
+        if (auto* p = dynamic_cast<TtlExpressionParameters*>(loadTime_.Objects(i))) {
+            p->Calculate();
+        }
+    }
+}
+
+void TtlExpressionCalculator::NoteChangedField(TField* field) {
+    RecalculateNoted();
+    noted_ = field;
+}
+
+void TtlExpressionCalculator::RecalculateNoted() {
+    if (noted_ == nullptr || !Active() || !DataSet()->Modified()) return;
+    for (int i = 0; i < definitions_.Count(); ++i) {
+        auto* p = dynamic_cast<TtlExpressionParameters*>(definitions_.Objects(i));
+        if (p != nullptr && p->DependsOn(noted_)) p->Calculate();
+    }
+}
+
+void TtlExpressionCalculator::Rebind() {
+    noted_ = nullptr;  // the dataset's fields may be new ones
+    for (int i = 0; i < definitions_.Count(); ++i)
+        parseEntry(definitions_, i);
+    for (int i = 0; i < loadTime_.Count(); ++i)
+        parseEntry(loadTime_, i);
+}
+
+TtlExpressionPtr TtlExpressionCalculator::Resolve(const QString& identifier) const {
+    if (!Active()) return nullptr;
+    const TField* field = DataSet()->FindField(identifier);
+    if (field == nullptr) return nullptr;
+    return std::make_unique<TtlFloatLiteral>(field->AsFloat());
+}
+
+// ---- TtlDataFilterValueList
+
+void TtlDataFilterValueList::Load(int itemIndex) {
+    auto& criteria = static_cast<TtlDataFilterCriteria&>(Criteria());
+    TtlCustomDbDataController& c = criteria.Controller();
+    Clear();
+    TtlDbField& field = c.Fields().Items(itemIndex);
+    SetCompareByText(c.FilterValueListByDisplayText(field));
+    Add(fviAll, VarNull(), false, FilterResourceString(SFilterBoxAllCaption));
+    Add(fviCustom, VarNull(), false, FilterResourceString(SFilterBoxCustomCaption));
+    bool nulls = false;
+    for (int record = 0; record < c.RecordCount(); ++record) {
+        const QVariant value = c.GetValue(record, field);
+        if (criteria.IsValueNull(value)) {
+            nulls = true;
+        } else {
+            Add(fviValue, value, false, c.GetDisplayText(record, field));
+        }
+    }
+    if (nulls) {
+        Add(fviBlanks, VarNull(), false, FilterResourceString(SFilterBoxBlanksCaption));
+        Add(fviNonBlanks, VarNull(), false, FilterResourceString(SFilterBoxNonBlanksCaption));
+    }
+    if (criteria.OnGetValueList) criteria.OnGetValueList(criteria, itemIndex, *this);
+}
+
+// ---- TtlDataFilterCriteria
+
+TtlDataFilterCriteria::TtlDataFilterCriteria(TtlCustomDbDataController& controller)
+    : controller_(&controller) {}
+
+TtlDataFilterCriteria::~TtlDataFilterCriteria() {
+    destroying_ = true;
+    active_ = false;
+}
+
+void TtlDataFilterCriteria::SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    Changed();
+}
+
+std::unique_ptr<TtlDataFilterValueList> TtlDataFilterCriteria::CreateDataValueList() {
+    return std::make_unique<TtlDataFilterValueList>(*this);
+}
+
+std::unique_ptr<TtlFilterValueList> TtlDataFilterCriteria::CreateValueList() {
+    return CreateDataValueList();
+}
+
+bool TtlDataFilterCriteria::IsFiltering() const {
+    return active_ && !IsEmpty();
+}
+
+bool TtlDataFilterCriteria::IsOwn() const {
+    return controller_->filterCriteria_.get() == this;
+}
+
+TtlFilterItemLink TtlDataFilterCriteria::fieldLink(TtlFilterItemLink link) const {
+    TtlCustomDataFieldList& fields = controller_->Fields();
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (&fields.Items(i) == link) return link;
+    }
+    // Anything else is an item id.
+    return GetItemLinkByID(static_cast<int>(reinterpret_cast<std::intptr_t>(link)));
+}
+
+TtlFilterCriteriaItem* TtlDataFilterCriteria::AddItem(TtlFilterCriteriaItemList* parent,
+                                                      TtlFilterItemLink itemLink,
+                                                      TtlFilterOperatorKind operatorKind,
+                                                      const QVariant& value,
+                                                      const QString& displayValue) {
+    return TtlFilterCriteria::AddItem(parent, fieldLink(itemLink), operatorKind, value,
+                                      displayValue);
+}
+
+TtlFilterCriteriaItem* TtlDataFilterCriteria::FindItemByItemLink(TtlFilterItemLink itemLink) const {
+    return TtlFilterCriteria::FindItemByItemLink(fieldLink(itemLink));
+}
+
+void TtlDataFilterCriteria::Assign(const TtlFilterCriteria& source) {
+    const auto* data = dynamic_cast<const TtlDataFilterCriteria*>(&source);
+    if (data == nullptr) {
+        TtlFilterCriteria::Assign(source);
+        return;
+    }
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    TtlFilterCriteria::Assign(source);
+    if (active_ != data->active_) {
+        active_ = data->active_;
+        Changed();
+    }
+}
+
+int TtlDataFilterCriteria::GetIDByItemLink(TtlFilterItemLink itemLink) const {
+    const auto* field = static_cast<const TtlDbField*>(itemLink);
+    return field != nullptr ? controller_->ItemId(*field) : -1;
+}
+
+TtlFilterItemLink TtlDataFilterCriteria::GetItemLinkByID(int id) const {
+    return dynamic_cast<TtlDbField*>(controller_->ItemById(id));
+}
+
+QVariant TtlDataFilterCriteria::GetRecordValue(const TtlFilterCriteriaItem& item,
+                                               int recordIndex) const {
+    auto* field = static_cast<TtlDbField*>(item.ItemLink());
+    return field != nullptr ? controller_->GetValue(recordIndex, *field) : VarNull();
+}
+
+QString TtlDataFilterCriteria::GetFieldCaption(const TtlFilterCriteriaItem& item) const {
+    return controller_->ItemCaption(GetIDByItemLink(item.ItemLink()));
+}
+
+QString TtlDataFilterCriteria::GetFieldName(const TtlFilterCriteriaItem& item) const {
+    return controller_->ItemFieldName(GetIDByItemLink(item.ItemLink()));
+}
+
+void TtlDataFilterCriteria::DoChanged() {
+    if (!IsOwn() || destroying_ || controller_->destroying_) return;
+    TDataSet* ds = controller_->DataSet();
+    if (ds == nullptr || !ds->Active()) controller_->EndEdit();
+    controller_->RequestRefresh();
+    TtlFilterCriteria::DoChanged();
+}
+
+void TtlDataFilterCriteria::AssignEvents(const TtlFilterCriteria& source) {
+    TtlFilterCriteria::AssignEvents(source);
+    if (const auto* data = dynamic_cast<const TtlDataFilterCriteria*>(&source)) {
+        OnGetValueList = data->OnGetValueList;
+    }
+}
+
+void TtlDataFilterCriteria::DefineProperties(std::vector<TtlFilterDefinedProperty>& properties) {
+    TtlFilterCriteria::DefineProperties(properties);
+    properties.push_back({QStringLiteral("Criteria"), [this](TStream& stream) { ReadData(stream); },
+                          [this](TStream& stream) { WriteData(stream); }, !IsEmpty()});
+}
+
+// ---- TtlDBDataFilterCriteria
+
+bool TtlDBDataFilterCriteria::IsFiltering() const {
+    return TtlDataFilterCriteria::IsFiltering() && !OnBeforeChange && !autoDataSetFilter_;
+}
+
+void TtlDBDataFilterCriteria::Assign(const TtlFilterCriteria& source) {
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    TtlDataFilterCriteria::Assign(source);
+    if (const auto* db = dynamic_cast<const TtlDBDataFilterCriteria*>(&source)) {
+        autoDataSetFilter_ = db->autoDataSetFilter_;
+        ignoreOrigin_ = db->ignoreOrigin_;
+    }
+}
+
+void TtlDBDataFilterCriteria::RestoreDefaults() {
+    BeginUpdate();
+    const Finally close([this] { EndUpdate(); });
+    TtlDataFilterCriteria::RestoreDefaults();
+    autoDataSetFilter_ = false;
+    ignoreOrigin_ = true;
+}
+
+void TtlDBDataFilterCriteria::FormatFilterTextValue(const TtlFilterCriteriaItem& item,
+                                                    const QVariant& value, QString& text) const {
+    TtlDataFilterCriteria::FormatFilterTextValue(item, value, text);
+    if (OnFormatFilterTextValue) {
+        OnFormatFilterTextValue(const_cast<TtlDBDataFilterCriteria&>(*this), value, text);
+    }
+}
+
+void TtlDBDataFilterCriteria::DoChanged() {
+    TtlCustomDbDataController& c = Controller();
+    if (!IsOwn() || Destroying() || c.Destroying()) return;
+    TDataSet* ds = c.DataSet();
+    if (ds != nullptr && (ds->State() == dsEdit || ds->State() == dsInsert)) {
+        try {
+            c.Post();
+        } catch (...) {
+            // The filter can't apply over a record that won't post.
+            ResetActive();
+            throw;
+        }
+    }
+    if (OnBeforeChange) OnBeforeChange(*this, ds, FilterText());
+    if (autoDataSetFilter_ && ds != nullptr) applyToDataSet(*ds);
+    TtlDataFilterCriteria::DoChanged();
+    if (c.Provider().IsActiveAndBidirectional() && c.FocusedRowIndex() < 0 && c.RowCount() > 0) {
+        c.SetFocusedRowIndex(0);
+    }
+}
+
+void TtlDBDataFilterCriteria::applyToDataSet(TDataSet& ds) {
+    const QString text = FilterText();
+    const int options = Options().testFlag(fcoCaseInsensitive) ? foCaseInsensitive : 0;
+    const bool filtered = Active() && !text.isEmpty();
+    if (ds.Filter() == text && ds.FilterOptions() == options && ds.Filtered() == filtered) return;
+    ds.DisableControls();
+    const Finally enable([&ds] { ds.EnableControls(); });
+    ds.SetFilter(text);
+    ds.SetFilterOptions(options);
+    ds.SetFiltered(filtered);
+}
+
+void TtlDBDataFilterCriteria::AssignEvents(const TtlFilterCriteria& source) {
+    TtlDataFilterCriteria::AssignEvents(source);
+    if (const auto* db = dynamic_cast<const TtlDBDataFilterCriteria*>(&source)) {
+        OnBeforeChange = db->OnBeforeChange;
+        OnFormatFilterTextValue = db->OnFormatFilterTextValue;
+    }
+}
+
 // ---- TtlCustomDbDataControllerInfo
 
 TtlCustomDbDataControllerInfo::TtlCustomDbDataControllerInfo(TtlCustomDbDataController& controller)
@@ -801,6 +1420,7 @@ TtlCustomDbDataController::TtlCustomDbDataController()
       displayTextReader_(std::make_shared<TtlDbDataControllerDisplayTextReader>(*this)) {}
 
 TtlCustomDbDataController::~TtlCustomDbDataController() {
+    destroying_ = true;
     search_.reset();
     calculator_.reset();
     fields_.reset();
@@ -851,11 +1471,47 @@ std::unique_ptr<TtlDbDataProvider> TtlCustomDbDataController::NewProvider() {
 }
 
 TtlDbField& TtlCustomDbDataController::CreateField() {
-    return fields_->Add(NewField(false));
+    TtlDbField& field = fields_->Add(NewField(false));
+    field.SetItemId(nextItemId_++);
+    return field;
 }
 
 TtlDbField& TtlCustomDbDataController::CreateInternalField() {
-    return fields_->Add(NewField(true));
+    TtlDbField& field = fields_->Add(NewField(true));
+    field.SetItemId(nextItemId_++);
+    return field;
+}
+
+TObject* TtlCustomDbDataController::IdItem(int index) {
+    return &fields_->Items(index);
+}
+
+QString TtlCustomDbDataController::ItemCaption(int itemId) {
+    const TtlDbField* field = fields_->FieldByItemId(itemId);
+    if (field == nullptr) return {};
+    return field->Field() != nullptr ? field->Field()->DisplayLabel() : field->FieldName();
+}
+
+QString TtlCustomDbDataController::ItemFieldName(int itemId) {
+    const TtlDbField* field = fields_->FieldByItemId(itemId);
+    return field != nullptr ? field->FieldName() : QString();
+}
+
+bool TtlCustomDbDataController::HasLoadCalculations() {
+    const auto* calc = dynamic_cast<const TtlExpressionCalculator*>(calculator_.get());
+    return calc != nullptr && calc->HasLoadTimeDefinitions();
+}
+
+void TtlCustomDbDataController::CalculateOnLoad() {
+    if (auto* calc = dynamic_cast<TtlExpressionCalculator*>(calculator_.get())) {
+        calc->CalculateLoadTime();
+    }
+}
+
+bool TtlCustomDbDataController::CriteriaAccept(int recordIndex) {
+    const auto* criteria = dynamic_cast<const TtlDataFilterCriteria*>(filterCriteria_.get());
+    return criteria == nullptr || !criteria->IsFiltering() ||
+           criteria->IsRecordMatched(recordIndex);
 }
 
 TDataSource* TtlCustomDbDataController::DataSource() const {
@@ -983,11 +1639,16 @@ void TtlCustomDbDataController::filterRows() {
     const bool event = HasFilterRecordEvent();
     auto& rows = info_->rows_;
     const int pinned = provider_->PinnedRecord();
+    const std::size_t before = rows.size();
     std::erase_if(rows, [&](int record) {
         if (record == pinned) return false;  // a record being edited stays visible
         if (!CriteriaAccept(record)) return true;
         return event && !FilterRecord(record);
     });
+    if (rows.size() != before && checkFocusAfterDataChange_) {
+        checkFocusAfterDataChange_ = false;
+        focusedRecordCheckPending_ = true;
+    }
 }
 
 bool TtlCustomDbDataController::FilterRecord(int recordIndex) {
@@ -1248,7 +1909,34 @@ bool TtlCustomDbDataController::FilterValueListByDisplayText(TtlDbField& field) 
            field.ValueDef()->ValueType().IsString();
 }
 
+void TtlCustomDbDataController::CalculateSummaries() {
+    auto& summaries = info_->summaries_;
+    for (const auto& summary : summaries)
+        summary->Reset();
+    for (const int record : info_->rows_) {
+        for (const auto& summary : summaries) {
+            TtlDbField* field = summary->Field();
+            if (field == nullptr) continue;
+            const QVariant value = GetValue(record, *field);
+            if (!VarIsNullOrEmpty(value)) summary->Accumulate(value);
+        }
+    }
+    for (const auto& summary : summaries)
+        summary->Finish();
+}
+
 void TtlCustomDbDataController::ItemRemoved(TtlDbField& field) {
+    if (searchItem_ == &field) searchItem_ = nullptr;
+    // A field takes its conditions along.
+    if (auto* criteria = dynamic_cast<TtlFilterCriteria*>(filterCriteria_.get())) {
+        criteria->RemoveItemByItemLink(&field);
+    }
+    for (const auto& extra : extraFilters_) {
+        if (auto* criteria = dynamic_cast<TtlFilterCriteria*>(extra.get())) {
+            criteria->RemoveItemByItemLink(&field);
+        }
+    }
+    std::erase_if(info_->summaries_, [&field](const auto& s) { return s->Field() == &field; });
     info_->sorting_.SetOrder(&field, 0);
     // The applied list is rebuilt at the next sort; it must not name a gone field.
     info_->appliedSorting_.SetOrder(&field, 0);
@@ -1269,6 +1957,7 @@ void TtlCustomDbDataController::BindFields() {
             field.Bind(found);
         }
     }
+    if (auto* calc = dynamic_cast<TtlExpressionCalculator*>(calculator_.get())) calc->Rebind();
 }
 
 void TtlCustomDbDataController::unbindFields() {

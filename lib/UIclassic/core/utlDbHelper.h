@@ -1,7 +1,11 @@
 #pragma once
 
+#include "lib/UIclassic/core/ugdClasses.h"
 #include "lib/UIclassic/core/utlDataManager.h"
 #include "lib/UIclassic/core/utlDbGridsIntf.h"
+#include "lib/UIclassic/core/utlExpressionParser.h"
+#include "lib/UIclassic/core/utlExpressions.h"
+#include "lib/UIclassic/core/utlFilter.h"
 #include "platform/data/DB.h"
 
 #include <QString>
@@ -423,6 +427,50 @@ private:
     int rowIndex_ = -1;
 };
 
+// A footer total of one controller field over the rows, with its text in one of five
+// kinds: 1 the sum, 2 the minimum, 3 the maximum, 4 the count of values, 5 the average;
+// 0 the sum as plain text.
+class TtlSummary : public TObject {
+public:
+    TtlSummary(TtlCustomDbDataControllerInfo& info, TtlDbField* field)
+        : info_(&info), field_(field) {}
+
+    // Number 0, currency 1, date 2.
+    int FormatClass(const QVariant& value) const;
+    virtual bool IsCurrency(const QVariant& value) const;
+    virtual void DefaultFormat(int formatClass, int kind, QString& format) const;
+    virtual void DisplayText(const QVariant& value, QString& text);
+
+    // Runs the controller's pending update first.
+    QVariant Value();
+    QString Text() {
+        QString text;
+        DisplayText(Value(), text);
+        return text;
+    }
+
+    TtlDbField* Field() const { return field_; }
+    const QString& CustomFormat() const { return format_; }
+    void SetCustomFormat(const QString& format) { format_ = format; }
+    std::uint8_t Kind() const { return kind_; }
+    void SetKind(std::uint8_t kind) { kind_ = kind; }
+
+    // The recalculation: reset, every non-null value, finish.
+    void Reset();
+    void Accumulate(const QVariant& value);
+    void Finish();
+
+    std::function<void(TtlSummary& sender, const QVariant& value, QString& text)> OnGetText;
+
+private:
+    TtlCustomDbDataControllerInfo* info_;
+    TtlDbField* field_;
+    QString format_;
+    std::uint8_t kind_ = 1;
+    QVariant value_;
+    int count_ = 0;
+};
+
 // Update flags of the info.
 enum : std::uint16_t {
     tlUpdateRows = 1,
@@ -453,7 +501,11 @@ public:
     std::vector<int>& Rows() { return rows_; }
     TtlSortingFieldList& Sorting() { return sorting_; }
     TtlSortingFieldList& AppliedSorting() { return appliedSorting_; }
-    std::vector<std::unique_ptr<TObject>>& Summaries() { return summaries_; }
+    std::vector<std::unique_ptr<TtlSummary>>& Summaries() { return summaries_; }
+    // Runs the pending update now (nothing while locked).
+    void ApplyPending() {
+        if (lockCount_ == 0 && flags_ != 0) update();
+    }
 
 private:
     friend class TtlCustomDbDataController;
@@ -467,8 +519,198 @@ private:
     TtlDataFocusingInfo previous_;
     std::vector<int> rows_;
     TtlSortingFieldList sorting_;
-    std::vector<std::unique_ptr<TObject>> summaries_;
+    std::vector<std::unique_ptr<TtlSummary>> summaries_;
     TtlSortingFieldList appliedSorting_;
+};
+
+// Focuses the next row whose display text in a column starts with a typed text (letter case
+// ignored). The search state (item, text, active) lives in the controller.
+class TtlDataControllerSearch : public TObject, public IgaDataControllerSearch {
+public:
+    explicit TtlDataControllerSearch(TtlCustomDbDataController& controller)
+        : controller_(&controller) {}
+
+    bool Locate(int itemIndex, const QString& text) override;
+    bool LocateNext(bool forward) override;
+
+    TtlCustomDbDataController& Controller() const { return *controller_; }
+    bool Moving() const { return moving_; }
+
+protected:
+    virtual void FocusRecordOfRow(int rowIndex);
+    // The first matching row from `start` towards `end` inclusive (-1: the last row going
+    // forward, row 0 going back); -1 when none.
+    virtual int FindRow(int start, int end, bool forward, const QString& text);
+
+private:
+    TtlCustomDbDataController* controller_;
+    bool moving_ = false;
+};
+
+// ---- calculated fields
+
+class TtlExpressionCalculator;
+
+// One parsed definition "[triggers :] RESULT = expression" and the dataset fields it names.
+class TtlExpressionParameters : public TObject {
+public:
+    TtlExpressionParameters(TtlExpressionCalculator& calculator, const QString& text);
+
+    // Splits the text again and looks its fields up anew.
+    void Define(const QString& text);
+    // A source field that is a trigger, or any source field when there are no triggers.
+    bool DependsOn(const TField* field) const;
+    // Stores the expression's value in the result field.
+    void Calculate();
+
+    const TtlExpressionParser& Parser() const { return parser_; }
+    TField* ResultField() const { return resultField_; }
+    const QStringList& SourceNames() const { return sourceNames_; }
+    const std::vector<TField*>& SourceFields() const { return sourceFields_; }
+    const std::vector<TField*>& TriggerFields() const { return triggerFields_; }
+
+private:
+    TtlExpressionCalculator* calculator_;
+    TtlExpressionParser parser_;
+    TField* resultField_ = nullptr;
+    std::vector<TField*> sourceFields_;
+    QStringList sourceNames_;
+    std::vector<TField*> triggerFields_;
+};
+
+// Computes dataset fields from other fields of the record: the definitions recomputed while
+// a record is edited, and the load-time ones computed for every record the controller
+// loads. Owns the parsed definitions of both lists.
+class TtlExpressionCalculator : public TObject {
+public:
+    explicit TtlExpressionCalculator(TtlCustomDbDataController& controller);
+    ~TtlExpressionCalculator() override;
+    TtlExpressionCalculator(const TtlExpressionCalculator&) = delete;
+    TtlExpressionCalculator& operator=(const TtlExpressionCalculator&) = delete;
+
+    TgdEventStringList& Definitions() { return definitions_; }
+    TgdEventStringList& LoadTimeDefinitions() { return loadTime_; }
+
+    bool Active() const;
+    bool HasLoadTimeDefinitions() const { return loadTime_.Count() > 0; }
+    void CalculateLoadTime();
+    // Processes the field noted before, then notes this one.
+    void NoteChangedField(TField* field);
+    // Recomputes the definitions that depend on the noted field of a modified record.
+    void RecalculateNoted();
+    void Rebind();
+    TtlExpressionPtr Resolve(const QString& identifier) const;
+    TDataSet* DataSet() const;
+
+private:
+    void listChanged(TgdEventStringList& list, const TgdStringListEventObj& change);
+    void parseEntry(TgdEventStringList& list, int index);
+    void freeParameters(TObject* object);
+
+    TtlCustomDbDataController* controller_;
+    TgdEventStringList definitions_;
+    TgdEventStringList loadTime_;
+    std::vector<std::unique_ptr<TtlExpressionParameters>> owned_;
+    TField* noted_ = nullptr;
+};
+
+// ---- filtering
+
+class TtlDataFilterCriteria;
+
+// The drop-down values of a controller field: the fixed entries, then every distinct value.
+class TtlDataFilterValueList : public TtlFilterValueList {
+public:
+    using TtlFilterValueList::TtlFilterValueList;
+    // Fills the list from the store for the field at an item index.
+    virtual void Load(int itemIndex);
+};
+
+// Filter criteria whose conditions name controller fields (their item link is the
+// TtlDbField); records are read from the controller's store.
+class TtlDataFilterCriteria : public TtlFilterCriteria {
+public:
+    using TGetValueListEvent = std::function<void(TtlFilterCriteria& sender, int itemIndex,
+                                                  TtlDataFilterValueList& valueList)>;
+
+    explicit TtlDataFilterCriteria(TtlCustomDbDataController& controller);
+    ~TtlDataFilterCriteria() override;
+
+    bool Active() const { return active_; }
+    void SetActive(bool active);
+    TGetValueListEvent OnGetValueList;
+
+    virtual std::unique_ptr<TtlDataFilterValueList> CreateDataValueList();
+    // Whether the controller filters its rows with these criteria.
+    virtual bool IsFiltering() const;
+    TtlCustomDbDataController& Controller() const { return *controller_; }
+    bool Destroying() const { return destroying_; }
+
+    TtlFilterCriteriaItem* AddItem(TtlFilterCriteriaItemList* parent, TtlFilterItemLink itemLink,
+                                   TtlFilterOperatorKind operatorKind, const QVariant& value,
+                                   const QString& displayValue) override;
+    TtlFilterCriteriaItem* FindItemByItemLink(TtlFilterItemLink itemLink) const override;
+    void Assign(const TtlFilterCriteria& source) override;
+
+    int GetIDByItemLink(TtlFilterItemLink itemLink) const override;
+    TtlFilterItemLink GetItemLinkByID(int id) const override;
+    QVariant GetRecordValue(const TtlFilterCriteriaItem& item, int recordIndex) const override;
+    QString GetFieldCaption(const TtlFilterCriteriaItem& item) const override;
+    QString GetFieldName(const TtlFilterCriteriaItem& item) const override;
+    std::unique_ptr<TtlFilterValueList> CreateValueList() override;
+
+protected:
+    void DoChanged() override;
+    void AssignEvents(const TtlFilterCriteria& source) override;
+    void DefineProperties(std::vector<TtlFilterDefinedProperty>& properties) override;
+    // The controller's own criteria, not one of its extra ones.
+    bool IsOwn() const;
+    // Sets Active without reporting a change.
+    void ResetActive() { active_ = false; }
+
+private:
+    // A controller field given as itself or by its item id.
+    TtlFilterItemLink fieldLink(TtlFilterItemLink link) const;
+
+    TtlCustomDbDataController* controller_;
+    bool active_ = false;
+    bool destroying_ = false;
+};
+
+// The criteria the controller makes: a change posts a pending edit first and is announced
+// with the filter text.
+class TtlDBDataFilterCriteria : public TtlDataFilterCriteria {
+public:
+    using TBeforeChangeEvent = std::function<void(TtlDBDataFilterCriteria& sender,
+                                                  TDataSet* dataSet, const QString& filterText)>;
+    using TFormatFilterTextValueEvent = std::function<void(
+        TtlDBDataFilterCriteria& sender, const QVariant& value, QString& displayValue)>;
+
+    using TtlDataFilterCriteria::TtlDataFilterCriteria;
+
+    // Hands the filter to the dataset as its Filter text instead of filtering the rows.
+    bool AutoDataSetFilter() const { return autoDataSetFilter_; }
+    void SetAutoDataSetFilter(bool value) { autoDataSetFilter_ = value; }
+    bool IgnoreOrigin() const { return ignoreOrigin_; }
+    void SetIgnoreOrigin(bool value) { ignoreOrigin_ = value; }
+    TBeforeChangeEvent OnBeforeChange;
+    TFormatFilterTextValueEvent OnFormatFilterTextValue;
+
+    bool IsFiltering() const override;
+    void Assign(const TtlFilterCriteria& source) override;
+    void RestoreDefaults() override;
+    void FormatFilterTextValue(const TtlFilterCriteriaItem& item, const QVariant& value,
+                               QString& text) const override;
+
+protected:
+    void DoChanged() override;
+    void AssignEvents(const TtlFilterCriteria& source) override;
+
+private:
+    void applyToDataSet(TDataSet& ds);
+
+    bool autoDataSetFilter_ = false;
+    bool ignoreOrigin_ = true;
 };
 
 // Every record of a dataset copied into the record store, its rows in an order of their
@@ -511,13 +753,14 @@ public:
     virtual QString GetDisplayText(int recordIndex, TtlDbField& field);
     virtual QVariant GetValue(int recordIndex, TtlDbField& field);
     virtual QVariant GetRowValue(int rowIndex, TtlDbField& field);
-    virtual int ItemId(const TtlDbField& /*field*/) const { return -1; }
-    // Items by id: the views that number their items supply them; none here.
+    // Every field has an id of its own in the controller, in creation order.
+    virtual int ItemId(const TtlDbField& field) const { return field.ItemId(); }
     virtual TObject* ItemById(int id);
-    virtual TObject* IdItem(int /*index*/) { return nullptr; }
-    virtual int IdItemCount() { return 0; }
-    virtual QString ItemCaption(int /*itemId*/) { return {}; }
-    virtual QString ItemFieldName(int itemId) { return ItemCaption(itemId); }
+    virtual TObject* IdItem(int index);
+    virtual int IdItemCount() { return fields_->Count(); }
+    // The dataset field's label (the field name without a dataset field).
+    virtual QString ItemCaption(int itemId);
+    virtual QString ItemFieldName(int itemId);
     // The view's questions; the grid's controller answers them from its columns.
     virtual bool ViewSortsByDisplayText(int /*itemIndex*/, bool /*displayTextSortOption*/) {
         return false;
@@ -548,22 +791,38 @@ public:
 
     // The extras (calculator, filter criteria, search, summaries) plug in here; each is
     // made on first use, so that a subclass's class operation is the one asked.
-    virtual std::unique_ptr<TObject> NewCalculator() { return nullptr; }
-    virtual std::unique_ptr<TObject> NewFilterCriteria() { return nullptr; }
-    virtual std::unique_ptr<TObject> NewSearch() { return nullptr; }
+    virtual std::unique_ptr<TObject> NewCalculator() {
+        return std::make_unique<TtlExpressionCalculator>(*this);
+    }
+    virtual std::unique_ptr<TObject> NewFilterCriteria() {
+        return std::make_unique<TtlDBDataFilterCriteria>(*this);
+    }
+    virtual std::unique_ptr<TObject> NewSearch() {
+        return std::make_unique<TtlDataControllerSearch>(*this);
+    }
     // Whether the filter criteria let a record through (the row filter step).
-    virtual bool CriteriaAccept(int /*recordIndex*/) { return true; }
+    virtual bool CriteriaAccept(int recordIndex);
     // Whether load-time calculations exist, and computes them into the current record.
-    virtual bool HasLoadCalculations() { return false; }
-    virtual void CalculateOnLoad() {}
+    virtual bool HasLoadCalculations();
+    virtual void CalculateOnLoad();
     // Resets and accumulates every summary over the rows.
-    virtual void CalculateSummaries() {}
+    virtual void CalculateSummaries();
 
     // New filter criteria of the criteria class, kept in the extra filter list.
     virtual TObject* CreateExtraFilterCriteria();
     TObject* Calculator();
+    TtlExpressionCalculator* ExpressionCalculator() {
+        return dynamic_cast<TtlExpressionCalculator*>(Calculator());
+    }
     TObject* FilterCriteria();
     TObject* Search();
+    // The search as the grid offers it (nullptr when the search class has none).
+    IgaDataControllerSearch* SearchIntf() {
+        return dynamic_cast<IgaDataControllerSearch*>(Search());
+    }
+    bool SearchActive() const { return searchActive_; }
+    const QString& SearchText() const { return searchText_; }
+    TtlDbField* SearchItem() const { return searchItem_; }
     std::vector<std::unique_ptr<TObject>>& ExtraFilters() { return extraFilters_; }
 
     // -- fields
@@ -595,6 +854,7 @@ public:
     void ClearSorting();
 
     TtlDataControllerOptions Options() const { return options_; }
+    bool Destroying() const { return destroying_; }
     void SetOptions(TtlDataControllerOptions options) { options_ = options; }
 
     TCompareValuesEvent OnCompareValues;
@@ -618,6 +878,8 @@ private:
     friend class TtlDbDataLink;
     friend class TtlCustomDbDataControllerInfo;
     friend class TtlCustomDataFieldList;
+    friend class TtlDataControllerSearch;
+    friend class TtlDataFilterCriteria;
 
     void reloadAll();
     void syncFocusedRecord();
@@ -657,7 +919,9 @@ private:
     int restoreFocusRecord_ = -1;
     bool searchActive_ = false;
     QString searchText_;
-    int searchItem_ = -1;
+    TtlDbField* searchItem_ = nullptr;
+    int nextItemId_ = 0;
+    bool destroying_ = false;
 };
 
 }  // namespace yb

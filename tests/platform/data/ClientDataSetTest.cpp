@@ -447,8 +447,75 @@ TEST(ClientDataSet, FilterHookHidesRecords) {
     EXPECT_EQ(ds.RecordCount(), 6);
 
     ds.SetFilter(u"Id > 2"_s);
-    EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
+    ds.SetFiltered(true);
+    EXPECT_EQ(idsInOrder(ds), QList<int>({4, 6})) << "the text and the hook both decide";
+    ds.OnFilterRecord = nullptr;
     ds.SetFilter(QString());
+    EXPECT_EQ(ds.RecordCount(), 6);
+}
+
+TEST(ClientDataSet, FilterTextsSelectRecords) {
+    TDataPacketWriter writer({{u"Id"_s, ftInteger, 0},
+                              {u"Name"_s, ftString, 20},
+                              {u"Day"_s, ftDate, 0},
+                              {u"Ok"_s, ftBoolean, 0}});
+    writer.AddRow({1, u"O'Brien"_s, QVariant::fromValue(EncodeDate(2024, 1, 5)), true});
+    writer.AddRow({2, u"apple"_s, QVariant::fromValue(EncodeDate(2024, 2, 5)), false});
+    writer.AddRow({3, u"Apricot"_s, QVariant::fromValue(EncodeDate(2024, 3, 5)), true});
+    writer.AddRow({4, VarNull(), VarNull(), VarNull()});
+    TClientDataSet ds;
+    ds.SetData(writer.Finish());
+    ds.SetFiltered(true);
+    struct Case {
+        const char16_t* filter;
+        QList<int> ids;
+    };
+    const Case cases[] = {
+        {u"(Id = 2)", {2}},
+        {u"(Id >= 2) AND (Id < 4)", {2, 3}},
+        {u"Id <= 1 OR Id > 3", {1, 4}},
+        {u"NOT ((Id = 1) OR (Id = 2))", {3, 4}},
+        {u"Name = 'O''Brien'", {1}},
+        {u"Name LIKE 'ap%'", {2}},
+        {u"Name LIKE '_pri%'", {3}},
+        {u"Name NOT LIKE 'ap%'", {1, 3, 4}},  // Null matches no mask
+        {u"Id BETWEEN 2 AND 3", {2, 3}},
+        {u"Id NOT BETWEEN 2 AND 3", {1, 4}},
+        {u"Id IN (1, 3, 9)", {1, 3}},
+        {u"Id NOT IN (1, 3)", {2, 4}},
+        {u"Name = NULL", {4}},
+        {u"Name <> NULL", {1, 2, 3}},
+        {u"Day >= '2024-02-01'", {2, 3}},
+        {u"Ok = True", {1, 3}},
+        {u"Id > 1.5", {2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        ds.SetFilter(QString::fromUtf16(c.filter));
+        EXPECT_EQ(idsInOrder(ds), c.ids) << QString::fromUtf16(c.filter).toStdString();
+    }
+    ds.SetFilter(u"Name LIKE 'A%'"_s);
+    EXPECT_EQ(idsInOrder(ds), QList<int>({3}));
+    ds.SetFilterOptions(foCaseInsensitive);
+    EXPECT_EQ(idsInOrder(ds), QList<int>({2, 3}));
+
+    // A text that doesn't parse names the place and changes nothing.
+    try {
+        ds.SetFilter(u"Id = = 2"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(u"position 6"_s)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ds.Filter(), u"Name LIKE 'A%'"_s);
+    EXPECT_EQ(idsInOrder(ds), QList<int>({2, 3}));
+    EXPECT_THROW(ds.SetFilter(u"(Id = 1"_s), EDatabaseError);
+    EXPECT_THROW(ds.SetFilter(u"Name = 'x"_s), EDatabaseError);
+    ds.SetFiltered(false);
+    EXPECT_EQ(ds.RecordCount(), 4);
+    // Unfiltered, the text is only kept; it is read when filtering starts.
+    ds.SetFilter(u"Id ="_s);
+    EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 4);
 }
 
 TEST(ClientDataSet, RecNoGoesStraightToTheRecordAndHonoursTheFilter) {

@@ -262,6 +262,36 @@ TEST(DbGridView, LookupColumnsSortByTextAndKeepTheirTexts) {
     f.id.SetView(nullptr);
 }
 
+TEST(DbGridView, ControllerOffersItsIncrementalSearch) {
+    Fixture f(idsPacket(3, {7, 8, 9}));
+    IgaDbGridController& c = f.view.Controller();
+    IgaDataControllerSearch* search = c.GetSearch();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search, f.view.Controller().SearchIntf());
+    const int item = f.count.ItemIndex();
+    EXPECT_TRUE(search->Locate(item, u"9"_s));
+    EXPECT_EQ(f.view.Controller().FocusedRowIndex(), 2);
+}
+
+TEST(DbGridView, GridFilterForwardsToTheControllerCriteria) {
+    Fixture f(idsPacket(4, {7, 8, 9, 8}));
+    Column countColumn(f.count);
+    IgaDbGridController& c = f.view.Controller();
+    IgaGridFilter& filter = *c.GetFilter();
+    filter.SetActive(true);
+    EXPECT_TRUE(filter.Active());
+    filter.BeginUpdate();
+    filter.AddCondition(countColumn, foEqual, 8);
+    EXPECT_EQ(f.view.Controller().RowCount(), 4) << "applied at the end of the update";
+    filter.EndUpdate();
+    EXPECT_EQ(f.view.Controller().RowCount(), 2);
+    filter.Clear();
+    EXPECT_EQ(f.view.Controller().RowCount(), 4);
+    EXPECT_EQ(c.GetCalculator(), f.view.Controller().ExpressionCalculator());
+    EXPECT_NE(c.GetCalculator(), nullptr);
+    f.count.SetView(nullptr);
+}
+
 TEST(DbGridView, ReadersAtARowAndTheirCursor) {
     Fixture f(idsPacket(3, {7, 8, 9}));
     Column countColumn(f.count);

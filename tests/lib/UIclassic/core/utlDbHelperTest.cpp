@@ -2,6 +2,7 @@
 
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
+#include "platform/win/LocaleInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -680,6 +681,417 @@ TEST(DataController, UpdatePassRunsTheCriteriaAndSummarySteps) {
     EXPECT_GT(summaries, 0);
     ds.Last();
     EXPECT_GT(c.Summaries, summaries);
+}
+
+// ---------------------------------------------------------------------------------------
+// Summaries
+
+// A controller over one column of values with a summary of each kind 0-5 on it.
+struct SummaryFixture {
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    Controller c;
+    std::vector<TtlSummary*> kinds;
+
+    SummaryFixture(TFieldType type, const std::vector<QVariant>& values) {
+        std::vector<std::vector<QVariant>> rows;
+        for (const QVariant& v : values)
+            rows.push_back({v});
+        ds.SetData(packetOf({{u"Fee"_s, type, 0}}, rows));
+        TtlDbField& fee = c.Add(u"Fee"_s);
+        c.SetDataSource(&source);
+        fee.SetHasSummary(true);
+        // The field's own summary is kind 1; the others are added beside it.
+        kinds.push_back(nullptr);
+        kinds.push_back(c.Info().Summaries().front().get());
+        for (int kind = 2; kind <= 5; ++kind) {
+            c.Info().Summaries().push_back(std::make_unique<TtlSummary>(c.Info(), &fee));
+            c.Info().Summaries().back()->SetKind(static_cast<std::uint8_t>(kind));
+            kinds.push_back(c.Info().Summaries().back().get());
+        }
+        c.Info().AddFlags(tlUpdateSummaries);
+    }
+    QString Text(int kind) { return kinds.at(static_cast<std::size_t>(kind))->Text(); }
+};
+
+QVariant dateValue(int y, int m, int d, int h = 0, int n = 0) {
+    return QVariant::fromValue(EncodeDateTime(y, m, d, h, n, 0));
+}
+
+TEST(DataControllerSummaries, EachKindComputesWhatItsFormatPrints) {
+    SummaryFixture f(ftFloat, {1.5, VarNull(), 2.0});
+    EXPECT_EQ(f.Text(1), u"3.50"_s);
+    EXPECT_EQ(f.Text(2), u"MIN=1.50"_s);
+    EXPECT_EQ(f.Text(3), u"MAX=2.00"_s);
+    EXPECT_EQ(f.Text(4), u"2"_s);
+    EXPECT_EQ(f.Text(5), u"AVG=1.75"_s);
+
+    SummaryFixture empty(ftFloat, {});
+    EXPECT_EQ(empty.Text(1), u"0.00"_s);
+    EXPECT_EQ(empty.Text(2), u""_s);
+    EXPECT_EQ(empty.Text(3), u""_s);
+    EXPECT_EQ(empty.Text(4), u"0"_s);
+    EXPECT_EQ(empty.Text(5), u""_s);
+}
+
+TEST(DataControllerSummaries, FollowDataChangesAndGoWithTheirField) {
+    SummaryFixture f(ftFloat, {1.5, VarNull(), 2.0});
+    TtlSummary& total = *f.kinds[1];
+    EXPECT_EQ(total.Text(), u"3.50"_s);
+    f.ds.First();
+    f.ds.Edit();
+    f.ds.FieldByName(u"Fee").SetAsFloat(10);
+    f.ds.Post();
+    EXPECT_EQ(total.Text(), u"12.00"_s);
+    total.SetKind(0);
+    EXPECT_EQ(total.Text(), u"12"_s);
+    total.SetKind(1);
+    total.SetCustomFormat(u"#,##0.0"_s);
+    total.OnGetText = [](TtlSummary&, const QVariant& value, QString& text) {
+        text += u" (%1)"_s.arg(VarToStr(value));
+    };
+    EXPECT_EQ(total.Text(), u"12.0 (12)"_s);
+
+    f.c.Fields().Items(0).SetHasSummary(false);  // every summary of the field goes
+    EXPECT_TRUE(f.c.Info().Summaries().empty());
+    f.c.Fields().Items(0).SetHasSummary(true);
+    ASSERT_EQ(f.c.Info().Summaries().size(), 1U);
+    EXPECT_EQ(f.c.Info().Summaries().front()->Text(), u"12.00"_s);
+    f.c.Fields().Remove(f.c.Fields().Items(0));
+    EXPECT_TRUE(f.c.Info().Summaries().empty());
+}
+
+TEST(DataControllerSummaries, MoneyUsesTheCurrencySettings) {
+    const ScopedCurrencySettingsOverride yuan({u"￥"_s, 2, 0});
+    SummaryFixture f(ftCurrency, {1234.5, -3.0});
+    EXPECT_EQ(f.Text(1), u"￥1,231.50"_s);
+    EXPECT_EQ(f.Text(2), u"MIN=-￥3.00"_s);
+    SummaryFixture negative(ftCurrency, {-3.5});
+    EXPECT_EQ(negative.Text(1), u"-￥3.50"_s);
+
+    struct Case {
+        TCurrencySettings settings;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {{u"￥"_s, 2, 1}, u"1,231.50￥"},
+        {{u"$"_s, 0, 2}, u"$ 1,232"},
+        {{u"kr."_s, 3, 3}, u"1,231.500 kr."},
+        {{u""_s, 1, 0}, u"1,231.5"},
+    };
+    for (const Case& c : cases) {
+        const ScopedCurrencySettingsOverride settings(c.settings);
+        EXPECT_EQ(f.Text(1), QString::fromUtf16(c.text)) << c.settings.CurrencyString.toStdString();
+    }
+}
+
+TEST(DataControllerSummaries, DatesShowTheirDateTextAfterThePrefix) {
+    SummaryFixture dates(ftDateTime, {dateValue(2024, 3, 5), dateValue(2024, 1, 20)});
+    EXPECT_EQ(dates.Text(2), u"MIN=2024-01-20"_s);
+    EXPECT_EQ(dates.Text(3), u"MAX=2024-03-05"_s);
+    EXPECT_EQ(dates.Text(4), u"2"_s);
+    SummaryFixture times(ftDateTime, {dateValue(2024, 3, 5), dateValue(2024, 1, 20, 8, 30)});
+    EXPECT_EQ(times.Text(2), u"MIN=2024-01-20 08:30:00"_s);
+    SummaryFixture clock(ftDateTime, {QVariant::fromValue(EncodeTime(8, 30, 0))});
+    EXPECT_EQ(clock.Text(3), u"MAX=08:30:00"_s);
+}
+
+// ---------------------------------------------------------------------------------------
+// Incremental search
+
+TEST(DataControllerSearch, LocatesByTypedTextWrapsOnlyOnLocate) {
+    Fixture f(namesPacket({u"apple"_s, u"Banana"_s, u"cherry"_s, u"apricot"_s, u"blue"_s}),
+              {u"Name"_s});
+    f.Attach();
+    f.c.SetFocusedRowIndex(2);
+    IgaDataControllerSearch* search = f.c.SearchIntf();
+    ASSERT_NE(search, nullptr);
+    f.c.Reports.clear();
+
+    EXPECT_TRUE(search->Locate(0, u"B"_s));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 4);
+    EXPECT_EQ(f.NameAtCursor(), u"blue"_s);
+    ASSERT_FALSE(f.c.Reports.isEmpty());
+    EXPECT_NE(f.c.Reports.back() & dccSearch, 0);
+    EXPECT_TRUE(f.c.SearchActive());
+    EXPECT_EQ(f.c.SearchText(), u"B"_s);
+
+    EXPECT_TRUE(search->LocateNext(false));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(f.NameAtCursor(), u"Banana"_s);
+    EXPECT_FALSE(search->LocateNext(false));  // no wrapping
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+
+    EXPECT_TRUE(search->Locate(0, u"ch"_s));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 2);
+    EXPECT_TRUE(search->Locate(0, u"bl"_s));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 4);
+    EXPECT_FALSE(search->LocateNext(true));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 4);
+    EXPECT_TRUE(search->Locate(0, u"BAN"_s));  // from row 4 round to the top
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(f.NameAtCursor(), u"Banana"_s);
+
+    f.c.Reports.clear();
+    EXPECT_FALSE(search->Locate(0, u""_s));
+    EXPECT_FALSE(search->Locate(0, u"x"_s));
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+    EXPECT_EQ(f.c.SearchText(), u"BAN"_s);
+    EXPECT_TRUE(f.c.Reports.isEmpty());
+    try {
+        search->Locate(5, u"a"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const EtlInvalidDataControllerOperation& e) {
+        EXPECT_EQ(e.Message(), u"项目索引超出范围"_s);
+    }
+    EXPECT_EQ(f.c.FocusedRowIndex(), 1);
+}
+
+TEST(DataControllerSearch, FollowsTheRowOrderAndNeedsAnActiveSearch) {
+    Fixture f(namesPacket({u"b2"_s, u"a"_s, u"b1"_s}), {u"Name"_s});
+    f.Attach();
+    IgaDataControllerSearch& search = *f.c.SearchIntf();
+    EXPECT_FALSE(search.LocateNext(true));  // nothing searched yet
+    f.c.ChangeSorting(&f.F(0), 1);          // rows: a, b1, b2
+    f.c.SetFocusedRowIndex(0);
+    EXPECT_TRUE(search.Locate(0, u"b"_s));
+    EXPECT_EQ(f.c.GetRowRecordIndex(f.c.FocusedRowIndex()), 2);
+    EXPECT_TRUE(search.LocateNext(true));
+    EXPECT_EQ(f.c.GetRowRecordIndex(f.c.FocusedRowIndex()), 0);
+
+    Fixture empty(namesPacket({}), {u"Name"_s});
+    empty.Attach();
+    EXPECT_FALSE(empty.c.SearchIntf()->Locate(7, u"a"_s));  // no rows: no index check
+}
+
+// ---------------------------------------------------------------------------------------
+// Filtering
+
+TtlDBDataFilterCriteria& criteriaOf(Controller& c) {
+    return *dynamic_cast<TtlDBDataFilterCriteria*>(c.FilterCriteria());
+}
+
+TEST(DataControllerFilter, ConditionsOnControllerFieldsFilterTheRows) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s, u"A"_s, QString()}), {u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& criteria = criteriaOf(f.c);
+    int changes = 0;
+    criteria.OnChanged = [&changes](TtlFilterCriteria&) { ++changes; };
+    criteria.SetActive(true);
+    EXPECT_FALSE(criteria.IsFiltering());
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1, 2, 3}));
+
+    criteria.AddItem(nullptr, &f.F(0), foEqual, u"A"_s, u"A"_s);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 2}));
+    EXPECT_EQ(criteria.FilterText(), u"(Name = 'A')"_s);
+    EXPECT_EQ(changes, 2);
+    // The item id finds the same field.
+    EXPECT_EQ(criteria.FindItemByItemLink(
+                  reinterpret_cast<TtlFilterItemLink>(static_cast<std::intptr_t>(f.F(0).ItemId()))),
+              criteria.FindItemByItemLink(&f.F(0)));
+
+    criteria.SetActive(false);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1, 2, 3}));
+    criteria.SetActive(true);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 2}));
+
+    // A handler that takes the change over leaves the rows alone.
+    QString announced;
+    criteria.OnBeforeChange = [&announced](TtlDBDataFilterCriteria&, TDataSet*,
+                                           const QString& text) { announced = text; };
+    criteria.AddItem(nullptr, &f.F(0), foEqual, u"B"_s, u"B"_s);
+    EXPECT_EQ(announced, u"(Name = 'A') AND (Name = 'B')"_s);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1, 2, 3}));
+    criteria.OnBeforeChange = nullptr;
+
+    f.c.Fields().Remove(f.F(0));
+    EXPECT_TRUE(criteria.IsEmpty());
+}
+
+TEST(DataControllerFilter, AutoDataSetFilterHandsTheTextToTheDataset) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s, u"A"_s, QString(), u"a"_s}), {u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& criteria = criteriaOf(f.c);
+    criteria.SetAutoDataSetFilter(true);
+    criteria.AddItem(nullptr, &f.F(0), foEqual, u"A"_s, u"A"_s);
+    criteria.SetActive(true);
+    EXPECT_FALSE(criteria.IsFiltering()) << "the dataset filters, not the controller";
+    EXPECT_EQ(f.ds.Filter(), u"(Name = 'A')"_s);
+    EXPECT_EQ(f.ds.FilterOptions(), 0);
+    EXPECT_TRUE(f.ds.Filtered());
+    EXPECT_EQ(f.ds.RecordCount(), 2);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1}));
+    EXPECT_EQ(f.c.GetValue(1, f.F(0)), u"A"_s);
+    EXPECT_EQ(f.c.FocusedRowIndex(), 0);
+
+    criteria.SetOptions(criteria.Options() | fcoCaseInsensitive);
+    EXPECT_EQ(f.ds.FilterOptions(), foCaseInsensitive);
+    EXPECT_EQ(f.c.RecordCount(), 3);
+
+    criteria.SetActive(false);
+    EXPECT_FALSE(f.ds.Filtered());
+    EXPECT_EQ(f.c.RecordCount(), 5);
+}
+
+TEST(DataControllerFilter, ValueListHoldsTheFixedEntriesThenEveryValueOnce) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s, u"A"_s, QString()}), {u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& criteria = criteriaOf(f.c);
+    int asked = -1;
+    criteria.OnGetValueList = [&asked](TtlFilterCriteria&, int item, TtlDataFilterValueList&) {
+        asked = item;
+    };
+    const auto list = criteria.CreateDataValueList();
+    list->Load(0);
+    QStringList texts;
+    QList<int> kinds;
+    for (int i = 0; i < list->Count(); ++i) {
+        texts << list->Items(i).DisplayText;
+        kinds << list->Items(i).Kind;
+    }
+    EXPECT_EQ(texts, QStringList({u"(全部显示)"_s, u"(定制过滤...)"_s, u"(为空)"_s, u"(不为空)"_s,
+                                  u"A"_s, u"B"_s}));
+    EXPECT_EQ(kinds, QList<int>({0, 1, 2, 3, 5, 5}));
+    EXPECT_EQ(asked, 0);
+
+    // Without nulls, no blank entries.
+    Fixture plain(namesPacket({u"A"_s}), {u"Name"_s});
+    plain.Attach();
+    const auto other = criteriaOf(plain.c).CreateDataValueList();
+    other->Load(0);
+    EXPECT_EQ(other->Count(), 3);
+}
+
+TEST(DataControllerFilter, AChangePostsTheEditedRecordFirst) {
+    TClientDataSet ds;
+    ds.SetData(packetOf({{u"Name"_s, ftString, 20}, {u"Code"_s, ftString, 10, true}},
+                        {{u"A"_s, u"1"_s}, {u"B"_s, u"2"_s}}));
+    TDataSource source(&ds);
+    Controller c;
+    c.Add(u"Name"_s);
+    c.SetDataSource(&source);
+    TtlDBDataFilterCriteria& criteria = criteriaOf(c);
+    criteria.SetActive(true);
+
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(u"Name").SetAsString(u"C"_s);
+    criteria.AddItem(nullptr, &c.Fields().Items(0), foEqual, u"C"_s, u"C"_s);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(c.Rows(), QList<int>({0}));
+    EXPECT_EQ(c.GetValue(0, c.Fields().Items(0)), u"C"_s);
+
+    ds.Last();
+    ds.Edit();
+    ds.FieldByName(u"Code").Clear();
+    try {
+        criteria.Clear();
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Field 'Code' must have a value"_s);
+    }
+    EXPECT_FALSE(criteria.Active());
+}
+
+// ---------------------------------------------------------------------------------------
+// Calculated fields
+
+struct CalcFixture {
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    Controller c;
+    TtlExpressionCalculator& calc;
+    QVariant packet;
+
+    explicit CalcFixture(int records) : calc(*c.ExpressionCalculator()) {
+        std::vector<std::vector<QVariant>> rows(static_cast<std::size_t>(records),
+                                                {2.5, 4.0, VarNull()});
+        packet = packetOf(
+            {{u"PRICE"_s, ftFloat, 0}, {u"QTY"_s, ftFloat, 0}, {u"TOTAL"_s, ftFloat, 0}}, rows);
+        ds.SetData(packet);
+        for (const QString& name : {u"PRICE"_s, u"QTY"_s, u"TOTAL"_s})
+            c.Add(name);
+    }
+    double Total() { return ds.FieldByName(u"TOTAL").AsFloat(); }
+    TtlExpressionParameters& Definition(int index) {
+        return *dynamic_cast<TtlExpressionParameters*>(calc.Definitions().Objects(index));
+    }
+};
+
+TEST(DataControllerCalculator, LoadTimeDefinitionsFillEveryRecord) {
+    CalcFixture f(3);
+    f.calc.LoadTimeDefinitions().Add(u"TOTAL = PRICE * QTY"_s);
+    f.c.SetDataSource(&f.source);
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+    for (f.ds.First(); !f.ds.Eof(); f.ds.Next())
+        EXPECT_EQ(f.Total(), 10.0) << "record " << f.ds.RecNo();
+    TtlDbField& total = f.c.Fields().Items(2);
+    for (int r = 0; r < f.c.RecordCount(); ++r)
+        EXPECT_EQ(f.c.GetValue(r, total), QVariant(10.0));
+}
+
+TEST(DataControllerCalculator, TriggersDecideWhatAnEditRecomputes) {
+    CalcFixture f(1);
+    f.c.SetDataSource(&f.source);
+    f.calc.Definitions().Add(u"QTY : TOTAL = PRICE * QTY"_s);
+    f.ds.Edit();
+    f.ds.FieldByName(u"TOTAL").SetAsFloat(1);
+    TField& price = *f.ds.FindField(u"PRICE");
+    TField& qty = *f.ds.FindField(u"QTY");
+    price.SetAsFloat(3);
+    f.calc.NoteChangedField(&price);
+    f.calc.RecalculateNoted();
+    EXPECT_EQ(f.Total(), 1.0);
+    qty.SetAsFloat(5);
+    f.calc.NoteChangedField(&qty);
+    f.calc.RecalculateNoted();
+    EXPECT_EQ(f.Total(), 15.0);
+
+    // Reopening rebinds: the fields are listed once, not once per binding.
+    for (int i = 0; i < 3; ++i) {
+        f.ds.Cancel();
+        f.ds.Close();
+        f.ds.SetData(f.packet);
+    }
+    EXPECT_EQ(f.Definition(0).SourceNames(), QStringList({u"PRICE"_s, u"QTY"_s}));
+    EXPECT_EQ(f.Definition(0).SourceFields().size(), 2U);
+    EXPECT_EQ(f.Definition(0).TriggerFields().size(), 1U);
+    EXPECT_EQ(f.Definition(0).SourceFields().front(), f.ds.FindField(u"PRICE"));
+}
+
+TEST(DataControllerCalculator, FaultsOfADefinition) {
+    CalcFixture f(1);
+    f.c.SetDataSource(&f.source);
+    TgdEventStringList& defs = f.calc.Definitions();
+    f.ds.Edit();
+    f.ds.FieldByName(u"TOTAL").SetAsFloat(7);
+
+    defs.Add(u"TOTAL = PRICE * QTYX"_s);
+    try {
+        f.Definition(0).Calculate();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Unknown Identifier QTYX"_s);
+    }
+    try {
+        defs.Add(u"TOTAL PRICE"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"语法错误"_s);
+    }
+    defs.Clear();
+    defs.Add(u"TOTAL = 0/0"_s);
+    f.Definition(0).Calculate();
+    EXPECT_EQ(f.Total(), 7.0);
+    defs.Add(u"TOTAL = 1/0"_s);
+    EXPECT_THROW(f.Definition(1).Calculate(), EZeroDivide);
+    EXPECT_EQ(f.Total(), 7.0);
+    defs.Add(u"NOFIELD = PRICE * 2"_s);
+    f.Definition(2).Calculate();  // no result field: nothing happens
+    EXPECT_EQ(f.Total(), 7.0);
+    defs.Delete(0);
+    EXPECT_EQ(defs.Count(), 2);
+    EXPECT_EQ(f.Definition(0).Parser().ResultName(), u"TOTAL"_s);
 }
 
 class ForwardOnly : public TClientDataSet {

@@ -3,13 +3,13 @@
 // and the ids to mark read. For scale, the same run fills a bare QTableWidget with the same
 // 20,000 rows of five texts. The program prints the best of several rounds and the ratio.
 
+#include "TableWidgetBaseline.h"
 #include "client/messaging/uSmsRec.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/Grids.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,22 +76,13 @@ double gridMs(TClientDataSet& ds) {
 }
 
 double tableWidgetMs(TClientDataSet& ds) {
-    QTableWidget table(0, 5);
-    table.resize(700, 500);
-    table.show();
-    QApplication::processEvents();
-
-    QElapsedTimer timer;
-    timer.start();
-    table.setRowCount(kRecords);
-    int row = 0;
-    for (ds.First(); !ds.Eof(); ds.Next(), ++row) {
-        table.setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));  // NOLINT: owned
+    ds.First();
+    return bench::FillTableWidgetMs({700, 500}, 5, kRecords, [&ds](int row, auto&& set) {
+        set(0, QString::number(row + 1));
         for (int col = 1; col < 5; ++col)
-            table.setItem(row, col, new QTableWidgetItem(ds.Field(col).AsString()));  // NOLINT
-    }
-    QApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            set(col, ds.Field(col).AsString());
+        ds.Next();
+    });
 }
 
 }  // namespace

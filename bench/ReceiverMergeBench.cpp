@@ -4,12 +4,12 @@
 // For scale, the same run fills a bare QTableWidget with the resulting 20,000 rows of three
 // texts. The program prints the best of several rounds of each and their ratio.
 
+#include "TableWidgetBaseline.h"
 #include "client/messaging/uSmsSend.h"
 #include "platform/ui/Grids.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,22 +64,11 @@ double mergeMs(const std::vector<std::pair<QString, QString>>& items) {
 }
 
 double tableWidgetMs() {
-    QTableWidget table(0, 3);
-    table.resize(400, 600);
-    table.show();
-    QApplication::processEvents();
-
-    QElapsedTimer timer;
-    timer.start();
-    const int rows = kPresent + kNew;
-    table.setRowCount(rows);
-    for (int row = 0; row < rows; ++row) {
-        table.setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));  // NOLINT: owned
-        table.setItem(row, 1, new QTableWidgetItem(QStringLiteral("新%1").arg(row)));  // NOLINT
-        table.setItem(row, 2, new QTableWidgetItem(number("158", row)));  // NOLINT: owned
-    }
-    QApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return bench::FillTableWidgetMs({400, 600}, 3, kPresent + kNew, [](int row, auto&& set) {
+        set(0, QString::number(row + 1));
+        set(1, QStringLiteral("新%1").arg(row));
+        set(2, number("158", row));
+    });
 }
 
 }  // namespace

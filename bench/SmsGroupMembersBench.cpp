@@ -4,13 +4,13 @@
 // fills a bare QTableWidget with 10,000 rows of five texts. The program prints the best of
 // several rounds of each and their ratio.
 
+#include "TableWidgetBaseline.h"
 #include "client/messaging/ybSMSGroupUtils.h"
 #include "platform/data/DB.h"
 #include "platform/ui/Grids.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTableWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,23 +70,13 @@ double membersMs(const QVariant& packet) {
 }
 
 double tableWidgetMs() {
-    QTableWidget table(0, 5);
-    table.resize(600, 600);
-    table.show();
-    QApplication::processEvents();
-
-    QElapsedTimer timer;
-    timer.start();
-    table.setRowCount(kMembers);
-    for (int row = 0; row < kMembers; ++row) {
-        const QString texts[] = {QString::number(row + 1), QStringLiteral("成员%1").arg(row),
-                                 mobile(row), row % 3 == 0 ? QString() : QStringLiteral("√"),
-                                 QStringLiteral("True")};
-        for (int col = 0; col < 5; ++col)
-            table.setItem(row, col, new QTableWidgetItem(texts[col]));  // NOLINT: owned
-    }
-    QApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return bench::FillTableWidgetMs({600, 600}, 5, kMembers, [](int row, auto&& set) {
+        set(0, QString::number(row + 1));
+        set(1, QStringLiteral("成员%1").arg(row));
+        set(2, mobile(row));
+        set(3, row % 3 == 0 ? QString() : QStringLiteral("√"));
+        set(4, QStringLiteral("True"));
+    });
 }
 
 }  // namespace

@@ -52,18 +52,22 @@ protected:
         return run;
     }
 
+    // The host in run mode `mode`, acting the script's steps in order.
+    static TRun RunScript(int mode, const QStringList& steps) {
+        QStringList arguments{QStringLiteral("--mode"), QString::number(mode)};
+        for (const QString& step : steps)
+            arguments << QStringLiteral("--step") << step;
+        return RunHost(arguments);
+    }
+
     test::ScopedSettingsRoot settings_;
     test::ServerProcess server_;
     test::ScopedEnv runtimeEnv_;
 };
 
 TEST_F(HostScriptE2E, MessengerModeSignsInThroughTheHost) {
-    const TRun run =
-        RunHost({QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--step"),
-                 QStringLiteral("fill:cmbMobile=13800138000"), QStringLiteral("--step"),
-                 QStringLiteral("fill:edtPassword=demo123"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
-                 QStringLiteral("menu:帐号/退出")});
+    const TRun run = RunScript(0, {u"fill:cmbMobile=13800138000"_qs, u"fill:edtPassword=demo123"_qs,
+                                   u"press:btnLogin"_qs, u"menu:帐号/退出"_qs});
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(run.Lines.contains(QStringLiteral("YBShowMainForm=1")));
     EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
@@ -105,15 +109,10 @@ TEST_F(HostScriptE2E, DockedMenuGatesThroughTheHost) {
 }
 
 TEST_F(HostScriptE2E, DockedSendWindowSendsOneMessage) {
-    const TRun run =
-        RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),
-                 QStringLiteral("menu:发送短信"), QStringLiteral("--step"),
-                 QStringLiteral("fill:cmbMobile=13800138001"), QStringLiteral("--step"),
-                 QStringLiteral("fill:edtPassword=oper123"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
-                 QStringLiteral("cell:grdReceiver@2,1=13912345603"), QStringLiteral("--step"),
-                 QStringLiteral("fill:memContent=宿主发来的短信"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnSend")});
+    const TRun run = RunScript(
+        2, {u"menu:发送短信"_qs, u"fill:cmbMobile=13800138001"_qs, u"fill:edtPassword=oper123"_qs,
+            u"press:btnLogin"_qs, u"cell:grdReceiver@2,1=13912345603"_qs,
+            u"fill:memContent=宿主发来的短信"_qs, u"press:btnSend"_qs});
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
         << run.Lines.join(u'\n').toStdString();
@@ -139,10 +138,7 @@ TEST_F(HostScriptE2E, DockedHistoryForwardSendsTheTextAgain) {
                       u"press:btnTransmit"_qs,
                       u"cell:grdReceiver@2,1=13912345604"_qs,
                       u"press:btnSend"_qs};
-    QStringList arguments{u"--mode"_qs, u"2"_qs};
-    for (const QString& step : steps)
-        arguments << u"--step"_qs << step;
-    const TRun run = RunHost(arguments);
+    const TRun run = RunScript(2, steps);
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
         << run.Lines.join(u'\n').toStdString();
@@ -164,14 +160,9 @@ TEST_F(HostScriptE2E, DockedScheduleAddsAReminderThatTheServerSendsWhenDue) {
     };
     clock(today.addDays(-1));
     const TRun run =
-        RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),
-                 QStringLiteral("menu:短信应用/日程管理"), QStringLiteral("--step"),
-                 QStringLiteral("fill:cmbMobile=13800138000"), QStringLiteral("--step"),
-                 QStringLiteral("fill:edtPassword=demo123"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnNewNotify"), QStringLiteral("--step"),
-                 QStringLiteral("fill:mmoContent=周会"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnOk")});
+        RunScript(2, {u"menu:短信应用/日程管理"_qs, u"fill:cmbMobile=13800138000"_qs,
+                      u"fill:edtPassword=demo123"_qs, u"press:btnLogin"_qs,
+                      u"press:btnNewNotify"_qs, u"fill:mmoContent=周会"_qs, u"press:btnOk"_qs});
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
         << run.Lines.join(u'\n').toStdString();
@@ -234,14 +225,9 @@ TEST_F(HostScriptE2E, ToolModeAllowsAMobileToQueryTheDailyReport) {
 
 TEST_F(HostScriptE2E, DockedRechargeOpensForTheAdministratorsAccount) {
     const TRun run =
-        RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),
-                 QStringLiteral("menu:帐号管理/帐号充值"), QStringLiteral("--step"),
-                 QStringLiteral("fill:cmbMobile=13800138000"), QStringLiteral("--step"),
-                 QStringLiteral("fill:edtPassword=demo123"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
-                 QStringLiteral("fill:edtCardNo=C001"), QStringLiteral("--step"),
-                 QStringLiteral("fill:edtCardPas=p1"), QStringLiteral("--step"),
-                 QStringLiteral("press:BtOK")});
+        RunScript(2, {u"menu:帐号管理/帐号充值"_qs, u"fill:cmbMobile=13800138000"_qs,
+                      u"fill:edtPassword=demo123"_qs, u"press:btnLogin"_qs,
+                      u"fill:edtCardNo=C001"_qs, u"fill:edtCardPas=p1"_qs, u"press:BtOK"_qs});
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     // The question names the account of the dialog's EdtAccount; dismissing it sends nothing.
     EXPECT_EQ(run.Lines.filter(QStringLiteral("box:")),
@@ -253,16 +239,10 @@ TEST_F(HostScriptE2E, DockedRechargeOpensForTheAdministratorsAccount) {
 }
 
 TEST_F(HostScriptE2E, DockedSendWindowSendsToAnSmsGroup) {
-    const TRun run =
-        RunHost({QStringLiteral("--mode"), QStringLiteral("2"), QStringLiteral("--step"),
-                 QStringLiteral("menu:发送短信"), QStringLiteral("--step"),
-                 QStringLiteral("fill:cmbMobile=13800138001"), QStringLiteral("--step"),
-                 QStringLiteral("fill:edtPassword=oper123"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
-                 QStringLiteral("press:BtnSelectSmsGroup"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnOK"), QStringLiteral("--step"),
-                 QStringLiteral("fill:memContent=开会"), QStringLiteral("--step"),
-                 QStringLiteral("press:btnSend")});
+    const TRun run = RunScript(
+        2, {u"menu:发送短信"_qs, u"fill:cmbMobile=13800138001"_qs, u"fill:edtPassword=oper123"_qs,
+            u"press:btnLogin"_qs, u"press:BtnSelectSmsGroup"_qs, u"press:btnOK"_qs,
+            u"fill:memContent=开会"_qs, u"press:btnSend"_qs});
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
     ASSERT_EQ(outbox.size(), 1) << run.Lines.join(u'\n').toStdString();

@@ -46,8 +46,26 @@ protected:
         return id;
     }
 
-    // The dates of each YBGetCalendarRules call, in order, from the server's call log.
+    // How often the pages asked the server for the rules of a range.
     int RangeCalls() { return Calls("YBGetCalendarRules"); }
+
+    // Twelve one-time reminders on 2024-05-21, more than its month cell shows.
+    void StoreAFullDay() {
+        for (int i = 0; i < 12; ++i) {
+            TRuleRow once;
+            once.Content = QStringLiteral("事%1").arg(i);
+            once.SDateTime = TDateTime(D("2024-05-21 08:00").Value + i / 24.0);
+            Store(once);
+        }
+    }
+
+    // The schedule and the list in one tab dialog, the schedule shown.
+    static TfmSchedule& ShowSchedulePages(TfmTabs& tabs) {
+        tabs.AddTab(u"日程"_qs, PageClass<TfmSchedule>());
+        tabs.AddTab(u"提醒"_qs, PageClass<TfmNotifies>());
+        tabs.ShowTab(0);
+        return dynamic_cast<TfmSchedule&>(*tabs.GetFormInfo(0)->Form());
+    }
 
     ScopedClockOverride clock_;
 };
@@ -171,17 +189,9 @@ TEST_F(ReminderPagesTest, RightButtonSelectsTheDayAndAddsOnIt) {
 }
 
 TEST_F(ReminderPagesTest, OverflowLineOpensTheListOfItsDayAndIsNoEntryToDelete) {
-    for (int i = 0; i < 12; ++i) {
-        TRuleRow once;
-        once.Content = QStringLiteral("事%1").arg(i);
-        once.SDateTime = TDateTime(D("2024-05-21 08:00").Value + i / 24.0);
-        Store(once);
-    }
+    StoreAFullDay();
     TfmTabs tabs;
-    tabs.AddTab(u"日程"_qs, PageClass<TfmSchedule>());
-    tabs.AddTab(u"提醒"_qs, PageClass<TfmNotifies>());
-    tabs.ShowTab(0);
-    auto& schedule = dynamic_cast<TfmSchedule&>(*tabs.GetFormInfo(0)->Form());
+    TfmSchedule& schedule = ShowSchedulePages(tabs);
     TDvnCalendar& calendar = schedule.Calendar();
     const int index = static_cast<int>(D("2024-05-21").Value - calendar.FirstDate().Value);
     TWorkPanel& cell = *calendar.GetWorkPanel(index);
@@ -262,17 +272,9 @@ TEST_F(ReminderPagesTest, UnknownRecurrenceCannotBeEdited) {
 }
 
 TEST_F(ReminderPagesTest, PendingDayIsClearedWhenTheListFailsToLoad) {
-    for (int i = 0; i < 12; ++i) {
-        TRuleRow once;
-        once.Content = QStringLiteral("事%1").arg(i);
-        once.SDateTime = TDateTime(D("2024-05-21 08:00").Value + i / 24.0);
-        Store(once);
-    }
+    StoreAFullDay();
     TfmTabs tabs;
-    tabs.AddTab(u"日程"_qs, PageClass<TfmSchedule>());
-    tabs.AddTab(u"提醒"_qs, PageClass<TfmNotifies>());
-    tabs.ShowTab(0);
-    auto& schedule = dynamic_cast<TfmSchedule&>(*tabs.GetFormInfo(0)->Form());
+    TfmSchedule& schedule = ShowSchedulePages(tabs);
     TDvnCalendar& calendar = schedule.Calendar();
     TWorkPanel& cell = *calendar.GetWorkPanel(
         static_cast<int>(D("2024-05-21").Value - calendar.FirstDate().Value));

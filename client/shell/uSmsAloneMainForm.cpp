@@ -44,12 +44,8 @@ private:
     TybTreeView& tree_;
 };
 
-QString op(qint64 operId) {
-    return SqlInt(operId);
-}
-
 QString groupsSql(qint64 operId) {
-    return QStringLiteral(" SELECT * FROM sms_ContactorGroup WHERE OperId=%1 ").arg(op(operId));
+    return QStringLiteral(" SELECT * FROM sms_ContactorGroup WHERE OperId=%1 ").arg(SqlInt(operId));
 }
 
 QString groupCountSql(int groupId, qint64 operId) {
@@ -57,7 +53,7 @@ QString groupCountSql(int groupId, qint64 operId) {
                " SELECT Count(c.Id) AS [Count] FROM sms_Contactor c  INNER JOIN "
                "sms_ContactorGroup_Link l ON c.Id=l.ContactorId  WHERE l.GroupId=%1 AND "
                "c.OperId=%2 ")
-        .arg(SqlInt(groupId), op(operId));
+        .arg(SqlInt(groupId), SqlInt(operId));
 }
 
 QString groupMembersSql(int groupId, qint64 operId) {
@@ -65,7 +61,7 @@ QString groupMembersSql(int groupId, qint64 operId) {
                " SELECT c.Id,c.FullName,c.Mobile FROM sms_Contactor c  INNER JOIN "
                "sms_ContactorGroup_Link l ON c.Id=l.ContactorId  WHERE l.GroupId=%1 AND "
                "c.OperId=%2 ")
-        .arg(SqlInt(groupId), op(operId));
+        .arg(SqlInt(groupId), SqlInt(operId));
 }
 
 QString ungroupedCountSql(qint64 operId) {
@@ -73,7 +69,7 @@ QString ungroupedCountSql(qint64 operId) {
                " SELECT Count(1) AS [Count] FROM (select * from sms_Contactor where OperId = %1) "
                "c  Left Join (SELECT * FROM sms_ContactorGroup_Link WHERE OperId=%1) l On c.Id "
                "= l.ContactorId Where l.ContactorId Is Null")
-        .arg(op(operId));
+        .arg(SqlInt(operId));
 }
 
 QString ungroupedMembersSql(qint64 operId) {
@@ -81,7 +77,7 @@ QString ungroupedMembersSql(qint64 operId) {
                " SELECT c.Id,c.FullName,c.Mobile FROM (select * from sms_Contactor where OperId "
                "= %1) c  Left Join (SELECT * FROM sms_ContactorGroup_Link WHERE OperId=%1) l On "
                "c.Id = l.ContactorId Where l.ContactorId Is Null")
-        .arg(op(operId));
+        .arg(SqlInt(operId));
 }
 
 QString searchGroupCountSql(int groupId, qint64 operId, const QString& pattern) {
@@ -89,7 +85,7 @@ QString searchGroupCountSql(int groupId, qint64 operId, const QString& pattern) 
                " SELECT Count(c.Id) AS [Count] FROM sms_Contactor c  INNER JOIN "
                "sms_ContactorGroup_Link l ON c.Id=l.ContactorId  WHERE l.GroupId=%1 AND "
                "c.OperId=%2 AND c.FullName Like %3")
-        .arg(SqlInt(groupId), op(operId), pattern);
+        .arg(SqlInt(groupId), SqlInt(operId), pattern);
 }
 
 QString searchGroupMembersSql(int groupId, qint64 operId, const QString& pattern) {
@@ -97,7 +93,7 @@ QString searchGroupMembersSql(int groupId, qint64 operId, const QString& pattern
                " SELECT c.Id,c.FullName,c.Mobile FROM sms_Contactor c  INNER JOIN "
                "sms_ContactorGroup_Link l ON c.Id=l.ContactorId  WHERE l.GroupId=%1 AND "
                "c.OperId=%2 AND c.FullName Like %3")
-        .arg(SqlInt(groupId), op(operId), pattern);
+        .arg(SqlInt(groupId), SqlInt(operId), pattern);
 }
 
 QString searchUngroupedCountSql(qint64 operId, const QString& pattern) {
@@ -105,7 +101,7 @@ QString searchUngroupedCountSql(qint64 operId, const QString& pattern) {
                " SELECT Count(1) AS [Count] FROM (select * from sms_Contactor where OperId = %1 "
                "and FullName Like %2) c  Left Join (SELECT * FROM sms_ContactorGroup_Link WHERE "
                "OperId=%1) l On c.Id = l.ContactorId Where l.ContactorId Is Null")
-        .arg(op(operId), pattern);
+        .arg(SqlInt(operId), pattern);
 }
 
 QString searchUngroupedMembersSql(qint64 operId, const QString& pattern) {
@@ -113,7 +109,7 @@ QString searchUngroupedMembersSql(qint64 operId, const QString& pattern) {
                " SELECT c.Id,c.FullName,c.Mobile FROM (select * from sms_Contactor where OperId "
                "= %1 and FullName Like %2) c  Left Join (SELECT * FROM sms_ContactorGroup_Link "
                "WHERE OperId=%1) l On c.Id = l.ContactorId Where l.ContactorId Is Null")
-        .arg(op(operId), pattern);
+        .arg(SqlInt(operId), pattern);
 }
 
 QString unfilledMembersSql(const TybContactorGroupNode& group, qint64 operId) {
@@ -122,7 +118,7 @@ QString unfilledMembersSql(const TybContactorGroupNode& group, qint64 operId) {
                    " SELECT c.Id,c.FullName,c.Mobile FROM (SELECT * from sms_Contactor where "
                    "OperId = %1) c Left Join (SELECT * FROM sms_ContactorGroup_Link WHERE OperId = "
                    "%1) l On c.Id = l.ContactorId  Where l.ContactorId Is Null")
-            .arg(op(operId));
+            .arg(SqlInt(operId));
     return groupMembersSql(group.Id, operId);
 }
 

@@ -27,7 +27,10 @@ namespace yb {
 
 class TgaInplaceEdit;
 
-// Grid options; the bit of each is its position in the set.
+// Grid options; the bit of each is its position in the set. Their own inline namespace lets a
+// unit include the plain string grid too, whose options share some of these names (such a unit
+// names them through their enum: TgaGridOption::goEditing).
+inline namespace ga_grid_options {
 enum TgaGridOption : std::uint16_t {
     goFixedVertLine = 1 << 0,
     goFixedHorzLine = 1 << 1,
@@ -45,6 +48,7 @@ enum TgaGridOption : std::uint16_t {
     goAlwaysShowEditor = 1 << 13,
     goThumbTracking = 1 << 14,
 };
+}  // namespace ga_grid_options
 Q_DECLARE_FLAGS(TgaGridOptions, TgaGridOption)
 
 enum TgaGridDrawStateFlag : std::uint8_t {
@@ -355,8 +359,8 @@ private:
     int editorRow_ = 0;
     int moveOrigin_ = 0;
     int movePos_ = 0;
-    TgaGridOptions options_ =
-        TgaGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
+    TgaGridOptions options_ = TgaGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine |
+                                             goHorzLine | TgaGridOption::goRangeSelect);
     bool painting_ = false;
     int rowCount_ = 5;
     TgaExtents rowHeights_;

@@ -71,12 +71,20 @@ INSERT INTO Goods VALUES
   ('01', '', '01', '电脑', 0),
   ('0101', '01', '0101', '笔记本电脑', 12),
   ('0102', '01', '0102', '台式电脑', 5),
-  ('02', '', '02', '打印机', 3);
+  ('02', '', '02', '打印机', 3),
+  ('03', '', '03', '办公用品', 0),
+  ('0301', '03', '0301', '纸张', 0),
+  ('030101', '0301', '030101', 'A4纸', 200),
+  ('030102', '0301', '030102', '复印纸', 150),
+  ('0302', '03', '0302', '文具', 0),
+  ('030201', '0302', '030201', '签字笔', 500);
 INSERT INTO Partner VALUES
   ('01', '', '01', '华东客户', '', '', 0),
   ('0101', '01', '0101', '上海华联', '13900000001', '00101', 52000),
   ('0102', '01', '0102', '杭州万达', '13900000002', '00102', 8000),
-  ('02', '', '02', '北京远方', '13900000003', '00101', 0);
+  ('0103', '01', '0103', '南京小店', '', '00102', 0),
+  ('02', '', '02', '北京远方', '13900000003', '00101', 0),
+  ('03', '', '03', '苏州商行', '13900', '00102', 0);
 INSERT INTO SaleBill VALUES
   (1, '2024-05-17', '0101', '00101', 12000),
   (2, '2024-05-17', '0102', '00102', 3500),
@@ -97,6 +105,25 @@ SqlResultSet NameMobileRows(sqlite3* db, const QString& sql, const QVariantList&
     SqlResultSet rows = QuerySqlite(db, sql, values);
     rows.Columns = {TextColumn("FullName", 50), TextColumn("Mobile", 20)};
     return rows;
+}
+
+// The persons that messages go to: leaf employees (type '1') and leaf partners (type '2'),
+// class rows left out. Mobiles come as stored, empty or malformed ones too: the client
+// decides which it can send to.
+constexpr const char* LeafContacts = R"sql(
+SELECT Name, Mobile FROM (
+  SELECT '1' AS Type, e.Code, e.Name, COALESCE(e.Mobile, '') AS Mobile, '' AS EmployeeId,
+         e.Id FROM Employee e
+  WHERE NOT EXISTS (SELECT 1 FROM Employee c WHERE c.ParentId = e.Id)
+  UNION ALL
+  SELECT '2', p.Code, p.Name, COALESCE(p.Mobile, ''), COALESCE(p.EmployeeId, ''), p.Id
+  FROM Partner p
+  WHERE NOT EXISTS (SELECT 1 FROM Partner c WHERE c.ParentId = p.Id))
+WHERE %1 ORDER BY Type, Code)sql";
+
+SqlResultSet LeafContactRows(sqlite3* db, const char* condition, const QVariantList& values) {
+    return NameMobileRows(db, QString::fromUtf8(LeafContacts).arg(QString::fromUtf8(condition)),
+                          values);
 }
 
 // Id, Code, Name, HasChildren of one level of a tree table.
@@ -346,42 +373,29 @@ void ErpDatabase::RegisterProcedures() {
             rows.Columns = {TextColumn("ContactorTypeName", 50), TextColumn("ContactorType", 10)};
             return std::optional<SqlResultSet>(std::move(rows));
         });
+    // An empty or blank type code lists every type.
     procedures_.Register(QStringLiteral("YB_GetExportContactors"), [this, db](ProcedureCall& call) {
         const bool valid = CheckUser(call.TextArgument(0), call.TextArgument(1), false);
-        return std::optional<SqlResultSet>(NameMobileRows(
-            db,
-            QStringLiteral("SELECT Name, Mobile FROM Employee WHERE ? AND ? = '1' AND Mobile <> '' "
-                           "UNION ALL "
-                           "SELECT Name, Mobile FROM Partner WHERE ? AND ? = '2' AND Mobile <> ''"),
-            {valid ? 1 : 0, call.TextArgument(2).trimmed(), valid ? 1 : 0,
-             call.TextArgument(2).trimmed()}));
+        const QString type = call.TextArgument(2).trimmed();
+        return std::optional<SqlResultSet>(
+            LeafContactRows(db, "? AND (? = '' OR Type = ?)", {valid ? 1 : 0, type, type}));
     });
     procedures_.Register(
         QStringLiteral("YB_SearchExportContactors"), [this, db](ProcedureCall& call) {
             const bool valid = CheckUser(call.TextArgument(0), call.TextArgument(1), false);
-            const QString text = call.TextArgument(2);
-            return std::optional<SqlResultSet>(
-                NameMobileRows(db,
-                               QStringLiteral("SELECT Name, Mobile FROM Employee "
-                                              "WHERE ? AND Mobile <> '' AND instr(Name, ?) > 0 "
-                                              "UNION ALL SELECT Name, Mobile FROM Partner "
-                                              "WHERE ? AND Mobile <> '' AND instr(Name, ?) > 0"),
-                               {valid ? 1 : 0, text, valid ? 1 : 0, text}));
+            return std::optional<SqlResultSet>(LeafContactRows(
+                db, "? AND instr(Name, ?) > 0", {valid ? 1 : 0, call.TextArgument(2)}));
         });
     procedures_.Register(QStringLiteral("YB_SearchPartnerByEmployee"), [db](ProcedureCall& call) {
-        return std::optional<SqlResultSet>(NameMobileRows(
-            db,
-            QStringLiteral("SELECT Name, Mobile FROM Partner WHERE EmployeeId = ? AND Mobile <> '' "
-                           "ORDER BY Code"),
-            {call.TextArgument(0).trimmed()}));
+        return std::optional<SqlResultSet>(
+            LeafContactRows(db, "Type = '2' AND EmployeeId = ?", {call.TextArgument(0).trimmed()}));
     });
     procedures_.Register(QStringLiteral("YB_SearchPartnerByGoods"), [db](ProcedureCall& call) {
-        return std::optional<SqlResultSet>(NameMobileRows(
-            db,
-            QStringLiteral("SELECT p.Name, p.Mobile FROM Partner p WHERE p.Mobile <> '' AND "
-                           "p.Id IN (SELECT b.PartnerId FROM SaleBill b JOIN SaleLine l "
-                           "ON l.BillId = b.Id WHERE l.GoodsId = ?) ORDER BY p.Code"),
-            {call.TextArgument(0).trimmed()}));
+        return std::optional<SqlResultSet>(
+            LeafContactRows(db,
+                            "Type = '2' AND Id IN (SELECT b.PartnerId FROM SaleBill b JOIN "
+                            "SaleLine l ON l.BillId = b.Id WHERE l.GoodsId = ?)",
+                            {call.TextArgument(0).trimmed()}));
     });
     procedures_.Register(QStringLiteral("YB_GetEmployees"), [db](ProcedureCall& call) {
         return std::optional<SqlResultSet>(TreeLevel(db, "Employee", call.TextArgument(0)));

@@ -141,6 +141,64 @@ TEST_F(ErpDatabaseTest, ContactProceduresAnswerNamesAndMobiles) {
     EXPECT_EQ(f.Trl(QStringLiteral(" EXEC YB_SearchPartnerByGoods '0101'")).Rows.size(), 2);
 }
 
+// Leaf persons only, mobiles as stored (the picker filters), by type then code.
+TEST_F(ErpDatabaseTest, ContactListsHoldLeafPersonsInTypeAndCodeOrder) {
+    const QString id = Quoted(QString::fromUtf16(ErpDemoLoginId));
+    const QString password = Quoted(QString::fromUtf16(ErpDemoPassword));
+    const QString employees = QStringLiteral("张三/13800000001 李四/13800000002 王五/13800000003");
+    const QString partners = QStringLiteral(
+        "上海华联/13900000001 杭州万达/13900000002 南京小店/ 北京远方/13900000003 苏州商行/13900");
+    struct Case {
+        QString Sql;
+        QString Rows;
+    };
+    const auto listed = [&](const QString& procedure, const QString& argument) {
+        return QStringLiteral(" EXEC %1 %2, %3, %4 ")
+            .arg(procedure, id, password, Quoted(argument));
+    };
+    const Case cases[] = {
+        {listed(QStringLiteral("YB_GetExportContactors"), QString()), employees + u' ' + partners},
+        {listed(QStringLiteral("YB_GetExportContactors"), QStringLiteral(" ")),
+         employees + u' ' + partners},
+        {listed(QStringLiteral("YB_GetExportContactors"), QStringLiteral("1")), employees},
+        {listed(QStringLiteral("YB_GetExportContactors"), QStringLiteral("2")), partners},
+        {listed(QStringLiteral("YB_SearchExportContactors"), QStringLiteral("华")),
+         QStringLiteral("上海华联/13900000001")},
+        {listed(QStringLiteral("YB_SearchExportContactors"), QStringLiteral("商")),
+         QStringLiteral("苏州商行/13900")},
+        {QStringLiteral(" EXEC YB_GetExportContactors %1, 'wrong', '' ").arg(id), QString()},
+        {QStringLiteral(" EXEC YB_SearchPartnerByEmployee '00102'"),
+         QStringLiteral("杭州万达/13900000002 南京小店/ 苏州商行/13900")},
+        {QStringLiteral(" EXEC YB_SearchPartnerByEmployee '001'"), QString()},
+        {QStringLiteral(" EXEC YB_SearchPartnerByGoods '0101'"),
+         QStringLiteral("上海华联/13900000001 北京远方/13900000003")},
+    };
+    for (const Case& c : cases) {
+        const SqlResultSet result = f.Trl(c.Sql);
+        ASSERT_EQ(result.Columns.size(), 2) << c.Sql.toStdString();
+        QStringList rows;
+        for (const QVariantList& row : result.Rows)
+            rows << row[0].toString() + u'/' + row[1].toString();
+        EXPECT_EQ(rows.join(u' '), c.Rows) << c.Sql.toStdString();
+    }
+}
+
+TEST_F(ErpDatabaseTest, GoodsTreeHasAThreeLevelBranch) {
+    const auto level = [&](const QString& parent) {
+        QStringList rows;
+        for (const QVariantList& row :
+             f.Trl(QStringLiteral(" EXEC YB_GetGoods %1").arg(Quoted(parent))).Rows)
+            rows << QStringLiteral("%1/%2/%3/%4")
+                        .arg(row[0].toString(), row[1].toString(), row[2].toString(),
+                             row[3].toBool() ? u"+"_qs : u"-"_qs);
+        return rows.join(u' ');
+    };
+    EXPECT_EQ(level(QString()), u"01/01/电脑/+ 02/02/打印机/- 03/03/办公用品/+");
+    EXPECT_EQ(level(u"03"_qs), u"0301/0301/纸张/+ 0302/0302/文具/+");
+    EXPECT_EQ(level(u"0301"_qs), u"030101/030101/A4纸/- 030102/030102/复印纸/-");
+    EXPECT_EQ(level(u"0302"_qs), u"030201/030201/签字笔/-");
+}
+
 TEST_F(ErpDatabaseTest, QueryModuleProceduresAnswerTheirParameter) {
     const SqlResultSet modules =
         f.Open(QStringLiteral(" SELECT QRYCODE, PROCNAME FROM SMS_QUERYCODE_SET ORDER BY CODEID "));

@@ -24,6 +24,7 @@
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsRec.h"
 #include "client/messaging/uSmsRecv.h"
+#include "client/messaging/uSmsSelContactor.h"
 #include "client/messaging/uSmsSelGroup.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/messaging/ybSmsLog.h"
@@ -138,6 +139,7 @@ void WireWindows(TybWindows& windows) {
     windows.ShowQueryCodeManager = &ShowQueryCodeManager;
     windows.ShowMobileQueryLog = &ShowMobileQueryLog;
     SmsPickers().SelectSmsGroup = &SelectSmsGroup;
+    SmsPickers().SelectContactors = &SelectContactors;
     windows.StartCountCfgPage = PageClass<TfmStartCountCfg>();
     windows.InOutAccountStreamPage = PageClass<TfmInOutAccountStream>();
     windows.InOutAcountManagerPage = PageClass<TfmInOutAcountManager>();

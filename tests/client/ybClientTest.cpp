@@ -334,7 +334,8 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
 // The pickers the send window opens, wired so far.
 TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(SmsPickers().Wired(), (QStringList{"SelectSmsGroup", "PickFromHistory"}));
+    EXPECT_EQ(SmsPickers().Wired(),
+              (QStringList{"SelectContactors", "SelectSmsGroup", "PickFromHistory"}));
 }
 
 // ---- The application window ----

@@ -253,6 +253,23 @@ TEST_F(HostScriptE2E, DockedSendWindowSendsToAnSmsGroup) {
     EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345601,13912345602"));
 }
 
+// The administrator picks every contact of his address book.
+TEST_F(HostScriptE2E, DockedSendWindowSendsToPickedContacts) {
+    const TRun run = RunScript(
+        2, {u"menu:发送短信"_qs, u"fill:cmbMobile=13800138000"_qs, u"fill:edtPassword=demo123"_qs,
+            u"press:btnLogin"_qs, u"press:btnAddContactor"_qs, u"press:btnSelectAll"_qs,
+            u"press:btnOK"_qs, u"fill:memContent=开会"_qs, u"press:btnSend"_qs});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 1) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(),
+              QStringLiteral("13912345601,13912345602,13912345603,13912345604,13912345605,"
+                             "13912345606"));
+    EXPECT_EQ(outbox[0][u"content"].toString(), QStringLiteral("开会 【演示】"));
+}
+
 // The wallet's opening amount set through the messenger's button (the administrator given a
 // reply number first).
 TEST_F(HostScriptE2E, MessengerSetsTheWalletsOpeningAmount) {

@@ -3,11 +3,11 @@
 // record and the paint after it. The view's model copies the same cells into its own vector.
 // Prints both times and their ratio (goal: grid <= 1.5 x the view), and a sorted paint.
 
+#include "CellsModelBaseline.h"
 #include "lib/UIclassic/utlSMSGrid.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/DataPacket.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -21,6 +21,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace yb;
+using yb::bench::TCellsModel;
 
 namespace {
 
@@ -47,31 +48,6 @@ TDataPacketTable makeTable() {
     }
     return table;
 }
-
-class TCellsModel : public QAbstractTableModel {
-public:
-    void Reset(const TDataPacketTable& table) {
-        beginResetModel();
-        columns_ = static_cast<int>(table.Fields.size());
-        rows_ = static_cast<int>(table.RowCount);
-        cells_.clear();
-        cells_.reserve(table.Cells.size());
-        for (const QVariant& cell : table.Cells)
-            cells_.push_back(cell.toString());
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& = {}) const override { return rows_; }
-    int columnCount(const QModelIndex& = {}) const override { return columns_; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        return cells_[static_cast<std::size_t>(index.row() * columns_ + index.column())];
-    }
-
-private:
-    std::vector<QString> cells_;
-    int rows_ = 0;
-    int columns_ = 0;
-};
 
 double gridRun(const TDataPacketTable& decoded, double* sortedMs) {
     TClientDataSet ds;

@@ -50,16 +50,16 @@ TfrmSmsTreePicker::~TfrmSmsTreePicker() {
     if (grid_) grid_->SetDataSource(nullptr);
 }
 
-void TfrmSmsTreePicker::SetUp(const TTreePickerSpec& spec, TSMSDbGrid* grid, QPushButton* ok,
+void TfrmSmsTreePicker::SetUp(const TTreePickerTraits& traits, TSMSDbGrid* grid, QPushButton* ok,
                               QPushButton* close, QPushButton* selectAll, QPushButton* selectNone) {
-    spec_ = spec;
+    traits_ = traits;
     grid_ = grid;
     btnOK = ok;
     btnClose = close;
     btnSelectAll = selectAll;
     btnSelectNone = selectNone;
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowTitle(spec.Caption);
+    setWindowTitle(traits.Caption);
 
     grid->SetOptions(kTreeGridOptions);
     grid->SetReadOnly(true);
@@ -71,8 +71,8 @@ void TfrmSmsTreePicker::SetUp(const TTreePickerSpec& spec, TSMSDbGrid* grid, QPu
         column.SetWidth(width);
         return &column;
     };
-    addColumn(QStringLiteral("Code"), spec.CodeTitle, spec.CodeWidth);
-    addColumn(QStringLiteral("Name"), spec.NameTitle, spec.NameWidth);
+    addColumn(QStringLiteral("Code"), traits.CodeTitle, traits.CodeWidth);
+    addColumn(QStringLiteral("Name"), traits.NameTitle, traits.NameWidth);
     TgaColumn* children =
         addColumn(QStringLiteral("HasChildren"), QStringLiteral("HasChildren"), 40);
     children->SetVisible(false);
@@ -109,7 +109,7 @@ void TfrmSmsTreePicker::SetMultiSelect(bool on) {
 
 void TfrmSmsTreePicker::LoadLevel(const QString& id) {
     data_.Close();
-    TrlOpenSql(Format(spec_.Procedure, {SqlStr(id)}), data_);
+    TrlOpenSql(Format(traits_.Procedure, {SqlStr(id)}), data_);
 }
 
 bool TfrmSmsTreePicker::CurrentHasChildren() {
@@ -142,7 +142,7 @@ void TfrmSmsTreePicker::btnOKClick() {
         return;
     }
     if (grid_->SelectedRows().Count() == 0) {
-        ShowInfoBox(spec_.ChooseOneText);
+        ShowInfoBox(traits_.ChooseOneText);
         return;
     }
     accept();

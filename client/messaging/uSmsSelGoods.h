@@ -54,7 +54,7 @@ private:
 };
 
 // What differs between the tree pickers.
-struct TTreePickerSpec {
+struct TTreePickerTraits {
     QString Caption;
     QString Procedure;  // " EXEC YB_GetGoods %s"
     QString CodeTitle;
@@ -96,8 +96,8 @@ public:
 protected:
     explicit TfrmSmsTreePicker(QWidget* parent);
     // Sets up the window's controls; called by the window's constructor after its form.
-    void SetUp(const TTreePickerSpec& spec, TSMSDbGrid* grid, QPushButton* ok, QPushButton* close,
-               QPushButton* selectAll, QPushButton* selectNone);
+    void SetUp(const TTreePickerTraits& traits, TSMSDbGrid* grid, QPushButton* ok,
+               QPushButton* close, QPushButton* selectAll, QPushButton* selectNone);
 
 private:
     void LoadLevel(const QString& id);
@@ -105,7 +105,7 @@ private:
     void MarkAll(bool on);
     bool CurrentHasChildren();
 
-    TTreePickerSpec spec_;
+    TTreePickerTraits traits_;
     TSMSDbGrid* grid_ = nullptr;
     TClientDataSet data_;
     TDataSource source_{&data_};

@@ -447,6 +447,8 @@ TEST_F(ReceiverFrame, TypingIntoTheMobileColumn) {
     };
     const Case cases[] = {
         {"13900000001", keys("2"), "139000000012", true},
+        // The rule sees the text typed so far.
+        {"", keys("13900000001,"), "13900000001", true},
         {"13900000001", keys(","), "13900000001", false},
         {"13900000001", paste, "13900000001", false},
         {"13900000001", menuPaste, "13900000001", false},

@@ -1,5 +1,7 @@
 #include "platform/ui/Grids.h"
 
+#include "platform/win/Finally.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -344,6 +346,7 @@ private:
         const QString commit = event.commitString();
         if (commit.isEmpty()) return false;
         forwarding_ = true;
+        const Finally done([this] { forwarding_ = false; });
         for (const QChar c : commit) {
             QChar key = c;
             if (!grid_->DispatchKey(key)) continue;
@@ -353,7 +356,6 @@ private:
         }
         QInputMethodEvent rest(event.preeditString(), event.attributes());
         QApplication::sendEvent(&edit, &rest);
-        forwarding_ = false;
         return true;
     }
 

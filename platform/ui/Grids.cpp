@@ -1,10 +1,17 @@
 #include "platform/ui/Grids.h"
 
+#include "platform/win/Finally.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QStyledItemDelegate>
 
@@ -249,8 +256,9 @@ public:
         TStringGrid* grid = grid_;
         QObject::connect(editor, &QLineEdit::textEdited, editor,
                          [grid, col, row](const QString& text) {
-                             if (row < grid->Model().RowCount())
-                                 grid->Model().SetCells(col, row, text);
+                             if (row >= grid->Model().RowCount()) return;
+                             grid->Model().SetCells(col, row, text);
+                             if (grid->OnCellEdited) grid->OnCellEdited(col, row);
                          });
         return editor;
     }
@@ -267,25 +275,100 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            auto* keyEvent = static_cast<QKeyEvent*>(event);  // NOLINT: by its type
-            QChar key = GridKeyChar(*keyEvent);
-            if (key != QChar(0)) {
-                const bool enter = key == u'\r';
-                if (!grid_->DispatchKey(key)) return true;
-                if (enter) return true;
+        auto* edit = qobject_cast<QLineEdit*>(object);
+        if (!edit || forwarding_) return QStyledItemDelegate::eventFilter(object, event);
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                auto* keyEvent = static_cast<QKeyEvent*>(event);  // NOLINT: by its type
+                QChar key = GridKeyChar(*keyEvent);
+                if (key != QChar(0)) {
+                    const bool enter = key == u'\r';
+                    if (!grid_->DispatchKey(key)) return true;
+                    if (enter) return true;
+                }
+                break;
             }
+            case QEvent::ContextMenu:
+                showMenu(*edit, static_cast<QContextMenuEvent*>(event)->globalPos());  // NOLINT
+                return true;
+            case QEvent::Drop: {
+                QChar key(22);  // a drop pastes
+                if (grid_->DispatchKey(key)) break;
+                static_cast<QDropEvent*>(event)->ignore();  // NOLINT: by its type
+                return true;
+            }
+            case QEvent::InputMethod:
+                return inputMethod(*edit, *static_cast<QInputMethodEvent*>(event));  // NOLINT
+            default:
+                break;
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
+    // The editor's own menu, its editing commands run only when their keys pass the hook.
+    void showMenu(QLineEdit& edit, const QPoint& at) const {
+        struct TKeyedCommand {
+            const char* Name;
+            const char* Text;  // as the line edit's menu names it
+            char16_t Key;
+            void (QLineEdit::*Run)();
+        };
+        static const TKeyedCommand commands[] = {
+            {"edit-undo", QT_TRANSLATE_NOOP("QLineEdit", "&Undo"), 26, &QLineEdit::undo},
+            {"edit-redo", QT_TRANSLATE_NOOP("QLineEdit", "&Redo"), 25, &QLineEdit::redo},
+            {"edit-cut", QT_TRANSLATE_NOOP("QLineEdit", "Cu&t"), 24, &QLineEdit::cut},
+            {"edit-paste", QT_TRANSLATE_NOOP("QLineEdit", "&Paste"), 22, &QLineEdit::paste}};
+        QMenu* menu = edit.createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        TStringGrid* grid = grid_;
+        QLineEdit* editor = &edit;
+        for (QAction* action : menu->actions()) {
+            const QString text = action->text().section(u'\t', 0, 0);
+            for (const TKeyedCommand& command : commands) {
+                if (action->objectName() != QLatin1String(command.Name) &&
+                    text != QLineEdit::tr(command.Text))
+                    continue;
+                action->setObjectName(QLatin1String(command.Name));
+                QObject::disconnect(action, &QAction::triggered, editor, nullptr);
+                QObject::connect(action, &QAction::triggered, editor, [grid, editor, command] {
+                    QChar key(command.Key);
+                    if (grid->DispatchKey(key)) (editor->*command.Run)();
+                });
+            }
+        }
+        menu->popup(at);
+    }
+
+    // Committed text goes in one character at a time, each as its key; the composition
+    // itself passes unchanged.
+    bool inputMethod(QLineEdit& edit, QInputMethodEvent& event) {
+        const QString commit = event.commitString();
+        if (commit.isEmpty()) return false;
+        forwarding_ = true;
+        const Finally done([this] { forwarding_ = false; });
+        for (const QChar c : commit) {
+            QChar key = c;
+            if (!grid_->DispatchKey(key)) continue;
+            QInputMethodEvent typed;
+            typed.setCommitString(QString(key));
+            QApplication::sendEvent(&edit, &typed);
+        }
+        QInputMethodEvent rest(event.preeditString(), event.attributes());
+        QApplication::sendEvent(&edit, &rest);
+        return true;
+    }
+
     TStringGrid* grid_;
+    bool forwarding_ = false;
 };
 
 }  // namespace
 
 QChar GridKeyChar(const QKeyEvent& event) {
+    if (event.matches(QKeySequence::Paste)) return QChar(22);
+    if (event.matches(QKeySequence::Copy)) return QChar(3);
+    if (event.matches(QKeySequence::Cut)) return QChar(24);
     switch (event.key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -314,6 +397,8 @@ TStringGrid::TStringGrid(QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setMinimumSectionSize(0);
     model_.SetView(this);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int col, int /*old*/, int width) { columnResized(col, width); });
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget* old, QWidget* now) { focusMoved(old, now); });
     GridLayoutChanged();
@@ -342,6 +427,33 @@ void TStringGrid::focusMoved(QWidget* old, QWidget* now) {
     // The typed text is in the model before anyone reads it on the way out.
     if (state() == EditingState && old != this && owns(old)) commitData(old);
     if (OnExit) OnExit();
+}
+
+void TStringGrid::columnResized(int col, int width) {
+    // The user's widths are the model's, so moves over visible columns see them.
+    if (syncing_ || !model_.HasOption(goColSizing) || col < 0 || col >= model_.ColCount() ||
+        isColumnHidden(col))
+        return;
+    model_.colWidths_[static_cast<std::size_t>(col)] = width;
+}
+
+void TStringGrid::ShowEditor() {
+    const QModelIndex current = currentIndex();
+    if (!model_.HasOption(goAlwaysShowEditor) || state() == EditingState || !current.isValid() ||
+        !(adapter_->flags(current) & Qt::ItemIsEditable))
+        return;
+    edit(current);
+}
+
+void TStringGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    ShowEditor();
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    // Escape reverts the text; the editor stays shown while the grid has the focus.
+    if (hint == QAbstractItemDelegate::RevertModelCache && hasFocus()) ShowEditor();
 }
 
 bool TStringGrid::DispatchKey(QChar& key) {
@@ -408,7 +520,10 @@ void TStringGrid::GridFixedRowsChanged() {
 }
 
 void TStringGrid::GridColCountChanged() {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
     adapter_->SyncCols();
+    syncing_ = wasSyncing;
     GridLayoutChanged();
 }
 
@@ -417,6 +532,8 @@ void TStringGrid::GridCellChanged(int col, int row) {
 }
 
 void TStringGrid::GridLayoutChanged() {
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
     for (int col = 0; col < model_.ColCount(); ++col) {
         const int width = model_.ColWidth(col);
         setColumnHidden(col, width == 0);
@@ -436,6 +553,7 @@ void TStringGrid::GridLayoutChanged() {
         if (model_.HasOption(goAlwaysShowEditor)) triggers |= CurrentChanged;
     }
     setEditTriggers(triggers);
+    syncing_ = wasSyncing;
 }
 
 void TStringGrid::GridCursorChanged() {

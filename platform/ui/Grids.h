@@ -165,8 +165,12 @@ public:
     const TStringGridModel& Model() const { return model_; }
 
     // Every typed character, in the editor too (Enter #13, Backspace #8, Ctrl+C #3, Ctrl+V
-    // #22); a key set to QChar(0) is dropped.
+    // #22); a key set to QChar(0) is dropped. The editor's other ways in go through it as
+    // their keys: its menu's undo #26, redo #25, cut #24 and paste #22, a drop as #22, and
+    // input-method text character by character.
     std::function<void(QChar& key)> OnKeyPress;
+    // The user changed the text of a cell in the editor (the model holds it).
+    std::function<void(int col, int row)> OnCellEdited;
     // Focus comes into the grid (editor included) or leaves it.
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
@@ -174,8 +178,13 @@ public:
     // Lets the key hook see a typed character; false when it was dropped.
     bool DispatchKey(QChar& key);
 
+    // With goAlwaysShowEditor: opens the editor on the current cell unless it is open.
+    void ShowEditor();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
@@ -189,6 +198,7 @@ private:
     void GridLayoutChanged() override;
     void GridCursorChanged() override;
     void focusMoved(QWidget* old, QWidget* now);
+    void columnResized(int col, int width);
     bool owns(const QWidget* widget) const;
 
     TStringGridModel model_;
@@ -197,7 +207,8 @@ private:
     bool syncing_ = false;
 };
 
-// Characters of a key event as the grid's key hook sees them ("\0" for none).
+// Characters of a key event as the grid's key hook sees them ("\0" for none); the platform's
+// copy, cut and paste shortcuts count as Ctrl+C, Ctrl+X and Ctrl+V.
 QChar GridKeyChar(const QKeyEvent& event);
 
 }  // namespace yb

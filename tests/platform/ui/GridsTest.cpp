@@ -1,8 +1,15 @@
 #include "platform/ui/Grids.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,7 +77,12 @@ protected:
         grid.setFocus();
         QApplication::processEvents();
     }
-    QLineEdit* editor() { return grid.findChild<QLineEdit*>(QStringLiteral("InplaceEditor")); }
+    // The editor in place (one closed is hidden until it goes).
+    QLineEdit* editor() {
+        for (auto* editor : grid.findChildren<QLineEdit*>(QStringLiteral("InplaceEditor")))
+            if (editor->isVisible()) return editor;
+        return nullptr;
+    }
 
     TStringGrid grid;
 };
@@ -140,6 +152,87 @@ TEST_F(StringGridWidget, TypedKeysReachTheHookAndTheModelBeforeTheExitHandler) {
     outside.setFocus();
     QApplication::processEvents();
     EXPECT_EQ(atExit, "139");
+}
+
+TEST_F(StringGridWidget, EditorAlwaysShownOnFocusAndAfterEscape) {
+    grid.Model().Include(goAlwaysShowEditor);
+    grid.clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(editor(), nullptr);
+
+    grid.setFocus();
+    QApplication::processEvents();
+    ASSERT_NE(editor(), nullptr) << "focus opens the editor on the current cell";
+    EXPECT_EQ(QApplication::focusWidget(), editor());
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_NE(editor(), nullptr) << "Escape keeps it shown";
+
+    grid.Model().Exclude(goAlwaysShowEditor);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(editor(), nullptr);
+}
+
+TEST_F(StringGridWidget, ColumnsResizedByTheUserKeepTheirWidthInTheModel) {
+    grid.horizontalHeader()->resizeSection(1, 90);
+    EXPECT_EQ(grid.Model().ColWidth(1), 64) << "without column sizing the model's width stays";
+    grid.Model().Include(goColSizing);
+    EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(1), QHeaderView::Interactive);
+    grid.horizontalHeader()->resizeSection(1, 90);
+    EXPECT_EQ(grid.Model().ColWidth(1), 90);
+    grid.Model().SetColWidth(2, 40);
+    EXPECT_EQ(grid.columnWidth(2), 40);
+    EXPECT_EQ(grid.Model().ColWidth(3), 0) << "a hidden column stays hidden";
+}
+
+TEST_F(StringGridWidget, EditorMenuDropAndInputMethodGoThroughTheKeyHook) {
+    QString seen;
+    grid.OnKeyPress = [&](QChar& key) {
+        seen += key.unicode() < 32 ? QStringLiteral("#%1").arg(key.unicode()) : QString(key);
+        if (key == u'a' || key.unicode() == 22) key = QChar(0);
+    };
+    QList<std::pair<int, int>> edited;
+    grid.OnCellEdited = [&](int col, int row) { edited.append({col, row}); };
+    QApplication::clipboard()->setText(QStringLiteral("9"));
+    grid.Model().MoveTo(2, 1);
+    QTest::keyClick(&grid, Qt::Key_1);
+    ASSERT_NE(editor(), nullptr);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("2a3"));
+    QApplication::sendEvent(editor(), &commit);
+    EXPECT_EQ(grid.Model().Cells(2, 1), "123");
+
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(1, 1),
+                                editor()->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(editor(), &menuEvent);
+    auto* menu = editor()->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    auto* pasteAction = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+    ASSERT_NE(pasteAction, nullptr);
+    pasteAction->trigger();
+    menu->close();
+
+    QMimeData data;
+    data.setText(QStringLiteral("7"));
+    const QPointF atEnd(editor()->width() - 1, 1);  // drops go where they land
+    const auto dropOnEditor = [&] {
+        QDragEnterEvent enter(atEnd.toPoint(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(editor(), &enter);
+        QDropEvent drop(atEnd, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor(), &drop);
+    };
+    dropOnEditor();
+    QTest::keyClick(editor(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(grid.Model().Cells(2, 1), "123") << "no paste got past the hook";
+    EXPECT_EQ(seen, "12a3#22#22#22");
+    EXPECT_EQ(edited, (QList<std::pair<int, int>>{{2, 1}, {2, 1}, {2, 1}}));
+
+    grid.OnKeyPress = nullptr;
+    dropOnEditor();
+    EXPECT_EQ(grid.Model().Cells(2, 1), "1237");
 }
 
 }  // namespace

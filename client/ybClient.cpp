@@ -20,12 +20,14 @@
 #include "client/business/uSmsOperRemaining.h"
 #include "client/business/uSmsOperator.h"
 #include "client/business/uSmsSimpleNameSet.h"
+#include "client/messaging/USmsTemplate.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsRec.h"
 #include "client/messaging/uSmsRecv.h"
 #include "client/messaging/uSmsSelGroup.h"
 #include "client/messaging/uSmsSend.h"
+#include "client/messaging/uSmsSign.h"
 #include "client/messaging/ybSmsLog.h"
 #include "client/shell/uSmsAloneMainForm.h"
 #include "client/shell/uSmsToolMainForm.h"
@@ -127,6 +129,9 @@ void WireWindows(TybWindows& windows) {
     windows.ShowAccountSetForm = [] { return ShowAccountSetForm(); };
     windows.ShowChangePasswordForm = [] { ShowChangePasswordForm(); };
     windows.ShowOperChangePasswordForm = [] { ShowOperChangePasswordForm(); };
+    windows.ShowTemplateManager = [] { ShowTemplateManager(); };
+    windows.ShowSignManager = [] { ShowSignManager(); };
+    SmsPickers().SelectTemplate = &SelectTemplate;
     windows.ShowPayApplyForm = [] { ShowPayApplyForm(); };
     windows.ShowOperatorManager = [] { ShowOperatorManager(); };
     windows.SchedulePage = PageClass<TfmSchedule>();

@@ -3,7 +3,9 @@
 #include "client/messaging/USmsTemplate.h"
 #include "client/messaging/uSmsTemplateEdit.h"
 #include "client/messaging/uSmsTemplateTypeEdit.h"
+#include "lib/mivra/mvLog.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/win/GbkCodec.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -420,12 +422,13 @@ TEST_F(TemplateTest, RenameTypeShowsTheNewName) {
     ClickTab(w.Pages(), 1);
     QString seen;
     Next<TfrmSmsTemplateTypeEdit>([&](TfrmSmsTemplateTypeEdit& edit) {
-        seen = edit.windowTitle() + u'|' + Control<QLineEdit>(edit, "edtTypeName").text();
+        seen = edit.windowTitle() + u'|' + Control<QLineEdit>(edit, "edtTypeName").text() + u'|' +
+               QString::number(Control<QLineEdit>(edit, "edtTypeName").maxLength());
         Control<QLineEdit>(edit, "edtTypeName").setText(u" 假期 "_qs);
         Click(edit, "btnOK");
     });
     Click(w.form, "btnEditType");
-    EXPECT_EQ(seen, "修改模板分类|节假日");
+    EXPECT_EQ(seen, "修改模板分类|节假日|100");
     EXPECT_EQ(Items(w.Private()), QStringList{"假期"});
     EXPECT_EQ(TypeCount(u"假期"_qs), 1);
     (void)holiday;
@@ -465,10 +468,17 @@ TEST_F(TemplateTest, FailedReloadKeepsTheDetailFollowingTheRows) {
     TWindow w;
     ClickTab(w.Pages(), 1);
     ASSERT_EQ(w.Rows(), (QStringList{"放假通知", "国庆放假七天"}));
+    const TempDir logs;
+    const ScopedLogBaseFolder logFolder(logs.path());
     server_.Control(u"raise"_qs,
                     {{u"method"_qs, u"ybOpenSql"_qs}, {u"message"_qs, u"select failed"_qs}});
     ClickItem(w.Private(), 1);
     EXPECT_EQ(BoxTexts(), QStringList{"数据加载失败！"});
+    // Logged as the SQL channel logs its failures: the call and the error, not the SQL.
+    const QString log = fromGbk(readFile(GetLog().GetLogFilePath()));
+    EXPECT_TRUE(log.contains(u"ybOpenSql: "_qs)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"select failed"_qs)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"sms_Template"_qs)) << log.toStdString();
     EXPECT_EQ(w.Rows(), (QStringList{"放假通知", "国庆放假七天"}));
     w.Key(Qt::Key_Down);
     EXPECT_EQ(w.Detail(), "国庆放假七天");

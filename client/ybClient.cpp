@@ -20,6 +20,7 @@
 #include "client/business/uSmsOperRemaining.h"
 #include "client/business/uSmsOperator.h"
 #include "client/business/uSmsSimpleNameSet.h"
+#include "client/messaging/USmsTemplate.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsRec.h"
@@ -27,6 +28,7 @@
 #include "client/messaging/uSmsSelContactor.h"
 #include "client/messaging/uSmsSelGroup.h"
 #include "client/messaging/uSmsSend.h"
+#include "client/messaging/uSmsSign.h"
 #include "client/messaging/ybSmsLog.h"
 #include "client/shell/uSmsAloneMainForm.h"
 #include "client/shell/uSmsToolMainForm.h"
@@ -128,6 +130,9 @@ void WireWindows(TybWindows& windows) {
     windows.ShowAccountSetForm = [] { return ShowAccountSetForm(); };
     windows.ShowChangePasswordForm = [] { ShowChangePasswordForm(); };
     windows.ShowOperChangePasswordForm = [] { ShowOperChangePasswordForm(); };
+    windows.ShowTemplateManager = [] { ShowTemplateManager(); };
+    windows.ShowSignManager = [] { ShowSignManager(); };
+    SmsPickers().SelectTemplate = &SelectTemplate;
     windows.ShowPayApplyForm = [] { ShowPayApplyForm(); };
     windows.ShowOperatorManager = [] { ShowOperatorManager(); };
     windows.SchedulePage = PageClass<TfmSchedule>();

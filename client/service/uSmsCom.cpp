@@ -2,6 +2,7 @@
 
 #include "client/service/ybRelayProx.h"
 #include "lib/mivra/mvLog.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ShellOpen.h"
 #include "platform/win/CommaText.h"
@@ -620,14 +621,18 @@ bool DoSql(const QString& sql) {
         GetRelayService()->ybDoSql(sql);
         return true;
     } catch (...) {
-        // The SQL text stays out of the log: it may carry personal data.
-        const TExceptionInfo failure = DescribeException(std::current_exception());
-        try {
-            GetLog().Error(QStringLiteral("ybDoSql: ") + failure.ClassName + QStringLiteral(": ") +
-                           failure.Message);
-        } catch (...) {  // NOLINT(bugprone-empty-catch): a failing log must not raise here
-        }
+        LogSqlFailure(QStringLiteral("ybDoSql"));
         return false;
+    }
+}
+
+void LogSqlFailure(const QString& method) noexcept {
+    // The SQL text stays out of the log: it may carry personal data.
+    try {
+        const TExceptionInfo failure = DescribeException(std::current_exception());
+        GetLog().Error(method + QStringLiteral(": ") + failure.ClassName + QStringLiteral(": ") +
+                       failure.Message);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): a failing log must not raise here
     }
 }
 

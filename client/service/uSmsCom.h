@@ -7,7 +7,6 @@
 #include "client/service/ybRelayIntf.h"
 #include "lib/mivra/mvROClient.h"
 #include "platform/data/DBClient.h"
-#include "platform/ui/Grids.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SysUtils.h"
@@ -20,6 +19,10 @@
 #include <memory>
 
 namespace yb {
+
+// The string grid's cursor (platform/ui/Grids.h), kept out of this header: windows of the
+// data grid library include this one, and the two grid headers name their options alike.
+class IGridCursor;
 
 // ---- Relay client ----
 
@@ -238,6 +241,9 @@ bool TrlOpenSql(const QString& sql, TClientDataSet& dataSet);
 // Runs SQL (statements may be separated by "GO" lines) on the SMS database. Any failure is
 // False; it is logged without the SQL text and shown nowhere.
 bool DoSql(const QString& sql);
+// Logs the exception being handled as DoSql logs its failures: the relay method, the
+// exception's class and message, never the SQL text. Never raises.
+void LogSqlFailure(const QString& method) noexcept;
 // Inserts every row of the packet into the SMS-database table and answers the new identity
 // values as decimal text (idField empty: none wanted).
 QString DatasetInsertIdentity(const QString& tableName, const QVariant& data,

@@ -13,6 +13,10 @@ namespace yb {
 class TSMSDbGrid : public TgaCustomDBGrid {
 public:
     static constexpr int DefaultRowHeightPixels = 18;
+    // The options most forms give their grids; they add row selection or editing to it.
+    static constexpr TgaDBGridOptions CommonOptions = dgTitles | dgIndicator | dgColumnResize |
+                                                      dgColLines | dgRowLines | dgTabs |
+                                                      dgTwoColor | dgConfirmDelete | dgCancelOnExit;
 
     explicit TSMSDbGrid(QWidget* parent = nullptr);
 

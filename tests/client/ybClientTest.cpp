@@ -305,6 +305,8 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowSmsSendForm",
                                               "ShowChangePasswordForm",
                                               "ShowOperChangePasswordForm",
+                                              "ShowTemplateManager",
+                                              "ShowSignManager",
                                               "ShowPayApplyForm",
                                               "ShowOperatorManager",
                                               "ShowFeeBill",
@@ -334,8 +336,8 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
 // The pickers the send window opens, wired so far.
 TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(SmsPickers().Wired(),
-              (QStringList{"SelectContactors", "SelectSmsGroup", "PickFromHistory"}));
+    EXPECT_EQ(SmsPickers().Wired(), (QStringList{"SelectContactors", "SelectSmsGroup",
+                                                 "SelectTemplate", "PickFromHistory"}));
 }
 
 // ---- The application window ----

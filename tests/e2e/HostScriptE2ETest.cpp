@@ -1,6 +1,7 @@
 // The stand-in host drives the plug-in as a person would, with scripted input, against the
 // running stand-in server on its demo data.
 
+#include "client/SignInTestSupport.h"
 #include "client/service/uSmsCom.h"
 #include "platform/data/DBClient.h"
 #include "platform/win/Clock.h"
@@ -268,6 +269,49 @@ TEST_F(HostScriptE2E, DockedSendWindowSendsToPickedContacts) {
               QStringLiteral("13912345601,13912345602,13912345603,13912345604,13912345605,"
                              "13912345606"));
     EXPECT_EQ(outbox[0][u"content"].toString(), QStringLiteral("开会 【演示】"));
+}
+
+TEST_F(HostScriptE2E, DockedSendWindowSendsAPickedTemplate) {
+    const TRun run = RunScript(
+        2, {u"menu:发送短信"_qs, u"fill:cmbMobile=13800138001"_qs, u"fill:edtPassword=oper123"_qs,
+            u"press:btnLogin"_qs, u"press:btnTemplate"_qs, u"press:btnSelect"_qs,
+            u"cell:grdReceiver@2,1=13912345601"_qs, u"press:btnSend"_qs});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(u"box:"_qs).isEmpty()) << run.Lines.join(u'\n').toStdString();
+    const QJsonArray outbox = server_.Control(u"outbox"_qs)[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 1) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), u"13912345601"_qs);
+    // The first public template of the first type, with the demo's default signature.
+    EXPECT_EQ(outbox[0][u"content"].toString(),
+              u"新春佳节，祝您和家人身体健康，万事如意！ 【演示】"_qs);
+}
+
+// The docked managers show the sign-in first; after it they open.
+TEST_F(HostScriptE2E, DockedManagersOpenAfterTheSignIn) {
+    const QStringList signIn{u"fill:cmbMobile=13800138001"_qs, u"fill:edtPassword=oper123"_qs,
+                             u"press:btnLogin"_qs};
+    const TRun templates = RunScript(
+        2, QStringList{u"menu:帐号管理/短信模板"_qs} + signIn + QStringList{u"press:btnClose"_qs});
+    EXPECT_EQ(templates.ExitCode, 0) << templates.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(templates.Lines.filter(u"box:"_qs).isEmpty())
+        << templates.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(server_.CallCount(u"YBGetPublicTemplateTypes"_qs), 1);
+
+    const TRun signs =
+        RunScript(2, QStringList{u"menu:帐号管理/短信签名"_qs} + signIn +
+                         QStringList{u"press:btnNew"_qs, u"fill:edtSign=  【李四】 "_qs,
+                                     u"press:btnOK"_qs, u"press:btnClose"_qs});
+    EXPECT_EQ(signs.ExitCode, 0) << signs.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(signs.Lines.filter(u"box:"_qs).isEmpty()) << signs.Lines.join(u'\n').toStdString();
+    CreateROClient().GetService(server_.Host(), server_.Port());
+    test::SignInThroughRelay(u"13800138001"_qs, u"oper123"_qs);
+    QVariant data;
+    QString error;
+    ASSERT_TRUE(GetSigns(data, error)) << error.toStdString();
+    TClientDataSet list;
+    list.SetData(data);
+    list.Last();
+    EXPECT_EQ(list.FieldByName(u"Sign").AsString(), u"【李四】"_qs);
 }
 
 // The wallet's opening amount set through the messenger's button (the administrator given a

@@ -1,5 +1,6 @@
 #include "client/service/uSmsCom.h"
 
+#include "platform/ui/Grids.h"
 #include "platform/ui/MessageBox.h"
 
 #include <gtest/gtest.h>

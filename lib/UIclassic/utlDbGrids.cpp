@@ -1233,6 +1233,14 @@ void TgaDbGridEditorView::SetUpEditor(TgaInplaceEdit& editor) {
     if (auto* list = dynamic_cast<TgaInplaceEditList*>(&editor)) {
         list->SetDropDownRows(DropDownRows());
     }
+    TgaColumn* c = column();
+    if (auto* db = dynamic_cast<TgaDBGridInplaceEdit*>(&editor); db != nullptr && c != nullptr) {
+        db->SetLookupList(c->LookupSource(), c->LookupKeyFieldNames(), c->LookupResultFieldName());
+    }
+}
+
+void TgaDbGridEditorView::ClearLookup(TgaInplaceEdit& editor) {
+    if (auto* db = dynamic_cast<TgaDBGridInplaceEdit*>(&editor)) db->ClearLookupList();
 }
 
 void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
@@ -1241,6 +1249,13 @@ void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
     // The editor outlives no grid: the view answers as the null view once the grid is gone.
     list->OnEditButtonClick = [this](TgaInplaceEditList&) { EditButtonClick(); };
     list->OnGetPickListItems = [this](int, int, QStringList& items) { items = PickList(); };
+    if (auto* db = dynamic_cast<TgaDBGridInplaceEdit*>(&editor)) {
+        // A lookup column without a pick list picks from its lookup dataset.
+        TgaColumn* c = column();
+        db->SetUseLookupList(c != nullptr && c->ButtonStyle() == gcbsLookupList &&
+                             c->PickList().isEmpty() && c->IsLookup() &&
+                             !c->LookupResultFieldName().isEmpty());
+    }
 }
 
 void TgaCustomDBGrid::resizeEvent(QResizeEvent* event) {

@@ -88,22 +88,6 @@ enum TgaColumnValue : std::uint8_t {
     cvExpanded = 13,
 };
 
-// A dataset field as the view and the editor see it.
-class IgaField {
-public:
-    IgaField() = default;
-    IgaField(const IgaField&) = delete;
-    IgaField& operator=(const IgaField&) = delete;
-    virtual ~IgaField() = default;
-    virtual QVariant Value() = 0;
-    virtual bool CanModify() = 0;
-    virtual QString FieldName() = 0;
-    virtual bool IsDateTime() = 0;
-    virtual bool IsNumeric() = 0;
-    virtual bool IsString() = 0;
-    virtual void SetValue(const QVariant& value) = 0;
-};
-
 // Holds its field by handle: a freed field reads as none.
 class TgaField : public IgaField {
 public:
@@ -124,26 +108,6 @@ private:
 };
 
 class TgaColumn;
-class TgaInplaceEdit;
-
-// What the in-place editor asks of the grid's current column, beside the base grid's view.
-class IgaCustomDbGridView {
-public:
-    IgaCustomDbGridView() = default;
-    IgaCustomDbGridView(const IgaCustomDbGridView&) = delete;
-    IgaCustomDbGridView& operator=(const IgaCustomDbGridView&) = delete;
-    virtual ~IgaCustomDbGridView() = default;
-
-    virtual void EditButtonClick() = 0;
-    virtual int DropDownRows() = 0;
-    // A new adapter over the column's field; none without a field.
-    virtual std::unique_ptr<IgaField> Field() = 0;
-    virtual QStringList PickList() = 0;
-    virtual bool ReadOnly() = 0;
-    virtual void ClearLookup(TgaInplaceEdit& editor) = 0;
-    virtual void SetUpEditor(TgaInplaceEdit& editor) = 0;
-    virtual void PrepareEditor(TgaInplaceEdit& editor) = 0;
-};
 
 class TgaColumnTitle {
 public:
@@ -376,8 +340,7 @@ public:
     std::unique_ptr<IgaField> Field() override;
     QStringList PickList() override;
     bool ReadOnly() override;
-    // The lookup list belongs to the data-aware editor; the pick-list editor has none.
-    void ClearLookup(TgaInplaceEdit& /*editor*/) override {}
+    void ClearLookup(TgaInplaceEdit& editor) override;
     void SetUpEditor(TgaInplaceEdit& editor) override;
     void PrepareEditor(TgaInplaceEdit& editor) override;
 

@@ -75,6 +75,14 @@ protected:
     }
 };
 
+// The columns a record change names.
+inline std::vector<TgaColumn*> ColumnsOf(const TgaDbGridColumnList& list) {
+    std::vector<TgaColumn*> columns;
+    for (int i = 0; i < list.Count(); ++i)
+        columns.push_back(list.Items(i));
+    return columns;
+}
+
 inline QVariant PacketOf(const TFieldDefList& defs,
                          const std::vector<std::vector<QVariant>>& rows) {
     TDataPacketWriter writer(defs);

@@ -439,10 +439,7 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
     pick.SetPickList(names);
     std::vector<std::vector<TgaColumn*>> changes;
     grid->RecordChangedEvent = [&](TgaCustomDBGrid&, TgaDbGridColumnList& list) {
-        std::vector<TgaColumn*> columns;
-        for (int i = 0; i < list.Count(); ++i)
-            columns.push_back(list.Items(i));
-        changes.push_back(columns);
+        changes.push_back(test::ColumnsOf(list));
     };
     grid->resize(400, 300);
     form.resize(420, 320);
@@ -454,17 +451,25 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
     grid->setFocus();
     QCoreApplication::processEvents();
 
-    auto* editor = grid->findChild<TgaInplaceEditList*>();
-    grid->SetSelectedIndex(0);
-    if (editor != nullptr) {
-        editor->DropDown();
-        EXPECT_FALSE(editor->ListVisible());
-    }
     grid->SetSelectedIndex(1);
-    editor = grid->findChild<TgaInplaceEditList*>();
+    auto* editor = grid->findChild<TgaInplaceEditList*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(grid->EditorMode());
     EXPECT_TRUE(editor->isVisible());
+
+    // Column 0 never drops down: not by the editor's call, not by Alt+Down, not by F2.
+    grid->SetSelectedIndex(0);
+    ASSERT_EQ(grid->SelectedIndex(), 0);
+    editor->UpdateContents();
+    editor->DropDown();
+    EXPECT_FALSE(editor->ListVisible());
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(editor->EditStyle(), esSimple);
+    grid->SetSelectedIndex(1);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->EditStyle(), esPickList);
     editor->DropDown();
     ASSERT_TRUE(editor->ListVisible());
     QListWidget* list = editor->ActiveList();
@@ -484,6 +489,11 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
     EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.back(), std::vector<TgaColumn*>{&pick});
+
+    // Moving on keeps the choice: the editor holds nothing else to write back.
+    QTest::keyClick(grid, Qt::Key_Down);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
 }
 
 TEST(DbGridKeys, EnterFiresTheColumnsReturnEventAndMovesOn) {

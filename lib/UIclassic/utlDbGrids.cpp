@@ -96,9 +96,43 @@ void TgaColumnTitle::SetAlignment(TAlignment alignment) {
     column_->changed(false);
 }
 
+QColor TgaColumnTitle::Color() const {
+    if (column_->IsAssigned(cvTitleColor)) return color_;
+    const TgaCustomDBGrid* grid = column_->Grid();
+    return grid != nullptr ? grid->FixedColor() : QColor();
+}
+
+void TgaColumnTitle::SetColor(const QColor& color) {
+    color_ = color;
+    column_->markAssigned(cvTitleColor);
+    column_->changed(false);
+}
+
+QFont TgaColumnTitle::Font() const {
+    if (column_->IsAssigned(cvTitleFont)) return font_;
+    const TgaCustomDBGrid* grid = column_->Grid();
+    return grid != nullptr ? grid->TitleFont() : QFont();
+}
+
+QColor TgaColumnTitle::FontColor() const {
+    if (column_->IsAssigned(cvTitleFont)) return fontColor_;
+    const TgaCustomDBGrid* grid = column_->Grid();
+    return grid != nullptr ? grid->palette().color(QPalette::Active, QPalette::ButtonText)
+                           : QColor(Qt::black);
+}
+
+void TgaColumnTitle::SetFont(const QFont& font, const QColor& color) {
+    font_ = font;
+    fontColor_ = color;
+    column_->markAssigned(cvTitleFont);
+    column_->changed(false);
+}
+
 void TgaColumnTitle::Assign(const TgaColumnTitle& other) {
     if (other.column_->IsAssigned(cvTitleCaption)) SetCaption(other.caption_);
     if (other.column_->IsAssigned(cvTitleAlignment)) SetAlignment(other.alignment_);
+    if (other.column_->IsAssigned(cvTitleColor)) SetColor(other.color_);
+    if (other.column_->IsAssigned(cvTitleFont)) SetFont(other.font_, other.fontColor_);
 }
 
 void TgaColumnTitle::RestoreDefaults() {
@@ -193,6 +227,38 @@ void TgaColumn::SetField(TField* field) {
 void TgaColumn::Unbind() {
     adapter_.SetField(nullptr);
     valueFieldCache_.reset();
+}
+
+QColor TgaColumn::Color() const {
+    if (IsAssigned(cvColor)) return color_;
+    const TgaCustomDBGrid* grid = Grid();
+    return grid != nullptr ? grid->Color() : QColor();
+}
+
+void TgaColumn::SetColor(const QColor& color) {
+    color_ = color;
+    markAssigned(cvColor);
+    changed(false);
+}
+
+QFont TgaColumn::Font() const {
+    if (IsAssigned(cvFont)) return font_;
+    const TgaCustomDBGrid* grid = Grid();
+    return grid != nullptr ? grid->font() : QFont();
+}
+
+QColor TgaColumn::FontColor() const {
+    if (IsAssigned(cvFont)) return fontColor_;
+    const TgaCustomDBGrid* grid = Grid();
+    return grid != nullptr ? grid->palette().color(QPalette::Active, QPalette::Text)
+                           : QColor(Qt::black);
+}
+
+void TgaColumn::SetFont(const QFont& font, const QColor& color) {
+    font_ = font;
+    fontColor_ = color;
+    markAssigned(cvFont);
+    changed(false);
 }
 
 TAlignment TgaColumn::Alignment() {
@@ -328,6 +394,15 @@ void TgaColumn::Assign(const TgaColumn& source) {
         markAssigned(cvAlignment);
     }
     if (source.IsAssigned(cvReadOnly)) markAssigned(cvReadOnly);
+    if (source.IsAssigned(cvColor)) {
+        color_ = source.color_;
+        markAssigned(cvColor);
+    }
+    if (source.IsAssigned(cvFont)) {
+        font_ = source.font_;
+        fontColor_ = source.fontColor_;
+        markAssigned(cvFont);
+    }
     title_.Assign(source.title_);
     dropDownRows_ = source.dropDownRows_;
     buttonStyle_ = source.buttonStyle_;
@@ -646,11 +721,24 @@ void TgaCustomDBGrid::SetOptions(TgaDBGridOptions options) {
     map(dgEditing, goEditing);
     map(dgAlwaysShowEditor, goAlwaysShowEditor);
     TgaCustomGrid::SetOptions(base);
+    // Footer cells are painted in the fixed colour; their texts are set by code.
+    SetFooterColor(FixedColor());
+    SetFooterVisible((options & dgFooter) != 0);
     if ((old & dgMultiSelect) != 0 && (options & dgMultiSelect) == 0) selectedRows_->Clear();
     constexpr TgaDBGridOptions layoutOptions = dgEditing | dgAlwaysShowEditor | dgTitles |
                                                dgIndicator | dgColLines | dgRowLines | dgRowSelect |
                                                dgAlwaysShowSelection;
     if (((old ^ options) & layoutOptions) != 0 || old == 0) LayoutChanged();
+}
+
+std::function<QLocale::Language()> TgaCustomDBGrid::SystemLanguage = [] {
+    return QLocale::system().language();
+};
+
+void TgaCustomDBGrid::EndLoading() {
+    if (loading_ == 0 || --loading_ > 0) return;
+    LayoutChanged();
+    InvalidateGrid();
 }
 
 void TgaCustomDBGrid::SetDataSource(TDataSource* source) {
@@ -1133,7 +1221,8 @@ void TgaCustomDBGrid::RecordChanged(TField* field) {
     }
     if (field == nullptr) InvalidateGrid();
     TgaColumn* current = currentColumn();
-    if (current != nullptr && EditorMode() && !dataLink_.Modified() &&
+    const bool korean = SystemLanguage && SystemLanguage() == QLocale::Korean;
+    if (current != nullptr && EditorMode() && !dataLink_.Modified() && (!korean || escMark_) &&
         current->DisplayText() != editText_) {
         InvalidateEditor();
     }

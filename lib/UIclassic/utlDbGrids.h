@@ -7,7 +7,9 @@
 #include "lib/UIclassic/utlDbEditer.h"
 #include "lib/UIclassic/utlGrids.h"
 
+#include <QFont>
 #include <QImage>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -117,6 +119,13 @@ public:
     void SetCaption(const QString& caption);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment alignment);
+    // The set colour, else the grid's fixed colour.
+    QColor Color() const;
+    void SetColor(const QColor& color);
+    // The set font and its colour, else the grid's title font in the button text colour.
+    QFont Font() const;
+    QColor FontColor() const;
+    void SetFont(const QFont& font, const QColor& color);
     void Assign(const TgaColumnTitle& other);
     void RestoreDefaults();
 
@@ -124,6 +133,9 @@ private:
     TgaColumn* column_;
     QString caption_;
     TAlignment alignment_ = taLeftJustify;
+    QColor color_;
+    QFont font_;
+    QColor fontColor_;
 };
 
 class TgaColumn : public IgaColumn {
@@ -159,6 +171,13 @@ public:
 
     TAlignment Alignment();
     void SetAlignment(TAlignment alignment);
+    // The set colour, else the grid's colour (data cells of an open dataset never show it).
+    QColor Color() const;
+    void SetColor(const QColor& color);
+    // The set font and its colour, else the grid's font in the text colour.
+    QFont Font() const;
+    QColor FontColor() const;
+    void SetFont(const QFont& font, const QColor& color);
     bool ReadOnly();
     void SetReadOnly(bool readOnly);
     int Width();
@@ -230,6 +249,9 @@ private:
 
     TgaDBGridColumns* collection_;
     TAlignment alignment_ = taLeftJustify;
+    QColor color_;
+    QFont font_;
+    QColor fontColor_;
     std::uint16_t assigned_ = 0;
     TgaColumnButtonStyle buttonStyle_ = gcbsNone;
     TgaColumnOptions options_ = gcoVisible;
@@ -386,6 +408,15 @@ public:
     const std::vector<TgaColumn*>& ShownColumns() const { return shown_; }
     const QString& EditText() const { return editText_; }
 
+    // While the grid is loaded (its settings made one by one) its cells show only its colour.
+    void BeginLoading() { ++loading_; }
+    void EndLoading();
+    bool Loading() const { return loading_ > 0; }
+    // The system locale's language (a seam: tests answer another).
+    static std::function<QLocale::Language()> SystemLanguage;
+    // Esc was pressed on a Korean system: the record change it causes reloads the editor.
+    bool EscMark() const { return escMark_; }
+
     void BeginLayout();
     void EndLayout();
     void BeginUpdate() override { ++updateLock_; }
@@ -539,6 +570,8 @@ private:
     int layoutCount_ = 0;
     int indicatorRow_ = -1;
     int wheelDelta_ = 0;
+    int loading_ = 0;
+    bool escMark_ = false;
     QString editText_;
     bool destroying_ = false;
     bool layoutSet_ = false;

@@ -154,6 +154,10 @@ bool TgaCustomDBGrid::HighlightCell(int, int, TgaGridDrawState state, const QStr
 
 void TgaCustomDBGrid::PaintCell(int column, int row, const QRect& cell, TgaGridDrawState state) {
     QPainter& painter = Canvas();
+    if (Loading()) {
+        painter.fillRect(cell, Color());
+        return;
+    }
     painter.setLayoutDirection(layoutDirection());
     const bool lines = (options_ & (dgColLines | dgRowLines)) == (dgColLines | dgRowLines);
     QRect rect = cell;
@@ -169,10 +173,14 @@ void TgaCustomDBGrid::PaintCell(int column, int row, const QRect& cell, TgaGridD
         return;
     }
     if (dataCol >= columns_.Count() || !columns_.Items(dataCol).Showing()) return;
+    if (!state.testFlag(gddFixed)) {
+        painter.setFont(columns_.Items(dataCol).Font());
+        painter.setPen(columns_.Items(dataCol).FontColor());
+    }
     if (dataRow < 0 && dataRow + titleRows_ >= 0) {
         paintTitleCell(dataCol, rect, inset);
     } else if (dataRow < 0) {
-        paintFooterCell(dataCol, rect, inset);
+        paintFooterCell(dataCol, cell.adjusted(1, 1, -1, -1), inset);
     } else {
         paintDataCell(dataCol, dataRow, cell, state);
     }
@@ -229,9 +237,9 @@ void TgaCustomDBGrid::paintIndicatorCell(int row, int dataRow, const QRect& rect
 void TgaCustomDBGrid::paintTitleCell(int dataCol, const QRect& rect, int inset) {
     QPainter& painter = Canvas();
     TgaColumn& column = columns_.Items(dataCol);
-    painter.setFont(titleFont_);
-    painter.setBrush(FixedColor());
-    painter.setPen(paletteColor(*this, QPalette::ButtonText));
+    painter.setFont(column.Title().Font());
+    painter.setBrush(column.Title().Color());
+    painter.setPen(column.Title().FontColor());
     QString text = column.Title().Caption();
     if (OnGetDisplayTitleText) OnGetDisplayTitleText(*this, column, text);
     PaintText(painter, rect, inset, wordWrap(), isRightToLeft(), column.Title().Alignment(), text,
@@ -247,9 +255,9 @@ void TgaCustomDBGrid::paintTitleCell(int dataCol, const QRect& rect, int inset) 
 void TgaCustomDBGrid::paintFooterCell(int dataCol, const QRect& rect, int inset) {
     QPainter& painter = Canvas();
     TgaColumn& column = columns_.Items(dataCol);
-    painter.setFont(titleFont_);
+    painter.setFont(column.Title().Font());
     painter.setBrush(FixedColor());
-    painter.setPen(paletteColor(*this, QPalette::ButtonText));
+    painter.setPen(column.Title().FontColor());
     PaintText(painter, rect, inset, wordWrap(), isRightToLeft(), column.Alignment(),
               column.FooterText(), inset);
 }
@@ -268,8 +276,9 @@ void TgaCustomDBGrid::paintDataCell(int dataCol, int dataRow, const QRect& rect,
         painter.setBrush(state.testFlag(gddFixed) ? FixedColor()
                          : highlight              ? paletteColor(*this, QPalette::Highlight)
                                                   : paletteColor(*this, QPalette::Base));
-        QColor pen = highlight ? paletteColor(*this, QPalette::HighlightedText)
-                               : paletteColor(*this, QPalette::Text);
+        // Otherwise the colour of the column's font, already on the canvas.
+        QColor pen =
+            highlight ? paletteColor(*this, QPalette::HighlightedText) : painter.pen().color();
         if (!isEnabled()) pen = palette().color(QPalette::Disabled, QPalette::Text);
         painter.setPen(pen);
         if (DefaultDrawing()) {

@@ -31,6 +31,9 @@ public:
         TAlignment Alignment;
         QColor Brush;
         QColor Pen;
+        QFont Font;
+        bool Wrap;
+        bool RightToLeft;
     };
     struct Picture {
         TgaGridPicture Kind;
@@ -65,7 +68,8 @@ public:
 protected:
     void PaintText(QPainter& painter, const QRect& rect, int dx, bool wrap, bool rtl,
                    TAlignment alignment, const QString& text, int dy) override {
-        Texts.push_back({rect, text, alignment, painter.brush().color(), painter.pen().color()});
+        Texts.push_back({rect, text, alignment, painter.brush().color(), painter.pen().color(),
+                         painter.font(), wrap, rtl});
         Base::PaintText(painter, rect, dx, wrap, rtl, alignment, text, dy);
     }
     void PaintPicture(QPainter& painter, TgaGridPicture kind, int index,

@@ -1028,7 +1028,8 @@ void TgaCustomDBGrid::MoveCol(int column, int direction) {
     ColExit();
     if (Col() != old) return;
     if (!IsEditorAlwaysShown(column)) HideEditorWindow();
-    MoveCurrentCell(column, Row(), true, true);
+    // The base grid's move: the cell, then an always shown editor follows it.
+    FocusCell(column, Row(), true);
     ColEnter();
 }
 

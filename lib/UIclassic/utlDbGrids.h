@@ -57,6 +57,14 @@ enum TgaDBGridOption : std::uint16_t {
     dgWordWrap = 1 << 15,
 };
 using TgaDBGridOptions = std::uint16_t;
+// A set without or with one option, as window code writes it ("Options() - dgMultiSelect"):
+// plain arithmetic would corrupt a set that lacks the option.
+constexpr TgaDBGridOptions operator-(TgaDBGridOptions set, TgaDBGridOption option) {
+    return static_cast<TgaDBGridOptions>(set & ~static_cast<unsigned>(option));
+}
+constexpr TgaDBGridOptions operator+(TgaDBGridOptions set, TgaDBGridOption option) {
+    return static_cast<TgaDBGridOptions>(set | option);
+}
 
 enum TgaColumnOption : std::uint16_t {
     gcoShowSortIcon = 1 << 0,
@@ -70,6 +78,12 @@ enum TgaColumnOption : std::uint16_t {
     gcoHideContent = 1 << 8,
 };
 using TgaColumnOptions = std::uint16_t;
+constexpr TgaColumnOptions operator-(TgaColumnOptions set, TgaColumnOption option) {
+    return static_cast<TgaColumnOptions>(set & ~static_cast<unsigned>(option));
+}
+constexpr TgaColumnOptions operator+(TgaColumnOptions set, TgaColumnOption option) {
+    return static_cast<TgaColumnOptions>(set | option);
+}
 
 enum TgaColumnButtonStyle : std::uint8_t { gcbsNone, gcbsEllipsis, gcbsLookupList };
 

@@ -46,7 +46,8 @@ void TgaCustomDBGrid::keyPressEvent(QKeyEvent* event) {
         if (key != 0) dbKeyDown(key, shift);
         QChar ch = TypedChar(event);
         if (ch.isNull()) return;
-        escMark_ = false;
+        // Every character clears the Esc mark, once it was handled.
+        const Finally clearMark([this] { escMark_ = false; });
         // The handler sees the key first; clearing it stops the grid's own handling.
         if (OnKeyPress) OnKeyPress(*this, ch);
         if (!ch.isNull()) dbKeyPress(ch);

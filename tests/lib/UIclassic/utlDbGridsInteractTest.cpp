@@ -5,6 +5,7 @@
 
 #include "DbGridTestSupport.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/Finally.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,7 +24,13 @@ namespace yb {
 namespace {
 
 using test::kCommon;
-using RecordingGrid = test::TRecordingGrid<TSMSDbGrid>;
+// The grid with its timer step and scroll notification reachable.
+class RecordingGrid : public test::TRecordingGrid<TSMSDbGrid> {
+public:
+    using TgaCustomDBGrid::ScrollByTimer;
+    using TgaCustomDBGrid::ScrollPositionChanged;
+    using TRecordingGrid::TRecordingGrid;
+};
 
 // A shown form with the grid (Id, Name; n records) and a line edit after it.
 struct Form {
@@ -508,6 +515,72 @@ TEST(DbGridKeys, EnterFiresTheColumnsReturnEventAndMovesOn) {
     Form r(kCommon, true, 3);
     r.Key(Qt::Key_Return);
     EXPECT_EQ(r.grid->SelectedIndex(), 0);  // a read-only grid stays
+}
+
+TEST(DbGridMouse, TheSelectionTimerMovesPastTheShownRows) {
+    Form f(kCommon, true, 100);
+    TgaCustomDbGridView& view = f.grid->DbView();
+    const int shown = view.VisibleCount();
+    ASSERT_GT(shown, 3);
+    ASSERT_EQ(view.CurrentNumber(), 1);
+    f.grid->ScrollByTimer(sdDown);
+    EXPECT_EQ(view.CurrentNumber(), shown + 1) << "the row just below the last shown";
+    EXPECT_EQ(f.ds.RecNo(), shown + 1);
+    const int top = view.TopIndex();
+    ASSERT_GT(top, 0);
+    f.grid->ScrollByTimer(sdUp);
+    EXPECT_EQ(view.CurrentNumber(), top) << "the row just above the first shown";
+    // Sideways the base grid moves its anchor; the record stays.
+    const int recNo = f.ds.RecNo();
+    f.grid->ScrollByTimer(sdRight);
+    EXPECT_EQ(f.ds.RecNo(), recNo);
+}
+
+TEST(DbGridMouse, AMovedScrollPositionRepaintsTheTitles) {
+    Form f(kCommon, true, 3);
+    int titles = 0;
+    int cells = 0;
+    f.grid->OnGetDisplayTitleText = [&](TgaCustomDBGrid&, TgaColumn&, QString&) { ++titles; };
+    f.grid->OnGetDisplayText = [&](TgaCustomDBGrid&, TgaColumn&, QString&) { ++cells; };
+    QCoreApplication::processEvents();
+    titles = 0;
+    cells = 0;
+    f.grid->ScrollPositionChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles, 2) << "both titles";
+    EXPECT_EQ(cells, 0) << "the data rows are left alone";
+}
+
+TEST(DbGridKeys, OnKoreanSystemsOnlyEscReloadsTheEditor) {
+    const auto saved = TgaCustomDBGrid::SystemLanguage;
+    const Finally restore([&saved] { TgaCustomDBGrid::SystemLanguage = saved; });
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "Korean" : "Chinese");
+        TgaCustomDBGrid::SystemLanguage = [korean] {
+            return korean ? QLocale::Korean : QLocale::Chinese;
+        };
+        EXPECT_EQ(TSMSDbGrid().Options() & dgAlwaysShowEditor, korean ? dgAlwaysShowEditor : 0);
+        Form f(kCommon | dgEditing | dgAlwaysShowEditor, false, 3);
+        f.grid->SetSelectedIndex(1);
+        auto* editor = f.grid->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->text(), u"n1"_s);
+        TField& name = f.ds.FieldByName(u"Name");
+        std::vector<bool> marks;  // the mark as the Esc character arrives
+        f.grid->OnKeyPress = [&](TgaCustomGrid&, QChar& key) {
+            if (key == QChar(0x1B)) marks.push_back(f.grid->EscMark());
+        };
+        f.ds.Edit();
+        name.SetAsString(u"x"_s);
+        EXPECT_EQ(editor->text(), korean ? u"n1"_s : u"x"_s);
+        // Esc cancels the edit; the change it causes reloads the editor everywhere.
+        marks.clear();
+        f.Key(Qt::Key_Escape);
+        EXPECT_EQ(name.AsString(), u"n1"_s);
+        EXPECT_EQ(editor->text(), u"n1"_s);
+        EXPECT_EQ(marks, std::vector<bool>{korean});
+        EXPECT_FALSE(f.grid->EscMark()) << "the key's character clears the mark";
+    }
 }
 
 }  // namespace

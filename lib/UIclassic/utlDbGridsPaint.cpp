@@ -173,9 +173,11 @@ void TgaCustomDBGrid::PaintCell(int column, int row, const QRect& cell, TgaGridD
         return;
     }
     if (dataCol >= columns_.Count() || !columns_.Items(dataCol).Showing()) return;
-    if (!state.testFlag(gddFixed)) {
-        painter.setFont(columns_.Items(dataCol).Font());
-        painter.setPen(columns_.Items(dataCol).FontColor());
+    // The base grid put the grid's font in the text colour on the canvas: only a column font of
+    // its own changes it.
+    if (TgaColumn& c = columns_.Items(dataCol); !state.testFlag(gddFixed) && c.IsAssigned(cvFont)) {
+        painter.setFont(c.Font());
+        painter.setPen(c.FontColor());
     }
     if (dataRow < 0 && dataRow + titleRows_ >= 0) {
         paintTitleCell(dataCol, rect, inset);
@@ -276,9 +278,9 @@ void TgaCustomDBGrid::paintDataCell(int dataCol, int dataRow, const QRect& rect,
         painter.setBrush(state.testFlag(gddFixed) ? FixedColor()
                          : highlight              ? paletteColor(*this, QPalette::Highlight)
                                                   : paletteColor(*this, QPalette::Base));
-        // Otherwise the colour of the column's font, already on the canvas.
+        // Otherwise the colour of the column's font.
         QColor pen =
-            highlight ? paletteColor(*this, QPalette::HighlightedText) : painter.pen().color();
+            highlight ? paletteColor(*this, QPalette::HighlightedText) : column.FontColor();
         if (!isEnabled()) pen = palette().color(QPalette::Disabled, QPalette::Text);
         painter.setPen(pen);
         if (DefaultDrawing()) {

@@ -132,6 +132,16 @@ TEST(DbEditor, LocatingInTheListFailsSoftly) {
     EXPECT_FALSE(editor->LocateInList(10));
     f.units.Close();
     EXPECT_FALSE(editor->LocateInList(10));
+
+    // A freed source leaves both links.
+    auto source = std::make_unique<TDataSource>(&f.ds);
+    editor->SetLookupList(source.get(), u"Code"_s, u"Title"_s);
+    TgaDBGridInplaceEdit alone;
+    alone.SetDataSource(source.get());
+    source.reset();
+    EXPECT_EQ(editor->ListSource(), nullptr);
+    EXPECT_EQ(alone.DataSource(), nullptr);
+    EXPECT_FALSE(editor->LocateInList(10));
 }
 
 TEST(DbEditor, DoubleClickOnAPickListCellSelectsItsText) {

@@ -1607,6 +1607,10 @@ void TgaCustomGrid::Paint(QPainter& painter, const QRegion& clip) {
     if (footerVisible_) {
         const int height = viewport()->height();
         const TBand footer{height - GetRowHeight(-1), height, -1, 0};
+        if (cols.EffectiveLineWidth > 0) {
+            for (int c = 0; c < 3; ++c)
+                DrawLines(painter, colBands[c], footer, c == 0, cols, rows);
+        }
         DrawCells(painter, clip, colBands[0], footer, gddFixed | gddFooter, fixedColor_);
         DrawCells(painter, clip, colBands[1], footer, gddFooter, footerColor_);
         DrawCells(painter, clip, colBands[2], footer, gddFooter, footerColor_);

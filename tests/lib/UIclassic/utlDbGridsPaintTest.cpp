@@ -339,6 +339,10 @@ TEST(DbGridPaint, TheFooterBandShowsFooterTexts) {
     EXPECT_EQ(image.pixelColor(blank.center()), p.grid->FixedColor());
     EXPECT_EQ(image.pixelColor(p.grid->GetCellRect(0, -1).center()), p.grid->FixedColor());
     EXPECT_LE(p.grid->DbView().VisibleCount(), rowsWithout);
+    // Column lines run through the footer: black in the fixed part, silver between data cells.
+    const int y = blank.center().y();
+    EXPECT_EQ(image.pixelColor(p.grid->GetCellRect(0, -1).right() + 1, y), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(blank.right() + 1, y), QColor(192, 192, 192));
 
     p.grid->SetOptions(p.grid->Options() & ~dgFooter);
     p.grid->Render();

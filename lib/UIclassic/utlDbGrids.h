@@ -557,6 +557,7 @@ private:
     void paintDataCell(int dataCol, int dataRow, const QRect& rect, TgaGridDrawState state);
     void paintFooterCell(int dataCol, const QRect& rect, int inset);
     bool wordWrap() const { return (options_ & dgWordWrap) != 0; }
+    bool rightToLeftReading(TgaColumn& column);
     // Keys, mouse and wheel.
     void dbKeyDown(int key, Qt::KeyboardModifiers shift);
     void dbKeyPress(QChar key);

@@ -84,6 +84,14 @@ TAlignment mirrored(TAlignment alignment) {
     }
 }
 
+// Under right-to-left reading numbers and dates keep their alignment; a cell without a field
+// keeps only a centred one.
+bool alignmentChangeable(const TField* field, TAlignment alignment) {
+    if (field == nullptr) return alignment != taCenter;
+    const TFieldType type = field->DataType();
+    return !IsIntegerFieldType(type) && !IsFloatFieldType(type) && !IsDateTimeFieldType(type);
+}
+
 // The colours of the system's colour names, from the active group of the palette.
 QColor paletteColor(const QWidget& widget, QPalette::ColorRole role) {
     return widget.palette().color(QPalette::Active, role);
@@ -131,6 +139,10 @@ void TgaCustomDBGrid::PaintText(QPainter& painter, const QRect& rect, int dx, bo
 void TgaCustomDBGrid::PaintPicture(QPainter& painter, TgaGridPicture kind, int index,
                                    const QPoint& topLeft) {
     painter.drawImage(topLeft, GridPicture(kind, index));
+}
+
+bool TgaCustomDBGrid::rightToLeftReading(TgaColumn& column) {
+    return isRightToLeft() && alignmentChangeable(column.Field(), column.Alignment());
 }
 
 bool TgaCustomDBGrid::onViewRow(int dataRow, const std::function<void()>& code) {
@@ -284,7 +296,8 @@ void TgaCustomDBGrid::paintDataCell(int dataCol, int dataRow, const QRect& rect,
         if (!isEnabled()) pen = palette().color(QPalette::Disabled, QPalette::Text);
         painter.setPen(pen);
         if (DefaultDrawing()) {
-            PaintText(painter, rect, 2, wordWrap(), isRightToLeft(), column.Alignment(), text, 2);
+            PaintText(painter, rect, 2, wordWrap(), rightToLeftReading(column), column.Alignment(),
+                      text, 2);
         }
         if (OnDrawColumnCell) OnDrawColumnCell(*this, rect, dataCol, column, state);
     });
@@ -293,7 +306,7 @@ void TgaCustomDBGrid::paintDataCell(int dataCol, int dataRow, const QRect& rect,
 
 void TgaCustomDBGrid::DefaultDrawColumnCell(const QRect& rect, int, TgaColumn& column,
                                             TgaGridDrawState) {
-    PaintText(Canvas(), rect, 2, wordWrap(), isRightToLeft(), column.Alignment(),
+    PaintText(Canvas(), rect, 2, wordWrap(), rightToLeftReading(column), column.Alignment(),
               column.DisplayText(), 2);
 }
 

@@ -583,5 +583,21 @@ TEST(DbGridKeys, OnKoreanSystemsOnlyEscReloadsTheEditor) {
     }
 }
 
+TEST(DbGridPaint, NumbersKeepTheirAlignmentRightToLeft) {
+    Form f(kCommon, true, 2);
+    f.grid->setLayoutDirection(Qt::RightToLeft);
+    f.grid->Render();
+    ASSERT_NE(f.grid->Find(u"n1"_s), nullptr);
+    EXPECT_TRUE(f.grid->Find(u"n1"_s)->RightToLeft);
+    int ids = 0;
+    for (const auto& text : f.grid->Texts) {
+        if (text.Rect != f.grid->GetCellRect(1, 1)) continue;
+        ++ids;
+        EXPECT_EQ(text.Value, u"1"_s);
+        EXPECT_FALSE(text.RightToLeft);
+    }
+    EXPECT_EQ(ids, 1);
+}
+
 }  // namespace
 }  // namespace yb

@@ -723,7 +723,10 @@ void TgaCustomDBGrid::SetOptions(TgaDBGridOptions options) {
     TgaCustomGrid::SetOptions(base);
     // Footer cells are painted in the fixed colour; their texts are set by code.
     SetFooterColor(FixedColor());
-    SetFooterVisible((options & dgFooter) != 0);
+    if (FooterVisible() != ((options & dgFooter) != 0)) {
+        SetFooterVisible((options & dgFooter) != 0);
+        RowsChanged();
+    }
     if ((old & dgMultiSelect) != 0 && (options & dgMultiSelect) == 0) selectedRows_->Clear();
     constexpr TgaDBGridOptions layoutOptions = dgEditing | dgAlwaysShowEditor | dgTitles |
                                                dgIndicator | dgColLines | dgRowLines | dgRowSelect |
@@ -970,7 +973,10 @@ void TgaCustomDBGrid::updateRowCount() {
         const int rowHeight =
             DefaultRowHeight() + ((options_ & dgRowLines) != 0 ? GridLineWidth() : 0);
         const int titles = titleRows_ * rowHeight;
-        const int fit = std::max((viewport()->height() - titles) / std::max(rowHeight, 1), 1);
+        // The footer band takes its row and the separator above it.
+        const int footer = FooterVisible() ? GetRowHeight(-1) + GridLineWidth() : 0;
+        const int fit =
+            std::max((viewport()->height() - titles - footer) / std::max(rowHeight, 1), 1);
         view_->SetVisibleCount(fit);
         SetRowCount(view_->ShownRows() + titleRows_);
         if ((options_ & dgRowSelect) != 0 && titleRows_ < RowCount()) SetTopRow(titleRows_);

@@ -338,7 +338,7 @@ TEST(DbGridPaint, TheFooterBandShowsFooterTexts) {
     const QRect blank = p.grid->GetCellRect(1, -1);
     EXPECT_EQ(image.pixelColor(blank.center()), p.grid->FixedColor());
     EXPECT_EQ(image.pixelColor(p.grid->GetCellRect(0, -1).center()), p.grid->FixedColor());
-    EXPECT_LE(p.grid->DbView().VisibleCount(), rowsWithout);
+    EXPECT_LT(p.grid->DbView().VisibleCount(), rowsWithout) << "the footer takes a row's place";
     // Column lines run through the footer: black in the fixed part, silver between data cells.
     const int y = blank.center().y();
     EXPECT_EQ(image.pixelColor(p.grid->GetCellRect(0, -1).right() + 1, y), QColor(Qt::black));

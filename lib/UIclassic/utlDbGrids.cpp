@@ -96,9 +96,43 @@ void TgaColumnTitle::SetAlignment(TAlignment alignment) {
     column_->changed(false);
 }
 
+QColor TgaColumnTitle::Color() const {
+    if (column_->IsAssigned(cvTitleColor)) return color_;
+    const TgaCustomDBGrid* grid = column_->Grid();
+    return grid != nullptr ? grid->FixedColor() : QColor();
+}
+
+void TgaColumnTitle::SetColor(const QColor& color) {
+    color_ = color;
+    column_->markAssigned(cvTitleColor);
+    column_->changed(false);
+}
+
+QFont TgaColumnTitle::Font() const {
+    if (column_->IsAssigned(cvTitleFont)) return font_;
+    const TgaCustomDBGrid* grid = column_->Grid();
+    return grid != nullptr ? grid->TitleFont() : QFont();
+}
+
+QColor TgaColumnTitle::FontColor() const {
+    if (column_->IsAssigned(cvTitleFont)) return fontColor_;
+    const TgaCustomDBGrid* grid = column_->Grid();
+    return grid != nullptr ? grid->palette().color(QPalette::Active, QPalette::ButtonText)
+                           : QColor(Qt::black);
+}
+
+void TgaColumnTitle::SetFont(const QFont& font, const QColor& color) {
+    font_ = font;
+    fontColor_ = color;
+    column_->markAssigned(cvTitleFont);
+    column_->changed(false);
+}
+
 void TgaColumnTitle::Assign(const TgaColumnTitle& other) {
     if (other.column_->IsAssigned(cvTitleCaption)) SetCaption(other.caption_);
     if (other.column_->IsAssigned(cvTitleAlignment)) SetAlignment(other.alignment_);
+    if (other.column_->IsAssigned(cvTitleColor)) SetColor(other.color_);
+    if (other.column_->IsAssigned(cvTitleFont)) SetFont(other.font_, other.fontColor_);
 }
 
 void TgaColumnTitle::RestoreDefaults() {
@@ -193,6 +227,38 @@ void TgaColumn::SetField(TField* field) {
 void TgaColumn::Unbind() {
     adapter_.SetField(nullptr);
     valueFieldCache_.reset();
+}
+
+QColor TgaColumn::Color() const {
+    if (IsAssigned(cvColor)) return color_;
+    const TgaCustomDBGrid* grid = Grid();
+    return grid != nullptr ? grid->Color() : QColor();
+}
+
+void TgaColumn::SetColor(const QColor& color) {
+    color_ = color;
+    markAssigned(cvColor);
+    changed(false);
+}
+
+QFont TgaColumn::Font() const {
+    if (IsAssigned(cvFont)) return font_;
+    const TgaCustomDBGrid* grid = Grid();
+    return grid != nullptr ? grid->font() : QFont();
+}
+
+QColor TgaColumn::FontColor() const {
+    if (IsAssigned(cvFont)) return fontColor_;
+    const TgaCustomDBGrid* grid = Grid();
+    return grid != nullptr ? grid->palette().color(QPalette::Active, QPalette::Text)
+                           : QColor(Qt::black);
+}
+
+void TgaColumn::SetFont(const QFont& font, const QColor& color) {
+    font_ = font;
+    fontColor_ = color;
+    markAssigned(cvFont);
+    changed(false);
 }
 
 TAlignment TgaColumn::Alignment() {
@@ -328,6 +394,15 @@ void TgaColumn::Assign(const TgaColumn& source) {
         markAssigned(cvAlignment);
     }
     if (source.IsAssigned(cvReadOnly)) markAssigned(cvReadOnly);
+    if (source.IsAssigned(cvColor)) {
+        color_ = source.color_;
+        markAssigned(cvColor);
+    }
+    if (source.IsAssigned(cvFont)) {
+        font_ = source.font_;
+        fontColor_ = source.fontColor_;
+        markAssigned(cvFont);
+    }
     title_.Assign(source.title_);
     dropDownRows_ = source.dropDownRows_;
     buttonStyle_ = source.buttonStyle_;
@@ -646,11 +721,27 @@ void TgaCustomDBGrid::SetOptions(TgaDBGridOptions options) {
     map(dgEditing, goEditing);
     map(dgAlwaysShowEditor, goAlwaysShowEditor);
     TgaCustomGrid::SetOptions(base);
+    // Footer cells are painted in the fixed colour; their texts are set by code.
+    SetFooterColor(FixedColor());
+    if (FooterVisible() != ((options & dgFooter) != 0)) {
+        SetFooterVisible((options & dgFooter) != 0);
+        RowsChanged();
+    }
     if ((old & dgMultiSelect) != 0 && (options & dgMultiSelect) == 0) selectedRows_->Clear();
     constexpr TgaDBGridOptions layoutOptions = dgEditing | dgAlwaysShowEditor | dgTitles |
                                                dgIndicator | dgColLines | dgRowLines | dgRowSelect |
                                                dgAlwaysShowSelection;
     if (((old ^ options) & layoutOptions) != 0 || old == 0) LayoutChanged();
+}
+
+std::function<QLocale::Language()> TgaCustomDBGrid::SystemLanguage = [] {
+    return QLocale::system().language();
+};
+
+void TgaCustomDBGrid::EndLoading() {
+    if (loading_ == 0 || --loading_ > 0) return;
+    LayoutChanged();
+    InvalidateGrid();
 }
 
 void TgaCustomDBGrid::SetDataSource(TDataSource* source) {
@@ -882,7 +973,10 @@ void TgaCustomDBGrid::updateRowCount() {
         const int rowHeight =
             DefaultRowHeight() + ((options_ & dgRowLines) != 0 ? GridLineWidth() : 0);
         const int titles = titleRows_ * rowHeight;
-        const int fit = std::max((viewport()->height() - titles) / std::max(rowHeight, 1), 1);
+        // The footer band takes its row and the separator above it.
+        const int footer = FooterVisible() ? GetRowHeight(-1) + GridLineWidth() : 0;
+        const int fit =
+            std::max((viewport()->height() - titles - footer) / std::max(rowHeight, 1), 1);
         view_->SetVisibleCount(fit);
         SetRowCount(view_->ShownRows() + titleRows_);
         if ((options_ & dgRowSelect) != 0 && titleRows_ < RowCount()) SetTopRow(titleRows_);
@@ -940,7 +1034,8 @@ void TgaCustomDBGrid::MoveCol(int column, int direction) {
     ColExit();
     if (Col() != old) return;
     if (!IsEditorAlwaysShown(column)) HideEditorWindow();
-    MoveCurrentCell(column, Row(), true, true);
+    // The base grid's move: the cell, then an always shown editor follows it.
+    FocusCell(column, Row(), true);
     ColEnter();
 }
 
@@ -1133,7 +1228,8 @@ void TgaCustomDBGrid::RecordChanged(TField* field) {
     }
     if (field == nullptr) InvalidateGrid();
     TgaColumn* current = currentColumn();
-    if (current != nullptr && EditorMode() && !dataLink_.Modified() &&
+    const bool korean = SystemLanguage && SystemLanguage() == QLocale::Korean;
+    if (current != nullptr && EditorMode() && !dataLink_.Modified() && (!korean || escMark_) &&
         current->DisplayText() != editText_) {
         InvalidateEditor();
     }
@@ -1233,6 +1329,14 @@ void TgaDbGridEditorView::SetUpEditor(TgaInplaceEdit& editor) {
     if (auto* list = dynamic_cast<TgaInplaceEditList*>(&editor)) {
         list->SetDropDownRows(DropDownRows());
     }
+    TgaColumn* c = column();
+    if (auto* db = dynamic_cast<TgaDBGridInplaceEdit*>(&editor); db != nullptr && c != nullptr) {
+        db->SetLookupList(c->LookupSource(), c->LookupKeyFieldNames(), c->LookupResultFieldName());
+    }
+}
+
+void TgaDbGridEditorView::ClearLookup(TgaInplaceEdit& editor) {
+    if (auto* db = dynamic_cast<TgaDBGridInplaceEdit*>(&editor)) db->ClearLookupList();
 }
 
 void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
@@ -1241,6 +1345,13 @@ void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
     // The editor outlives no grid: the view answers as the null view once the grid is gone.
     list->OnEditButtonClick = [this](TgaInplaceEditList&) { EditButtonClick(); };
     list->OnGetPickListItems = [this](int, int, QStringList& items) { items = PickList(); };
+    if (auto* db = dynamic_cast<TgaDBGridInplaceEdit*>(&editor)) {
+        // A lookup column without a pick list picks from its lookup dataset.
+        TgaColumn* c = column();
+        db->SetUseLookupList(c != nullptr && c->ButtonStyle() == gcbsLookupList &&
+                             c->PickList().isEmpty() && c->IsLookup() &&
+                             !c->LookupResultFieldName().isEmpty());
+    }
 }
 
 void TgaCustomDBGrid::resizeEvent(QResizeEvent* event) {

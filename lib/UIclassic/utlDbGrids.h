@@ -7,7 +7,9 @@
 #include "lib/UIclassic/utlDbEditer.h"
 #include "lib/UIclassic/utlGrids.h"
 
+#include <QFont>
 #include <QImage>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -55,6 +57,14 @@ enum TgaDBGridOption : std::uint16_t {
     dgWordWrap = 1 << 15,
 };
 using TgaDBGridOptions = std::uint16_t;
+// A set without or with one option, as window code writes it ("Options() - dgMultiSelect"):
+// plain arithmetic would corrupt a set that lacks the option.
+constexpr TgaDBGridOptions operator-(TgaDBGridOptions set, TgaDBGridOption option) {
+    return static_cast<TgaDBGridOptions>(set & ~static_cast<unsigned>(option));
+}
+constexpr TgaDBGridOptions operator+(TgaDBGridOptions set, TgaDBGridOption option) {
+    return static_cast<TgaDBGridOptions>(set | option);
+}
 
 enum TgaColumnOption : std::uint16_t {
     gcoShowSortIcon = 1 << 0,
@@ -68,6 +78,12 @@ enum TgaColumnOption : std::uint16_t {
     gcoHideContent = 1 << 8,
 };
 using TgaColumnOptions = std::uint16_t;
+constexpr TgaColumnOptions operator-(TgaColumnOptions set, TgaColumnOption option) {
+    return static_cast<TgaColumnOptions>(set & ~static_cast<unsigned>(option));
+}
+constexpr TgaColumnOptions operator+(TgaColumnOptions set, TgaColumnOption option) {
+    return static_cast<TgaColumnOptions>(set | option);
+}
 
 enum TgaColumnButtonStyle : std::uint8_t { gcbsNone, gcbsEllipsis, gcbsLookupList };
 
@@ -86,22 +102,6 @@ enum TgaColumnValue : std::uint8_t {
     cvImeName = 10,
     cvVisible = 12,
     cvExpanded = 13,
-};
-
-// A dataset field as the view and the editor see it.
-class IgaField {
-public:
-    IgaField() = default;
-    IgaField(const IgaField&) = delete;
-    IgaField& operator=(const IgaField&) = delete;
-    virtual ~IgaField() = default;
-    virtual QVariant Value() = 0;
-    virtual bool CanModify() = 0;
-    virtual QString FieldName() = 0;
-    virtual bool IsDateTime() = 0;
-    virtual bool IsNumeric() = 0;
-    virtual bool IsString() = 0;
-    virtual void SetValue(const QVariant& value) = 0;
 };
 
 // Holds its field by handle: a freed field reads as none.
@@ -124,26 +124,6 @@ private:
 };
 
 class TgaColumn;
-class TgaInplaceEdit;
-
-// What the in-place editor asks of the grid's current column, beside the base grid's view.
-class IgaCustomDbGridView {
-public:
-    IgaCustomDbGridView() = default;
-    IgaCustomDbGridView(const IgaCustomDbGridView&) = delete;
-    IgaCustomDbGridView& operator=(const IgaCustomDbGridView&) = delete;
-    virtual ~IgaCustomDbGridView() = default;
-
-    virtual void EditButtonClick() = 0;
-    virtual int DropDownRows() = 0;
-    // A new adapter over the column's field; none without a field.
-    virtual std::unique_ptr<IgaField> Field() = 0;
-    virtual QStringList PickList() = 0;
-    virtual bool ReadOnly() = 0;
-    virtual void ClearLookup(TgaInplaceEdit& editor) = 0;
-    virtual void SetUpEditor(TgaInplaceEdit& editor) = 0;
-    virtual void PrepareEditor(TgaInplaceEdit& editor) = 0;
-};
 
 class TgaColumnTitle {
 public:
@@ -153,6 +133,13 @@ public:
     void SetCaption(const QString& caption);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment alignment);
+    // The set colour, else the grid's fixed colour.
+    QColor Color() const;
+    void SetColor(const QColor& color);
+    // The set font and its colour, else the grid's title font in the button text colour.
+    QFont Font() const;
+    QColor FontColor() const;
+    void SetFont(const QFont& font, const QColor& color);
     void Assign(const TgaColumnTitle& other);
     void RestoreDefaults();
 
@@ -160,6 +147,9 @@ private:
     TgaColumn* column_;
     QString caption_;
     TAlignment alignment_ = taLeftJustify;
+    QColor color_;
+    QFont font_;
+    QColor fontColor_;
 };
 
 class TgaColumn : public IgaColumn {
@@ -195,6 +185,13 @@ public:
 
     TAlignment Alignment();
     void SetAlignment(TAlignment alignment);
+    // The set colour, else the grid's colour (data cells of an open dataset never show it).
+    QColor Color() const;
+    void SetColor(const QColor& color);
+    // The set font and its colour, else the grid's font in the text colour.
+    QFont Font() const;
+    QColor FontColor() const;
+    void SetFont(const QFont& font, const QColor& color);
     bool ReadOnly();
     void SetReadOnly(bool readOnly);
     int Width();
@@ -266,6 +263,9 @@ private:
 
     TgaDBGridColumns* collection_;
     TAlignment alignment_ = taLeftJustify;
+    QColor color_;
+    QFont font_;
+    QColor fontColor_;
     std::uint16_t assigned_ = 0;
     TgaColumnButtonStyle buttonStyle_ = gcbsNone;
     TgaColumnOptions options_ = gcoVisible;
@@ -376,8 +376,7 @@ public:
     std::unique_ptr<IgaField> Field() override;
     QStringList PickList() override;
     bool ReadOnly() override;
-    // The lookup list belongs to the data-aware editor; the pick-list editor has none.
-    void ClearLookup(TgaInplaceEdit& /*editor*/) override {}
+    void ClearLookup(TgaInplaceEdit& editor) override;
     void SetUpEditor(TgaInplaceEdit& editor) override;
     void PrepareEditor(TgaInplaceEdit& editor) override;
 
@@ -422,6 +421,15 @@ public:
     int TitleRowCount() const { return titleRows_; }
     const std::vector<TgaColumn*>& ShownColumns() const { return shown_; }
     const QString& EditText() const { return editText_; }
+
+    // While the grid is loaded (its settings made one by one) its cells show only its colour.
+    void BeginLoading() { ++loading_; }
+    void EndLoading();
+    bool Loading() const { return loading_ > 0; }
+    // The system locale's language (a seam: tests answer another).
+    static std::function<QLocale::Language()> SystemLanguage;
+    // Esc was pressed on a Korean system: the record change it causes reloads the editor.
+    bool EscMark() const { return escMark_; }
 
     void BeginLayout();
     void EndLayout();
@@ -549,6 +557,7 @@ private:
     void paintDataCell(int dataCol, int dataRow, const QRect& rect, TgaGridDrawState state);
     void paintFooterCell(int dataCol, const QRect& rect, int inset);
     bool wordWrap() const { return (options_ & dgWordWrap) != 0; }
+    bool rightToLeftReading(TgaColumn& column);
     // Keys, mouse and wheel.
     void dbKeyDown(int key, Qt::KeyboardModifiers shift);
     void dbKeyPress(QChar key);
@@ -576,6 +585,8 @@ private:
     int layoutCount_ = 0;
     int indicatorRow_ = -1;
     int wheelDelta_ = 0;
+    int loading_ = 0;
+    bool escMark_ = false;
     QString editText_;
     bool destroying_ = false;
     bool layoutSet_ = false;

@@ -46,6 +46,8 @@ void TgaCustomDBGrid::keyPressEvent(QKeyEvent* event) {
         if (key != 0) dbKeyDown(key, shift);
         QChar ch = TypedChar(event);
         if (ch.isNull()) return;
+        // Every character clears the Esc mark, once it was handled.
+        const Finally clearMark([this] { escMark_ = false; });
         // The handler sees the key first; clearing it stops the grid's own handling.
         if (OnKeyPress) OnKeyPress(*this, ch);
         if (!ch.isNull()) dbKeyPress(ch);
@@ -103,6 +105,7 @@ void TgaCustomDBGrid::dbKeyDown(int key, Qt::KeyboardModifiers shift) {
             if (!alt) tabMove(!shift.testFlag(Qt::ShiftModifier));
             break;
         case Qt::Key_Escape: {
+            if (SystemLanguage && SystemLanguage() == QLocale::Korean) escMark_ = true;
             TDataSet* ds = dataLink_.DataSet();
             if (!dataLink_.Modified() && ds != nullptr &&
                 (ds->State() == dsEdit || ds->State() == dsInsert)) {

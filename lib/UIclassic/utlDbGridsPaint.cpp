@@ -84,6 +84,14 @@ TAlignment mirrored(TAlignment alignment) {
     }
 }
 
+// Under right-to-left reading numbers and dates keep their alignment; a cell without a field
+// keeps only a centred one.
+bool alignmentChangeable(const TField* field, TAlignment alignment) {
+    if (field == nullptr) return alignment != taCenter;
+    const TFieldType type = field->DataType();
+    return !IsIntegerFieldType(type) && !IsFloatFieldType(type) && !IsDateTimeFieldType(type);
+}
+
 // The colours of the system's colour names, from the active group of the palette.
 QColor paletteColor(const QWidget& widget, QPalette::ColorRole role) {
     return widget.palette().color(QPalette::Active, role);
@@ -133,6 +141,10 @@ void TgaCustomDBGrid::PaintPicture(QPainter& painter, TgaGridPicture kind, int i
     painter.drawImage(topLeft, GridPicture(kind, index));
 }
 
+bool TgaCustomDBGrid::rightToLeftReading(TgaColumn& column) {
+    return isRightToLeft() && alignmentChangeable(column.Field(), column.Alignment());
+}
+
 bool TgaCustomDBGrid::onViewRow(int dataRow, const std::function<void()>& code) {
     if (dataRow < 0 || view_->TopIndex() + dataRow >= view_->Controller().RowCount()) return false;
     const int saved = view_->CurrentRow();
@@ -154,6 +166,10 @@ bool TgaCustomDBGrid::HighlightCell(int, int, TgaGridDrawState state, const QStr
 
 void TgaCustomDBGrid::PaintCell(int column, int row, const QRect& cell, TgaGridDrawState state) {
     QPainter& painter = Canvas();
+    if (Loading()) {
+        painter.fillRect(cell, Color());
+        return;
+    }
     painter.setLayoutDirection(layoutDirection());
     const bool lines = (options_ & (dgColLines | dgRowLines)) == (dgColLines | dgRowLines);
     QRect rect = cell;
@@ -169,10 +185,16 @@ void TgaCustomDBGrid::PaintCell(int column, int row, const QRect& cell, TgaGridD
         return;
     }
     if (dataCol >= columns_.Count() || !columns_.Items(dataCol).Showing()) return;
+    // The base grid put the grid's font in the text colour on the canvas: only a column font of
+    // its own changes it.
+    if (TgaColumn& c = columns_.Items(dataCol); !state.testFlag(gddFixed) && c.IsAssigned(cvFont)) {
+        painter.setFont(c.Font());
+        painter.setPen(c.FontColor());
+    }
     if (dataRow < 0 && dataRow + titleRows_ >= 0) {
         paintTitleCell(dataCol, rect, inset);
     } else if (dataRow < 0) {
-        paintFooterCell(dataCol, rect, inset);
+        paintFooterCell(dataCol, cell.adjusted(1, 1, -1, -1), inset);
     } else {
         paintDataCell(dataCol, dataRow, cell, state);
     }
@@ -229,9 +251,9 @@ void TgaCustomDBGrid::paintIndicatorCell(int row, int dataRow, const QRect& rect
 void TgaCustomDBGrid::paintTitleCell(int dataCol, const QRect& rect, int inset) {
     QPainter& painter = Canvas();
     TgaColumn& column = columns_.Items(dataCol);
-    painter.setFont(titleFont_);
-    painter.setBrush(FixedColor());
-    painter.setPen(paletteColor(*this, QPalette::ButtonText));
+    painter.setFont(column.Title().Font());
+    painter.setBrush(column.Title().Color());
+    painter.setPen(column.Title().FontColor());
     QString text = column.Title().Caption();
     if (OnGetDisplayTitleText) OnGetDisplayTitleText(*this, column, text);
     PaintText(painter, rect, inset, wordWrap(), isRightToLeft(), column.Title().Alignment(), text,
@@ -247,9 +269,9 @@ void TgaCustomDBGrid::paintTitleCell(int dataCol, const QRect& rect, int inset) 
 void TgaCustomDBGrid::paintFooterCell(int dataCol, const QRect& rect, int inset) {
     QPainter& painter = Canvas();
     TgaColumn& column = columns_.Items(dataCol);
-    painter.setFont(titleFont_);
+    painter.setFont(column.Title().Font());
     painter.setBrush(FixedColor());
-    painter.setPen(paletteColor(*this, QPalette::ButtonText));
+    painter.setPen(column.Title().FontColor());
     PaintText(painter, rect, inset, wordWrap(), isRightToLeft(), column.Alignment(),
               column.FooterText(), inset);
 }
@@ -268,12 +290,14 @@ void TgaCustomDBGrid::paintDataCell(int dataCol, int dataRow, const QRect& rect,
         painter.setBrush(state.testFlag(gddFixed) ? FixedColor()
                          : highlight              ? paletteColor(*this, QPalette::Highlight)
                                                   : paletteColor(*this, QPalette::Base));
-        QColor pen = highlight ? paletteColor(*this, QPalette::HighlightedText)
-                               : paletteColor(*this, QPalette::Text);
+        // Otherwise the colour of the column's font.
+        QColor pen =
+            highlight ? paletteColor(*this, QPalette::HighlightedText) : column.FontColor();
         if (!isEnabled()) pen = palette().color(QPalette::Disabled, QPalette::Text);
         painter.setPen(pen);
         if (DefaultDrawing()) {
-            PaintText(painter, rect, 2, wordWrap(), isRightToLeft(), column.Alignment(), text, 2);
+            PaintText(painter, rect, 2, wordWrap(), rightToLeftReading(column), column.Alignment(),
+                      text, 2);
         }
         if (OnDrawColumnCell) OnDrawColumnCell(*this, rect, dataCol, column, state);
     });
@@ -282,7 +306,7 @@ void TgaCustomDBGrid::paintDataCell(int dataCol, int dataRow, const QRect& rect,
 
 void TgaCustomDBGrid::DefaultDrawColumnCell(const QRect& rect, int, TgaColumn& column,
                                             TgaGridDrawState) {
-    PaintText(Canvas(), rect, 2, wordWrap(), isRightToLeft(), column.Alignment(),
+    PaintText(Canvas(), rect, 2, wordWrap(), rightToLeftReading(column), column.Alignment(),
               column.DisplayText(), 2);
 }
 

@@ -139,6 +139,8 @@ public:
     virtual void DropDown();
 
 protected:
+    // A list of a derived editor takes the pick list's place while the editor is bound.
+    void SetActiveList(QListWidget* list) { activeList_ = list; }
     virtual void HandleDropDownKeys(int& key, Qt::KeyboardModifiers shift);
     virtual void ClickEditButton();
 

@@ -459,6 +459,19 @@ void TgaCustomGrid::SetFixedColor(const QColor& value) {
     InvalidateGrid();
 }
 
+void TgaCustomGrid::SetFooterVisible(bool value) {
+    if (value == footerVisible_) return;
+    footerVisible_ = value;
+    UpdateScrollRange();
+    InvalidateGrid();
+}
+
+void TgaCustomGrid::SetFooterColor(const QColor& value) {
+    if (value == footerColor_) return;
+    footerColor_ = value;
+    InvalidateFooter();
+}
+
 void TgaCustomGrid::SetBorderStyle(TgaBorderStyle value) {
     if (value == borderStyle_) return;
     borderStyle_ = value;
@@ -1590,6 +1603,28 @@ void TgaCustomGrid::Paint(QPainter& painter, const QRegion& clip) {
     const std::pair<int, int> dataAreas[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
     for (auto [c, r] : dataAreas)
         DrawCells(painter, clip, colBands[c], rowBands[r], {}, color_);
+
+    if (footerVisible_) {
+        const int height = viewport()->height();
+        const TBand footer{height - GetRowHeight(-1), height, -1, 0};
+        if (cols.EffectiveLineWidth > 0) {
+            for (int c = 0; c < 3; ++c)
+                DrawLines(painter, colBands[c], footer, c == 0, cols, rows);
+        }
+        DrawCells(painter, clip, colBands[0], footer, gddFixed | gddFooter, fixedColor_);
+        DrawCells(painter, clip, colBands[1], footer, gddFooter, footerColor_);
+        DrawCells(painter, clip, colBands[2], footer, gddFooter, footerColor_);
+        // The separator along the top of the footer: black over the fixed columns.
+        if (gridLineWidth_ > 0) {
+            const int top = footer.Start - gridLineWidth_;
+            painter.fillRect(Mirrored(QRect(0, top, cols.FixedBoundary, gridLineWidth_)),
+                             Qt::black);
+            painter.fillRect(
+                Mirrored(QRect(cols.FixedBoundary, top, viewport()->width() - cols.FixedBoundary,
+                               gridLineWidth_)),
+                kSilver);
+        }
+    }
 
     if (options_.testFlag(goRowSelect) && defaultDrawing_ && HasInputFocus())
         DrawFocusRect(painter, ScreenRect(Selection(), false));

@@ -151,6 +151,11 @@ public:
     void SetBorderStyle(TgaBorderStyle value);
     TgaScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TgaScrollStyle value);
+    // The footer row (row -1), pinned to the bottom edge.
+    bool FooterVisible() const { return footerVisible_; }
+    void SetFooterVisible(bool value);
+    QColor FooterColor() const { return footerColor_; }
+    void SetFooterColor(const QColor& value);
     bool DefaultDrawing() const { return defaultDrawing_; }
     void SetDefaultDrawing(bool value);
     bool SaveExtents() const { return saveExtents_; }

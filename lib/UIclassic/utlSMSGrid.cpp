@@ -8,7 +8,7 @@ TSMSDbGrid::TSMSDbGrid(QWidget* parent) : TgaCustomDBGrid(parent) {
     SetColor(palette().color(QPalette::Active, QPalette::Base));
     SetFixedColor(palette().color(QPalette::Active, QPalette::Button));
     setFocusPolicy(Qt::StrongFocus);
-    SetOptions(StartOptions(QLocale::system().language()));
+    SetOptions(StartOptions(SystemLanguage()));
 }
 
 TgaDBGridOptions TSMSDbGrid::StartOptions(QLocale::Language systemLanguage) {

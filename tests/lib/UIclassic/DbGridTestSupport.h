@@ -31,6 +31,9 @@ public:
         TAlignment Alignment;
         QColor Brush;
         QColor Pen;
+        QFont Font;
+        bool Wrap;
+        bool RightToLeft;
     };
     struct Picture {
         TgaGridPicture Kind;
@@ -65,7 +68,8 @@ public:
 protected:
     void PaintText(QPainter& painter, const QRect& rect, int dx, bool wrap, bool rtl,
                    TAlignment alignment, const QString& text, int dy) override {
-        Texts.push_back({rect, text, alignment, painter.brush().color(), painter.pen().color()});
+        Texts.push_back({rect, text, alignment, painter.brush().color(), painter.pen().color(),
+                         painter.font(), wrap, rtl});
         Base::PaintText(painter, rect, dx, wrap, rtl, alignment, text, dy);
     }
     void PaintPicture(QPainter& painter, TgaGridPicture kind, int index,
@@ -74,6 +78,14 @@ protected:
         Base::PaintPicture(painter, kind, index, at);
     }
 };
+
+// The columns a record change names.
+inline std::vector<TgaColumn*> ColumnsOf(const TgaDbGridColumnList& list) {
+    std::vector<TgaColumn*> columns;
+    for (int i = 0; i < list.Count(); ++i)
+        columns.push_back(list.Items(i));
+    return columns;
+}
 
 inline QVariant PacketOf(const TFieldDefList& defs,
                          const std::vector<std::vector<QVariant>>& rows) {

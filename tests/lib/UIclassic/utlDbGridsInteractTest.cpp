@@ -5,6 +5,7 @@
 
 #include "DbGridTestSupport.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/win/Finally.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,7 +24,13 @@ namespace yb {
 namespace {
 
 using test::kCommon;
-using RecordingGrid = test::TRecordingGrid<TSMSDbGrid>;
+// The grid with its timer step and scroll notification reachable.
+class RecordingGrid : public test::TRecordingGrid<TSMSDbGrid> {
+public:
+    using TgaCustomDBGrid::ScrollByTimer;
+    using TgaCustomDBGrid::ScrollPositionChanged;
+    using TRecordingGrid::TRecordingGrid;
+};
 
 // A shown form with the grid (Id, Name; n records) and a line edit after it.
 struct Form {
@@ -439,10 +446,7 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
     pick.SetPickList(names);
     std::vector<std::vector<TgaColumn*>> changes;
     grid->RecordChangedEvent = [&](TgaCustomDBGrid&, TgaDbGridColumnList& list) {
-        std::vector<TgaColumn*> columns;
-        for (int i = 0; i < list.Count(); ++i)
-            columns.push_back(list.Items(i));
-        changes.push_back(columns);
+        changes.push_back(test::ColumnsOf(list));
     };
     grid->resize(400, 300);
     form.resize(420, 320);
@@ -454,17 +458,25 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
     grid->setFocus();
     QCoreApplication::processEvents();
 
-    auto* editor = grid->findChild<TgaInplaceEditList*>();
-    grid->SetSelectedIndex(0);
-    if (editor != nullptr) {
-        editor->DropDown();
-        EXPECT_FALSE(editor->ListVisible());
-    }
     grid->SetSelectedIndex(1);
-    editor = grid->findChild<TgaInplaceEditList*>();
+    auto* editor = grid->findChild<TgaInplaceEditList*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(grid->EditorMode());
     EXPECT_TRUE(editor->isVisible());
+
+    // Column 0 never drops down: not by the editor's call, not by Alt+Down, not by F2.
+    grid->SetSelectedIndex(0);
+    ASSERT_EQ(grid->SelectedIndex(), 0);
+    editor->UpdateContents();
+    editor->DropDown();
+    EXPECT_FALSE(editor->ListVisible());
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(editor->ListVisible());
+    EXPECT_EQ(editor->EditStyle(), esSimple);
+    grid->SetSelectedIndex(1);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->EditStyle(), esPickList);
     editor->DropDown();
     ASSERT_TRUE(editor->ListVisible());
     QListWidget* list = editor->ActiveList();
@@ -484,6 +496,11 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
     EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.back(), std::vector<TgaColumn*>{&pick});
+
+    // Moving on keeps the choice: the editor holds nothing else to write back.
+    QTest::keyClick(grid, Qt::Key_Down);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
 }
 
 TEST(DbGridKeys, EnterFiresTheColumnsReturnEventAndMovesOn) {
@@ -498,6 +515,88 @@ TEST(DbGridKeys, EnterFiresTheColumnsReturnEventAndMovesOn) {
     Form r(kCommon, true, 3);
     r.Key(Qt::Key_Return);
     EXPECT_EQ(r.grid->SelectedIndex(), 0);  // a read-only grid stays
+}
+
+TEST(DbGridMouse, TheSelectionTimerMovesPastTheShownRows) {
+    Form f(kCommon, true, 100);
+    TgaCustomDbGridView& view = f.grid->DbView();
+    const int shown = view.VisibleCount();
+    ASSERT_GT(shown, 3);
+    ASSERT_EQ(view.CurrentNumber(), 1);
+    f.grid->ScrollByTimer(sdDown);
+    EXPECT_EQ(view.CurrentNumber(), shown + 1) << "the row just below the last shown";
+    EXPECT_EQ(f.ds.RecNo(), shown + 1);
+    const int top = view.TopIndex();
+    ASSERT_GT(top, 0);
+    f.grid->ScrollByTimer(sdUp);
+    EXPECT_EQ(view.CurrentNumber(), top) << "the row just above the first shown";
+    // Sideways the base grid moves its anchor; the record stays.
+    const int recNo = f.ds.RecNo();
+    f.grid->ScrollByTimer(sdRight);
+    EXPECT_EQ(f.ds.RecNo(), recNo);
+}
+
+TEST(DbGridMouse, AMovedScrollPositionRepaintsTheTitles) {
+    Form f(kCommon, true, 3);
+    int titles = 0;
+    int cells = 0;
+    f.grid->OnGetDisplayTitleText = [&](TgaCustomDBGrid&, TgaColumn&, QString&) { ++titles; };
+    f.grid->OnGetDisplayText = [&](TgaCustomDBGrid&, TgaColumn&, QString&) { ++cells; };
+    QCoreApplication::processEvents();
+    titles = 0;
+    cells = 0;
+    f.grid->ScrollPositionChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles, 2) << "both titles";
+    EXPECT_EQ(cells, 0) << "the data rows are left alone";
+}
+
+TEST(DbGridKeys, OnKoreanSystemsOnlyEscReloadsTheEditor) {
+    const auto saved = TgaCustomDBGrid::SystemLanguage;
+    const Finally restore([&saved] { TgaCustomDBGrid::SystemLanguage = saved; });
+    for (const bool korean : {false, true}) {
+        SCOPED_TRACE(korean ? "Korean" : "Chinese");
+        TgaCustomDBGrid::SystemLanguage = [korean] {
+            return korean ? QLocale::Korean : QLocale::Chinese;
+        };
+        EXPECT_EQ(TSMSDbGrid().Options() & dgAlwaysShowEditor, korean ? dgAlwaysShowEditor : 0);
+        Form f(kCommon | dgEditing | dgAlwaysShowEditor, false, 3);
+        f.grid->SetSelectedIndex(1);
+        auto* editor = f.grid->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->text(), u"n1"_s);
+        TField& name = f.ds.FieldByName(u"Name");
+        std::vector<bool> marks;  // the mark as the Esc character arrives
+        f.grid->OnKeyPress = [&](TgaCustomGrid&, QChar& key) {
+            if (key == QChar(0x1B)) marks.push_back(f.grid->EscMark());
+        };
+        f.ds.Edit();
+        name.SetAsString(u"x"_s);
+        EXPECT_EQ(editor->text(), korean ? u"n1"_s : u"x"_s);
+        // Esc cancels the edit; the change it causes reloads the editor everywhere.
+        marks.clear();
+        f.Key(Qt::Key_Escape);
+        EXPECT_EQ(name.AsString(), u"n1"_s);
+        EXPECT_EQ(editor->text(), u"n1"_s);
+        EXPECT_EQ(marks, std::vector<bool>{korean});
+        EXPECT_FALSE(f.grid->EscMark()) << "the key's character clears the mark";
+    }
+}
+
+TEST(DbGridPaint, NumbersKeepTheirAlignmentRightToLeft) {
+    Form f(kCommon, true, 2);
+    f.grid->setLayoutDirection(Qt::RightToLeft);
+    f.grid->Render();
+    ASSERT_NE(f.grid->Find(u"n1"_s), nullptr);
+    EXPECT_TRUE(f.grid->Find(u"n1"_s)->RightToLeft);
+    int ids = 0;
+    for (const auto& text : f.grid->Texts) {
+        if (text.Rect != f.grid->GetCellRect(1, 1)) continue;
+        ++ids;
+        EXPECT_EQ(text.Value, u"1"_s);
+        EXPECT_FALSE(text.RightToLeft);
+    }
+    EXPECT_EQ(ids, 1);
 }
 
 }  // namespace

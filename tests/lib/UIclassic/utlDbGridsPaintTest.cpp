@@ -266,5 +266,156 @@ TEST(DbGridPaint, TextPainterInsetsAlignmentAndWrap) {
     EXPECT_LT(topmost, 22);  // centred it would start near 30
 }
 
+TEST(DbGridPaint, ColumnAndTitleFontsAndColours) {
+    Picker p;
+    TgaColumn& name = p.grid->Columns()[1];
+    QFont bold = p.grid->font();
+    bold.setBold(true);
+    name.SetFont(bold, Qt::darkGreen);
+    name.SetColor(Qt::yellow);
+    name.Title().SetColor(Qt::cyan);
+    name.Title().SetFont(bold, Qt::darkRed);
+    const QImage image = p.grid->Render();
+    const PaintGrid::Text* cell = p.grid->Find(u"乙"_s);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Pen, QColor(Qt::darkGreen));
+    EXPECT_TRUE(cell->Font.bold());
+    EXPECT_EQ(cell->Brush, active(*p.grid, QPalette::Base)) << "a column colour never shows";
+    EXPECT_EQ(p.grid->Find(u"A02"_s)->Pen, active(*p.grid, QPalette::Text));
+    EXPECT_FALSE(p.grid->Find(u"A02"_s)->Font.bold());
+    const PaintGrid::Text* title = p.grid->Find(u"单位名称"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Brush, QColor(Qt::cyan));
+    EXPECT_EQ(title->Pen, QColor(Qt::darkRed));
+    EXPECT_TRUE(title->Font.bold());
+    EXPECT_EQ(p.Pixel(image, 2, 0), QColor(Qt::cyan));
+    EXPECT_EQ(p.grid->Find(u"单位编号"_s)->Brush, p.grid->FixedColor());
+
+    // A copied column keeps what was set.
+    TgaColumn& copy = p.grid->Columns().Add();
+    copy.Assign(name);
+    EXPECT_EQ(copy.FontColor(), QColor(Qt::darkGreen));
+    EXPECT_EQ(copy.Color(), QColor(Qt::yellow));
+    EXPECT_EQ(copy.Title().Color(), QColor(Qt::cyan));
+    EXPECT_EQ(copy.Title().FontColor(), QColor(Qt::darkRed));
+    EXPECT_EQ(p.grid->Columns()[0].Color(), p.grid->Color());
+    EXPECT_EQ(p.grid->Columns()[0].Title().Color(), p.grid->FixedColor());
+}
+
+TEST(DbGridPaint, WhileLoadingOnlyTheGridColour) {
+    Picker p;
+    p.grid->SetColor(Qt::red);
+    p.grid->BeginLoading();
+    QImage image = p.grid->Render();
+    EXPECT_TRUE(p.grid->Texts.empty());
+    EXPECT_TRUE(p.grid->Pictures.empty());
+    for (const auto& [column, row] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 1}})
+        EXPECT_EQ(p.Pixel(image, column, row), QColor(Qt::red)) << column << "," << row;
+    p.grid->EndLoading();
+    image = p.grid->Render();
+    EXPECT_EQ(p.grid->TextsIn(1), (QStringList{u"A01"_s, u"A02"_s, u"A03"_s}));
+    EXPECT_EQ(p.Pixel(image, 1, 1), active(*p.grid, QPalette::Base));
+}
+
+TEST(DbGridPaint, TheFooterBandShowsFooterTexts) {
+    Picker p;
+    p.grid->Columns()[1].SetFooterText(u"合计"_s);
+    const int rowsWithout = p.grid->DbView().VisibleCount();
+    p.grid->Render();
+    EXPECT_FALSE(p.grid->FooterVisible());
+    EXPECT_EQ(p.grid->Find(u"合计"_s), nullptr);
+
+    p.grid->SetOptions(p.grid->Options() | dgFooter);
+    EXPECT_TRUE(p.grid->FooterVisible());
+    const QImage image = p.grid->Render();
+    const PaintGrid::Text* footer = p.grid->Find(u"合计"_s);
+    ASSERT_NE(footer, nullptr);
+    const QRect cell = p.grid->GetCellRect(2, -1);
+    EXPECT_EQ(footer->Rect, cell.adjusted(1, 1, -1, -1));
+    EXPECT_EQ(cell.bottom(), p.grid->viewport()->height() - 1) << "pinned to the bottom";
+    EXPECT_EQ(footer->Brush, p.grid->FixedColor());
+    // The other columns' footer cells are blank.
+    const QRect blank = p.grid->GetCellRect(1, -1);
+    EXPECT_EQ(image.pixelColor(blank.center()), p.grid->FixedColor());
+    EXPECT_EQ(image.pixelColor(p.grid->GetCellRect(0, -1).center()), p.grid->FixedColor());
+    EXPECT_LT(p.grid->DbView().VisibleCount(), rowsWithout) << "the footer takes a row's place";
+    // Column lines run through the footer: black in the fixed part, silver between data cells.
+    const int y = blank.center().y();
+    EXPECT_EQ(image.pixelColor(p.grid->GetCellRect(0, -1).right() + 1, y), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(blank.right() + 1, y), QColor(192, 192, 192));
+
+    p.grid->SetOptions(p.grid->Options() & ~dgFooter);
+    p.grid->Render();
+    EXPECT_FALSE(p.grid->FooterVisible());
+    EXPECT_EQ(p.grid->Find(u"合计"_s), nullptr);
+}
+
+TEST(DbGridPaint, WordWrapAndRightToLeft) {
+    Picker p;
+    p.grid->Render();
+    EXPECT_FALSE(p.grid->Find(u"甲"_s)->Wrap);
+    p.grid->SetOptions(p.grid->Options() | dgWordWrap);
+    p.grid->Render();
+    for (const QString& text : {u"甲"_s, u"行号"_s, u"单位名称"_s, u"1.."_s})
+        EXPECT_TRUE(p.grid->Find(text)->Wrap) << text.toStdString();
+
+    // Right to left: the indicator on the right, data cells read right to left, row numbers not.
+    p.grid->setLayoutDirection(Qt::RightToLeft);
+    p.grid->Render();
+    const int width = p.grid->viewport()->width();
+    EXPECT_EQ(p.grid->GetCellRect(0, 1).right(), width - 1);
+    EXPECT_EQ(p.grid->GetCellRect(1, 1).right(), width - 1 - 40 - 1);
+    EXPECT_TRUE(p.grid->Find(u"甲"_s)->RightToLeft);
+    EXPECT_TRUE(p.grid->Find(u"单位名称"_s)->RightToLeft);
+    EXPECT_FALSE(p.grid->Find(u"行号"_s)->RightToLeft);
+    EXPECT_FALSE(p.grid->Find(u"2"_s)->RightToLeft);
+}
+
+// The rows of an image that hold dark pixels inside a rectangle.
+std::pair<int, int> inkRows(const QImage& image, const QRect& area) {
+    int top = area.bottom() + 1;
+    int bottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y).lightness() < 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return {top, bottom};
+}
+
+TEST(DbGridPaint, TextPainterWrapsFromTheTopAndMirrors) {
+    const QRect cell(0, 0, 40, 80);
+    const auto paint = [&](bool wrap, Qt::LayoutDirection direction, TAlignment alignment,
+                           const QString& text = u"W W W W W W"_s) {
+        QImage image(cell.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setLayoutDirection(direction);
+        painter.setBrush(QColor(Qt::white));
+        painter.setPen(QColor(Qt::black));
+        WriteText(painter, cell, 2, wrap, false, alignment, text, 2);
+        return image;
+    };
+    const int line = QFontMetrics(QFont()).height();
+    const auto [top, bottom] = inkRows(paint(false, Qt::LeftToRight, taLeftJustify), cell);
+    EXPECT_LT(bottom - top, line) << "one line";
+    const auto [wrapTop, wrapBottom] = inkRows(paint(true, Qt::LeftToRight, taLeftJustify), cell);
+    EXPECT_GT(wrapBottom - wrapTop, line) << "broken into lines";
+    EXPECT_LT(wrapTop, 2 + line) << "from the top inset";
+
+    // A left-aligned short text lands on the right on a right-to-left canvas.
+    const QImage mirrored = paint(false, Qt::RightToLeft, taLeftJustify, u"W"_s);
+    const QImage plain = paint(false, Qt::LeftToRight, taLeftJustify, u"W"_s);
+    const auto firstInkColumn = [](const QImage& image) {
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y).lightness() < 60) return x;
+        return image.width();
+    };
+    EXPECT_LT(firstInkColumn(plain), 6);
+    EXPECT_GT(firstInkColumn(mirrored), cell.width() / 2);
+}
+
 }  // namespace
 }  // namespace yb

@@ -950,6 +950,10 @@ void TgaCustomDBGrid::ColEnter() {
         !column->ReadOnly()) {
         SetEditorMode(true);
     }
+    // Edits of the entered field recompute what depends on the one left.
+    if (TtlExpressionCalculator* calculator = GetDataController().GetCalculator()) {
+        calculator->NoteChangedField(column != nullptr ? column->Field() : nullptr);
+    }
     if (OnColEnter) OnColEnter(*this);
 }
 

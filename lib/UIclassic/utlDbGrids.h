@@ -35,6 +35,10 @@ const QImage& GridPicture(TgaGridPicture kind, int index);
 void WriteText(QPainter& painter, const QRect& rect, int dx, bool wordWrap, bool rightToLeft,
                TAlignment alignment, const QString& text, int dy);
 
+class TgaColumn;
+// A footer cell's text: the column's footer text, else a total column's summary text.
+QString FooterCellText(TgaColumn& column);
+
 // Grid options, bit 0 first.
 enum TgaDBGridOption : std::uint16_t {
     dgEditing = 1 << 0,

@@ -244,6 +244,13 @@ void TgaCustomDBGrid::paintTitleCell(int dataCol, const QRect& rect, int inset) 
     PaintPicture(painter, TgaGridPicture::Sort, order == 1 ? gsUp : gsDown, at);
 }
 
+QString FooterCellText(TgaColumn& column) {
+    if (!column.FooterText().isEmpty()) return column.FooterText();
+    const TtlDbField* field = column.GetDataControllerField();
+    TtlSummary* summary = column.TotalColumn() && field != nullptr ? field->Summary() : nullptr;
+    return summary != nullptr ? summary->Text() : QString();
+}
+
 void TgaCustomDBGrid::paintFooterCell(int dataCol, const QRect& rect, int inset) {
     QPainter& painter = Canvas();
     TgaColumn& column = columns_.Items(dataCol);
@@ -251,7 +258,7 @@ void TgaCustomDBGrid::paintFooterCell(int dataCol, const QRect& rect, int inset)
     painter.setBrush(FixedColor());
     painter.setPen(paletteColor(*this, QPalette::ButtonText));
     PaintText(painter, rect, inset, wordWrap(), isRightToLeft(), column.Alignment(),
-              column.FooterText(), inset);
+              FooterCellText(column), inset);
 }
 
 void TgaCustomDBGrid::paintDataCell(int dataCol, int dataRow, const QRect& rect,

@@ -207,6 +207,13 @@ void TtlDbField::SetHasSummary(bool on) {
     info.AddFlags(tlUpdateSummaries);
 }
 
+TtlSummary* TtlDbField::Summary() const {
+    for (const auto& summary : controller_->Info().Summaries()) {
+        if (summary->Field() == this) return summary.get();
+    }
+    return nullptr;
+}
+
 int TtlDbField::SortOrder() const {
     return controller_->Info().Sorting().OrderOf(this);
 }
@@ -1131,6 +1138,11 @@ void TtlExpressionCalculator::RecalculateNoted() {
         auto* p = dynamic_cast<TtlExpressionParameters*>(definitions_.Objects(i));
         if (p != nullptr && p->DependsOn(noted_)) p->Calculate();
     }
+}
+
+void TtlExpressionCalculator::RecalculateEdited() {
+    RecalculateNoted();
+    CalculateLoadTime();
 }
 
 void TtlExpressionCalculator::Rebind() {

@@ -79,6 +79,8 @@ public:
     bool KeepsDisplayTexts() const { return keepsDisplayTexts_; }
     bool HasSummary() const { return hasSummary_; }
     void SetHasSummary(bool on);
+    // The footer total of this field (the first of its summaries); nullptr without one.
+    class TtlSummary* Summary() const;
     TtlValueDef* ValueDef() const { return valueDef_; }
     const TtlValueType* ValueTypeClass() const { return valueType_; }
     TtlCustomDbDataController& Controller() const { return *controller_; }
@@ -593,6 +595,11 @@ public:
 
     bool Active() const;
     bool HasLoadTimeDefinitions() const { return loadTime_.Count() > 0; }
+    // Any definition at all: an edited record then holds calculated values.
+    bool HasDefinitions() const { return definitions_.Count() > 0 || loadTime_.Count() > 0; }
+    // The values an edit may have changed: the definitions depending on the noted field,
+    // then the load-time ones.
+    void RecalculateEdited();
     void CalculateLoadTime();
     // Processes the field noted before, then notes this one.
     void NoteChangedField(TField* field);

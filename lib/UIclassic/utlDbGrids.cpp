@@ -1,13 +1,18 @@
 #include "lib/UIclassic/utlDbGrids.h"
 
 #include "lib/UIclassic/core/utlDbConsts.h"
+#include "lib/UIclassic/futlGridCustomColumns.h"
+#include "lib/UIclassic/futlGridFilter.h"
+#include "lib/UIclassic/futlGridLocate.h"
 #include "lib/UIclassic/utlEditer.h"
 #include "platform/win/Finally.h"
 #include "platform/win/FormatFloat.h"
 #include "platform/win/Variants.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -614,10 +619,16 @@ TgaCustomDBGrid::TgaCustomDBGrid(QWidget* parent)
     titleFont_ = font();
     SetOptions(DefaultOptions);
     HideEditorWindow();
+    filterDialog_ = std::make_unique<TfmGridFilter>();
+    locateDialog_ = std::make_unique<TfmGridLocate>();
+    customColumnsDialog_ = std::make_unique<TfmGridCustomColumns>();
+    columns_.OnRefill = [this] { refillDialogs(); };
+    refillDialogs();
 }
 
 TgaCustomDBGrid::~TgaCustomDBGrid() {
     destroying_ = true;
+    columns_.OnRefill = nullptr;
     HideEditorWindow();
     selectedRows_->Activate(false);
     columns_.BeginUpdate();
@@ -1250,6 +1261,22 @@ void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
 void TgaCustomDBGrid::resizeEvent(QResizeEvent* event) {
     TgaCustomGrid::resizeEvent(event);
     if (updateLock_ == 0) RowsChanged();
+}
+
+// ---- the grid's dialogs
+
+void TgaCustomDBGrid::refillDialogs() {
+    const std::vector<TgaColumnChoice> choices = ColumnChoices(columns_);
+    FillColumnList(*locateDialog_->cbbLocate(), choices);
+    locateDialog_->edtLocate()->clear();
+    filterDialog_->SetColumns(choices);
+    // Columns have neither parents nor children here.
+    std::vector<TgaListedColumn> listed;
+    for (int i = 0; i < columns_.Count(); ++i) {
+        TgaColumn& column = columns_[i];
+        listed.push_back({&column, column.Title().Caption(), column.Visible()});
+    }
+    customColumnsDialog_->SetRows(ColumnRows(listed));
 }
 
 }  // namespace yb

@@ -21,6 +21,9 @@ namespace yb {
 
 class TgaCustomDBGrid;
 class TgaDBGridColumns;
+class TfmGridCustomColumns;
+class TfmGridFilter;
+class TfmGridLocate;
 
 // The grid's pictures: the indicator's (6 x 11) and the sort arrows of the titles (13 x 8).
 enum class TgaGridPicture : std::uint8_t { Indicator, Sort };
@@ -500,6 +503,11 @@ public:
     // The grid row whose indicator shows the active record (-1 before the first paint).
     int IndicatorRow() const { return indicatorRow_; }
 
+    // The grid's dialogs, made with it; their column lists follow the columns.
+    TfmGridFilter& FilterDialog() const { return *filterDialog_; }
+    TfmGridLocate& LocateDialog() const { return *locateDialog_; }
+    TfmGridCustomColumns& CustomColumnsDialog() const { return *customColumnsDialog_; }
+
     // IgaDbGridHost
     bool Editing() override { return (options_ & dgEditing) != 0; }
     // Collapses a range selection of cells onto the current cell.
@@ -584,6 +592,10 @@ private:
     bool destroying_ = false;
     bool layoutSet_ = false;
     bool layoutQueued_ = false;
+    void refillDialogs();
+    std::unique_ptr<TfmGridFilter> filterDialog_;
+    std::unique_ptr<TfmGridLocate> locateDialog_;
+    std::unique_ptr<TfmGridCustomColumns> customColumnsDialog_;
 };
 
 }  // namespace yb

@@ -339,6 +339,8 @@ void TgaColumn::Assign(const TgaColumn& source) {
     pickList_ = source.pickList_;
     popupMenu_ = source.popupMenu_;
     options_ = source.options_;
+    // A copied total keeps its summary.
+    if (controllerField_ != nullptr) controllerField_->SetHasSummary(TotalColumn());
     displayFormat_ = source.displayFormat_;
     hideContentStr_ = source.hideContentStr_;
 }

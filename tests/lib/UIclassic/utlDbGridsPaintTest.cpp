@@ -308,6 +308,14 @@ TEST(DbGridPaint, FooterShowsTheTotalColumnsSummary) {
     EXPECT_EQ(footers, (QStringList{u""_s, u"3.50"_s}));
     EXPECT_EQ(FooterCellText(fee), u"3.50"_s);
 
+    // A column copied from a total column totals too; copied back from a plain one, not.
+    TgaColumn& name = grid.Columns()[0];
+    TgaColumn& copy = grid.Columns().Add();
+    copy.Assign(fee);
+    EXPECT_EQ(FooterCellText(copy), u"3.50"_s);
+    copy.Assign(name);
+    EXPECT_EQ(copy.GetDataControllerField()->Summary(), nullptr);
+
     // A footer text of the column's own comes first; a column without total shows nothing.
     fee.SetFooterText(u"合计"_s);
     EXPECT_EQ(FooterCellText(fee), u"合计"_s);

@@ -3,6 +3,7 @@
 #include "lib/UIclassic/core/utlFilterConst.h"
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
+#include "platform/win/Classes.h"
 #include "platform/win/Finally.h"
 #include "platform/win/LocaleInfo.h"
 
@@ -1005,6 +1006,36 @@ TEST(DataControllerFilter, ExtraCriteriaLiveInTheListAndFollowTheFields) {
     EXPECT_EQ(extras.Items(0), second);
     extras.Clear();
     EXPECT_EQ(extras.Count(), 0);
+}
+
+// Conditions name their controller field by its id, so copies and stored images keep it.
+TEST(DataControllerFilter, ConditionsKeepTheirFieldThroughAssignAndStreams) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s}), {u"Code"_s, u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& own = criteriaOf(f.c);
+    own.SetAutoDataSetFilter(true);
+    own.SetIgnoreOrigin(false);
+    own.AddItem(nullptr, &f.F(1), foEqual, u"A"_s, u"A"_s);
+    own.SetActive(true);
+
+    auto& copy = *dynamic_cast<TtlDBDataFilterCriteria*>(f.c.CreateExtraFilterCriteria());
+    copy.Assign(own);
+    EXPECT_EQ(copy.FilterText(), u"(Name = 'A')"_s);
+    EXPECT_NE(copy.FindItemByItemLink(&f.F(1)), nullptr);
+    EXPECT_EQ(copy.FindItemByItemLink(&f.F(0)), nullptr);
+    EXPECT_TRUE(copy.Active());
+    EXPECT_TRUE(copy.AutoDataSetFilter());
+    EXPECT_FALSE(copy.IgnoreOrigin());
+
+    for (const bool component : {false, true}) {
+        TMemoryStream out;
+        component ? own.WriteToStream(out) : own.WriteData(out);
+        auto& read = *dynamic_cast<TtlDataFilterCriteria*>(f.c.CreateExtraFilterCriteria());
+        TMemoryStream in(out.Bytes());
+        component ? read.ReadFromStream(in) : read.ReadData(in);
+        EXPECT_EQ(read.FilterText(), u"(Name = 'A')"_s) << component;
+        EXPECT_NE(read.FindItemByItemLink(&f.F(1)), nullptr) << component;
+    }
 }
 
 TEST(DataControllerFilter, AChangePostsTheEditedRecordFirst) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,12 @@ TEST(TfmGridFilter, TheChosenColumnsKindPicksThePanel) {
     f.Choose(0);
     f.Choose(-1);  // no column: text
     EXPECT_EQ(f.Panels(), QStringList{u"pnlTextCondition"_s});
+
+    // The user's choice in the list switches the panel too.
+    f.Choose(1);
+    QTest::keyClick(f.Dialog().cbbFilter(), Qt::Key_Down);
+    EXPECT_EQ(f.Dialog().cbbFilter()->currentIndex(), 2);
+    EXPECT_EQ(f.Panels(), QStringList{u"pnlDatetimeCondition"_s});
 }
 
 TEST(GridFilterConditions, BuiltFromTheInputsByKind) {

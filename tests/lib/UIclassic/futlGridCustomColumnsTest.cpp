@@ -135,6 +135,38 @@ TEST(TfmGridCustomColumns, RowsFollowTheGridsColumnsWithGroupColours) {
     EXPECT_EQ(header(f.View()), (QStringList{u"行号"_s, u"列名"_s, u"是否显示"_s}));
 }
 
+// Cell texts break at carriage returns (a line feed after one is dropped), line under line.
+TEST(TfmGridCustomColumns, CellTextsBreakAtCarriageReturns) {
+    TfmGridCustomColumns dialog;
+    QTableView& view = *dialog.findChild<QTableView*>(u"stgrdColumns"_s);
+    const QColor white(Qt::white);
+    dialog.SetRows({{nullptr, u"1"_s, u"W"_s, {}, white},
+                    {nullptr, u"2"_s, u"W\r\nW"_s, {}, white},
+                    {nullptr, u"3"_s, u"W\rW"_s, {}, white}});
+    // Whether the lower part of a row's caption cell (below the first line) shows ink.
+    const auto inkBelowFirstLine = [&view](const QImage& image, int row) {
+        const QRect cell = view.visualRect(view.model()->index(row, 1));
+        const int firstLine = view.fontMetrics().height() + 2;
+        for (int y = cell.top() + firstLine + 1; y < cell.bottom(); ++y)
+            for (int x = cell.left() + 2; x < cell.left() + 20; ++x)
+                if (image.pixelColor(x, y) != Qt::white) return true;
+        return false;
+    };
+    bool painted = false;
+    const ScopedModalHook hook([&](QDialog&) {
+        view.setRowHeight(0, 40);
+        view.setRowHeight(1, 40);
+        view.setRowHeight(2, 40);
+        const QImage image = view.viewport()->grab().toImage();
+        EXPECT_FALSE(inkBelowFirstLine(image, 0));
+        EXPECT_TRUE(inkBelowFirstLine(image, 1));
+        EXPECT_TRUE(inkBelowFirstLine(image, 2));
+        painted = true;
+    });
+    ExecModal(dialog);
+    EXPECT_TRUE(painted);
+}
+
 TEST(GridColumnRows, GroupsStartAtTopColumnsAndWhereTheParentChanges) {
     ColumnsGrid f;
     TgaColumn* c[3] = {&f.grid.Columns()[0], &f.grid.Columns()[1], &f.grid.Columns()[2]};

@@ -1,13 +1,18 @@
 #include "lib/UIclassic/utlDbGrids.h"
 
 #include "lib/UIclassic/core/utlDbConsts.h"
+#include "lib/UIclassic/futlGridCustomColumns.h"
+#include "lib/UIclassic/futlGridFilter.h"
+#include "lib/UIclassic/futlGridLocate.h"
 #include "lib/UIclassic/utlEditer.h"
 #include "platform/win/Finally.h"
 #include "platform/win/FormatFloat.h"
 #include "platform/win/Variants.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -409,6 +414,8 @@ void TgaColumn::Assign(const TgaColumn& source) {
     pickList_ = source.pickList_;
     popupMenu_ = source.popupMenu_;
     options_ = source.options_;
+    // A copied total keeps its summary.
+    if (controllerField_ != nullptr) controllerField_->SetHasSummary(TotalColumn());
     displayFormat_ = source.displayFormat_;
     hideContentStr_ = source.hideContentStr_;
 }
@@ -689,10 +696,16 @@ TgaCustomDBGrid::TgaCustomDBGrid(QWidget* parent)
     titleFont_ = font();
     SetOptions(DefaultOptions);
     HideEditorWindow();
+    filterDialog_ = std::make_unique<TfmGridFilter>();
+    locateDialog_ = std::make_unique<TfmGridLocate>();
+    customColumnsDialog_ = std::make_unique<TfmGridCustomColumns>();
+    columns_.OnRefill = [this] { refillDialogs(); };
+    refillDialogs();
 }
 
 TgaCustomDBGrid::~TgaCustomDBGrid() {
     destroying_ = true;
+    columns_.OnRefill = nullptr;
     HideEditorWindow();
     selectedRows_->Activate(false);
     columns_.BeginUpdate();
@@ -1045,6 +1058,10 @@ void TgaCustomDBGrid::ColEnter() {
         !column->ReadOnly()) {
         SetEditorMode(true);
     }
+    // Edits of the entered field recompute what depends on the one left.
+    if (TtlExpressionCalculator* calculator = GetDataController().GetCalculator()) {
+        calculator->NoteChangedField(column != nullptr ? column->Field() : nullptr);
+    }
     if (OnColEnter) OnColEnter(*this);
 }
 
@@ -1357,6 +1374,22 @@ void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
 void TgaCustomDBGrid::resizeEvent(QResizeEvent* event) {
     TgaCustomGrid::resizeEvent(event);
     if (updateLock_ == 0) RowsChanged();
+}
+
+// ---- the grid's dialogs
+
+void TgaCustomDBGrid::refillDialogs() {
+    const std::vector<TgaColumnChoice> choices = ColumnChoices(columns_);
+    FillColumnList(*locateDialog_->cbbLocate(), choices);
+    locateDialog_->edtLocate()->clear();
+    filterDialog_->SetColumns(choices);
+    // Columns have neither parents nor children here.
+    std::vector<TgaListedColumn> listed;
+    for (int i = 0; i < columns_.Count(); ++i) {
+        TgaColumn& column = columns_[i];
+        listed.push_back({&column, column.Title().Caption(), column.Visible()});
+    }
+    customColumnsDialog_->SetRows(ColumnRows(listed));
 }
 
 }  // namespace yb

@@ -23,6 +23,9 @@ namespace yb {
 
 class TgaCustomDBGrid;
 class TgaDBGridColumns;
+class TfmGridCustomColumns;
+class TfmGridFilter;
+class TfmGridLocate;
 
 // The grid's pictures: the indicator's (6 x 11) and the sort arrows of the titles (13 x 8).
 enum class TgaGridPicture : std::uint8_t { Indicator, Sort };
@@ -36,6 +39,10 @@ const QImage& GridPicture(TgaGridPicture kind, int index);
 // alignment is mirrored on a right-to-left painter.
 void WriteText(QPainter& painter, const QRect& rect, int dx, bool wordWrap, bool rightToLeft,
                TAlignment alignment, const QString& text, int dy);
+
+class TgaColumn;
+// A footer cell's text: the column's footer text, else a total column's summary text.
+QString FooterCellText(TgaColumn& column);
 
 // Grid options, bit 0 first.
 enum TgaDBGridOption : std::uint16_t {
@@ -504,6 +511,11 @@ public:
     // The grid row whose indicator shows the active record (-1 before the first paint).
     int IndicatorRow() const { return indicatorRow_; }
 
+    // The grid's dialogs, made with it; their column lists follow the columns.
+    TfmGridFilter& FilterDialog() const { return *filterDialog_; }
+    TfmGridLocate& LocateDialog() const { return *locateDialog_; }
+    TfmGridCustomColumns& CustomColumnsDialog() const { return *customColumnsDialog_; }
+
     // IgaDbGridHost
     bool Editing() override { return (options_ & dgEditing) != 0; }
     // Collapses a range selection of cells onto the current cell.
@@ -591,6 +603,10 @@ private:
     bool destroying_ = false;
     bool layoutSet_ = false;
     bool layoutQueued_ = false;
+    void refillDialogs();
+    std::unique_ptr<TfmGridFilter> filterDialog_;
+    std::unique_ptr<TfmGridLocate> locateDialog_;
+    std::unique_ptr<TfmGridCustomColumns> customColumnsDialog_;
 };
 
 }  // namespace yb

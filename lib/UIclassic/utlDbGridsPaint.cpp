@@ -266,6 +266,13 @@ void TgaCustomDBGrid::paintTitleCell(int dataCol, const QRect& rect, int inset) 
     PaintPicture(painter, TgaGridPicture::Sort, order == 1 ? gsUp : gsDown, at);
 }
 
+QString FooterCellText(TgaColumn& column) {
+    if (!column.FooterText().isEmpty()) return column.FooterText();
+    const TtlDbField* field = column.GetDataControllerField();
+    TtlSummary* summary = column.TotalColumn() && field != nullptr ? field->Summary() : nullptr;
+    return summary != nullptr ? summary->Text() : QString();
+}
+
 void TgaCustomDBGrid::paintFooterCell(int dataCol, const QRect& rect, int inset) {
     QPainter& painter = Canvas();
     TgaColumn& column = columns_.Items(dataCol);
@@ -273,7 +280,7 @@ void TgaCustomDBGrid::paintFooterCell(int dataCol, const QRect& rect, int inset)
     painter.setBrush(FixedColor());
     painter.setPen(column.Title().FontColor());
     PaintText(painter, rect, inset, wordWrap(), isRightToLeft(), column.Alignment(),
-              column.FooterText(), inset);
+              FooterCellText(column), inset);
 }
 
 void TgaCustomDBGrid::paintDataCell(int dataCol, int dataRow, const QRect& rect,

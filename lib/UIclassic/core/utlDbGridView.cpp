@@ -138,8 +138,9 @@ bool TgaCustomDbGridView::finishEdit() {
     if ((controller_->EditState() & 3) == 0) return false;
     const int before = controller_->FocusedRecordIndex();
     host_->PostEditor();
-    if (controller_->HasLoadCalculations()) {
-        controller_->CalculateOnLoad();
+    TtlExpressionCalculator* calculator = controller_->ExpressionCalculator();
+    if (calculator != nullptr && calculator->HasDefinitions()) {
+        calculator->RecalculateEdited();
         controller_->Post();
     } else {
         const int row = controller_->FocusedRowIndex();

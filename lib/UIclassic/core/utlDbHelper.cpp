@@ -207,6 +207,13 @@ void TtlDbField::SetHasSummary(bool on) {
     info.AddFlags(tlUpdateSummaries);
 }
 
+TtlSummary* TtlDbField::Summary() const {
+    for (const auto& summary : controller_->Info().Summaries()) {
+        if (summary->Field() == this) return summary.get();
+    }
+    return nullptr;
+}
+
 int TtlDbField::SortOrder() const {
     return controller_->Info().Sorting().OrderOf(this);
 }
@@ -1133,6 +1140,11 @@ void TtlExpressionCalculator::RecalculateNoted() {
     }
 }
 
+void TtlExpressionCalculator::RecalculateEdited() {
+    RecalculateNoted();
+    CalculateLoadTime();
+}
+
 void TtlExpressionCalculator::Rebind() {
     noted_ = nullptr;  // the dataset's fields may be new ones
     for (int i = 0; i < definitions_.Count(); ++i)
@@ -1360,6 +1372,31 @@ void TtlDBDataFilterCriteria::AssignEvents(const TtlFilterCriteria& source) {
     }
 }
 
+// ---- TtlDataFilterList
+
+TObject* TtlDataFilterList::Add(std::unique_ptr<TObject> criteria) {
+    items_.push_back(std::move(criteria));
+    return items_.back().get();
+}
+
+int TtlDataFilterList::IndexOf(const TObject* criteria) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].get() == criteria) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TtlDataFilterList::Delete(int index) {
+    // Out of the list before it goes: its destruction must not find itself listed.
+    std::unique_ptr<TObject> gone = std::move(items_.at(static_cast<std::size_t>(index)));
+    items_.erase(items_.begin() + index);
+}
+
+void TtlDataFilterList::Clear() {
+    while (!items_.empty())
+        Delete(Count() - 1);
+}
+
 // ---- TtlCustomDbDataControllerInfo
 
 TtlCustomDbDataControllerInfo::TtlCustomDbDataControllerInfo(TtlCustomDbDataController& controller)
@@ -1425,7 +1462,7 @@ TtlCustomDbDataController::~TtlCustomDbDataController() {
     calculator_.reset();
     fields_.reset();
     filterCriteria_.reset();
-    extraFilters_.clear();
+    extraFilters_.Clear();
     storage_.reset();
     info_.reset();
     provider_.reset();
@@ -1443,9 +1480,7 @@ TObject* TtlCustomDbDataController::FilterCriteria() {
 
 TObject* TtlCustomDbDataController::CreateExtraFilterCriteria() {
     std::unique_ptr<TObject> criteria = NewFilterCriteria();
-    if (!criteria) return nullptr;
-    extraFilters_.push_back(std::move(criteria));
-    return extraFilters_.back().get();
+    return criteria ? extraFilters_.Add(std::move(criteria)) : nullptr;
 }
 
 TObject* TtlCustomDbDataController::ItemById(int id) {

@@ -79,6 +79,8 @@ public:
     bool KeepsDisplayTexts() const { return keepsDisplayTexts_; }
     bool HasSummary() const { return hasSummary_; }
     void SetHasSummary(bool on);
+    // The footer total of this field (the first of its summaries); nullptr without one.
+    class TtlSummary* Summary() const;
     TtlValueDef* ValueDef() const { return valueDef_; }
     const TtlValueType* ValueTypeClass() const { return valueType_; }
     TtlCustomDbDataController& Controller() const { return *controller_; }
@@ -593,6 +595,11 @@ public:
 
     bool Active() const;
     bool HasLoadTimeDefinitions() const { return loadTime_.Count() > 0; }
+    // Any definition at all: an edited record then holds calculated values.
+    bool HasDefinitions() const { return definitions_.Count() > 0 || loadTime_.Count() > 0; }
+    // The values an edit may have changed: the definitions depending on the noted field,
+    // then the load-time ones.
+    void RecalculateEdited();
     void CalculateLoadTime();
     // Processes the field noted before, then notes this one.
     void NoteChangedField(TField* field);
@@ -713,6 +720,22 @@ private:
     bool ignoreOrigin_ = true;
 };
 
+// The controller's extra filter criteria. Owns them: deleting or clearing frees them.
+class TtlDataFilterList {
+public:
+    TObject* Add(std::unique_ptr<TObject> criteria);
+    int Count() const { return static_cast<int>(items_.size()); }
+    TObject* Items(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
+    int IndexOf(const TObject* criteria) const;
+    void Delete(int index);
+    void Clear();
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<std::unique_ptr<TObject>> items_;
+};
+
 // Every record of a dataset copied into the record store, its rows in an order of their
 // own, the focused row kept in step with the dataset's cursor.
 //   controller.Fields(): CreateField() per column, SetFieldName(...);
@@ -823,7 +846,7 @@ public:
     bool SearchActive() const { return searchActive_; }
     const QString& SearchText() const { return searchText_; }
     TtlDbField* SearchItem() const { return searchItem_; }
-    std::vector<std::unique_ptr<TObject>>& ExtraFilters() { return extraFilters_; }
+    TtlDataFilterList& ExtraFilters() { return extraFilters_; }
 
     // -- fields
     TtlCustomDataFieldList& Fields() { return *fields_; }
@@ -899,7 +922,7 @@ private:
     std::unique_ptr<TtlCustomDbDataControllerInfo> info_;
     std::unique_ptr<TtlDataStorage> storage_;
     std::unique_ptr<TtlCustomDataFieldList> fields_;
-    std::vector<std::unique_ptr<TObject>> extraFilters_;
+    TtlDataFilterList extraFilters_;
     std::unique_ptr<TObject> calculator_;
     std::unique_ptr<TObject> filterCriteria_;
     std::unique_ptr<TObject> search_;

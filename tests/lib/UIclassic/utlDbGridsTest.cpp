@@ -472,5 +472,28 @@ TEST(DbGrid, ColumnOptionsWidthAndTexts) {
     EXPECT_EQ(handlerCalls, 0);
 }
 
+// Entering a column lets the calculator recompute what the field left behind feeds.
+TEST(DbGrid, EnteringAColumnRecomputesWhatTheFieldLeftFeeds) {
+    TClientDataSet ds;
+    TDataSource source(&ds);
+    ds.SetData(
+        packetOf({{u"PRICE"_s, ftFloat, 0}, {u"QTY"_s, ftFloat, 0}, {u"TOTAL"_s, ftFloat, 0}},
+                 {{2.5, 4.0, VarNull()}}));
+    Grid grid;
+    grid.resize(400, 300);
+    grid.SetDataSource(&source);
+    grid.GetDataController().GetCalculator()->Definitions().Add(u"QTY : TOTAL = PRICE * QTY"_s);
+    TField& total = ds.FieldByName(u"TOTAL");
+    grid.SetSelectedIndex(1);
+    grid.SetSelectedIndex(0);  // PRICE noted
+    ds.Edit();
+    ds.FieldByName(u"PRICE").SetAsFloat(3);
+    grid.SetSelectedIndex(1);  // PRICE is no trigger
+    EXPECT_TRUE(total.IsNull());
+    ds.FieldByName(u"QTY").SetAsFloat(5);
+    grid.SetSelectedIndex(2);
+    EXPECT_EQ(total.AsFloat(), 15.0);
+}
+
 }  // namespace
 }  // namespace yb

@@ -292,6 +292,41 @@ TEST(DbGridView, GridFilterForwardsToTheControllerCriteria) {
     f.count.SetView(nullptr);
 }
 
+// Count = Id * 10 computed while a record is edited: the field entered last decides what
+// the edit recomputes when the row is left.
+TEST(DbGridView, LeavingAnEditedRowRecomputesItsCalculatedValues) {
+    struct Case {
+        bool loadTime;
+        const char16_t* definition;
+        const char* noted;
+        int count;
+    };
+    const Case cases[] = {
+        {false, u"Count = Id * 10", "Id", 50},
+        {false, u"Count = Id * 10", "Count", 1},  // Count is no source: nothing recomputed
+        {false, u"Count : Count = Id * 10", "Id", 1},
+        {true, u"Count = Id * 10", "Count", 50},  // load-time values follow every edit
+    };
+    for (const Case& c : cases) {
+        Fixture f(idsPacket(3));
+        TtlExpressionCalculator& calc = *f.view.Controller().GetCalculator();
+        (c.loadTime ? calc.LoadTimeDefinitions() : calc.Definitions())
+            .Add(QString::fromUtf16(c.definition));
+        f.view.First();
+        f.ds.Edit();
+        f.ds.FieldByName(u"Count").SetAsInteger(1);
+        f.ds.FieldByName(u"Id").SetAsInteger(5);
+        calc.NoteChangedField(f.ds.FindField(QString::fromLatin1(c.noted)));
+        const int posts = f.host.posts;
+        f.view.MoveBy(1);
+        EXPECT_EQ(f.host.posts, posts + 1) << "the editor's text goes in first";
+        EXPECT_EQ(f.ds.State(), dsBrowse) << c.noted;
+        f.ds.First();
+        EXPECT_EQ(f.ds.FieldByName(u"Count").AsInteger(), c.count) << c.noted;
+        EXPECT_EQ(VarToInt(f.view.Controller().GetValue(0, f.count)), c.count) << c.noted;
+    }
+}
+
 TEST(DbGridView, ReadersAtARowAndTheirCursor) {
     Fixture f(idsPacket(3, {7, 8, 9}));
     Column countColumn(f.count);

@@ -1,7 +1,10 @@
 #include "lib/UIclassic/core/utlDbHelper.h"
 
+#include "lib/UIclassic/core/utlFilterConst.h"
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
+#include "platform/win/Classes.h"
+#include "platform/win/Finally.h"
 #include "platform/win/LocaleInfo.h"
 
 #include <gtest/gtest.h>
@@ -960,6 +963,79 @@ TEST(DataControllerFilter, ValueListHoldsTheFixedEntriesThenEveryValueOnce) {
     const auto other = criteriaOf(plain.c).CreateDataValueList();
     other->Load(0);
     EXPECT_EQ(other->Count(), 3);
+}
+
+TEST(DataControllerFilter, ValueListFixedEntriesGoThroughTheTextHook) {
+    Fixture f(namesPacket({u"B"_s, QString()}), {u"Name"_s});
+    f.Attach();
+    FilterGetResourceStringProc = [](const QString& text, QString& result) {
+        result = u"<"_s + text + u">"_s;
+    };
+    const Finally unhook([] { FilterGetResourceStringProc = nullptr; });
+    const auto list = criteriaOf(f.c).CreateDataValueList();
+    list->Load(0);
+    QStringList texts;
+    for (int i = 0; i < list->Count(); ++i)
+        texts << list->Items(i).DisplayText;
+    // The record's own text is a value, not one of the list's words.
+    EXPECT_EQ(texts, QStringList({u"<(全部显示)>"_s, u"<(定制过滤...)>"_s, u"<(为空)>"_s,
+                                  u"<(不为空)>"_s, u"B"_s}));
+}
+
+TEST(DataControllerFilter, ExtraCriteriaLiveInTheListAndFollowTheFields) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s}), {u"Name"_s});
+    f.Attach();
+    TtlDataFilterList& extras = f.c.ExtraFilters();
+    auto* extra = dynamic_cast<TtlDBDataFilterCriteria*>(f.c.CreateExtraFilterCriteria());
+    ASSERT_NE(extra, nullptr);
+    ASSERT_EQ(extras.Count(), 1);
+    EXPECT_EQ(extras.IndexOf(extra), 0);
+    // Extra criteria never filter the controller's rows.
+    extra->AddItem(nullptr, &f.F(0), foEqual, u"A"_s, u"A"_s);
+    extra->SetActive(true);
+    EXPECT_EQ(f.c.Rows(), QList<int>({0, 1}));
+
+    auto* second = dynamic_cast<TtlFilterCriteria*>(f.c.CreateExtraFilterCriteria());
+    second->AddItem(nullptr, &f.F(0), foEqual, u"B"_s, u"B"_s);
+    f.c.Fields().Remove(f.F(0));
+    EXPECT_TRUE(extra->IsEmpty());
+    EXPECT_TRUE(second->IsEmpty());
+
+    extras.Delete(0);
+    ASSERT_EQ(extras.Count(), 1);
+    EXPECT_EQ(extras.Items(0), second);
+    extras.Clear();
+    EXPECT_EQ(extras.Count(), 0);
+}
+
+// Conditions name their controller field by its id, so copies and stored images keep it.
+TEST(DataControllerFilter, ConditionsKeepTheirFieldThroughAssignAndStreams) {
+    Fixture f(namesPacket({u"A"_s, u"B"_s}), {u"Code"_s, u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& own = criteriaOf(f.c);
+    own.SetAutoDataSetFilter(true);
+    own.SetIgnoreOrigin(false);
+    own.AddItem(nullptr, &f.F(1), foEqual, u"A"_s, u"A"_s);
+    own.SetActive(true);
+
+    auto& copy = *dynamic_cast<TtlDBDataFilterCriteria*>(f.c.CreateExtraFilterCriteria());
+    copy.Assign(own);
+    EXPECT_EQ(copy.FilterText(), u"(Name = 'A')"_s);
+    EXPECT_NE(copy.FindItemByItemLink(&f.F(1)), nullptr);
+    EXPECT_EQ(copy.FindItemByItemLink(&f.F(0)), nullptr);
+    EXPECT_TRUE(copy.Active());
+    EXPECT_TRUE(copy.AutoDataSetFilter());
+    EXPECT_FALSE(copy.IgnoreOrigin());
+
+    for (const bool component : {false, true}) {
+        TMemoryStream out;
+        component ? own.WriteToStream(out) : own.WriteData(out);
+        auto& read = *dynamic_cast<TtlDataFilterCriteria*>(f.c.CreateExtraFilterCriteria());
+        TMemoryStream in(out.Bytes());
+        component ? read.ReadFromStream(in) : read.ReadData(in);
+        EXPECT_EQ(read.FilterText(), u"(Name = 'A')"_s) << component;
+        EXPECT_NE(read.FindItemByItemLink(&f.F(1)), nullptr) << component;
+    }
 }
 
 TEST(DataControllerFilter, AChangePostsTheEditedRecordFirst) {

@@ -415,29 +415,14 @@ TEST(DbGridPaint, TextPainterWrapsFromTheTopAndMirrors) {
     };
     EXPECT_LT(firstInkColumn(plain), 6);
     EXPECT_GT(firstInkColumn(mirrored), cell.width() / 2);
-// Paints each column's footer cell under its title (the base grid has no footer band of its
-// own yet), so that the grid's footer painter is the one asked.
-class FooterGrid : public PaintGrid {
-public:
-    using PaintGrid::PaintGrid;
-    std::vector<QRect> FooterRects;
-
-protected:
-    void PaintCell(int column, int row, const QRect& rect, TgaGridDrawState state) override {
-        PaintGrid::PaintCell(column, row, rect, state);
-        if (row != 0 || column < IndicatorOffset()) return;
-        const QRect footer = rect.translated(0, 200);
-        FooterRects.push_back(footer);
-        PaintGrid::PaintCell(column, -1, footer, TgaGridDrawState(gddFixed) | gddFooter);
-    }
-};
+}
 
 TEST(DbGridPaint, FooterShowsTheTotalColumnsSummary) {
     TClientDataSet ds;
     TDataSource source(&ds);
     ds.SetData(test::PacketOf({{u"Name"_s, ftString, 10}, {u"Fee"_s, ftFloat, 0}},
                               {{u"a"_s, 1.5}, {u"b"_s, VarNull()}, {u"c"_s, 2.0}}));
-    FooterGrid grid;
+    PaintGrid grid;
     grid.SetOptions(kCommon | dgFooter);
     for (const QString& name : {u"Name"_s, u"Fee"_s}) {
         grid.Columns().Add().SetFieldName(name);
@@ -450,8 +435,9 @@ TEST(DbGridPaint, FooterShowsTheTotalColumnsSummary) {
     grid.Render();
     const QStringList footers = [&grid] {
         QStringList texts;
+        const int footerTop = grid.GetCellRect(2, -1).top();
         for (const auto& t : grid.Texts)
-            if (t.Rect.top() >= grid.FooterRects.front().top()) texts << t.Value;
+            if (t.Rect.top() >= footerTop) texts << t.Value;
         return texts;
     }();
     EXPECT_EQ(footers, (QStringList{u""_s, u"3.50"_s}));

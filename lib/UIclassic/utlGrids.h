@@ -27,7 +27,9 @@ namespace yb {
 
 class TgaInplaceEdit;
 
-// Grid options; the bit of each is its position in the set.
+// Grid options; the bit of each is its position in the set. In a namespace of their own so
+// that windows can use this grid beside the plain string grid, whose options share names.
+namespace ga_grid_options {
 enum TgaGridOption : std::uint16_t {
     goFixedVertLine = 1 << 0,
     goFixedHorzLine = 1 << 1,
@@ -45,6 +47,8 @@ enum TgaGridOption : std::uint16_t {
     goAlwaysShowEditor = 1 << 13,
     goThumbTracking = 1 << 14,
 };
+}  // namespace ga_grid_options
+using namespace ga_grid_options;
 Q_DECLARE_FLAGS(TgaGridOptions, TgaGridOption)
 
 enum TgaGridDrawStateFlag : std::uint8_t {
@@ -355,8 +359,9 @@ private:
     int editorRow_ = 0;
     int moveOrigin_ = 0;
     int movePos_ = 0;
-    TgaGridOptions options_ =
-        TgaGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
+    TgaGridOptions options_ = TgaGridOptions(
+        ga_grid_options::goFixedVertLine | ga_grid_options::goFixedHorzLine |
+        ga_grid_options::goVertLine | ga_grid_options::goHorzLine | ga_grid_options::goRangeSelect);
     bool painting_ = false;
     int rowCount_ = 5;
     TgaExtents rowHeights_;

@@ -17,4 +17,13 @@ TgaDBGridOptions TSMSDbGrid::StartOptions(QLocale::Language systemLanguage) {
     return options;
 }
 
+void TSMSDbGrid::AddColumns(std::initializer_list<TColumnSpec> columns) {
+    for (const TColumnSpec& spec : columns) {
+        TgaColumn& column = Columns().Add();
+        column.SetFieldName(QString::fromUtf16(spec.FieldName));
+        column.Title().SetCaption(QString::fromUtf16(spec.Title));
+        if (spec.Width > 0) column.SetWidth(spec.Width);
+    }
+}
+
 }  // namespace yb

@@ -8,17 +8,31 @@
 
 #include <QLocale>
 
+#include <initializer_list>
+
 namespace yb {
 
 class TSMSDbGrid : public TgaCustomDBGrid {
 public:
     static constexpr int DefaultRowHeightPixels = 18;
+    // The options most of the program's grids set: the start options without editing.
+    static constexpr TgaDBGridOptions CommonOptions = dgTitles | dgIndicator | dgColumnResize |
+                                                      dgColLines | dgRowLines | dgTabs |
+                                                      dgTwoColor | dgConfirmDelete | dgCancelOnExit;
 
     explicit TSMSDbGrid(QWidget* parent = nullptr);
 
     // The options a new grid starts with on a system of that language: the editor stays open
     // on Korean systems (their input methods compose in the cell).
     static TgaDBGridOptions StartOptions(QLocale::Language systemLanguage);
+
+    // Adds columns over the fields with their titles; a width of 0 keeps the default.
+    struct TColumnSpec {
+        const char16_t* FieldName;
+        const char16_t* Title;
+        int Width = 0;
+    };
+    void AddColumns(std::initializer_list<TColumnSpec> columns);
 
     // Kept for the layouts that set it; the editor's ellipsis fires the column's event instead.
     TNotifyEvent OnEditButtonClick;

@@ -26,6 +26,7 @@ TEST(SMSDbGrid, StartsWithTheFormDefaults) {
     EXPECT_FALSE(grid.ReadOnly());
     EXPECT_EQ(grid.Options(), TSMSDbGrid::StartOptions(QLocale::system().language()));
     EXPECT_EQ(TSMSDbGrid::StartOptions(QLocale::Chinese), kCommon | dgEditing);
+    EXPECT_EQ(TSMSDbGrid::CommonOptions, kCommon);
     EXPECT_EQ(TSMSDbGrid::StartOptions(QLocale::Korean), kCommon | dgEditing | dgAlwaysShowEditor);
 }
 

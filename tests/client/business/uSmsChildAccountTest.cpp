@@ -167,5 +167,18 @@ TEST_F(ChildAccountTest, AFailedLoadLeavesAnEmptyListThatOpensNothing) {
     EXPECT_FALSE(info.ClientDataSet.Active() && !info.ClientDataSet.IsEmpty());
 }
 
+// As the messenger's command opens it, on the demo data alone.
+TEST_F(AccountServerTest, TheChildAccountCommandListsTheDemoCustomer) {
+    SignInAdmin();
+    Windows().ShowSmsChildAccount = [] { ShowSmsChildAccount(); };
+    QList<QStringList> rows;
+    const auto hook = Acting<TfrmSmsChildAccount>(
+        [&](TfrmSmsChildAccount& form) { rows = ShownRows(form.Grid()); });
+    CmdChildAccounts();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].mid(1, 3), (QStringList{u"20230001"_s, u"示例客户公司"_s, u"李经理"_s}));
+    EXPECT_EQ(rows[0][4], u"4000"_s);
+}
+
 }  // namespace
 }  // namespace yb

@@ -300,6 +300,19 @@ TEST_F(SurveyWindowTest, AFailedLoadKeepsTheListOrOpensItEmpty) {
     EXPECT_EQ(rows, 3);  // the demo survey and the two of the test
 }
 
+// As the messenger's command opens it, on the demo data alone.
+TEST_F(AccountServerTest, TheSurveyCommandListsTheDemoSurvey) {
+    SignInAdmin();
+    Windows().ShowSmsInvestigate = [] { ShowSmsInvestigate(); };
+    QStringList titles;
+    const auto hook = Acting<TfrmSmsInvestigate>([&](TfrmSmsInvestigate& list) {
+        for (list.cdsInvestigate.First(); !list.cdsInvestigate.Eof(); list.cdsInvestigate.Next())
+            titles << list.cdsInvestigate.FieldByName(u"Title").AsString();
+    });
+    CmdInvestigates();
+    EXPECT_EQ(titles, QStringList{u"服务满意度"_s});
+}
+
 // ---- The draw window ----
 
 class DrawWindowTest : public SurveyTest {

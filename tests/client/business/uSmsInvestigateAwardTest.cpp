@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace yb {
 namespace {
 
@@ -207,6 +209,21 @@ TEST(SurveyDraw, TheWinnersFileIsGbkWithCrLfAndReplacedWhole) {
         QFile kept(old);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("old\r\n"));
+    }
+    // A file of a folder that nobody may write to, the superuser included.
+    QFile system(u"/proc/version"_s);
+    if (system.open(QIODevice::ReadOnly)) {
+        const QByteArray before = system.readAll();
+        system.close();
+        QString refused;
+        try {
+            SaveAwards(system.fileName(), {u"13900000012"_s});
+        } catch (const EYbException& e) {
+            refused = e.Message();
+        }
+        EXPECT_TRUE(refused.contains(system.fileName())) << refused.toStdString();
+        ASSERT_TRUE(system.open(QIODevice::ReadOnly));
+        EXPECT_EQ(system.readAll(), before);
     }
     // A path under a missing folder fails the same way, whoever runs the test.
     const QString missing = dir.filePath(u"none/中奖结果.txt"_s);

@@ -67,7 +67,7 @@ QString AwardDraw(TDataSet& mobiles, const QStringList& labels, QStringList& awa
     if (n == 0) return {};
     Randomize();
     const int k = Random(n) + 1;
-    const QString winner = labels.value(k - 1);
+    QString winner = labels.value(k - 1);
     awards.append(winner);
     mobiles.DisableControls();
     const auto enable = qScopeGuard([&] { mobiles.EnableControls(); });

@@ -28,8 +28,8 @@ public:
 
     // Adds columns over the fields with their titles; a width of 0 keeps the default.
     struct TColumnSpec {
-        const char16_t* FieldName;
-        const char16_t* Title;
+        const char16_t* FieldName = nullptr;
+        const char16_t* Title = nullptr;
         int Width = 0;
     };
     void AddColumns(std::initializer_list<TColumnSpec> columns);

@@ -43,9 +43,10 @@ QString InvestigateDrawKey(TDataSet& answers) {
     QString key;
     int highest = 0;
     if (!answers.Active()) return key;
-    for (answers.First(); !answers.Eof(); answers.Next()) {
+    bool first = true;
+    for (answers.First(); !answers.Eof(); answers.Next(), first = false) {
         const int count = answers.FieldByName(u"Count").AsInteger();
-        if (key.isNull() || count > highest) {
+        if (first || count > highest) {
             key = answers.FieldByName(u"Key").AsString();
             highest = count;
         }

@@ -27,12 +27,12 @@ public:
     static TgaDBGridOptions StartOptions(QLocale::Language systemLanguage);
 
     // Adds columns over the fields with their titles; a width of 0 keeps the default.
-    struct TColumnSpec {
+    struct TColumnSetup {
         const char16_t* FieldName = nullptr;
         const char16_t* Title = nullptr;
         int Width = 0;
     };
-    void AddColumns(std::initializer_list<TColumnSpec> columns);
+    void AddColumns(std::initializer_list<TColumnSetup> columns);
 
     // Kept for the layouts that set it; the editor's ellipsis fires the column's event instead.
     TNotifyEvent OnEditButtonClick;

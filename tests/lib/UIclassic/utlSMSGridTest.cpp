@@ -96,6 +96,18 @@ TEST(SMSDbGrid, TheProgramsGridsReadTheirSettingsBack) {
     }
 }
 
+TEST(SMSDbGrid, ColumnsComeFromTheirSetups) {
+    TSMSDbGrid grid;
+    grid.Columns().Add().SetFieldName(u"Plain"_s);
+    grid.AddColumns({{u"Card", u"卡号", 101}, {u"Money", u"金额"}});
+    ASSERT_EQ(grid.Columns().Count(), 3);
+    EXPECT_EQ(grid.Columns()[1].FieldName(), u"Card"_s);
+    EXPECT_EQ(grid.Columns()[1].Title().Caption(), u"卡号"_s);
+    EXPECT_EQ(grid.Columns()[1].Width(), 101);
+    EXPECT_EQ(grid.Columns()[2].Title().Caption(), u"金额"_s);
+    EXPECT_EQ(grid.Columns()[2].Width(), grid.Columns()[0].Width());
+}
+
 TEST(SMSDbGrid, SurveyResultsSortDescendingAndRenumber) {
     QWidget form;
     auto* grid = new RecordingGrid(&form);

@@ -15,6 +15,8 @@
 #include "client/business/uSMSChangePassword.h"
 #include "client/business/uSmsAccFeeBill.h"
 #include "client/business/uSmsAccountSet.h"
+#include "client/business/uSmsChildAccount.h"
+#include "client/business/uSmsInvestigate.h"
 #include "client/business/uSmsMobilQryLog.h"
 #include "client/business/uSmsOperChangePassword.h"
 #include "client/business/uSmsOperRemaining.h"
@@ -142,6 +144,8 @@ void WireWindows(TybWindows& windows) {
     windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };
     windows.ShowToolWindow = [](int pageFlag) { ShowToolWindow(pageFlag); };
     windows.ShowQueryCodeManager = &ShowQueryCodeManager;
+    windows.ShowSmsInvestigate = [] { ShowSmsInvestigate(); };
+    windows.ShowSmsChildAccount = [] { ShowSmsChildAccount(); };
     windows.ShowMobileQueryLog = &ShowMobileQueryLog;
     SmsPickers().SelectSmsGroup = &SelectSmsGroup;
     SmsPickers().SelectContactors = &SelectContactors;

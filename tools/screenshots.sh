@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Refreshes the pictures in docs/screenshots/: the stand-in server on fresh demo data, then
-# the host offscreen through the sign-in, the messenger and its send window, the tool window
+# the host offscreen through the sign-in, the messenger and its send window, its surveys (list,
+# results, draw) and filed customers, the tool window
 # after the ERP sign-in, and the docked menu's schedule and recharge. Every window and dialog
 # the host meets is saved as <objectName>.png.
 set -euo pipefail
@@ -29,6 +30,11 @@ mkdir -p "$out"
 "$bin/ybhost" --mode 0 --quit --close-boxes --screenshots "$out" \
   --step fill:cmbMobile=13800138000 --step fill:edtPassword=demo123 --step press:btnLogin \
   --step press:btnSend --step press:btnClose --step menu:帐号/退出
+"$bin/ybhost" --mode 0 --quit --close-boxes --screenshots "$out" \
+  --step fill:cmbMobile=13800138000 --step fill:edtPassword=demo123 --step press:btnLogin \
+  --step menu:短信应用/短信调查 --step press:btnResult --step press:btnClose \
+  --step press:btnAward --step press:btnClose --step press:btnClose \
+  --step menu:帮助/客户报备 --step press:btnClose --step menu:帐号/退出
 "$bin/ybhost" --mode 1 --quit --close-boxes --screenshots "$out" \
   --erp-user 00001 --erp-password erp123 \
   --step fill:edtDBUser=00001 --step fill:edtDBPassword=erp123 --step press:btnLogin

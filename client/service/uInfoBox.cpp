@@ -2,11 +2,18 @@
 
 #include "platform/ui/MessageBox.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SysUtils.h"
 
 namespace yb {
 
 void ShowInfoBox(const QString& text) {
     ShowMessageBox({QStringLiteral("系统提示"), text, TMsgIcon::Information, TMsgButtons::Ok});
+}
+
+void ShowRefusal(bool ok, const QString& lastError) {
+    if (ok) return;
+    ShowInfoBox(lastError);
+    Abort();
 }
 
 void SetAutoUpdate(const QString& value) {

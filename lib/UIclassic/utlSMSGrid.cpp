@@ -17,4 +17,13 @@ TgaDBGridOptions TSMSDbGrid::StartOptions(QLocale::Language systemLanguage) {
     return options;
 }
 
+void TSMSDbGrid::AddColumns(std::initializer_list<TColumnSetup> columns) {
+    for (const TColumnSetup& setup : columns) {
+        TgaColumn& column = Columns().Add();
+        column.SetFieldName(QString::fromUtf16(setup.FieldName));
+        column.Title().SetCaption(QString::fromUtf16(setup.Title));
+        if (setup.Width > 0) column.SetWidth(setup.Width);
+    }
+}
+
 }  // namespace yb

@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <initializer_list>
+
 namespace yb {
 
 class TSMSDbGrid : public TgaCustomDBGrid {
@@ -23,6 +25,14 @@ public:
     // The options a new grid starts with on a system of that language: the editor stays open
     // on Korean systems (their input methods compose in the cell).
     static TgaDBGridOptions StartOptions(QLocale::Language systemLanguage);
+
+    // Adds columns over the fields with their titles; a width of 0 keeps the default.
+    struct TColumnSetup {
+        const char16_t* FieldName = nullptr;
+        const char16_t* Title = nullptr;
+        int Width = 0;
+    };
+    void AddColumns(std::initializer_list<TColumnSetup> columns);
 
     // Kept for the layouts that set it; the editor's ellipsis fires the column's event instead.
     TNotifyEvent OnEditButtonClick;

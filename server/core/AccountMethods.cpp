@@ -204,6 +204,20 @@ QByteArray ChildAccountsPacket(TServerContext& context, qint64 agentId) {
 
 }  // namespace
 
+void BookPayment(sqlite3* db, const TPayment& payment) {
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO Payment (AccountId, CardNo, Money, Messages, Online, "
+                                 "ChargeTime) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {payment.AccountId, payment.CardNo, payment.Money, payment.Messages,
+                   qint64(payment.Online), payment.Time.Value});
+    ExecuteSqlite(db,
+                  QStringLiteral("UPDATE AccountState SET TotalBuy = TotalBuy + ?, Remain = "
+                                 "Remain + ?, ChargeTotal = ChargeTotal + ?, LastPayDate = "
+                                 "max(LastPayDate, ?) WHERE AccountId = ?"),
+                  {payment.Messages, payment.Messages, payment.Money,
+                   TimeText(payment.Time).left(10), payment.AccountId});
+}
+
 void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
     // ---- Application and sign-in ----
 
@@ -440,15 +454,7 @@ void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
         ExecuteSqlite(
             db, QStringLiteral("UPDATE PrepaidCard SET UsedBy = ?, UsedTime = ? WHERE CardNo = ?"),
             {signedIn->Account.Id, now.Value, CardNo.trimmed()});
-        ExecuteSqlite(db,
-                      QStringLiteral("INSERT INTO Payment (AccountId, CardNo, Money, Messages, "
-                                     "ChargeTime) VALUES (?, ?, ?, ?, ?)"),
-                      {signedIn->Account.Id, CardNo.trimmed(), money, messages, now.Value});
-        ExecuteSqlite(db,
-                      QStringLiteral("UPDATE AccountState SET TotalBuy = TotalBuy + ?, Remain = "
-                                     "Remain + ?, ChargeTotal = ChargeTotal + ?, LastPayDate = ? "
-                                     "WHERE AccountId = ?"),
-                      {messages, messages, money, TimeText(now).left(10), signedIn->Account.Id});
+        BookPayment(db, {signedIn->Account.Id, money, messages, CardNo.trimmed(), false, now});
         transaction.Commit();
         AMsg = QStringLiteral("充值成功！本次充值%1条短信。").arg(messages);
         context.Log().Write(

@@ -1,12 +1,17 @@
 #include "server/core/DemoData.h"
 
 #include "platform/win/SysUtils.h"
+#include "server/core/AccountMethods.h"
 #include "server/core/Gateway.h"
+#include "server/core/RulesStore.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerSettings.h"
 #include "server/core/SmsGroupMethods.h"
+#include "server/core/SurveyMethods.h"
 #include "server/sql/ErpDatabase.h"
 #include "server/sql/SqliteConnection.h"
+
+#include <QRandomGenerator>
 
 namespace yb {
 
@@ -157,6 +162,42 @@ void SeedMessages(sqlite3* db, TDateTime now, qint64 adminId, qint64 operatorId)
     }
 }
 
+// A customer account filed by the demo account, with an online and a card recharge; its
+// password is random, nobody signs in with it.
+void SeedChildAccount(TServerContext& context, const TDemoInfo& info) {
+    ServerStore& store = context.Store();
+    QString password;
+    for (int i = 0; i < 16; ++i)
+        password.append(QChar(u'a' + QRandomGenerator::system()->bounded(26)));
+    const qint64 child =
+        store.AddAccount({0, QStringLiteral("20230001"), QStringLiteral("示例客户公司"),
+                          QStringLiteral("13700000001")},
+                         password);
+    ExecuteSqlite(store.Handle(),
+                  QStringLiteral("UPDATE AccountState SET AgentId = ?, Contact = ?, FiledBy = ? "
+                                 "WHERE AccountId = ?"),
+                  {info.AccountId, QStringLiteral("李经理"), QStringLiteral("管理员"), child});
+    const TDateTime now = context.Now();
+    BookPayment(store.Handle(), {child, 300, 3000, QString(), true, TDateTime(now.Value - 30)});
+    BookPayment(store.Handle(),
+                {child, 100, 1000, QStringLiteral("DEMO0001"), false, TDateTime(now.Value - 10)});
+}
+
+// An open survey that five phones have answered.
+void SeedSurvey(TServerContext& context, qint64 accountId) {
+    sqlite3* db = context.Store().Handle();
+    const double now = context.Now().Value;
+    const qint64 id =
+        AddSurvey(db, accountId, QStringLiteral("服务满意度"),
+                  QStringLiteral("您对我们的服务满意吗？请回复：A满意 B一般 C不满意"), now);
+    for (const auto& [mobile, answer] :
+         {std::pair{"13912345601", "a"}, std::pair{"13912345602", "A"},
+          std::pair{"13912345603", "b"}, std::pair{"13912345604", "a"},
+          std::pair{"13912345605", "c"}}) {
+        RecordSurveyReply(db, id, QString::fromLatin1(mobile), QString::fromLatin1(answer), now);
+    }
+}
+
 }  // namespace
 
 TDemoInfo SeedDemoData(TServerContext& context) {
@@ -170,6 +211,8 @@ TDemoInfo SeedDemoData(TServerContext& context) {
             info.OperatorId = oper->Id;
         return info;
     }
+    // The survey tables of server.db, made on a connection of their own before the seeding.
+    OpenRulesStore(context);
     // Each database's part in one transaction.
     SqliteTransaction transaction(store.Handle());
     info.AccountId = store.AddAccount(
@@ -189,6 +232,8 @@ TDemoInfo SeedDemoData(TServerContext& context) {
         smsTransaction.Commit();
     }
     SeedSignsAndGroup(context, info.AccountId);
+    SeedChildAccount(context, info);
+    SeedSurvey(context, info.AccountId);
     // A broadcast that stays due, for the messenger's broadcast panel.
     ExecuteSqlite(store.Handle(),
                   QStringLiteral("INSERT INTO Broadcast (AccountId, OperatorId, Content, "

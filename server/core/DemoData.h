@@ -8,7 +8,10 @@ class TServerContext;
 
 // The demo set-up of the main job: one account with its administrator and one operator,
 // their contacts and groups, the SQL Server login, the query database "demo" configured,
-// and the account set as the server's SMS account.
+// the account set as the server's SMS account, a customer account filed by the demo
+// account ("20230001", "示例客户公司", contact "李经理") with an online recharge 30 days ago
+// (300, 3000 messages) and a card recharge 10 days ago ("DEMO0001", 100, 1000 messages), and
+// one open survey ("服务满意度") answered by five phones (13912345601-05: a, A, b, a, c).
 struct TDemoInfo {
     QString Account;
     QString AccountPassword;

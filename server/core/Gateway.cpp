@@ -2,6 +2,7 @@
 
 #include "platform/win/CommaText.h"
 #include "platform/win/Variants.h"
+#include "server/core/AccountMethods.h"
 #include "server/core/MethodSupport.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"
@@ -328,6 +329,21 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
              args.value(QLatin1String("money")).toDouble()});
         return QJsonObject();
     });
+    controls.Register(QStringLiteral("payment"), [&context](const QJsonObject& args) {
+        const qint64 accountId = RequiredId(args, "accountId");
+        RequireAccount(context, accountId);
+        const qint64 messages = RequiredId(args, "messages");
+        if (!args.value(QLatin1String("money")).isDouble())
+            throw EServerError(QStringLiteral("Argument money is required"));
+        sqlite3* db = context.Store().Handle();
+        SqliteTransaction transaction(db);
+        BookPayment(db,
+                    {accountId, args.value(QLatin1String("money")).toDouble(), messages,
+                     args.value(QLatin1String("cardNo")).toString().trimmed(),
+                     args.value(QLatin1String("online")).toBool(), TimeArgument(args, context)});
+        transaction.Commit();
+        return QJsonObject();
+    });
     controls.Register(QStringLiteral("present"), [&context](const QJsonObject& args) {
         const qint64 accountId = RequiredId(args, "accountId");
         RequireAccount(context, accountId);
@@ -354,6 +370,11 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
         RequireAccount(context, accountId);
         static const std::pair<const char*, const char*> columns[] = {
             {"smsQuery", "SmsQuery"}, {"accountType", "AccountType"}, {"attr", "Attr"}};
+        if (args.contains(QLatin1String("contact"))) {
+            ExecuteSqlite(context.Store().Handle(),
+                          QStringLiteral("UPDATE AccountState SET Contact = ? WHERE AccountId = ?"),
+                          {args.value(QLatin1String("contact")).toString(), accountId});
+        }
         for (const auto& [key, column] : columns) {
             if (!args.contains(QLatin1String(key))) continue;
             const QJsonValue value = args.value(QLatin1String(key));

@@ -77,7 +77,10 @@ void BindQueryCodeMobiles(TServerContext& context);
 //   quota {operatorId, remaining}         -> {}  -1 = no quota
 //   card {cardNo, password, messages, money} -> {}  a prepaid card
 //   present {accountId, count, expireCutCount?, days?} -> {"id": n}  gift messages
-//   account-state {accountId, smsQuery?, accountType?, attr?} -> {}
+//   payment {accountId, money, messages, cardNo?, online?, time?} -> {}  a recharge booked
+//                                             as a card recharge books it (Payment row,
+//                                             ChargeTotal, TotalBuy, Remain, LastPayDate)
+//   account-state {accountId, smsQuery?, accountType?, attr?, contact?} -> {}
 //   clock {time?}                         -> {}  fixes the server's clock at
 //                                             "yyyy-mm-dd hh:nn:ss"; without time the
 //                                             wall clock returns

@@ -6,6 +6,7 @@
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"
 #include "server/core/TestControls.h"
+#include "server/sql/SqliteConnection.h"
 
 #include <QJsonValue>
 
@@ -73,14 +74,27 @@ QString SurveyReplyNumber(qint64 surveyId) {
     return QLatin1String(SurveyServiceNumber) + SurveySPCode(surveyId);
 }
 
-bool RecordSurveyReply(TRulesStore& store, qint64 surveyId, const QString& mobile,
-                       const QString& text, double replyTime) {
+qint64 AddSurvey(sqlite3* db, qint64 account, const QString& title, const QString& content,
+                 double createTime) {
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO Survey (AccountId, Title, Content, CreateTime) "
+                                 "VALUES (?, ?, ?, ?)"),
+                  {account, title, content, createTime});
+    const qint64 id = sqlite3_last_insert_rowid(db);
+    ExecuteSqlite(db, QStringLiteral("UPDATE Survey SET SPCode = ?, SPCode2 = ? WHERE Id = ?"),
+                  {SurveySPCode(id), SurveyReplyNumber(id), id});
+    return id;
+}
+
+bool RecordSurveyReply(sqlite3* db, qint64 surveyId, const QString& mobile, const QString& text,
+                       double replyTime) {
     const QString key = SurveyKey(text);
     if (key.isEmpty()) return false;
-    store.Execute(QStringLiteral("INSERT INTO SurveyReply (SurveyId, Mobile, Key, ReplyTime) "
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO SurveyReply (SurveyId, Mobile, Key, ReplyTime) "
                                  "SELECT Id, ?, ?, ? FROM Survey WHERE Id = ? AND Finished = 0"),
                   {mobile.trimmed(), key, replyTime, surveyId});
-    return store.Changes() > 0;
+    return sqlite3_changes(db) > 0;
 }
 
 void RegisterSurveyMethods(TRelayHandlers& handlers, TServerContext& context) {
@@ -113,13 +127,8 @@ void RegisterSurveyMethods(TRelayHandlers& handlers, TServerContext& context) {
         if (account == 0) return false;
         if (!CheckTexts(Title.trimmed(), Content.trimmed(), LastError)) return false;
         SqliteTransaction transaction(store->Handle());
-        store->Execute(
-            QStringLiteral("INSERT INTO Survey (AccountId, Title, Content, CreateTime) "
-                           "VALUES (?, ?, ?, ?)"),
-            {account, Title.trimmed(), Content.trimmed(), StoredDate(RulesNow(context))});
-        const qint64 id = store->LastInsertId();
-        store->Execute(QStringLiteral("UPDATE Survey SET SPCode = ?, SPCode2 = ? WHERE Id = ?"),
-                       {SurveySPCode(id), SurveyReplyNumber(id), id});
+        AddSurvey(store->Handle(), account, Title.trimmed(), Content.trimmed(),
+                  RulesNow(context).Value);
         transaction.Commit();
         return true;
     };
@@ -209,8 +218,8 @@ void RegisterSurveyTestControls(TTestControls& controls, TServerContext& context
         const QJsonValue text = args.value(QLatin1String("text"));
         if (!mobile.isString() || !text.isString())
             throw EServerError(QStringLiteral("Arguments mobile and text are required"));
-        const bool recorded = RecordSurveyReply(*store, id, mobile.toString(), text.toString(),
-                                                RulesNow(context).Value);
+        const bool recorded = RecordSurveyReply(store->Handle(), id, mobile.toString(),
+                                                text.toString(), RulesNow(context).Value);
         return QJsonObject{{QStringLiteral("recorded"), recorded}};
     });
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct sqlite3;
+
 namespace yb {
 
 struct TRelayHandlers;
@@ -21,10 +23,15 @@ QString SurveyReplyNumber(qint64 surveyId);
 // YBInvestigateFinish, YBInvestigateResult, YBInvestigateGetMobiles.
 void RegisterSurveyMethods(TRelayHandlers& handlers, TServerContext& context);
 
+// Adds an open survey of the account with its SP code and reply number; answers its id.
+// Runs in the caller's transaction on server.db, whose survey tables must exist.
+qint64 AddSurvey(sqlite3* db, qint64 account, const QString& title, const QString& content,
+                 double createTime);
+
 // Books a phone's reply to a survey: the reply's trimmed text in lower case is its key.
 // Answers false (nothing booked) for a finished survey or an empty reply.
-bool RecordSurveyReply(TRulesStore& store, qint64 surveyId, const QString& mobile,
-                       const QString& text, double replyTime);
+bool RecordSurveyReply(sqlite3* db, qint64 surveyId, const QString& mobile, const QString& text,
+                       double replyTime);
 
 // Test control of the survey replies:
 //   survey-reply {investigateId | spCode, mobile, text} -> {"recorded": bool}

@@ -313,6 +313,8 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowBalanceQuery",
                                               "ShowOperRemainingForm",
                                               "ShowBroadcastManager",
+                                              "ShowSmsChildAccount",
+                                              "ShowSmsInvestigate",
                                               "ShowQueryCodeManager",
                                               "ShowMobileQueryLog",
                                               "ShowSmsHistory",

@@ -76,6 +76,20 @@ TEST_F(HostScriptE2E, MessengerModeSignsInThroughTheHost) {
     EXPECT_EQ(server_.CallCount(QStringLiteral("ybSetOperator")), 1);
 }
 
+// The surveys and the filed customers from the messenger's menu, each closed again.
+TEST_F(HostScriptE2E, MessengerMenuOpensSurveysAndChildAccounts) {
+    for (const QString& item : {u"menu:短信应用/短信调查"_qs, u"menu:帮助/客户报备"_qs}) {
+        const TRun run =
+            RunScript(0, {u"fill:cmbMobile=13800138000"_qs, u"fill:edtPassword=demo123"_qs,
+                          u"press:btnLogin"_qs, item, u"press:btnClose"_qs, u"menu:帐号/退出"_qs});
+        EXPECT_EQ(run.ExitCode, 0) << item.toStdString() << run.Lines.join(u'\n').toStdString();
+        EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+            << run.Lines.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(server_.CallCount(QStringLiteral("YBGetInvestigates")), 1);
+    EXPECT_EQ(server_.CallCount(QStringLiteral("YBGetChildAccountChargeInfos")), 1);
+}
+
 TEST_F(HostScriptE2E, ScreenshotsPictureEachWindowMetOnce) {
     const test::TempDir pictures;
     const TRun run = RunHost(

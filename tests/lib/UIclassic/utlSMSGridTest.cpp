@@ -28,6 +28,7 @@ TEST(SMSDbGrid, StartsWithTheFormDefaults) {
     EXPECT_FALSE(grid.ReadOnly());
     EXPECT_EQ(grid.Options(), TSMSDbGrid::StartOptions(QLocale::system().language()));
     EXPECT_EQ(TSMSDbGrid::StartOptions(QLocale::Chinese), kCommon | dgEditing);
+    EXPECT_EQ(TSMSDbGrid::CommonOptions, kCommon);
     EXPECT_EQ(TSMSDbGrid::StartOptions(QLocale::Korean), kCommon | dgEditing | dgAlwaysShowEditor);
 }
 
@@ -230,6 +231,18 @@ TEST(SMSDbGrid, TheProgramsGridsReadTheirSettingsBackAndDoWhatTheirWindowsRelyOn
         EXPECT_EQ(grid.TextsIn(f.Col(0)), (QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s}));
         checkRelied(use, f);
     }
+}
+
+TEST(SMSDbGrid, ColumnsComeFromTheirSetups) {
+    TSMSDbGrid grid;
+    grid.Columns().Add().SetFieldName(u"Plain"_s);
+    grid.AddColumns({{u"Card", u"卡号", 101}, {u"Money", u"金额"}});
+    ASSERT_EQ(grid.Columns().Count(), 3);
+    EXPECT_EQ(grid.Columns()[1].FieldName(), u"Card"_s);
+    EXPECT_EQ(grid.Columns()[1].Title().Caption(), u"卡号"_s);
+    EXPECT_EQ(grid.Columns()[1].Width(), 101);
+    EXPECT_EQ(grid.Columns()[2].Title().Caption(), u"金额"_s);
+    EXPECT_EQ(grid.Columns()[2].Width(), grid.Columns()[0].Width());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "InProcessServer.h"
 
 #include "platform/win/Variants.h"
+#include "server/core/MethodSupport.h"
+#include "server/core/ServerError.h"
 
 #include <QRegularExpression>
 
@@ -370,6 +372,64 @@ TEST_F(InProcessServer, ChildAccountsAreFiledOnceAndShowTheirCharges) {
     EXPECT_EQ(charges.Cell(0, 0).toString(), QStringLiteral("C9"));
     EXPECT_FALSE(r.YBGetChildAccountChargeInfo(QStringLiteral("13800000001"), data, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Recharges booked by the test control as a card recharge books them; the period sum takes
+// May to August of the server clock's year, both ends included to the last second.
+TEST_F(InProcessServer, PaymentsAndContactReachTheChildAccountList) {
+    using namespace Qt::StringLiterals;
+    const auto agent = MakeAccount(QStringLiteral("13800000001"), QStringLiteral("pw-1"), Shared,
+                                   QStringLiteral("op-1"));
+    const auto child = MakeAccount(QStringLiteral("20240001"), QStringLiteral("pw-2"),
+                                   QStringLiteral("13900000002"), QStringLiteral("op-2"), 0);
+    Control(QStringLiteral("account-state"),
+            {{QStringLiteral("accountId"), child.AccountId},
+             {QStringLiteral("contact"), QStringLiteral("王经理")}});
+    struct Pay {
+        const char* Time;
+        double Money;
+        int Messages;
+        const char* Card;
+        bool Online;
+    };
+    for (const Pay& p : {Pay{"2024-05-01 00:00:00", 200, 2000, "", true},
+                         Pay{"2024-08-31 23:59:00", 50, 500, "C002", false},
+                         Pay{"2024-04-30 00:00:00", 100, 1000, "C001", false}}) {
+        Control(QStringLiteral("payment"), {{QStringLiteral("accountId"), child.AccountId},
+                                            {QStringLiteral("money"), p.Money},
+                                            {QStringLiteral("messages"), p.Messages},
+                                            {QStringLiteral("cardNo"), QString::fromLatin1(p.Card)},
+                                            {QStringLiteral("online"), p.Online},
+                                            {QStringLiteral("time"), QString::fromLatin1(p.Time)}});
+    }
+    EXPECT_THROW(Control(QStringLiteral("payment"), {{QStringLiteral("accountId"), 9999},
+                                                     {QStringLiteral("money"), 1.0},
+                                                     {QStringLiteral("messages"), 1}}),
+                 EServerError);
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-09-10 09:00:00")}});
+    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("管理员"), QStringLiteral("pw-1"));
+    QString error;
+    ASSERT_TRUE(relay().YBAddChildAccount(QStringLiteral("20240001"), error));
+    QVariant data;
+    ASSERT_TRUE(relay().YBGetChildAccountChargeInfos(data, error));
+    const TDataPacketTable list = Table(data);
+    ASSERT_EQ(list.RowCount, 1);
+    QStringList row;
+    for (int col = 0; col < 9; ++col)
+        row << (col == 6 ? TimeText(list.Cell(0, col).value<TDateTime>())
+                         : list.Cell(0, col).toString());
+    EXPECT_EQ(row, (QStringList{u"20240001"_s, u"20240001公司"_s, u"王经理"_s, u"3500"_s, u"350"_s,
+                                u"200"_s, u"2024-08-31 23:59:00"_s, u"管理员"_s, u"250"_s}));
+    // The balance as the customer's own sign-in sees it: the last date does not go back.
+    SignIn(QStringLiteral("20240001"), {}, QStringLiteral("管理员"), QStringLiteral("pw-2"));
+    QString account, name, lastPay;
+    double buy = 0, send = 0, remain = 0;
+    ASSERT_TRUE(relay().ybAccTotal(account, buy, name, send, remain, lastPay));
+    EXPECT_EQ(buy, 3500);
+    EXPECT_EQ(remain, 3500);
+    EXPECT_EQ(lastPay, u"2024-08-31"_s);
+    (void)agent;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "server/core/DemoData.h"
 
 #include "server/core/ServerContext.h"
+#include "server/sql/SqliteConnection.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,28 @@ TEST(DemoDataTest, SeedsEachDatabaseInOneTransaction) {
     EXPECT_EQ(smsCommits, 1);
     EXPECT_TRUE(context.Store().CheckOperatorPassword(demo.AdminId, demo.AdminPassword));
     EXPECT_EQ(context.Engine().ErpDatabaseNames(), QStringList{demo.QueryDb});
+
+    // The filed customer with its two recharges, and the open survey with five answers.
+    sqlite3* db = context.Store().Handle();
+    const SqlResultSet customer = QuerySqlite(
+        db,
+        QStringLiteral("SELECT a.Account, s.Contact, s.FiledBy, s.TotalBuy, s.ChargeTotal, "
+                       "(SELECT count(*) FROM Payment p WHERE p.AccountId = a.Id AND "
+                       "p.Online <> 0), (SELECT count(*) FROM Payment p WHERE p.AccountId = "
+                       "a.Id AND p.CardNo <> '') FROM Account a JOIN AccountState s ON "
+                       "s.AccountId = a.Id WHERE s.AgentId = ?"),
+        {demo.AccountId});
+    ASSERT_EQ(customer.Rows.size(), 1);
+    EXPECT_EQ(customer.Rows[0], (QVariantList{QStringLiteral("20230001"), QStringLiteral("李经理"),
+                                              QStringLiteral("管理员"), 4000, 400.0, 1, 1}));
+    const SqlResultSet surveys = QuerySqlite(
+        db,
+        QStringLiteral("SELECT s.Finished, s.SPCode, count(r.Id), count(DISTINCT r.Mobile) "
+                       "FROM Survey s JOIN SurveyReply r ON r.SurveyId = s.Id WHERE "
+                       "s.AccountId = ? GROUP BY s.Id"),
+        {demo.AccountId});
+    ASSERT_EQ(surveys.Rows.size(), 1);
+    EXPECT_EQ(surveys.Rows[0], (QVariantList{0, QStringLiteral("90001"), 5, 5}));
 
     const TDemoInfo again = SeedDemoData(context);
     EXPECT_EQ(again.OperatorId, demo.OperatorId);

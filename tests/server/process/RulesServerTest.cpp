@@ -64,9 +64,10 @@ TEST_F(RulesOnRunningServer, InjectedSurveyRepliesAreCountedUntilTheSurveyIsFini
     QVariant data;
     ASSERT_TRUE(relay().YBGetInvestigates(data, error));
     const TDataPacketTable list = DecodeDataPacket(data.toByteArray());
-    ASSERT_EQ(list.RowCount, 1);
-    const int id = list.Cell(0, ColumnOf(list, "Id")).toInt();
-    const QString replyNumber = list.Cell(0, ColumnOf(list, "SPCode2")).toString();
+    // The new survey after the demo's own.
+    ASSERT_EQ(list.RowCount, 2);
+    const int id = list.Cell(1, ColumnOf(list, "Id")).toInt();
+    const QString replyNumber = list.Cell(1, ColumnOf(list, "SPCode2")).toString();
     ASSERT_FALSE(replyNumber.isEmpty());
 
     const std::pair<const char*, const char*> replies[] = {

@@ -82,11 +82,17 @@ void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table,
     const QString sql =
         QStringLiteral("INSERT INTO %1 (OperatorId, Seq, %2) VALUES (%3)")
             .arg(QLatin1String(table.Table), ColumnList(table), marks.join(QStringLiteral(", ")));
+    // One statement for the whole table: a copy holds tens of thousands of rows.
+    const SqliteStatement statement = PrepareSqlite(db, sql);
     qint64 seq = 0;
     for (const QVariantList& row : rows) {
         QVariantList values{operatorId, ++seq};
         values.append(row);
-        ExecuteSqlite(db, sql, values);
+        sqlite3_reset(statement.get());
+        sqlite3_clear_bindings(statement.get());
+        BindSqliteValues(statement.get(), values);
+        while (StepSqlite(statement.get())) {
+        }
     }
 }
 

@@ -310,6 +310,8 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowFeeBill",
                                               "ShowBalanceQuery",
                                               "ShowOperRemainingForm",
+                                              "ShowContactorManager",
+                                              "ShowContactorGroupManager",
                                               "ShowBroadcastManager",
                                               "ShowQueryCodeManager",
                                               "ShowMobileQueryLog",
@@ -328,6 +330,7 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowSmsGroupSendForm",
                                               "SaveSmsLog",
                                               "SelectContactors",
+                                              "ShowNewContactorForm",
                                               "CreateBroadcastPoller"}));
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/messaging/uSmsContactorEdit.h"
 #include "client/service/uSmsCom.h"
+#include "platform/data/DataPacket.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <vector>
 
 namespace yb {
@@ -63,6 +65,27 @@ void insertFirst(QHash<K, V>& hash, const K& key, const V& value) {
     if (!hash.contains(key)) hash.insert(key, value);
 }
 
+// The new rows of one table, written straight into a packet of text fields: on a copy of
+// tens of thousands of rows a dataset per row costs more than the insert itself.
+class TNewRows {
+public:
+    explicit TNewRows(const QStringList& names) : writer_(textFields(names)) {}
+    void Add(std::span<const QVariant> values) { writer_.AddRow(values); }
+    void Add(std::initializer_list<QVariant> values) { writer_.AddRow(values); }
+    qsizetype Count() const { return writer_.RowCount(); }
+    QVariant Finish() { return writer_.Finish(); }
+
+private:
+    static TFieldDefList textFields(const QStringList& names) {
+        TFieldDefList fields;
+        for (const QString& name : names)
+            fields.push_back({name, ftString, 2000});
+        return fields;
+    }
+
+    TDataPacketWriter writer_;
+};
+
 // A downloaded row waiting for its new local id: its downloaded id and the key that the
 // rows inserted with it share (mobile or group name).
 struct TPendingRow {
@@ -72,12 +95,14 @@ struct TPendingRow {
 
 // Inserts the new rows and maps every pending downloaded id to the new id of the first row
 // inserted with its key.
-void insertAndMap(IContactorStore& store, const QString& table, TStringDataset& rows,
+void insertAndMap(IContactorStore& store, const QString& table, TNewRows& rows,
                   const std::vector<TPendingRow>& pending, QHash<QString, QString>& idMap) {
     if (pending.empty()) return;
-    const QStringList ids =
-        insertedIds(store.Insert(table, rows, QStringLiteral("Id")), qsizetype(pending.size()));
+    const QStringList ids = insertedIds(store.Insert(table, rows.Finish(), QStringLiteral("Id")),
+                                        qsizetype(pending.size()));
     QHash<QString, QString> firstIdOfKey;
+    firstIdOfKey.reserve(qsizetype(pending.size()));
+    idMap.reserve(idMap.size() + qsizetype(pending.size()));
     for (std::size_t i = 0; i < pending.size(); ++i)
         insertFirst(firstIdOfKey, pending[i].Key, ids[qsizetype(i)]);
     for (const TPendingRow& row : pending)
@@ -89,25 +114,26 @@ QHash<QString, QString> mergeContactors(TDataSet& contacts, qint64 operId, ICont
     store.Read(LocalContactorsSql(operId), local);
     QSet<QString> localMobiles;
     if (local.Active()) {
+        localMobiles.reserve(local.RecordCount());
         TField& mobile = local.FieldByName(u"Mobile");
         for (local.First(); !local.Eof(); local.Next())
             localMobiles.insert(mobile.AsString());
     }
-    TStringDataset fresh;
-    fresh.CreateFields(copiedContactorFields() + QStringList{QStringLiteral("OperId")});
+    TNewRows fresh(copiedContactorFields() + QStringList{QStringLiteral("OperId")});
     const QString oper = QString::number(operId);
     std::vector<TPendingRow> pending;
     if (contacts.Active()) {
+        pending.reserve(std::size_t(contacts.RecordCount()));
         // Read by position: the copy's columns are Id, FullName ... Comment.
         YB_ASSERT(contacts.FieldCount() >= 11);
+        std::array<QVariant, 11> values;
+        values[10] = oper;
         for (contacts.First(); !contacts.Eof(); contacts.Next()) {
             const QString mobile = contacts.Field(4).AsString();
             if (localMobiles.contains(mobile)) continue;
-            fresh.Append();
             for (int i = 0; i < 10; ++i)
-                fresh.Field(i).SetAsString(contacts.Field(i + 1).AsString());
-            fresh.Field(10).SetAsString(oper);
-            fresh.Post();
+                values[std::size_t(i)] = contacts.Field(i + 1).AsString();
+            fresh.Add(values);
             pending.push_back({contacts.Field(0).AsString(), mobile});
         }
     }
@@ -126,8 +152,7 @@ QHash<QString, QString> mergeGroups(TDataSet& groups, qint64 operId, IContactorS
         for (local.First(); !local.Eof(); local.Next())
             insertFirst(localIdOfName, name.AsString(), id.AsString());
     }
-    TStringDataset fresh;
-    fresh.CreateFields(
+    TNewRows fresh(
         {QStringLiteral("FullName"), QStringLiteral("Comment"), QStringLiteral("OperId")});
     const QString oper = QString::number(operId);
     QHash<QString, QString> idMap;
@@ -142,11 +167,7 @@ QHash<QString, QString> mergeGroups(TDataSet& groups, qint64 operId, IContactorS
                 insertFirst(idMap, id, *it);
                 continue;
             }
-            fresh.Append();
-            fresh.Field(0).SetAsString(name);
-            fresh.Field(1).SetAsString(groups.Field(2).AsString());
-            fresh.Field(2).SetAsString(oper);
-            fresh.Post();
+            fresh.Add({name, groups.Field(2).AsString(), oper});
             pending.push_back({id, name});
         }
     }
@@ -159,17 +180,17 @@ void mergeLinks(TDataSet& links, const QHash<QString, QString>& contactMap,
     TClientDataSet local;
     store.Read(LocalLinksSql(operId), local);
     QSet<std::pair<QString, QString>> present;
+    present.reserve((local.Active() ? local.RecordCount() : 0) +
+                    (links.Active() ? links.RecordCount() : 0));
     if (local.Active()) {
         TField& group = local.FieldByName(u"GroupId");
         TField& contact = local.FieldByName(u"ContactorId");
         for (local.First(); !local.Eof(); local.Next())
             present.insert({group.AsString(), contact.AsString()});
     }
-    TStringDataset fresh;
-    fresh.CreateFields(
+    TNewRows fresh(
         {QStringLiteral("GroupId"), QStringLiteral("ContactorId"), QStringLiteral("OperId")});
     const QString oper = QString::number(operId);
-    bool any = false;
     if (links.Active()) {
         TField& groupId = links.FieldByName(u"GroupId");
         TField& contactId = links.FieldByName(u"ContactorId");
@@ -180,15 +201,11 @@ void mergeLinks(TDataSet& links, const QHash<QString, QString>& contactMap,
             const std::pair<QString, QString> pair{*group, *contact};
             if (present.contains(pair)) continue;
             present.insert(pair);
-            fresh.Append();
-            fresh.Field(0).SetAsString(pair.first);
-            fresh.Field(1).SetAsString(pair.second);
-            fresh.Field(2).SetAsString(oper);
-            fresh.Post();
-            any = true;
+            fresh.Add({pair.first, pair.second, oper});
         }
     }
-    if (any) store.Insert(QStringLiteral("sms_ContactorGroup_Link"), fresh, QString());
+    if (fresh.Count() > 0)
+        store.Insert(QStringLiteral("sms_ContactorGroup_Link"), fresh.Finish(), QString());
 }
 
 }  // namespace
@@ -307,9 +324,9 @@ void TRelayContactorStore::Read(const QString& sql, TClientDataSet& rows) {
     OpenSql(sql, rows);
 }
 
-QString TRelayContactorStore::Insert(const QString& table, TStringDataset& rows,
+QString TRelayContactorStore::Insert(const QString& table, const QVariant& rows,
                                      const QString& idField) {
-    return DatasetInsertIdentity(table, rows.Data(), idField);
+    return DatasetInsertIdentity(table, rows, idField);
 }
 
 void MergeDownloadedContactors(TDataSet& contacts, TDataSet& groups, TDataSet& links, qint64 operId,

@@ -7,7 +7,6 @@
 // The grid fills, the SQL texts and the merge are free functions over the grid model,
 // datasets and a small store interface, so they run without a window.
 
-#include "client/service/ybStringDataset.h"
 #include "client/shell/ybFormIntf.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/Grids.h"
@@ -76,16 +75,16 @@ class IContactorStore {
 public:
     virtual ~IContactorStore() = default;
     virtual void Read(const QString& sql, TClientDataSet& rows) = 0;
-    // Inserts every row into the table; answers the new identity values as a comma list
-    // (idField empty: none wanted).
-    virtual QString Insert(const QString& table, TStringDataset& rows, const QString& idField) = 0;
+    // Inserts every row of the packet (text fields) into the table; answers the new identity
+    // values as a comma list (idField empty: none wanted).
+    virtual QString Insert(const QString& table, const QVariant& rows, const QString& idField) = 0;
 };
 
 // The SMS database through the relay (OpenSql, DatasetInsertIdentity).
 class TRelayContactorStore final : public IContactorStore {
 public:
     void Read(const QString& sql, TClientDataSet& rows) override;
-    QString Insert(const QString& table, TStringDataset& rows, const QString& idField) override;
+    QString Insert(const QString& table, const QVariant& rows, const QString& idField) override;
 };
 
 // Merges a downloaded copy (contacts, groups and links datasets as the service answers

@@ -1,4 +1,5 @@
 #include "client/messaging/uSmsContactor.h"
+#include "client/service/ybStringDataset.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,10 @@ public:
         rows.SetData(data.Data());
     }
 
-    QString Insert(const QString& table, TStringDataset& rows, const QString& idField) override {
+    QString Insert(const QString& table, const QVariant& packet, const QString& idField) override {
         TInsert insert{table, idField, {}};
+        TClientDataSet rows;
+        rows.SetData(packet);
         for (rows.First(); !rows.Eof(); rows.Next()) {
             QStringList values;
             for (int i = 0; i < rows.FieldCount(); ++i)

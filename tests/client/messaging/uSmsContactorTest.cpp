@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 #include <tuple>
 #include <vector>
@@ -227,7 +228,14 @@ TEST_F(AddressBookTest, StoredContactIsLoadedAndSavedWithItsLinks) {
     EXPECT_EQ(edit(editor, "edtGroups").text(), "客户");
     EXPECT_EQ(editor.GroupIds(), QStringList{QString::number(GroupId(u"客户"_qs))});
 
-    edit(editor, "edtMobile").setText(u"13912345601"_qs);
+    // Digits only, twelve at most unless typed over a selection.
+    QLineEdit& mobile = edit(editor, "edtMobile");
+    mobile.clear();
+    QTest::keyClicks(&mobile, u"1391234560a-1x2"_qs);
+    EXPECT_EQ(mobile.text(), "139123456012");
+    mobile.selectAll();
+    QTest::keyClicks(&mobile, u"13912345601"_qs);
+    EXPECT_EQ(mobile.text(), "13912345601");
     click(editor, "btnOK");
     EXPECT_EQ(Boxes(), QStringList{"移动电话不能与已有联系人重复！ (系统提示)"});
     edit(editor, "edtMobile").setText(u"13912345602"_qs);
@@ -243,6 +251,22 @@ TEST_F(AddressBookTest, StoredContactIsLoadedAndSavedWithItsLinks) {
                                   "Sex='女'")
                        .arg(id)),
               1);
+}
+
+TEST_F(AddressBookTest, DoubleClickEditsTheContactOfTheRow) {
+    TfrmSmsContactor list;
+    QString loaded;
+    const auto hook = Acting<TfrmSmsContactorEdit>([&](TfrmSmsContactorEdit& editor) {
+        loaded = edit(editor, "edtFullName").text();
+        edit(editor, "edtFullName").setText(u"王芳芳"_qs);
+        click(editor, "btnOK");
+    });
+    auto& grid = Control<TStringGrid>(list, "grdContactor");
+    const QModelIndex cell = grid.model()->index(1, 1);  // the second contact's name
+    grid.setCurrentIndex(cell);
+    emit grid.doubleClicked(cell);
+    EXPECT_EQ(loaded, "王芳");
+    EXPECT_EQ(list.Grid().Cells(1, 2), "王芳芳");  // reloaded after OK
 }
 
 TEST_F(AddressBookTest, GroupManagerListsMembersAndDeletesAGroupAfterTwoQuestions) {

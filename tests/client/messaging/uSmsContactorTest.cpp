@@ -253,6 +253,21 @@ TEST_F(AddressBookTest, StoredContactIsLoadedAndSavedWithItsLinks) {
               1);
 }
 
+TEST_F(AddressBookTest, NewContactFormOfTheMessengerIsTrueOnlyWhenSaved) {
+    bool save = false;
+    const auto hook = Acting<TfrmSmsContactorEdit>([&](TfrmSmsContactorEdit& editor) {
+        EXPECT_EQ(editor.ContactorId(), -1);
+        edit(editor, "edtFullName").setText(u"钱七"_qs);
+        edit(editor, "edtMobile").setText(u"13912345698"_qs);
+        click(editor, save ? "btnOK" : "btnCancel");
+    });
+    EXPECT_FALSE(ShowNewContactorForm());
+    EXPECT_EQ(ContactId(u"钱七"_qs), 0);
+    save = true;
+    EXPECT_TRUE(ShowNewContactorForm());
+    EXPECT_NE(ContactId(u"钱七"_qs), 0);
+}
+
 TEST_F(AddressBookTest, DoubleClickEditsTheContactOfTheRow) {
     TfrmSmsContactor list;
     QString loaded;

@@ -5,6 +5,7 @@
 #include "server/core/RelayService.h"
 #include "server/core/ResultPacket.h"
 #include "server/core/ServerContext.h"
+#include "server/core/StatementPacket.h"
 #include "server/sql/SqliteConnection.h"
 
 namespace yb {
@@ -96,11 +97,15 @@ void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table,
     }
 }
 
+// Written while the rows are stepped: a copy holds tens of thousands of rows.
 QByteArray LoadPacket(sqlite3* db, qint64 operatorId, const TCopyTable& table) {
-    return QueryPacket(db, table.Columns,
-                       QStringLiteral("SELECT %1 FROM %2 WHERE OperatorId = ? ORDER BY Seq")
-                           .arg(ColumnList(table), QLatin1String(table.Table)),
-                       {operatorId});
+    const SqliteStatement statement =
+        PrepareSqlite(db, QStringLiteral("SELECT %1 FROM %2 WHERE OperatorId = ? ORDER BY Seq")
+                              .arg(ColumnList(table), QLatin1String(table.Table)));
+    BindSqliteValues(statement.get(), {operatorId});
+    TStatementPacket packet;
+    packet.Read(statement.get());
+    return packet.Finish();
 }
 
 }  // namespace

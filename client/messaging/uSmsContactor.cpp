@@ -50,11 +50,26 @@ const QStringList& copiedContactorFields() {
     return names;
 }
 
+// Downloaded ids are mapped to local ids; ids are integers, which hash far cheaper than
+// their texts on a copy of tens of thousands of rows.
+using TIdMap = QHash<qint64, qint64>;
+
+std::optional<qint64> idOf(const QString& text) {
+    bool ok = false;
+    const qint64 id = text.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return id;
+}
+
 // The new identity values of `count` inserted rows.
-QStringList insertedIds(const QString& answer, qsizetype count) {
-    QStringList ids = answer.split(u',', Qt::SkipEmptyParts);
-    for (QString& id : ids)
-        id = id.trimmed();
+std::vector<qint64> insertedIds(const QString& answer, std::size_t count) {
+    std::vector<qint64> ids;
+    ids.reserve(count);
+    for (const QStringView part : QStringView(answer).split(u',', Qt::SkipEmptyParts)) {
+        const auto id = idOf(part.toString());
+        YB_ASSERT(id.has_value());
+        ids.push_back(*id);
+    }
     YB_ASSERT(ids.size() == count);
     return ids;
 }
@@ -86,30 +101,32 @@ private:
     TDataPacketWriter writer_;
 };
 
-// A downloaded row waiting for its new local id: its downloaded id and the key that the
-// rows inserted with it share (mobile or group name).
+// A downloaded row waiting for its new local id: its downloaded id (none when it is no
+// integer: the row is inserted but no link can name it) and the key that the rows inserted
+// with it share (mobile or group name).
 struct TPendingRow {
-    QString DownloadedId;
+    std::optional<qint64> DownloadedId;
     QString Key;
 };
 
 // Inserts the new rows and maps every pending downloaded id to the new id of the first row
 // inserted with its key.
 void insertAndMap(IContactorStore& store, const QString& table, TNewRows& rows,
-                  const std::vector<TPendingRow>& pending, QHash<QString, QString>& idMap) {
+                  const std::vector<TPendingRow>& pending, TIdMap& idMap) {
     if (pending.empty()) return;
-    const QStringList ids = insertedIds(store.Insert(table, rows.Finish(), QStringLiteral("Id")),
-                                        qsizetype(pending.size()));
-    QHash<QString, QString> firstIdOfKey;
+    const std::vector<qint64> ids =
+        insertedIds(store.Insert(table, rows.Finish(), QStringLiteral("Id")), pending.size());
+    QHash<QString, qint64> firstIdOfKey;
     firstIdOfKey.reserve(qsizetype(pending.size()));
     idMap.reserve(idMap.size() + qsizetype(pending.size()));
-    for (std::size_t i = 0; i < pending.size(); ++i)
-        insertFirst(firstIdOfKey, pending[i].Key, ids[qsizetype(i)]);
-    for (const TPendingRow& row : pending)
-        insertFirst(idMap, row.DownloadedId, firstIdOfKey.value(row.Key));
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        auto first = firstIdOfKey.constFind(pending[i].Key);
+        if (first == firstIdOfKey.cend()) first = firstIdOfKey.insert(pending[i].Key, ids[i]);
+        if (pending[i].DownloadedId) insertFirst(idMap, *pending[i].DownloadedId, *first);
+    }
 }
 
-QHash<QString, QString> mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store) {
+TIdMap mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store) {
     TClientDataSet local;
     store.Read(LocalContactorsSql(operId), local);
     QSet<QString> localMobiles;
@@ -134,37 +151,39 @@ QHash<QString, QString> mergeContactors(TDataSet& contacts, qint64 operId, ICont
             for (int i = 0; i < 10; ++i)
                 values[std::size_t(i)] = contacts.Field(i + 1).AsString();
             fresh.Add(values);
-            pending.push_back({contacts.Field(0).AsString(), mobile});
+            pending.push_back({idOf(contacts.Field(0).AsString()), mobile});
         }
     }
-    QHash<QString, QString> idMap;
+    TIdMap idMap;
     insertAndMap(store, QStringLiteral("sms_Contactor"), fresh, pending, idMap);
     return idMap;
 }
 
-QHash<QString, QString> mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
+TIdMap mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
     TClientDataSet local;
     store.Read(LocalGroupsSql(operId), local);
-    QHash<QString, QString> localIdOfName;
+    QHash<QString, qint64> localIdOfName;
     if (local.Active()) {
         TField& id = local.FieldByName(u"Id");
         TField& name = local.FieldByName(u"FullName");
-        for (local.First(); !local.Eof(); local.Next())
-            insertFirst(localIdOfName, name.AsString(), id.AsString());
+        for (local.First(); !local.Eof(); local.Next()) {
+            if (const auto localId = idOf(id.AsString()))
+                insertFirst(localIdOfName, name.AsString(), *localId);
+        }
     }
     TNewRows fresh(
         {QStringLiteral("FullName"), QStringLiteral("Comment"), QStringLiteral("OperId")});
     const QString oper = QString::number(operId);
-    QHash<QString, QString> idMap;
+    TIdMap idMap;
     std::vector<TPendingRow> pending;
     if (groups.Active()) {
         // Read by position: Id, FullName, Comment.
         YB_ASSERT(groups.FieldCount() >= 3);
         for (groups.First(); !groups.Eof(); groups.Next()) {
-            const QString id = groups.Field(0).AsString();
+            const auto id = idOf(groups.Field(0).AsString());
             const QString name = groups.Field(1).AsString();
             if (const auto it = localIdOfName.constFind(name); it != localIdOfName.cend()) {
-                insertFirst(idMap, id, *it);
+                if (id) insertFirst(idMap, *id, *it);
                 continue;
             }
             fresh.Add({name, groups.Field(2).AsString(), oper});
@@ -175,18 +194,21 @@ QHash<QString, QString> mergeGroups(TDataSet& groups, qint64 operId, IContactorS
     return idMap;
 }
 
-void mergeLinks(TDataSet& links, const QHash<QString, QString>& contactMap,
-                const QHash<QString, QString>& groupMap, qint64 operId, IContactorStore& store) {
+void mergeLinks(TDataSet& links, const TIdMap& contactMap, const TIdMap& groupMap, qint64 operId,
+                IContactorStore& store) {
     TClientDataSet local;
     store.Read(LocalLinksSql(operId), local);
-    QSet<std::pair<QString, QString>> present;
+    QSet<std::pair<qint64, qint64>> present;
     present.reserve((local.Active() ? local.RecordCount() : 0) +
                     (links.Active() ? links.RecordCount() : 0));
     if (local.Active()) {
         TField& group = local.FieldByName(u"GroupId");
         TField& contact = local.FieldByName(u"ContactorId");
-        for (local.First(); !local.Eof(); local.Next())
-            present.insert({group.AsString(), contact.AsString()});
+        for (local.First(); !local.Eof(); local.Next()) {
+            const auto groupId = idOf(group.AsString());
+            const auto contactId = idOf(contact.AsString());
+            if (groupId && contactId) present.insert({*groupId, *contactId});
+        }
     }
     TNewRows fresh(
         {QStringLiteral("GroupId"), QStringLiteral("ContactorId"), QStringLiteral("OperId")});
@@ -195,13 +217,17 @@ void mergeLinks(TDataSet& links, const QHash<QString, QString>& contactMap,
         TField& groupId = links.FieldByName(u"GroupId");
         TField& contactId = links.FieldByName(u"ContactorId");
         for (links.First(); !links.Eof(); links.Next()) {
-            const auto group = groupMap.constFind(groupId.AsString());
-            const auto contact = contactMap.constFind(contactId.AsString());
+            // Translated through both maps; a link naming ids outside the copy goes.
+            const auto downloadedGroup = idOf(groupId.AsString());
+            const auto downloadedContact = idOf(contactId.AsString());
+            if (!downloadedGroup || !downloadedContact) continue;
+            const auto group = groupMap.constFind(*downloadedGroup);
+            const auto contact = contactMap.constFind(*downloadedContact);
             if (group == groupMap.cend() || contact == contactMap.cend()) continue;
-            const std::pair<QString, QString> pair{*group, *contact};
+            const std::pair<qint64, qint64> pair{*group, *contact};
             if (present.contains(pair)) continue;
             present.insert(pair);
-            fresh.Add({pair.first, pair.second, oper});
+            fresh.Add({QString::number(pair.first), QString::number(pair.second), oper});
         }
     }
     if (fresh.Count() > 0)
@@ -331,8 +357,8 @@ QString TRelayContactorStore::Insert(const QString& table, const QVariant& rows,
 
 void MergeDownloadedContactors(TDataSet& contacts, TDataSet& groups, TDataSet& links, qint64 operId,
                                IContactorStore& store) {
-    const QHash<QString, QString> contactMap = mergeContactors(contacts, operId, store);
-    const QHash<QString, QString> groupMap = mergeGroups(groups, operId, store);
+    const TIdMap contactMap = mergeContactors(contacts, operId, store);
+    const TIdMap groupMap = mergeGroups(groups, operId, store);
     mergeLinks(links, contactMap, groupMap, operId, store);
 }
 

@@ -25,6 +25,9 @@
 #include "client/messaging/USmsTemplate.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
+#include "client/messaging/uSmsContactor.h"
+#include "client/messaging/uSmsContactorEdit.h"
+#include "client/messaging/uSmsContactorGroup.h"
 #include "client/messaging/uSmsRec.h"
 #include "client/messaging/uSmsRecv.h"
 #include "client/messaging/uSmsSelContactor.h"
@@ -153,6 +156,9 @@ void WireWindows(TybWindows& windows) {
     windows.InOutAccountStreamPage = PageClass<TfmInOutAccountStream>();
     windows.InOutAcountManagerPage = PageClass<TfmInOutAcountManager>();
     windows.AccountQueryPage = PageClass<TfmAccountQuery>();
+    windows.ShowContactorManager = &ShowContactorManager;
+    windows.ShowContactorGroupManager = &ShowContactorGroupManager;
+    windows.ShowNewContactorForm = &ShowNewContactorForm;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

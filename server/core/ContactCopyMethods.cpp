@@ -1,15 +1,25 @@
 #include "server/core/ContactCopyMethods.h"
 
+#include "platform/data/DataPacket.h"
 #include "platform/win/Variants.h"
 #include "server/core/MethodSupport.h"
+#include "server/core/RelayServer.h"
 #include "server/core/RelayService.h"
 #include "server/core/ResultPacket.h"
 #include "server/core/ServerContext.h"
+#include "server/core/ServerError.h"
+#include "server/core/StatementPacket.h"
 #include "server/sql/SqliteConnection.h"
 
 namespace yb {
 
 namespace {
+
+// What a cell the packet lacks is stored as.
+const QVariant& nullCell() {
+    static const QVariant value = VarNull();
+    return value;
+}
 
 struct TCopyTable {
     const char* Table;
@@ -54,47 +64,60 @@ QString ColumnList(const TCopyTable& table) {
     return names.join(QStringLiteral(", "));
 }
 
-// The packet's rows in the table's column order; a column the packet lacks is empty (Null).
-// Raises EServerError or EDataPacketError for a value that is no packet.
-QList<QVariantList> RowsOf(const QVariant& packet, const TCopyTable& table) {
-    const TPacketRows rows = PacketToRows(packet);
-    QList<int> positions;
+// An uploaded packet, decoded, with the position of each of the table's columns in it (-1:
+// the packet lacks it, stored as Null). Raises EServerError or EDataPacketError for a value
+// that is no packet.
+struct TCopyRows {
+    TDataPacketTable Table;
+    std::vector<int> Positions;
+};
+
+TCopyRows RowsOf(const QVariant& packet, const TCopyTable& table) {
+    if (packet.typeId() != QMetaType::QByteArray) throw EServerError(QStringLiteral("数据包为空"));
+    TCopyRows rows{DecodeDataPacket(packet.toByteArray(), MaxRelayRequestSize), {}};
     for (const TPacketColumn& column : table.Columns) {
         int position = -1;
-        for (qsizetype i = 0; i < rows.Fields.size(); ++i) {
-            if (rows.Fields[i].compare(column.Name, Qt::CaseInsensitive) == 0) position = int(i);
+        for (std::size_t i = 0; i < rows.Table.Fields.size(); ++i) {
+            if (rows.Table.Fields[i].Name.compare(column.Name, Qt::CaseInsensitive) == 0)
+                position = int(i);
         }
-        positions.append(position);
+        rows.Positions.push_back(position);
     }
-    QList<QVariantList> result;
-    for (const QVariantList& row : rows.Rows) {
-        QVariantList values;
-        for (const int position : positions)
-            values.append(position < 0 ? VarNull() : row[position]);
-        result.append(values);
-    }
-    return result;
+    return rows;
 }
 
-void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table,
-               const QList<QVariantList>& rows) {
+// One statement for the whole table, bound straight from the packet's cells: a copy holds
+// tens of thousands of rows.
+void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table, const TCopyRows& rows) {
     QStringList marks(table.Columns.size() + 2, QStringLiteral("?"));
     const QString sql =
         QStringLiteral("INSERT INTO %1 (OperatorId, Seq, %2) VALUES (%3)")
             .arg(QLatin1String(table.Table), ColumnList(table), marks.join(QStringLiteral(", ")));
-    qint64 seq = 0;
-    for (const QVariantList& row : rows) {
-        QVariantList values{operatorId, ++seq};
-        values.append(row);
-        ExecuteSqlite(db, sql, values);
+    const SqliteStatement statement = PrepareSqlite(db, sql);
+    const QVariant oper(operatorId);
+    for (qsizetype row = 0; row < rows.Table.RowCount; ++row) {
+        sqlite3_reset(statement.get());
+        BindSqliteValue(statement.get(), 1, oper);
+        BindSqliteValue(statement.get(), 2, QVariant(row + 1));
+        for (std::size_t i = 0; i < rows.Positions.size(); ++i) {
+            const int position = rows.Positions[i];
+            const QVariant& cell = position < 0 ? nullCell() : rows.Table.Cell(row, position);
+            BindSqliteValue(statement.get(), int(i) + 3, cell.isValid() ? cell : nullCell());
+        }
+        while (StepSqlite(statement.get())) {
+        }
     }
 }
 
+// Written while the rows are stepped: a copy holds tens of thousands of rows.
 QByteArray LoadPacket(sqlite3* db, qint64 operatorId, const TCopyTable& table) {
-    return QueryPacket(db, table.Columns,
-                       QStringLiteral("SELECT %1 FROM %2 WHERE OperatorId = ? ORDER BY Seq")
-                           .arg(ColumnList(table), QLatin1String(table.Table)),
-                       {operatorId});
+    const SqliteStatement statement =
+        PrepareSqlite(db, QStringLiteral("SELECT %1 FROM %2 WHERE OperatorId = ? ORDER BY Seq")
+                              .arg(ColumnList(table), QLatin1String(table.Table)));
+    BindSqliteValues(statement.get(), {operatorId});
+    TStatementPacket packet;
+    packet.Read(statement.get());
+    return packet.Finish();
 }
 
 }  // namespace
@@ -105,7 +128,7 @@ void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& contex
                                              QString& LastError) {
         const auto signedIn = RequireSignIn(context, LastError);
         if (!signedIn) return false;
-        QList<QVariantList> contacts, groups, links;
+        TCopyRows contacts, groups, links;
         try {
             contacts = RowsOf(ContactorData, Contacts());
             groups = RowsOf(GroupData, Groups());
@@ -127,7 +150,7 @@ void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& contex
         StoreRows(db, operatorId, Links(), links);
         transaction.Commit();
         context.Log().Write(
-            QStringLiteral("address book uploaded: %1 contact(s)").arg(contacts.size()));
+            QStringLiteral("address book uploaded: %1 contact(s)").arg(contacts.Table.RowCount));
         return true;
     };
 

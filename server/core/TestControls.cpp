@@ -39,6 +39,16 @@ QByteArray ArmedMethod(const QJsonObject& args, bool anyAllowed) {
     return method;
 }
 
+// The optional number of matching calls that pass before an armed one acts.
+int SkipCount(const QJsonObject& args) {
+    const QJsonValue value = args.value(QLatin1String("skip"));
+    if (value.isUndefined()) return 0;
+    const qint64 skip = value.toInteger(-1);
+    if (!value.isDouble() || skip < 0 || skip > 1'000'000)
+        throw EServerError(QStringLiteral("Argument skip is out of range"));
+    return static_cast<int>(skip);
+}
+
 }  // namespace
 
 bool CanReportFailure(const QByteArray& method) {
@@ -107,6 +117,10 @@ std::optional<TArmedCall> TTestControls::TakeArmed(const QByteArray& method) {
     for (const QByteArray& key : {method, QByteArray(AnyRelayMethod)}) {
         auto it = armed_.find(key);
         if (it == armed_.end() || it->isEmpty()) continue;
+        if (it->front().Skip > 0) {
+            --it->front().Skip;
+            return std::nullopt;
+        }
         TArmedCall call = it->takeFirst();
         if (it->isEmpty()) armed_.erase(it);
         return call;
@@ -142,14 +156,19 @@ void TTestControls::RegisterBuiltins() {
         if (!CanReportFailure(method))
             throw EServerError(QStringLiteral("%1 has no failure result; use raise")
                                    .arg(QString::fromLatin1(method)));
-        Arm(method, {TCallAction::Fail, args.value(QLatin1String("lastError")).toString(), {}, 0});
+        Arm(method, {TCallAction::Fail,
+                     args.value(QLatin1String("lastError")).toString(),
+                     {},
+                     0,
+                     SkipCount(args)});
         return QJsonObject();
     });
     Register(QStringLiteral("raise"), [this](const QJsonObject& args) {
         const QByteArray method = ArmedMethod(args, true);
         const QString className =
             args.value(QLatin1String("className")).toString(QStringLiteral("EServerError"));
-        Arm(method, {TCallAction::Raise, RequiredText(args, "message"), className.toLatin1(), 0});
+        Arm(method, {TCallAction::Raise, RequiredText(args, "message"), className.toLatin1(), 0,
+                     SkipCount(args)});
         return QJsonObject();
     });
     Register(QStringLiteral("delay"), [this](const QJsonObject& args) {

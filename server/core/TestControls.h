@@ -24,6 +24,7 @@ struct TArmedCall {
     QString Text;          // Fail: the error text; Raise: the exception's message
     QByteArray ClassName;  // Raise: the exception's class
     int DelayMs = 0;       // Delay: how long before the call is answered
+    int Skip = 0;          // matching calls let through before this one acts
 };
 
 // Method name that arms the next call of any method.
@@ -36,9 +37,12 @@ inline constexpr char AnyRelayMethod[] = "*";
 // Built-in commands (arguments -> answer):
 //   calls {}                           -> {"counts": {method: n, ...}}
 //   clear-calls {}                     -> {}
-//   fail {method, lastError}           -> {}  next call answers False (or its result's empty
+//   fail {method, lastError, skip?}    -> {}  next call answers False (or its result's empty
 //                                             value) with LastError/rLastError/AMsg = text
-//   raise {method, message, className?}-> {}  next call answers a server exception
+//   raise {method, message, className?, skip?}
+//                                      -> {}  next call answers a server exception
+//     skip n (default 0) lets the next n matching calls through first: {"method": "ybDoSql",
+//     "skip": 1} hits the second ybDoSql (the link batch of a contact's save).
 //   delay {method?, milliseconds?}     -> {}  next call waits first (default: the read
 //                                             time-out of mvServer.ini plus 2 s)
 //   reset {method?}                    -> {}  next call's connection is reset, no answer (and

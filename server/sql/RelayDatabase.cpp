@@ -294,7 +294,9 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
         RelayPolicyScope scope(policy_);
         const SqliteStatement insert = PrepareSqlite(db_.get(), insertText);
         SqliteStatement readId;
-        if (!idColumn.isEmpty()) {
+        // The identity column is the rowid itself: its value needs no query per row.
+        const bool idIsRowid = !idColumn.isEmpty() && idColumn == identity;
+        if (!idColumn.isEmpty() && !idIsRowid) {
             readId = PrepareSqlite(db_.get(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
                                                   .arg(QuoteName(idColumn), QuoteName(name)));
         }
@@ -306,7 +308,9 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
             BindSqliteValues(insert.get(), row);
             while (StepSqlite(insert.get())) {
             }
-            if (readId) {
+            if (idIsRowid) {
+                ids.append(QString::number(sqlite3_last_insert_rowid(db_.get())));
+            } else if (readId) {
                 sqlite3_reset(readId.get());
                 BindSqliteValue(readId.get(), 1,
                                 QVariant::fromValue<qint64>(sqlite3_last_insert_rowid(db_.get())));

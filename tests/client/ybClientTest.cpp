@@ -312,6 +312,8 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowFeeBill",
                                               "ShowBalanceQuery",
                                               "ShowOperRemainingForm",
+                                              "ShowContactorManager",
+                                              "ShowContactorGroupManager",
                                               "ShowBroadcastManager",
                                               "ShowSmsChildAccount",
                                               "ShowSmsInvestigate",
@@ -332,6 +334,7 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowSmsGroupSendForm",
                                               "SaveSmsLog",
                                               "SelectContactors",
+                                              "ShowNewContactorForm",
                                               "CreateBroadcastPoller"}));
 }
 

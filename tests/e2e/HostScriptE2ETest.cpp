@@ -61,6 +61,22 @@ protected:
         return RunHost(arguments);
     }
 
+    // The administrator signed in through this process's own relay client.
+    void SignInAdmin() {
+        CreateROClient().GetService(server_.Host(), server_.Port());
+        QVariant answer;
+        ASSERT_TRUE(AccVerifyMobile(u"13800138000"_qs, u"demo123"_qs, answer));
+        TClientDataSet accounts;
+        accounts.SetData(answer);
+        accounts.First();
+        const auto field = [&](const char16_t* name) {
+            return accounts.FieldByName(name).AsString();
+        };
+        ASSERT_TRUE(SetOperator(field(u"mAccount"), field(u"mPassword"), field(u"sAccount"),
+                                field(u"sPassword")));
+        GetClientAppInfo().SetOperatorAccount(field(u"sAccount"));
+    }
+
     test::ScopedSettingsRoot settings_;
     test::ServerProcess server_;
     test::ScopedEnv runtimeEnv_;
@@ -328,24 +344,29 @@ TEST_F(HostScriptE2E, DockedManagersOpenAfterTheSignIn) {
     EXPECT_EQ(list.FieldByName(u"Sign").AsString(), u"【李四】"_qs);
 }
 
+TEST_F(HostScriptE2E, DockedAddressBookAddsAContact) {
+    const TRun run =
+        RunScript(2, {u"menu:通讯录管理/通讯录"_qs, u"fill:cmbMobile=13800138000"_qs,
+                      u"fill:edtPassword=demo123"_qs, u"press:btnLogin"_qs, u"press:btnAdd"_qs,
+                      u"fill:edtFullName=钱七"_qs, u"fill:edtMobile=13912345698"_qs,
+                      u"press:btnOK"_qs, u"press:btnClose"_qs});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    const QJsonObject demo = server_.Control(QStringLiteral("seed-demo"));
+    SignInAdmin();
+    TClientDataSet rows;
+    ASSERT_TRUE(OpenSql(QStringLiteral("SELECT OperId FROM sms_Contactor WHERE FullName='钱七' "
+                                       "AND Mobile='13912345698'"),
+                        rows));
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.Field(0).AsInteger(), demo[u"adminId"].toInteger());
+}
+
 // The wallet's opening amount set through the messenger's button (the administrator given a
 // reply number first).
 TEST_F(HostScriptE2E, MessengerSetsTheWalletsOpeningAmount) {
-    const auto signInAdmin = [this] {
-        CreateROClient().GetService(server_.Host(), server_.Port());
-        QVariant answer;
-        ASSERT_TRUE(AccVerifyMobile(u"13800138000"_qs, u"demo123"_qs, answer));
-        TClientDataSet accounts;
-        accounts.SetData(answer);
-        accounts.First();
-        const auto field = [&](const char16_t* name) {
-            return accounts.FieldByName(name).AsString();
-        };
-        ASSERT_TRUE(SetOperator(field(u"mAccount"), field(u"mPassword"), field(u"sAccount"),
-                                field(u"sPassword")));
-        GetClientAppInfo().SetOperatorAccount(field(u"sAccount"));
-    };
-    signInAdmin();
+    SignInAdmin();
     OperatorSendIdApply(GetClientAppInfo().OperatorAccount());
 
     const TRun run =
@@ -357,7 +378,7 @@ TEST_F(HostScriptE2E, MessengerSetsTheWalletsOpeningAmount) {
     EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(run.Lines.filter(u"box:"_qs).isEmpty()) << run.Lines.join(u'\n').toStdString();
 
-    signInAdmin();
+    SignInAdmin();
     double opening = 0;
     QString error;
     ASSERT_TRUE(GetPersonMoneyInit(Now(), opening, error)) << error.toStdString();

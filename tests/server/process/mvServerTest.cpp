@@ -347,11 +347,39 @@ TEST_F(RunningServer, TestControlsFailRaiseDelayResetAndCount) {
                     impatient.ybIsNullConfig();
                 }).startsWith(u"错误2901，接收数据超时(0秒)"));
 
+    // skip lets matching calls through first: only the second ybDoSql raises, and the
+    // second ybSetAccount fails.
+    server.Control(QStringLiteral("raise"),
+                   {{QStringLiteral("method"), QStringLiteral("ybDoSql")},
+                    {QStringLiteral("message"), QStringLiteral("链接失败")},
+                    {QStringLiteral("skip"), 1}});
+    server.Control(QStringLiteral("fail"),
+                   {{QStringLiteral("method"), QStringLiteral("ybSetAccount")},
+                    {QStringLiteral("lastError"), QStringLiteral("忙")},
+                    {QStringLiteral("skip"), 1}});
+    const QString harmless = QStringLiteral("UPDATE sms_Template SET Content=Content WHERE 1=0");
+    EXPECT_TRUE(ErrorOf([&] { r.ybDoSql(harmless); }).isEmpty());
+    EXPECT_EQ(ErrorOf([&] { r.ybDoSql(harmless); }), QStringLiteral("服务器返回错误：链接失败"));
+    EXPECT_TRUE(ErrorOf([&] { r.ybDoSql(harmless); }).isEmpty());
+    EXPECT_TRUE(r.ybSetAccount(QStringLiteral("13800138000"), QStringLiteral("demo123"),
+                               QStringLiteral("R"), 3, runDb));
+    EXPECT_FALSE(r.ybSetAccount(QStringLiteral("13800138000"), QStringLiteral("demo123"),
+                                QStringLiteral("R"), 3, runDb));
+    EXPECT_TRUE(r.ybSetAccount(QStringLiteral("13800138000"), QStringLiteral("demo123"),
+                               QStringLiteral("R"), 3, runDb));
+    for (const QJsonValue bad : {QJsonValue(-1), QJsonValue(QStringLiteral("1"))}) {
+        EXPECT_THROW(server.Control(QStringLiteral("raise"),
+                                    {{QStringLiteral("method"), QStringLiteral("ybDoSql")},
+                                     {QStringLiteral("message"), QStringLiteral("x")},
+                                     {QStringLiteral("skip"), bad}}),
+                     std::runtime_error);
+    }
+
     EXPECT_FALSE(r.ybIsNullConfig());  // disarmed after one call each
-    EXPECT_EQ(server.CallCount(QStringLiteral("ybSetAccount")), 2);
+    EXPECT_EQ(server.CallCount(QStringLiteral("ybSetAccount")), 5);
     // Raised, reset (with the client's repetition on a fresh connection), delayed, answered.
     EXPECT_EQ(server.CallCount(QStringLiteral("ybIsNullConfig")), 5);
-    EXPECT_EQ(server.CallCount(QStringLiteral("ybDoSql")), 0);
+    EXPECT_EQ(server.CallCount(QStringLiteral("ybDoSql")), 3);
 
     EXPECT_THROW(server.Control(QStringLiteral("fail"),
                                 {{QStringLiteral("method"), QStringLiteral("ybDoSql")}}),

@@ -1,0 +1,491 @@
+#include "client/messaging/uSmsContactor.h"
+
+#include "client/messaging/uSmsContactorEdit.h"
+#include "client/service/uSmsCom.h"
+#include "platform/data/DataPacket.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalHook.h"
+
+#include "ui_uSmsContactor.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <array>
+#include <vector>
+
+namespace yb {
+
+namespace {
+
+const QString kSystemCaption = QStringLiteral("系统提示");
+
+const TListColumn kContactorColumns[] = {
+    {u"行号", 30},
+    {u"姓名", 200, u"FullName"},
+    {u"昵称", 80, u"NickName"},
+    {u"性别", 30, u"Sex"},
+    {u"移动电话", 80, u"Mobile"},
+    {u"固定电话", 80, u"Phone"},
+    {u"公司", 80, u"Company"},
+    {u"部门", 80, u"Department"},
+    {u"职务", 80, u"Duty"},
+    {u"生日", 80, u"Birthday"},
+    {u"所属分组", -1},
+    {u"Id", -1, u"Id"},
+};
+
+void clearRow(TStringGridModel& grid, int row) {
+    for (int col = 1; col < grid.ColCount(); ++col)
+        grid.SetCells(col, row, QString());
+}
+
+// The columns that a merge copies into a new contact, in the copy's order after its id.
+const QStringList& copiedContactorFields() {
+    static const QStringList names{QStringLiteral("FullName"),   QStringLiteral("NickName"),
+                                   QStringLiteral("Sex"),        QStringLiteral("Mobile"),
+                                   QStringLiteral("Phone"),      QStringLiteral("Company"),
+                                   QStringLiteral("Department"), QStringLiteral("Duty"),
+                                   QStringLiteral("Birthday"),   QStringLiteral("Comment")};
+    return names;
+}
+
+// Downloaded ids are mapped to local ids; ids are integers, which hash far cheaper than
+// their texts on a copy of tens of thousands of rows.
+using TIdMap = QHash<qint64, qint64>;
+
+std::optional<qint64> idOf(const QString& text) {
+    bool ok = false;
+    const qint64 id = text.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+// The new identity values of `count` inserted rows.
+std::vector<qint64> insertedIds(const QString& answer, std::size_t count) {
+    std::vector<qint64> ids;
+    ids.reserve(count);
+    for (const QStringView part : QStringView(answer).split(u',', Qt::SkipEmptyParts)) {
+        const auto id = idOf(part.toString());
+        YB_ASSERT(id.has_value());
+        ids.push_back(*id);
+    }
+    YB_ASSERT(ids.size() == count);
+    return ids;
+}
+
+// QHash::insert replaces; the first row of a key is wanted.
+template <class K, class V>
+void insertFirst(QHash<K, V>& hash, const K& key, const V& value) {
+    if (!hash.contains(key)) hash.insert(key, value);
+}
+
+// The new rows of one table, written straight into a packet of text fields: on a copy of
+// tens of thousands of rows a dataset per row costs more than the insert itself.
+class TNewRows {
+public:
+    explicit TNewRows(const QStringList& names) : writer_(textFields(names)) {}
+    void Add(std::span<const QVariant> values) { writer_.AddRow(values); }
+    void Add(std::initializer_list<QVariant> values) { writer_.AddRow(values); }
+    qsizetype Count() const { return writer_.RowCount(); }
+    QVariant Finish() { return writer_.Finish(); }
+
+private:
+    static TFieldDefList textFields(const QStringList& names) {
+        TFieldDefList fields;
+        for (const QString& name : names)
+            fields.push_back({name, ftString, 2000});
+        return fields;
+    }
+
+    TDataPacketWriter writer_;
+};
+
+// A downloaded row waiting for its new local id: its downloaded id (none when it is no
+// integer: the row is inserted but no link can name it) and the key that the rows inserted
+// with it share (mobile or group name).
+struct TPendingRow {
+    std::optional<qint64> DownloadedId;
+    QString Key;
+};
+
+// Inserts the new rows and maps every pending downloaded id to the new id of the first row
+// inserted with its key.
+void insertAndMap(IContactorStore& store, const QString& table, TNewRows& rows,
+                  const std::vector<TPendingRow>& pending, TIdMap& idMap) {
+    if (pending.empty()) return;
+    const std::vector<qint64> ids =
+        insertedIds(store.Insert(table, rows.Finish(), QStringLiteral("Id")), pending.size());
+    QHash<QString, qint64> firstIdOfKey;
+    firstIdOfKey.reserve(qsizetype(pending.size()));
+    idMap.reserve(idMap.size() + qsizetype(pending.size()));
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        auto first = firstIdOfKey.constFind(pending[i].Key);
+        if (first == firstIdOfKey.cend()) first = firstIdOfKey.insert(pending[i].Key, ids[i]);
+        if (pending[i].DownloadedId) insertFirst(idMap, *pending[i].DownloadedId, *first);
+    }
+}
+
+TIdMap mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store) {
+    TClientDataSet local;
+    store.Read(LocalContactorsSql(operId), local);
+    QSet<QString> localMobiles;
+    if (local.Active()) {
+        localMobiles.reserve(local.RecordCount());
+        TField& mobile = local.FieldByName(u"Mobile");
+        for (local.First(); !local.Eof(); local.Next())
+            localMobiles.insert(mobile.AsString());
+    }
+    TNewRows fresh(copiedContactorFields() + QStringList{QStringLiteral("OperId")});
+    const QString oper = QString::number(operId);
+    std::vector<TPendingRow> pending;
+    if (contacts.Active()) {
+        pending.reserve(std::size_t(contacts.RecordCount()));
+        // Read by position: the copy's columns are Id, FullName ... Comment.
+        YB_ASSERT(contacts.FieldCount() >= 11);
+        std::array<QVariant, 11> values;
+        values[10] = oper;
+        for (contacts.First(); !contacts.Eof(); contacts.Next()) {
+            const QString mobile = contacts.Field(4).AsString();
+            if (localMobiles.contains(mobile)) continue;
+            for (int i = 0; i < 10; ++i)
+                values[std::size_t(i)] = contacts.Field(i + 1).AsString();
+            fresh.Add(values);
+            pending.push_back({idOf(contacts.Field(0).AsString()), mobile});
+        }
+    }
+    TIdMap idMap;
+    insertAndMap(store, QStringLiteral("sms_Contactor"), fresh, pending, idMap);
+    return idMap;
+}
+
+TIdMap mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
+    TClientDataSet local;
+    store.Read(LocalGroupsSql(operId), local);
+    QHash<QString, qint64> localIdOfName;
+    if (local.Active()) {
+        TField& id = local.FieldByName(u"Id");
+        TField& name = local.FieldByName(u"FullName");
+        for (local.First(); !local.Eof(); local.Next()) {
+            if (const auto localId = idOf(id.AsString()))
+                insertFirst(localIdOfName, name.AsString(), *localId);
+        }
+    }
+    TNewRows fresh(
+        {QStringLiteral("FullName"), QStringLiteral("Comment"), QStringLiteral("OperId")});
+    const QString oper = QString::number(operId);
+    TIdMap idMap;
+    std::vector<TPendingRow> pending;
+    if (groups.Active()) {
+        // Read by position: Id, FullName, Comment.
+        YB_ASSERT(groups.FieldCount() >= 3);
+        for (groups.First(); !groups.Eof(); groups.Next()) {
+            const auto id = idOf(groups.Field(0).AsString());
+            const QString name = groups.Field(1).AsString();
+            if (const auto it = localIdOfName.constFind(name); it != localIdOfName.cend()) {
+                if (id) insertFirst(idMap, *id, *it);
+                continue;
+            }
+            fresh.Add({name, groups.Field(2).AsString(), oper});
+            pending.push_back({id, name});
+        }
+    }
+    insertAndMap(store, QStringLiteral("sms_ContactorGroup"), fresh, pending, idMap);
+    return idMap;
+}
+
+void mergeLinks(TDataSet& links, const TIdMap& contactMap, const TIdMap& groupMap, qint64 operId,
+                IContactorStore& store) {
+    TClientDataSet local;
+    store.Read(LocalLinksSql(operId), local);
+    QSet<std::pair<qint64, qint64>> present;
+    present.reserve((local.Active() ? local.RecordCount() : 0) +
+                    (links.Active() ? links.RecordCount() : 0));
+    if (local.Active()) {
+        TField& group = local.FieldByName(u"GroupId");
+        TField& contact = local.FieldByName(u"ContactorId");
+        for (local.First(); !local.Eof(); local.Next()) {
+            const auto groupId = idOf(group.AsString());
+            const auto contactId = idOf(contact.AsString());
+            if (groupId && contactId) present.insert({*groupId, *contactId});
+        }
+    }
+    TNewRows fresh(
+        {QStringLiteral("GroupId"), QStringLiteral("ContactorId"), QStringLiteral("OperId")});
+    const QString oper = QString::number(operId);
+    if (links.Active()) {
+        TField& groupId = links.FieldByName(u"GroupId");
+        TField& contactId = links.FieldByName(u"ContactorId");
+        for (links.First(); !links.Eof(); links.Next()) {
+            // Translated through both maps; a link naming ids outside the copy goes.
+            const auto downloadedGroup = idOf(groupId.AsString());
+            const auto downloadedContact = idOf(contactId.AsString());
+            if (!downloadedGroup || !downloadedContact) continue;
+            const auto group = groupMap.constFind(*downloadedGroup);
+            const auto contact = contactMap.constFind(*downloadedContact);
+            if (group == groupMap.cend() || contact == contactMap.cend()) continue;
+            const std::pair<qint64, qint64> pair{*group, *contact};
+            if (present.contains(pair)) continue;
+            present.insert(pair);
+            fresh.Add({QString::number(pair.first), QString::number(pair.second), oper});
+        }
+    }
+    if (fresh.Count() > 0)
+        store.Insert(QStringLiteral("sms_ContactorGroup_Link"), fresh.Finish(), QString());
+}
+
+}  // namespace
+
+// ---- List grids ----
+
+void SetupListGrid(TStringGridModel& grid, std::span<const TListColumn> columns) {
+    grid.SetColCount(int(columns.size()));
+    grid.SetRowCount(2);
+    grid.SetDefaultRowHeight(21);
+    for (int col = 0; col < int(columns.size()); ++col) {
+        grid.SetCells(col, 0, QString::fromUtf16(columns[col].Title));
+        grid.SetColWidth(col, columns[col].Width);
+    }
+    grid.SetCells(0, 1, QStringLiteral("1"));
+}
+
+void FillListGrid(TStringGridModel& grid, std::span<const TListColumn> columns, TDataSet& rows) {
+    if (!rows.Active() || rows.IsEmpty()) {
+        grid.SetRowCount(2);
+        grid.SetCells(0, 1, QStringLiteral("1"));
+        clearRow(grid, 1);
+        return;
+    }
+    std::vector<TField*> fields;
+    for (const TListColumn& column : columns)
+        fields.push_back(column.Field ? rows.FindField(column.Field) : nullptr);
+    grid.SetRowCount(rows.RecordCount() + 1);
+    int row = 1;
+    for (rows.First(); !rows.Eof(); rows.Next(), ++row) {
+        grid.SetCells(0, row, QString::number(row));
+        for (std::size_t col = 1; col < fields.size(); ++col)
+            grid.SetCells(int(col), row, fields[col] ? fields[col]->AsString() : QString());
+    }
+}
+
+std::span<const TListColumn> ContactorColumns() {
+    return kContactorColumns;
+}
+
+qint64 ContactorOperId() {
+    bool ok = false;
+    const qint64 id = GetClientAppInfo().OperatorId().toLongLong(&ok);
+    YB_ASSERT(ok);
+    return id;
+}
+
+bool AskSystemQuestion(const QString& text) {
+    return ShowMessageBox({kSystemCaption, text, TMsgIcon::Question, TMsgButtons::YesNo}) == IDYES;
+}
+
+bool SqlHasRow(const QString& sql) {
+    TClientDataSet rows;
+    OpenSql(sql, rows);
+    return rows.Active() && !rows.IsEmpty();
+}
+
+std::optional<qint64> CellId(const TStringGridModel& grid, int col, int row) {
+    bool ok = false;
+    const qint64 id = grid.Cells(col, row).trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+// ---- SQL ----
+
+QString ContactorListSql(qint64 operId) {
+    return QStringLiteral(" SELECT c.* FROM sms_Contactor c WHERE OperId=%1 ORDER BY Id")
+        .arg(SqlInt(operId));
+}
+
+QString ContactorDeleteSql(qint64 contactorId, qint64 operId) {
+    return QStringLiteral(
+               " DELETE FROM sms_Contactor WHERE Id=%1 AND OperId=%2 \rGO\r DELETE FROM "
+               "sms_ContactorGroup_Link WHERE ContactorId=%1 AND OperId=%2 ")
+        .arg(SqlInt(contactorId), SqlInt(operId));
+}
+
+QString UploadContactorsSql(qint64 operId) {
+    return QStringLiteral(
+               " SELECT Id,FullName,NickName,Sex,Mobile,Phone,Company, "
+               "Department,Duty,Birthday,Comment FROM sms_Contactor  WHERE OperId=%1 ")
+        .arg(SqlInt(operId));
+}
+
+QString UploadGroupsSql(qint64 operId) {
+    return QStringLiteral(" SELECT Id,FullName,Comment FROM sms_ContactorGroup  WHERE OperId=%1 ")
+        .arg(SqlInt(operId));
+}
+
+QString UploadLinksSql(qint64 operId) {
+    return QStringLiteral(
+               " SELECT GroupId,ContactorId FROM sms_ContactorGroup_Link  WHERE OperId=%1 ")
+        .arg(SqlInt(operId));
+}
+
+QString LocalContactorsSql(qint64 operId) {
+    return QStringLiteral("select Id,Mobile from sms_Contactor where OperID = %1")
+        .arg(SqlInt(operId));
+}
+
+QString LocalGroupsSql(qint64 operId) {
+    return QStringLiteral("select Id,FullName,Comment from sms_ContactorGroup where OperId = %1")
+        .arg(SqlInt(operId));
+}
+
+QString LocalLinksSql(qint64 operId) {
+    return QStringLiteral(
+               "select GroupId,ContactorId,OperId from sms_ContactorGroup_Link where OperId = %1")
+        .arg(SqlInt(operId));
+}
+
+// ---- Upload and download ----
+
+void TRelayContactorStore::Read(const QString& sql, TClientDataSet& rows) {
+    OpenSql(sql, rows);
+}
+
+QString TRelayContactorStore::Insert(const QString& table, const QVariant& rows,
+                                     const QString& idField) {
+    return DatasetInsertIdentity(table, rows, idField);
+}
+
+void MergeDownloadedContactors(TDataSet& contacts, TDataSet& groups, TDataSet& links, qint64 operId,
+                               IContactorStore& store) {
+    const TIdMap contactMap = mergeContactors(contacts, operId, store);
+    const TIdMap groupMap = mergeGroups(groups, operId, store);
+    mergeLinks(links, contactMap, groupMap, operId, store);
+}
+
+void UploadContactorBook(qint64 operId) {
+    TClientDataSet contacts;
+    TClientDataSet groups;
+    TClientDataSet links;
+    if (!OpenSql(UploadContactorsSql(operId), contacts) ||
+        !OpenSql(UploadGroupsSql(operId), groups) || !OpenSql(UploadLinksSql(operId), links)) {
+        ShowInfoBox(QStringLiteral("上传操作失败！"));
+        Abort();
+    }
+    QString error;
+    if (!UploadContactors(contacts.Data(), groups.Data(), links.Data(), error)) {
+        ShowInfoBox(error);
+        Abort();
+    }
+    ShowInfoBox(QStringLiteral("上传完毕！"));
+}
+
+std::optional<QString> DownloadContactorBook(qint64 operId, bool deleteCopy,
+                                             IContactorStore& store) {
+    QVariant contactData;
+    QVariant groupData;
+    QVariant linkData;
+    QString error;
+    // The copy stays on the service until the merge is through.
+    if (!DownloadContactors(contactData, groupData, linkData, false, error)) {
+        ShowInfoBox(error);
+        Abort();
+    }
+    TClientDataSet contacts;
+    TClientDataSet groups;
+    TClientDataSet links;
+    contacts.SetData(contactData);
+    groups.SetData(groupData);
+    links.SetData(linkData);
+    MergeDownloadedContactors(contacts, groups, links, operId, store);
+    if (!deleteCopy || DownloadContactors(contactData, groupData, linkData, true, error))
+        return std::nullopt;
+    return error;
+}
+
+// ---- The window ----
+
+TfrmSmsContactor::TfrmSmsContactor(QWidget* parent)
+    : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsContactor>()) {
+    ui_->setupUi(this);
+    SetupListGrid(Grid(), ContactorColumns());
+    Grid().SetOptions((Grid().Options() | goRowSelect) & ~TGridOptions(goEditing));
+    ConnectGuarded(ui_->btnAdd, &QPushButton::clicked, this, &TfrmSmsContactor::btnAddClick);
+    ConnectGuarded(ui_->btnModify, &QPushButton::clicked, this, &TfrmSmsContactor::btnModifyClick);
+    ConnectGuarded(ui_->btnDelete, &QPushButton::clicked, this, &TfrmSmsContactor::btnDeleteClick);
+    ConnectGuarded(ui_->btnUpload, &QPushButton::clicked, this, &TfrmSmsContactor::btnUploadClick);
+    ConnectGuarded(ui_->btnDownload, &QPushButton::clicked, this,
+                   &TfrmSmsContactor::btnDownloadClick);
+    ConnectGuarded(ui_->btnClose, &QPushButton::clicked, this, &TfrmSmsContactor::btnCloseClick);
+    ConnectGuarded(ui_->grdContactor, &QAbstractItemView::doubleClicked, this,
+                   &TfrmSmsContactor::btnModifyClick);
+    LoadContactors();
+}
+
+TfrmSmsContactor::~TfrmSmsContactor() = default;
+
+TStringGridModel& TfrmSmsContactor::Grid() {
+    return ui_->grdContactor->Model();
+}
+
+void TfrmSmsContactor::LoadContactors() {
+    OpenSql(ContactorListSql(ContactorOperId()), ClientDataSet1);
+    FillListGrid(Grid(), ContactorColumns(), ClientDataSet1);
+}
+
+std::optional<qint64> TfrmSmsContactor::currentId() const {
+    return CellId(ui_->grdContactor->Model(), kContactorIdCol, ui_->grdContactor->Model().Row());
+}
+
+void TfrmSmsContactor::btnAddClick() {
+    TfrmSmsContactorEdit editor;
+    editor.PrepareNew();
+    if (ExecModal(editor) == QDialog::Accepted) LoadContactors();
+}
+
+void TfrmSmsContactor::btnModifyClick() {
+    const auto id = currentId();
+    if (!id) return;
+    TfrmSmsContactorEdit editor;
+    editor.LoadContactor(*id);
+    if (ExecModal(editor) == QDialog::Accepted) LoadContactors();
+}
+
+void TfrmSmsContactor::btnDeleteClick() {
+    const auto id = currentId();
+    if (!id) return;
+    if (!AskSystemQuestion(QStringLiteral("删除当前联系人，是否继续？"))) return;
+    if (!DoSql(ContactorDeleteSql(*id, ContactorOperId()))) {
+        ShowInfoBox(QStringLiteral("删除数据失败！"));
+        Abort();
+    }
+    LoadContactors();
+}
+
+void TfrmSmsContactor::btnUploadClick() {
+    if (!currentId()) {
+        ShowInfoBox(QStringLiteral("没有联系人资料上传！"));
+        return;
+    }
+    UploadContactorBook(ContactorOperId());
+}
+
+void TfrmSmsContactor::btnDownloadClick() {
+    const bool deleteCopy =
+        AskSystemQuestion(QStringLiteral("在下载联系人后，是否将服务器上的资料删除？"));
+    TRelayContactorStore store;
+    const auto deleteFailure = DownloadContactorBook(ContactorOperId(), deleteCopy, store);
+    // The merge is through either way; a copy that could not be removed is told instead.
+    ShowInfoBox(deleteFailure ? *deleteFailure : QStringLiteral("下载完毕！"));
+    LoadContactors();
+}
+
+void TfrmSmsContactor::btnCloseClick() {
+    reject();
+}
+
+void ShowContactorManager() {
+    TfrmSmsContactor form;
+    ExecModal(form);
+}
+
+}  // namespace yb

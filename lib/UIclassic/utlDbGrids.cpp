@@ -696,11 +696,9 @@ TgaCustomDBGrid::TgaCustomDBGrid(QWidget* parent)
     titleFont_ = font();
     SetOptions(DefaultOptions);
     HideEditorWindow();
-    filterDialog_ = std::make_unique<TfmGridFilter>();
-    locateDialog_ = std::make_unique<TfmGridLocate>();
-    customColumnsDialog_ = std::make_unique<TfmGridCustomColumns>();
-    columns_.OnRefill = [this] { refillDialogs(); };
-    refillDialogs();
+    columns_.OnRefill = [this] {
+        if (dialogs_) refillDialogs();
+    };
 }
 
 TgaCustomDBGrid::~TgaCustomDBGrid() {
@@ -1378,18 +1376,28 @@ void TgaCustomDBGrid::resizeEvent(QResizeEvent* event) {
 
 // ---- the grid's dialogs
 
+TgaCustomDBGrid::TDialogs& TgaCustomDBGrid::dialogs() {
+    if (!dialogs_) {
+        dialogs_ = std::make_unique<TDialogs>(TDialogs{std::make_unique<TfmGridFilter>(),
+                                                       std::make_unique<TfmGridLocate>(),
+                                                       std::make_unique<TfmGridCustomColumns>()});
+        refillDialogs();
+    }
+    return *dialogs_;
+}
+
 void TgaCustomDBGrid::refillDialogs() {
     const std::vector<TgaColumnChoice> choices = ColumnChoices(columns_);
-    FillColumnList(*locateDialog_->cbbLocate(), choices);
-    locateDialog_->edtLocate()->clear();
-    filterDialog_->SetColumns(choices);
+    FillColumnList(*dialogs_->Locate->cbbLocate(), choices);
+    dialogs_->Locate->edtLocate()->clear();
+    dialogs_->Filter->SetColumns(choices);
     // Columns have neither parents nor children here.
     std::vector<TgaListedColumn> listed;
     for (int i = 0; i < columns_.Count(); ++i) {
         TgaColumn& column = columns_[i];
         listed.push_back({&column, column.Title().Caption(), column.Visible()});
     }
-    customColumnsDialog_->SetRows(ColumnRows(listed));
+    dialogs_->CustomColumns->SetRows(ColumnRows(listed));
 }
 
 }  // namespace yb

@@ -511,10 +511,11 @@ public:
     // The grid row whose indicator shows the active record (-1 before the first paint).
     int IndicatorRow() const { return indicatorRow_; }
 
-    // The grid's dialogs, made with it; their column lists follow the columns.
-    TfmGridFilter& FilterDialog() const { return *filterDialog_; }
-    TfmGridLocate& LocateDialog() const { return *locateDialog_; }
-    TfmGridCustomColumns& CustomColumnsDialog() const { return *customColumnsDialog_; }
+    // The grid's dialogs, owned by it; their column lists follow the columns. They are made on
+    // first use: most grids never need them, and each is a hidden top-level window.
+    TfmGridFilter& FilterDialog() { return *dialogs().Filter; }
+    TfmGridLocate& LocateDialog() { return *dialogs().Locate; }
+    TfmGridCustomColumns& CustomColumnsDialog() { return *dialogs().CustomColumns; }
 
     // IgaDbGridHost
     bool Editing() override { return (options_ & dgEditing) != 0; }
@@ -603,10 +604,14 @@ private:
     bool destroying_ = false;
     bool layoutSet_ = false;
     bool layoutQueued_ = false;
+    struct TDialogs {
+        std::unique_ptr<TfmGridFilter> Filter;
+        std::unique_ptr<TfmGridLocate> Locate;
+        std::unique_ptr<TfmGridCustomColumns> CustomColumns;
+    };
+    TDialogs& dialogs();
     void refillDialogs();
-    std::unique_ptr<TfmGridFilter> filterDialog_;
-    std::unique_ptr<TfmGridLocate> locateDialog_;
-    std::unique_ptr<TfmGridCustomColumns> customColumnsDialog_;
+    std::unique_ptr<TDialogs> dialogs_;
 };
 
 }  // namespace yb

@@ -1037,6 +1037,11 @@ TBookmark TDataSet::GetBookmark() const {
     return bookmarkOfId(ids_[static_cast<std::size_t>(cur_)]);
 }
 
+bool TDataSet::AtBookmark(const TBookmark& bookmark) const {
+    if (!Active() || cur_ < 0 || cur_ == pendingRow_ || bookmark.size() != 8) return false;
+    return idOfBookmark(bookmark) == ids_[static_cast<std::size_t>(cur_)];
+}
+
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
     if (!Active()) return false;
     const int row = rowOfId(idOfBookmark(bookmark));

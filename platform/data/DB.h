@@ -371,6 +371,8 @@ public:
 
     // Bookmarks.
     TBookmark GetBookmark() const;
+    // GetBookmark() == bookmark, without making the current record's bookmark.
+    bool AtBookmark(const TBookmark& bookmark) const;
     bool BookmarkValid(const TBookmark& bookmark) const;
     // Total order: the empty bookmark first, then invalid ones, then valid ones in record
     // order. Answers -1, 0 or 1.

@@ -404,6 +404,14 @@ TEST(ClientDataSet, BookmarksCompareInDatasetOrderAndDieWithTheirRecord) {
     }
     ds.GotoBookmark(third);
     EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 3);
+    for (const TBookmark& b : ordered)
+        EXPECT_EQ(ds.AtBookmark(b), b == third);
+    EXPECT_FALSE(ds.AtBookmark(TBookmark()));
+    EXPECT_FALSE(ds.AtBookmark(third + '\0')) << "not a bookmark of this dataset";
+    ds.Append();
+    EXPECT_FALSE(ds.AtBookmark(third)) << "the record being inserted has none";
+    ds.Cancel();
+    ds.GotoBookmark(third);
     ds.Delete();
     EXPECT_FALSE(ds.BookmarkValid(third));
     EXPECT_TRUE(ds.BookmarkValid(last));

@@ -16,6 +16,7 @@
 namespace yb {
 
 class TDataLink;
+class TDataPacketRows;
 class TDataSet;
 class TDataSource;
 class TField;
@@ -416,6 +417,8 @@ protected:
     // invalid QVariants). Without fields of its own the dataset creates default fields from
     // `defs`; otherwise each data field takes the column of its name.
     void OpenWith(const TFieldDefList& defs, qsizetype rowCount, std::vector<QVariant>&& cells);
+    // The same with the records of a packet, each row decoded when it is first read.
+    void OpenWithRows(TDataPacketRows&& rows);
     // The columns of the data fields and their posted values, in record order.
     void ExportRecords(TFieldDefList& defs, std::vector<QVariant>& cells,
                        qsizetype& rowCount) const;
@@ -432,13 +435,28 @@ private:
     int width() const { return static_cast<int>(fields_.size()); }
     int rows() const { return static_cast<int>(ids_.size()); }
     QVariant& cellAt(int row, int column) {
+        decode(row);
         return cells_[static_cast<std::size_t>(row) * fields_.size() +
                       static_cast<std::size_t>(column)];
     }
     const QVariant& cellAt(int row, int column) const {
+        decode(row);
         return cells_[static_cast<std::size_t>(row) * fields_.size() +
                       static_cast<std::size_t>(column)];
     }
+    // Decodes a row still in its packet.
+    void decode(int row) const {
+        if (!packetRowOf_.empty() && packetRowOf_[static_cast<std::size_t>(row)] >= 0)
+            decodeRow(row);
+    }
+    void decodeRow(int row) const;
+    // Makes the cells of rows opened from a packet (Null until decoded).
+    void allocateCells() const;
+    // Makes the default fields or binds the own ones to the columns: per field its column,
+    // -1 for none. `identity`: field i takes column i for every column.
+    std::vector<int> bindColumns(const TFieldDefList& defs, bool& identity);
+    void openRows(qsizetype rowCount);
+    void dropPacketRows();
     const QVariant& fieldCell(int column) const;
     void setFieldValue(TField& field, QVariant value);
 
@@ -472,7 +490,16 @@ private:
     TDataSetState state_ = dsInactive;
     bool readOnly_ = false;
 
-    std::vector<QVariant> cells_;
+    // Row-major, one value per field and record. Rows opened from a packet start Null here
+    // and are decoded on first read (packetRowOf_: the packet row, -1 once decoded or for a
+    // record of this dataset; empty when no row waits); their cells are made when the first
+    // row is decoded or a record is added or removed (cellsPending_ until then).
+    mutable std::vector<QVariant> cells_;
+    mutable bool cellsPending_ = false;
+    std::unique_ptr<const TDataPacketRows> packetRows_;
+    mutable std::vector<qint32> packetRowOf_;
+    std::vector<int> packetColumnOf_;
+    mutable std::vector<QVariant> decoded_;
     std::vector<quint64> ids_;
     quint64 nextId_ = 1;
     bool idsAscending_ = true;

@@ -32,10 +32,16 @@ public:
 private:
     bool ReadOnePass(sqlite3_stmt* statement);
     bool AppendCell(sqlite3_stmt* statement, int index, int storage, SqlColumn& column);
+    // `bytes` more bytes at the end of the rows, to be written.
+    char* Room(qsizetype bytes);
+    void PutText(QStringView text);
+    // A text cell straight from SQLite's UTF-8; answers its length in UTF-16 units.
+    qsizetype PutUtf8Text(const unsigned char* utf8, int bytes);
 
     // Text columns' sizes start at the declared size (or the default) and grow to the longest.
     QList<SqlColumn> columns_;
-    QByteArray rows_;
+    QByteArray rows_;  // its first used_ bytes are the rows; grown ahead, kept across reads
+    qsizetype used_ = 0;
     qsizetype rowCount_ = 0;
     std::optional<SqlResultSet> general_;
 };

@@ -164,35 +164,43 @@ void putRow(QByteArray& out, const TFieldDefList& fields, const QVariant* values
     }
 }
 
-QByteArray compressBody(const QByteArray& body) {
+QByteArray compressBody(QByteArrayView body) {
     uLongf size = compressBound(static_cast<uLong>(body.size()));
     QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
     const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                             reinterpret_cast<const Bytef*>(body.constData()),
+                             reinterpret_cast<const Bytef*>(body.data()),
                              static_cast<uLong>(body.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK) throw EDataPacketError(QStringLiteral("Compressing the data packet failed"));
     out.resize(static_cast<qsizetype>(size));
     return out;
 }
 
-QByteArray assemble(const QByteArray& body, TPacketCompression compression) {
-    if (body.size() > kMaxBodySize) {
-        throw EDataPacketError(QStringLiteral("The data packet is too large"));
-    }
-    QByteArray out;
-    const bool zlib = compression == TPacketCompression::Zlib;
-    const QByteArray deflated = zlib ? compressBody(body) : QByteArray();
-    out.reserve(kHeaderSize + 4 + (zlib ? deflated.size() : body.size()));
+void putHeader(QByteArray& out, bool zlib) {
     putBytes(out, kMagic, 4);
     put<quint8>(out, kVersion);
     put<quint8>(out, zlib ? kFlagZlib : 0);
     put<quint16>(out, 0);
-    if (zlib) {
-        put<quint32>(out, static_cast<quint32>(body.size()));
-        out.append(deflated);
-    } else {
-        out.append(body);
+}
+
+// A body written after kHeaderSize reserved bytes, made the packet: the header goes into the
+// reserved bytes (no copy of the body) or in front of the compressed body.
+QByteArray assemble(QByteArray headed, TPacketCompression compression) {
+    const QByteArrayView body = QByteArrayView(headed).sliced(kHeaderSize);
+    if (body.size() > kMaxBodySize) {
+        throw EDataPacketError(QStringLiteral("The data packet is too large"));
     }
+    if (compression != TPacketCompression::Zlib) {
+        QByteArray header;
+        putHeader(header, false);
+        std::memcpy(headed.data(), header.constData(), kHeaderSize);
+        return headed;
+    }
+    const QByteArray deflated = compressBody(body);
+    QByteArray out;
+    out.reserve(kHeaderSize + 4 + deflated.size());
+    putHeader(out, true);
+    put<quint32>(out, static_cast<quint32>(body.size()));
+    out.append(deflated);
     return out;
 }
 
@@ -491,6 +499,7 @@ QByteArray packetBody(const QByteArray& packet, qint64 maxBodySize, qsizetype& b
 
 TDataPacketWriter::TDataPacketWriter(TFieldDefList fields) : fields_(std::move(fields)) {
     checkFields(fields_);
+    body_.fill('\0', kHeaderSize);  // the header's place
     put<quint32>(body_, static_cast<quint32>(fields_.size()));
     for (const TFieldDef& def : fields_)
         putField(body_, def);
@@ -528,7 +537,7 @@ QByteArray TDataPacketWriter::Finish(TPacketCompression compression) {
     finished_ = true;
     const quint32 count = qToLittleEndian(static_cast<quint32>(rowCount_));
     std::memcpy(body_.data() + rowCountOffset_, &count, sizeof count);
-    return assemble(body_, compression);
+    return assemble(std::move(body_), compression);
 }
 
 void AppendDataPacketCell(QByteArray& rows, TFieldType type, const QVariant& value) {
@@ -542,14 +551,14 @@ QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
         throw EDataPacketError(QStringLiteral("A row without fields"));
     if (rowCount > qsizetype{std::numeric_limits<quint32>::max()})
         throw EDataPacketError(QStringLiteral("Too many rows for a data packet"));
-    QByteArray body;
-    body.reserve(8 + rows.size() + static_cast<qsizetype>(fields.size()) * 32);
+    QByteArray body(kHeaderSize, '\0');  // the header's place
+    body.reserve(kHeaderSize + 8 + rows.size() + static_cast<qsizetype>(fields.size()) * 32);
     put<quint32>(body, static_cast<quint32>(fields.size()));
     for (const TFieldDef& def : fields)
         putField(body, def);
     put<quint32>(body, static_cast<quint32>(rowCount));
     body.append(rows);
-    return assemble(body, TPacketCompression::None);
+    return assemble(std::move(body), TPacketCompression::None);
 }
 
 QByteArray EncodeDataPacket(const TDataPacketTable& table, TPacketCompression compression) {

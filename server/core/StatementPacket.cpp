@@ -56,25 +56,29 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             i += 8;
         }
         if (i == bytes) break;
-        const unsigned char lead = in[i];
+        unsigned char lead = in[i];
         if (lead < 0x80) {
             storeUnit(o, lead);
             o += 2;
             ++i;
             continue;
         }
-        if ((lead & 0xf0) == 0xe0 && bytes - i > 2) {
+        // Three-byte sequences in a row (Chinese text): below the surrogates, each is a code
+        // point of its own that QString::fromUtf8 reads the same way.
+        while ((lead & 0xf0) == 0xe0 && bytes - i > 2) {
             const unsigned char b1 = in[i + 1];
             const unsigned char b2 = in[i + 2];
             if ((b1 & 0xc0) != 0x80 || (b2 & 0xc0) != 0x80) return -1;
             const char32_t code =
                 (char32_t{lead & 0x0fU} << 12) | (char32_t{b1 & 0x3fU} << 6) | char32_t{b2 & 0x3fU};
-            if (code < 0x800 || unusualCode(code)) return -1;
+            if (code < 0x800 || (code >= 0xd800 && unusualCode(code))) return -1;
             storeUnit(o, static_cast<char16_t>(code));
             o += 2;
             i += 3;
-            continue;
+            if (i == bytes) return (o - out) / 2;
+            lead = in[i];
         }
+        if (lead < 0x80) continue;
         int extra = 0;
         char32_t code = 0;
         char32_t least = 0;
@@ -166,6 +170,7 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
         columns_.append(std::move(column));
     }
     const qsizetype marks = (count + 7) / 8;
+    SqlColumn* columns = columns_.data();
     while (StepSqlite(statement)) {
         const qsizetype rowAt = used_;
         std::memset(Room(marks), 0, static_cast<std::size_t>(marks));
@@ -173,7 +178,7 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
             const int storage = sqlite3_column_type(statement, i);
             if (storage == SQLITE_NULL) {
                 rows_.data()[rowAt + i / 8] |= static_cast<char>(1 << (i % 8));
-            } else if (!AppendCell(statement, i, storage, columns_[i])) {
+            } else if (!AppendCell(statement, i, storage, columns[i])) {
                 return false;
             }
         }

@@ -175,10 +175,12 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
         const qsizetype rowAt = used_;
         std::memset(Room(marks), 0, static_cast<std::size_t>(marks));
         for (int i = 0; i < count; ++i) {
-            const int storage = sqlite3_column_type(statement, i);
+            // One look-up of the column per cell; the connection is this thread's alone.
+            sqlite3_value* value = sqlite3_column_value(statement, i);
+            const int storage = sqlite3_value_type(value);
             if (storage == SQLITE_NULL) {
                 rows_.data()[rowAt + i / 8] |= static_cast<char>(1 << (i % 8));
-            } else if (!AppendCell(statement, i, storage, columns[i])) {
+            } else if (!AppendCell(statement, i, value, storage, columns[i])) {
                 return false;
             }
         }
@@ -188,8 +190,8 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
 }
 
 // False when the value would change its column's type the general way.
-bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storage,
-                                  SqlColumn& column) {
+bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, sqlite3_value* value,
+                                  int storage, SqlColumn& column) {
     const auto general = [&](TFieldType type) {
         QByteArray cell;
         AppendDataPacketCell(cell, type,
@@ -199,16 +201,16 @@ bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storag
     switch (column.Type) {
         case SqlFieldType::Integer: {
             if (storage != SQLITE_INTEGER) return false;
-            const qint64 value = sqlite3_column_int64(statement, index);
-            if (value < std::numeric_limits<qint32>::min() ||
-                value > std::numeric_limits<qint32>::max())
+            const qint64 number = sqlite3_value_int64(value);
+            if (number < std::numeric_limits<qint32>::min() ||
+                number > std::numeric_limits<qint32>::max())
                 return false;
-            store<qint32>(Room(4), static_cast<qint32>(value));
+            store<qint32>(Room(4), static_cast<qint32>(number));
             return true;
         }
         case SqlFieldType::Boolean:
             if (storage == SQLITE_INTEGER) {
-                store<quint8>(Room(1), sqlite3_column_int64(statement, index) != 0 ? 1 : 0);
+                store<quint8>(Room(1), sqlite3_value_int64(value) != 0 ? 1 : 0);
             } else if (storage == SQLITE_FLOAT) {
                 general(ftBoolean);
             } else {
@@ -217,11 +219,11 @@ bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storag
             return true;
         case SqlFieldType::Float:
             if (storage != SQLITE_INTEGER && storage != SQLITE_FLOAT) return false;
-            storeDouble(Room(8), sqlite3_column_double(statement, index));
+            storeDouble(Room(8), sqlite3_value_double(value));
             return true;
         case SqlFieldType::DateTime:
             if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-                storeDouble(Room(8), sqlite3_column_double(statement, index));
+                storeDouble(Room(8), sqlite3_value_double(value));
             } else if (storage == SQLITE_TEXT) {
                 TDateTime parsed;
                 if (!TryStrToDateTime(SqliteRawValue(statement, index).toString(), parsed))
@@ -234,8 +236,8 @@ bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storag
         case SqlFieldType::Text: {
             qsizetype units = 0;
             if (storage == SQLITE_TEXT) {
-                const unsigned char* text = sqlite3_column_text(statement, index);
-                units = PutUtf8Text(text, sqlite3_column_bytes(statement, index));
+                const unsigned char* text = sqlite3_value_text(value);
+                units = PutUtf8Text(text, sqlite3_value_bytes(value));
             } else {
                 const QString text =
                     ConvertSqliteValue(SqliteRawValue(statement, index), SqlFieldType::Text)
@@ -248,12 +250,11 @@ bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storag
         }
         case SqlFieldType::Blob:
             if (storage == SQLITE_BLOB) {
-                const int bytes = sqlite3_column_bytes(statement, index);
+                const int bytes = sqlite3_value_bytes(value);
                 char* at = Room(4 + qsizetype{bytes});
                 store<quint32>(at, static_cast<quint32>(bytes));
                 if (bytes > 0) {
-                    std::memcpy(at + 4, sqlite3_column_blob(statement, index),
-                                static_cast<std::size_t>(bytes));
+                    std::memcpy(at + 4, sqlite3_value_blob(value), static_cast<std::size_t>(bytes));
                 }
             } else {
                 general(ftBlob);

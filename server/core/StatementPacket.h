@@ -31,7 +31,8 @@ public:
 
 private:
     bool ReadOnePass(sqlite3_stmt* statement);
-    bool AppendCell(sqlite3_stmt* statement, int index, int storage, SqlColumn& column);
+    bool AppendCell(sqlite3_stmt* statement, int index, sqlite3_value* value, int storage,
+                    SqlColumn& column);
     // `bytes` more bytes at the end of the rows, to be written.
     char* Room(qsizetype bytes);
     void PutText(QStringView text);

@@ -613,6 +613,7 @@ void TDataSet::OpenWithRows(TDataPacketRows&& rows) {
     packetRowOf_.resize(static_cast<std::size_t>(rowCount));
     for (std::size_t r = 0; r < packetRowOf_.size(); ++r)
         packetRowOf_[r] = static_cast<qint32>(r);
+    undecodedRows_ = rowCount;
     packetRows_ = std::make_unique<const TDataPacketRows>(std::move(rows));
     openRows(rowCount);
 }
@@ -637,15 +638,19 @@ void TDataSet::decodeRow(int row) const {
         }
     }
     packetRow = -1;
+    // With the last row decoded the packet's bytes are no longer needed.
+    if (--undecodedRows_ == 0) dropPacketRows();
 }
 
-void TDataSet::dropPacketRows() {
+void TDataSet::dropPacketRows() const {
     cellsPending_ = false;
+    undecodedRows_ = 0;
     packetRows_.reset();
     packetRowOf_.clear();
     packetRowOf_.shrink_to_fit();
     packetColumnOf_.clear();
     decoded_.clear();
+    decoded_.shrink_to_fit();
 }
 
 void TDataSet::openRows(qsizetype rowCount) {
@@ -933,7 +938,11 @@ void TDataSet::removeRow(int row) {
     const auto first =
         cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * w);
     cells_.erase(first, first + static_cast<std::ptrdiff_t>(w));
-    if (!packetRowOf_.empty()) packetRowOf_.erase(packetRowOf_.begin() + row);
+    if (!packetRowOf_.empty()) {
+        const bool waiting = packetRowOf_[static_cast<std::size_t>(row)] >= 0;
+        packetRowOf_.erase(packetRowOf_.begin() + row);
+        if (waiting && --undecodedRows_ == 0) dropPacketRows();
+    }
     ids_.erase(ids_.begin() + row);
     positionsValid_ = false;
 }

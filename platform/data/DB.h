@@ -299,7 +299,8 @@ private:
 // The dataset: an in-memory table with a cursor.
 //
 // Records are kept in one row-major vector of values (one QVariant per field and record)
-// plus one identity per record for the bookmarks. BOF and EOF are flags as in the class
+// plus one identity per record for the bookmarks; records opened from a packet stay in the
+// packet's bytes until they are first read. BOF and EOF are flags as in the class
 // library: First sets BOF, Last sets EOF, Next on the last record sets EOF without moving,
 // Append sets EOF.
 //
@@ -456,7 +457,7 @@ private:
     // -1 for none. `identity`: field i takes column i for every column.
     std::vector<int> bindColumns(const TFieldDefList& defs, bool& identity);
     void openRows(qsizetype rowCount);
-    void dropPacketRows();
+    void dropPacketRows() const;
     const QVariant& fieldCell(int column) const;
     void setFieldValue(TField& field, QVariant value);
 
@@ -494,12 +495,14 @@ private:
     // and are decoded on first read (packetRowOf_: the packet row, -1 once decoded or for a
     // record of this dataset; empty when no row waits); their cells are made when the first
     // row is decoded or a record is added or removed (cellsPending_ until then).
+    // The packet goes when its last row is decoded or removed.
     mutable std::vector<QVariant> cells_;
     mutable bool cellsPending_ = false;
-    std::unique_ptr<const TDataPacketRows> packetRows_;
+    mutable std::unique_ptr<const TDataPacketRows> packetRows_;
     mutable std::vector<qint32> packetRowOf_;
-    std::vector<int> packetColumnOf_;
-    mutable std::vector<QVariant> decoded_;
+    mutable std::vector<int> packetColumnOf_;
+    mutable qsizetype undecodedRows_ = 0;
+    mutable std::vector<QVariant> decoded_;  // one row's cells on their way into cells_
     std::vector<quint64> ids_;
     quint64 nextId_ = 1;
     bool idsAscending_ = true;

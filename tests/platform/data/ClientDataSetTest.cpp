@@ -338,6 +338,30 @@ TEST(ClientDataSet, RecordsReadLaterBehaveAsRecordsDecodedAtOnce) {
     }
 }
 
+TEST(ClientDataSet, RecordsAddedAfterTheLastUnreadOneWentAreKept) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(2));
+    ds.Last();
+    ds.Delete();  // unread
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"r1");  // the last unread row is read
+    ds.Append();
+    ds.FieldByName(u"Id").SetAsInteger(7);
+    ds.Post();
+    ds.First();
+    ds.Delete();
+    EXPECT_EQ(idsInOrder(ds), QList<int>({7}));
+
+    ds.SetData(numberedPacket(1));
+    ds.Delete();  // the only row, unread
+    EXPECT_TRUE(ds.IsEmpty());
+    ds.Append();
+    ds.FieldByName(u"Id").SetAsInteger(8);
+    ds.Post();
+    EXPECT_EQ(idsInOrder(ds), QList<int>({8}));
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"");
+}
+
 TEST(ClientDataSet, PostChecksRequiredFieldsAndNumbersAutoIncrements) {
     TClientDataSet ds;
     ds.FieldDefs().Add(u"No"_s, ftAutoInc);

@@ -112,12 +112,10 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
 
 }  // namespace
 
-char* TStatementPacket::Room(qsizetype bytes) {
-    if (used_ + bytes > rows_.size())
-        rows_.resize(std::max(2 * rows_.size(), used_ + bytes + 4096));
-    char* at = rows_.data() + used_;
-    used_ += bytes;
-    return at;
+void TStatementPacket::Grow(qsizetype bytes) {
+    rows_.resize(std::max(2 * rows_.size(), used_ + bytes + 4096));
+    data_ = rows_.data();
+    capacity_ = rows_.size();
 }
 
 void TStatementPacket::PutText(QStringView text) {
@@ -152,6 +150,8 @@ void TStatementPacket::Read(sqlite3_stmt* statement) {
     // Nothing was changed by the rows read so far: start again the general way.
     sqlite3_reset(statement);
     rows_.clear();
+    data_ = nullptr;
+    capacity_ = 0;
     used_ = 0;
     rowCount_ = 0;
     general_ = ReadSqliteResult(statement);
@@ -179,7 +179,7 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
             sqlite3_value* value = sqlite3_column_value(statement, i);
             const int storage = sqlite3_value_type(value);
             if (storage == SQLITE_NULL) {
-                rows_.data()[rowAt + i / 8] |= static_cast<char>(1 << (i % 8));
+                data_[rowAt + i / 8] |= static_cast<char>(1 << (i % 8));
             } else if (!AppendCell(statement, i, value, storage, columns[i])) {
                 return false;
             }

@@ -50,7 +50,7 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             quint64 word = 0;
             std::memcpy(&word, in + i, 8);
             if ((word & 0x8080808080808080ULL) != 0) break;
-            for (int k = 0; k < 8; ++k)
+            for (qsizetype k = 0; k < 8; ++k)
                 storeUnit(o + 2 * k, in[i + k]);
             o += 16;
             i += 8;
@@ -179,7 +179,8 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
             sqlite3_value* value = sqlite3_column_value(statement, i);
             const int storage = sqlite3_value_type(value);
             if (storage == SQLITE_NULL) {
-                data_[rowAt + i / 8] |= static_cast<char>(1 << (i % 8));
+                char& nullMarks = data_[rowAt + i / 8];
+                nullMarks = static_cast<char>(nullMarks | (1 << (i % 8)));
             } else if (!AppendCell(statement, i, value, storage, columns[i])) {
                 return false;
             }

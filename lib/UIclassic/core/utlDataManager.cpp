@@ -238,9 +238,9 @@ namespace {
 template <class T>
 std::optional<T> integerIn(const QVariant& value) {
     qint64 n = 0;
-    if (const int* i = exactly<int>(value)) {
+    if (const auto* i = exactly<int>(value)) {
         n = *i;
-    } else if (const qlonglong* l = exactly<qlonglong>(value)) {
+    } else if (const auto* l = exactly<qlonglong>(value)) {
         n = *l;
     } else {
         return std::nullopt;
@@ -279,7 +279,7 @@ QVariant TtlBooleanValueType::GetValue(const char* cell) const {
     return load(cell) != 0;
 }
 void TtlBooleanValueType::SetValue(char* cell, const QVariant& value) const {
-    const bool* exact = exactly<bool>(value);
+    const auto* exact = exactly<bool>(value);
     store(cell, (exact != nullptr ? *exact : VarToBool(value)) ? 1 : 0);
 }
 int TtlBooleanValueType::GetVarType() const {
@@ -293,7 +293,7 @@ QVariant TtlFloatValueType::GetValue(const char* cell) const {
     return load(cell);
 }
 void TtlFloatValueType::SetValue(char* cell, const QVariant& value) const {
-    const double* exact = exactly<double>(value);
+    const auto* exact = exactly<double>(value);
     store(cell, exact != nullptr ? *exact : VarToFloat(value));
 }
 int TtlFloatValueType::GetVarType() const {
@@ -326,7 +326,7 @@ QVariant TtlDateTimeValueType::GetValue(const char* cell) const {
     return QVariant::fromValue(TDateTime(load(cell)));
 }
 void TtlDateTimeValueType::SetValue(char* cell, const QVariant& value) const {
-    const TDateTime* exact = exactly<TDateTime>(value);
+    const auto* exact = exactly<TDateTime>(value);
     store(cell, exact != nullptr ? exact->Value : VarToDateTime(value).Value);
 }
 int TtlDateTimeValueType::GetVarType() const {
@@ -398,7 +398,7 @@ void TtlStringValueType::SetValue(char* cell, const QVariant& value) const {
         s = new TtlStringCell;  // NOLINT(cppcoreguidelines-owning-memory)
         storePtr(cell, s);
     }
-    const QString* text = exactly<QString>(value);
+    const auto* text = exactly<QString>(value);
     s->assign(text != nullptr ? *text : VarToStr(value));
 }
 

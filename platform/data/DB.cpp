@@ -1,5 +1,7 @@
 #include "platform/data/DB.h"
 
+#include "platform/data/DataPacket.h"
+
 #include "platform/win/SysUtils.h"
 #include "platform/win/Variants.h"
 
@@ -528,6 +530,49 @@ void TDataSet::Open() {
     dbError(QStringLiteral("Missing data provider or data packet"));
 }
 
+std::vector<int> TDataSet::bindColumns(const TFieldDefList& defs, bool& identity) {
+    const std::size_t columns = defs.size();
+    std::vector<int> source(std::max(fields_.size(), columns), -1);
+    if (!HasOwnFields()) {
+        createDefaultFields(defs);
+        fieldDefs_.Assign(defs);
+        identity = true;
+        for (std::size_t c = 0; c < columns; ++c)
+            source[c] = static_cast<int>(c);
+        return source;
+    }
+    // Each data field takes the column of its name; other fields start Null.
+    source.resize(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        fields_[i]->cell_ = static_cast<int>(i);
+    identity = fields_.size() == columns;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const TField& field = *fields_[i];
+        if (field.FieldKind() != fkData) {
+            identity = false;
+            continue;
+        }
+        int found = -1;
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (defs[c].Name.compare(field.FieldName(), Qt::CaseInsensitive) == 0) {
+                found = static_cast<int>(c);
+                break;
+            }
+        }
+        if (found < 0) dbError(QStringLiteral("Field '%1' not found").arg(field.FieldName()));
+        const TFieldType actual = defs[static_cast<std::size_t>(found)].DataType;
+        if (actual != field.DataType() &&
+            !(IsTextFieldType(actual) && IsTextFieldType(field.DataType()))) {
+            dbError(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                        .arg(field.FieldName(), FieldTypeName(field.DataType()),
+                             FieldTypeName(actual)));
+        }
+        source[i] = found;
+        identity = identity && found == static_cast<int>(i);
+    }
+    return source;
+}
+
 void TDataSet::OpenWith(const TFieldDefList& defs, qsizetype rowCount,
                         std::vector<QVariant>&& cells) {
     CheckInactive();
@@ -537,56 +582,78 @@ void TDataSet::OpenWith(const TFieldDefList& defs, qsizetype rowCount,
     }
     if (rowCount > std::numeric_limits<int>::max() - 1) dbError(QStringLiteral("Too many records"));
 
-    if (!HasOwnFields()) {
-        createDefaultFields(defs);
-        fieldDefs_.Assign(defs);
+    bool identity = false;
+    const std::vector<int> source = bindColumns(defs, identity);
+    dropPacketRows();
+    if (identity) {
         cells_ = std::move(cells);
     } else {
-        // Each data field takes the column of its name; other fields start Null.
-        for (std::size_t i = 0; i < fields_.size(); ++i)
-            fields_[i]->cell_ = static_cast<int>(i);
-        std::vector<int> source(fields_.size(), -1);
-        bool identity = fields_.size() == columns;
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            const TField& field = *fields_[i];
-            if (field.FieldKind() != fkData) {
-                identity = false;
-                continue;
-            }
-            int found = -1;
-            for (std::size_t c = 0; c < columns; ++c) {
-                if (defs[c].Name.compare(field.FieldName(), Qt::CaseInsensitive) == 0) {
-                    found = static_cast<int>(c);
-                    break;
-                }
-            }
-            if (found < 0) dbError(QStringLiteral("Field '%1' not found").arg(field.FieldName()));
-            const TFieldType actual = defs[static_cast<std::size_t>(found)].DataType;
-            if (actual != field.DataType() &&
-                !(IsTextFieldType(actual) && IsTextFieldType(field.DataType()))) {
-                dbError(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                            .arg(field.FieldName(), FieldTypeName(field.DataType()),
-                                 FieldTypeName(actual)));
-            }
-            source[i] = found;
-            identity = identity && found == static_cast<int>(i);
-        }
-        if (identity) {
-            cells_ = std::move(cells);
-        } else {
-            const std::size_t w = fields_.size();
-            cells_.assign(w * static_cast<std::size_t>(rowCount), QVariant());
-            for (qsizetype r = 0; r < rowCount; ++r) {
-                for (std::size_t i = 0; i < w; ++i) {
-                    if (source[i] < 0) continue;
-                    cells_[static_cast<std::size_t>(r) * w + i] =
-                        std::move(cells[static_cast<std::size_t>(r) * columns +
-                                        static_cast<std::size_t>(source[i])]);
-                }
+        const std::size_t w = fields_.size();
+        cells_.assign(w * static_cast<std::size_t>(rowCount), QVariant());
+        for (qsizetype r = 0; r < rowCount; ++r) {
+            for (std::size_t i = 0; i < w; ++i) {
+                if (source[i] < 0) continue;
+                cells_[static_cast<std::size_t>(r) * w + i] =
+                    std::move(cells[static_cast<std::size_t>(r) * columns +
+                                    static_cast<std::size_t>(source[i])]);
             }
         }
     }
+    openRows(rowCount);
+}
 
+void TDataSet::OpenWithRows(TDataPacketRows&& rows) {
+    CheckInactive();
+    const qsizetype rowCount = rows.RowCount();
+    if (rowCount > std::numeric_limits<int>::max() - 1) dbError(QStringLiteral("Too many records"));
+    bool identity = false;
+    packetColumnOf_ = bindColumns(rows.Fields(), identity);
+    cells_.clear();
+    cellsPending_ = rowCount > 0;
+    packetRowOf_.resize(static_cast<std::size_t>(rowCount));
+    for (std::size_t r = 0; r < packetRowOf_.size(); ++r)
+        packetRowOf_[r] = static_cast<qint32>(r);
+    undecodedRows_ = rowCount;
+    packetRows_ = std::make_unique<const TDataPacketRows>(std::move(rows));
+    openRows(rowCount);
+}
+
+void TDataSet::allocateCells() const {
+    if (!cellsPending_) return;
+    cells_.assign(fields_.size() * ids_.size(), QVariant());
+    cellsPending_ = false;
+}
+
+void TDataSet::decodeRow(int row) const {
+    allocateCells();
+    decoded_.clear();
+    qint32& packetRow = packetRowOf_[static_cast<std::size_t>(row)];
+    packetRows_->DecodeRow(packetRow, decoded_);
+    const std::size_t w = fields_.size();
+    for (std::size_t i = 0; i < w; ++i) {
+        const int column = packetColumnOf_[i];
+        if (column >= 0) {
+            cells_[static_cast<std::size_t>(row) * w + i] =
+                std::move(decoded_[static_cast<std::size_t>(column)]);
+        }
+    }
+    packetRow = -1;
+    // With the last row decoded the packet's bytes are no longer needed.
+    if (--undecodedRows_ == 0) dropPacketRows();
+}
+
+void TDataSet::dropPacketRows() const {
+    cellsPending_ = false;
+    undecodedRows_ = 0;
+    packetRows_.reset();
+    packetRowOf_.clear();
+    packetRowOf_.shrink_to_fit();
+    packetColumnOf_.clear();
+    decoded_.clear();
+    decoded_.shrink_to_fit();
+}
+
+void TDataSet::openRows(qsizetype rowCount) {
     ids_.resize(static_cast<std::size_t>(rowCount));
     for (quint64& id : ids_)
         id = nextId_++;
@@ -611,6 +678,7 @@ void TDataSet::Close() {
     dataEvent(deUpdateState);
     cells_.clear();
     cells_.shrink_to_fit();
+    dropPacketRows();
     ids_.clear();
     ids_.shrink_to_fit();
     positions_.clear();
@@ -627,6 +695,7 @@ void TDataSet::ClearRecords() {
     CheckActive();
     if (state_ == dsEdit || state_ == dsInsert) Cancel();
     cells_.clear();
+    dropPacketRows();
     ids_.clear();
     idsAscending_ = true;
     positionsValid_ = false;
@@ -647,15 +716,11 @@ void TDataSet::ExportRecords(TFieldDefList& defs, std::vector<QVariant>& cells,
     cells.clear();
     cells.reserve(columns.size() * ids_.size());
     rowCount = 0;
-    const std::size_t w = fields_.size();
     for (int row = 0; row < rows(); ++row) {
         if (row == pendingRow_) continue;
         const bool edited = state_ == dsEdit && row == cur_;
-        for (const int c : columns) {
-            cells.push_back(
-                edited ? backup_[static_cast<std::size_t>(c)]
-                       : cells_[static_cast<std::size_t>(row) * w + static_cast<std::size_t>(c)]);
-        }
+        for (const int c : columns)
+            cells.push_back(edited ? backup_[static_cast<std::size_t>(c)] : cellAt(row, c));
         ++rowCount;
     }
 }
@@ -723,8 +788,7 @@ void TDataSet::EnableControls() {
 const QVariant& TDataSet::fieldCell(int column) const {
     const int row = filterRow_ >= 0 ? filterRow_ : cur_;
     if (!Active() || row < 0) return nullCell();
-    return cells_[static_cast<std::size_t>(row) * fields_.size() +
-                  static_cast<std::size_t>(column)];
+    return cellAt(row, column);
 }
 
 void TDataSet::setFieldValue(TField& field, QVariant value) {
@@ -858,19 +922,27 @@ void TDataSet::SetRecNo(int recNo) {
 // TDataSet: editing
 
 void TDataSet::insertRow(int at) {
+    allocateCells();
     const std::size_t w = fields_.size();
     cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(at) * w), w,
                   QVariant());
+    if (!packetRowOf_.empty()) packetRowOf_.insert(packetRowOf_.begin() + at, -1);
     ids_.insert(ids_.begin() + at, nextId_++);
     if (at != rows() - 1) idsAscending_ = false;
     positionsValid_ = false;
 }
 
 void TDataSet::removeRow(int row) {
+    allocateCells();
     const std::size_t w = fields_.size();
     const auto first =
         cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * w);
     cells_.erase(first, first + static_cast<std::ptrdiff_t>(w));
+    if (!packetRowOf_.empty()) {
+        const bool waiting = packetRowOf_[static_cast<std::size_t>(row)] >= 0;
+        packetRowOf_.erase(packetRowOf_.begin() + row);
+        if (waiting && --undecodedRows_ == 0) dropPacketRows();
+    }
     ids_.erase(ids_.begin() + row);
     positionsValid_ = false;
 }
@@ -883,6 +955,7 @@ void TDataSet::Edit() {
         return;
     }
     if (!CanModify()) dbError(QStringLiteral("Cannot modify a read-only dataset"));
+    decode(cur_);
     const auto first = cells_.begin() +
                        static_cast<std::ptrdiff_t>(static_cast<std::size_t>(cur_) * fields_.size());
     backup_.assign(first, first + static_cast<std::ptrdiff_t>(fields_.size()));
@@ -1035,6 +1108,11 @@ int TDataSet::rowOfId(quint64 id) const {
 TBookmark TDataSet::GetBookmark() const {
     if (!Active() || cur_ < 0 || cur_ == pendingRow_) return {};
     return bookmarkOfId(ids_[static_cast<std::size_t>(cur_)]);
+}
+
+bool TDataSet::AtBookmark(const TBookmark& bookmark) const {
+    if (!Active() || cur_ < 0 || cur_ == pendingRow_ || bookmark.size() != 8) return false;
+    return idOfBookmark(bookmark) == ids_[static_cast<std::size_t>(cur_)];
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {

@@ -16,6 +16,7 @@
 namespace yb {
 
 class TDataLink;
+class TDataPacketRows;
 class TDataSet;
 class TDataSource;
 class TField;
@@ -298,7 +299,8 @@ private:
 // The dataset: an in-memory table with a cursor.
 //
 // Records are kept in one row-major vector of values (one QVariant per field and record)
-// plus one identity per record for the bookmarks. BOF and EOF are flags as in the class
+// plus one identity per record for the bookmarks; records opened from a packet stay in the
+// packet's bytes until they are first read. BOF and EOF are flags as in the class
 // library: First sets BOF, Last sets EOF, Next on the last record sets EOF without moving,
 // Append sets EOF.
 //
@@ -371,6 +373,8 @@ public:
 
     // Bookmarks.
     TBookmark GetBookmark() const;
+    // GetBookmark() == bookmark, without making the current record's bookmark.
+    bool AtBookmark(const TBookmark& bookmark) const;
     bool BookmarkValid(const TBookmark& bookmark) const;
     // Total order: the empty bookmark first, then invalid ones, then valid ones in record
     // order. Answers -1, 0 or 1.
@@ -414,6 +418,8 @@ protected:
     // invalid QVariants). Without fields of its own the dataset creates default fields from
     // `defs`; otherwise each data field takes the column of its name.
     void OpenWith(const TFieldDefList& defs, qsizetype rowCount, std::vector<QVariant>&& cells);
+    // The same with the records of a packet, each row decoded when it is first read.
+    void OpenWithRows(TDataPacketRows&& rows);
     // The columns of the data fields and their posted values, in record order.
     void ExportRecords(TFieldDefList& defs, std::vector<QVariant>& cells,
                        qsizetype& rowCount) const;
@@ -430,13 +436,28 @@ private:
     int width() const { return static_cast<int>(fields_.size()); }
     int rows() const { return static_cast<int>(ids_.size()); }
     QVariant& cellAt(int row, int column) {
+        decode(row);
         return cells_[static_cast<std::size_t>(row) * fields_.size() +
                       static_cast<std::size_t>(column)];
     }
     const QVariant& cellAt(int row, int column) const {
+        decode(row);
         return cells_[static_cast<std::size_t>(row) * fields_.size() +
                       static_cast<std::size_t>(column)];
     }
+    // Decodes a row still in its packet.
+    void decode(int row) const {
+        if (!packetRowOf_.empty() && packetRowOf_[static_cast<std::size_t>(row)] >= 0)
+            decodeRow(row);
+    }
+    void decodeRow(int row) const;
+    // Makes the cells of rows opened from a packet (Null until decoded).
+    void allocateCells() const;
+    // Makes the default fields or binds the own ones to the columns: per field its column,
+    // -1 for none. `identity`: field i takes column i for every column.
+    std::vector<int> bindColumns(const TFieldDefList& defs, bool& identity);
+    void openRows(qsizetype rowCount);
+    void dropPacketRows() const;
     const QVariant& fieldCell(int column) const;
     void setFieldValue(TField& field, QVariant value);
 
@@ -470,7 +491,18 @@ private:
     TDataSetState state_ = dsInactive;
     bool readOnly_ = false;
 
-    std::vector<QVariant> cells_;
+    // Row-major, one value per field and record. Rows opened from a packet start Null here
+    // and are decoded on first read (packetRowOf_: the packet row, -1 once decoded or for a
+    // record of this dataset; empty when no row waits); their cells are made when the first
+    // row is decoded or a record is added or removed (cellsPending_ until then).
+    // The packet goes when its last row is decoded or removed.
+    mutable std::vector<QVariant> cells_;
+    mutable bool cellsPending_ = false;
+    mutable std::unique_ptr<const TDataPacketRows> packetRows_;
+    mutable std::vector<qint32> packetRowOf_;
+    mutable std::vector<int> packetColumnOf_;
+    mutable qsizetype undecodedRows_ = 0;
+    mutable std::vector<QVariant> decoded_;  // one row's cells on their way into cells_
     std::vector<quint64> ids_;
     quint64 nextId_ = 1;
     bool idsAscending_ = true;

@@ -26,8 +26,10 @@ void TClientDataSet::SetData(const QVariant& data) {
             QStringLiteral("Invalid data packet: a byte array is expected, not %1")
                 .arg(QString::fromLatin1(data.typeName())));
     }
-    const QByteArray packet = data.toByteArray();
-    LoadTable(DecodeDataPacket(packet));
+    // Checked whole before the dataset changes; the rows are decoded as they are read.
+    TDataPacketRows rows = ScanDataPacket(data.toByteArray());
+    Close();
+    OpenWithRows(std::move(rows));
 }
 
 void TClientDataSet::LoadTable(TDataPacketTable&& table) {

@@ -164,35 +164,43 @@ void putRow(QByteArray& out, const TFieldDefList& fields, const QVariant* values
     }
 }
 
-QByteArray compressBody(const QByteArray& body) {
+QByteArray compressBody(QByteArrayView body) {
     uLongf size = compressBound(static_cast<uLong>(body.size()));
     QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
     const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                             reinterpret_cast<const Bytef*>(body.constData()),
+                             reinterpret_cast<const Bytef*>(body.data()),
                              static_cast<uLong>(body.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK) throw EDataPacketError(QStringLiteral("Compressing the data packet failed"));
     out.resize(static_cast<qsizetype>(size));
     return out;
 }
 
-QByteArray assemble(const QByteArray& body, TPacketCompression compression) {
-    if (body.size() > kMaxBodySize) {
-        throw EDataPacketError(QStringLiteral("The data packet is too large"));
-    }
-    QByteArray out;
-    const bool zlib = compression == TPacketCompression::Zlib;
-    const QByteArray deflated = zlib ? compressBody(body) : QByteArray();
-    out.reserve(kHeaderSize + 4 + (zlib ? deflated.size() : body.size()));
+void putHeader(QByteArray& out, bool zlib) {
     putBytes(out, kMagic, 4);
     put<quint8>(out, kVersion);
     put<quint8>(out, zlib ? kFlagZlib : 0);
     put<quint16>(out, 0);
-    if (zlib) {
-        put<quint32>(out, static_cast<quint32>(body.size()));
-        out.append(deflated);
-    } else {
-        out.append(body);
+}
+
+// A body written after kHeaderSize reserved bytes, made the packet: the header goes into the
+// reserved bytes (no copy of the body) or in front of the compressed body.
+QByteArray assemble(QByteArray headed, TPacketCompression compression) {
+    const QByteArrayView body = QByteArrayView(headed).sliced(kHeaderSize);
+    if (body.size() > kMaxBodySize) {
+        throw EDataPacketError(QStringLiteral("The data packet is too large"));
     }
+    if (compression != TPacketCompression::Zlib) {
+        QByteArray header;
+        putHeader(header, false);
+        std::memcpy(headed.data(), header.constData(), kHeaderSize);
+        return headed;
+    }
+    const QByteArray deflated = compressBody(body);
+    QByteArray out;
+    out.reserve(kHeaderSize + 4 + deflated.size());
+    putHeader(out, true);
+    put<quint32>(out, static_cast<quint32>(body.size()));
+    out.append(deflated);
     return out;
 }
 
@@ -262,8 +270,9 @@ private:
     qsizetype base_;
 };
 
-// Reads one non-null cell and appends it to `cells`, constructing the value in place.
-void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
+// Reads one non-null cell and appends it to `cells`, constructing the value in place; with
+// no `cells` the cell is only checked and passed over.
+void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
     switch (type) {
         case ftString:
         case ftWideString:
@@ -273,38 +282,52 @@ void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
             if (units > static_cast<quint64>(in.left()) / 2) {
                 fail(QStringLiteral("text runs past the end"), in.offset());
             }
-            cells.emplace_back(in.getUtf16(static_cast<qsizetype>(units), "text"));
+            if (cells == nullptr) {
+                in.take(static_cast<qsizetype>(units) * 2, "text");
+            } else {
+                cells->emplace_back(in.getUtf16(static_cast<qsizetype>(units), "text"));
+            }
             return;
         }
-        case ftSmallint:
-            cells.emplace_back(int(in.get<qint16>("small integer")));
+        case ftSmallint: {
+            const qint16 n = in.get<qint16>("small integer");
+            if (cells != nullptr) cells->emplace_back(int(n));
             return;
-        case ftWord:
-            cells.emplace_back(int(in.get<quint16>("word")));
+        }
+        case ftWord: {
+            const quint16 n = in.get<quint16>("word");
+            if (cells != nullptr) cells->emplace_back(int(n));
             return;
+        }
         case ftInteger:
-        case ftAutoInc:
-            cells.emplace_back(int(in.get<qint32>("integer")));
+        case ftAutoInc: {
+            const qint32 n = in.get<qint32>("integer");
+            if (cells != nullptr) cells->emplace_back(int(n));
             return;
-        case ftLargeint:
-            cells.emplace_back(qlonglong(in.get<qint64>("large integer")));
+        }
+        case ftLargeint: {
+            const qint64 n = in.get<qint64>("large integer");
+            if (cells != nullptr) cells->emplace_back(qlonglong(n));
             return;
+        }
         case ftBoolean: {
             const quint8 b = in.get<quint8>("boolean");
             if (b > 1) fail(QStringLiteral("boolean value %1").arg(b), in.offset() - 1);
-            cells.emplace_back(b == 1);
+            if (cells != nullptr) cells->emplace_back(b == 1);
             return;
         }
         case ftFloat:
         case ftCurrency:
-        case ftBCD:
-            cells.emplace_back(in.getDouble("float"));
+        case ftBCD: {
+            const double d = in.getDouble("float");
+            if (cells != nullptr) cells->emplace_back(d);
             return;
+        }
         case ftDate: {
             const TDateTime date(in.get<qint32>("date"));
             if (!IsValidDateTime(date))
                 fail(QStringLiteral("无效的日期时间 %1").arg(date.Value), in.offset() - 4);
-            cells.push_back(QVariant::fromValue(date));
+            if (cells != nullptr) cells->push_back(QVariant::fromValue(date));
             return;
         }
         case ftTime: {
@@ -312,14 +335,14 @@ void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
             if (ms < 0 || ms >= MSecsPerDay) {
                 fail(QStringLiteral("time of day %1").arg(ms), in.offset() - 4);
             }
-            cells.push_back(QVariant::fromValue(JoinDateTime(0, ms)));
+            if (cells != nullptr) cells->push_back(QVariant::fromValue(JoinDateTime(0, ms)));
             return;
         }
         case ftDateTime: {
             const double days = in.getDouble("date-time");
             if (!IsValidDateTime(TDateTime(days)))
                 fail(QStringLiteral("无效的日期时间 %1").arg(days), in.offset() - 8);
-            cells.push_back(QVariant::fromValue(TDateTime(days)));
+            if (cells != nullptr) cells->push_back(QVariant::fromValue(TDateTime(days)));
             return;
         }
         case ftBlob: {
@@ -327,13 +350,34 @@ void appendCell(Reader& in, TFieldType type, std::vector<QVariant>& cells) {
             if (size > static_cast<quint64>(in.left())) {
                 fail(QStringLiteral("blob runs past the end"), in.offset());
             }
-            cells.emplace_back(in.getBytes(static_cast<qsizetype>(size), "blob"));
+            if (cells == nullptr) {
+                in.take(static_cast<qsizetype>(size), "blob");
+            } else {
+                cells->emplace_back(in.getBytes(static_cast<qsizetype>(size), "blob"));
+            }
             return;
         }
         case ftUnknown:
             break;
     }
-    cells.emplace_back();
+    if (cells != nullptr) cells->emplace_back();
+}
+
+// One row: its null marks, then its cells (see readCell).
+void readRow(Reader& in, const std::vector<TFieldType>& types, std::vector<QVariant>* cells) {
+    const auto fieldCount = static_cast<quint32>(types.size());
+    const qsizetype bitmapBytes = (qsizetype(fieldCount) + 7) / 8;
+    const auto* nulls = reinterpret_cast<const quint8*>(in.take(bitmapBytes, "null marks"));
+    if (fieldCount % 8 != 0 && (nulls[bitmapBytes - 1] >> (fieldCount % 8)) != 0) {
+        fail(QStringLiteral("null mark of a field that doesn't exist"), in.offset() - 1);
+    }
+    for (quint32 i = 0; i < fieldCount; ++i) {
+        if (nulls[i / 8] & (1u << (i % 8))) {
+            if (cells != nullptr) cells->emplace_back();  // invalid: Null
+        } else {
+            readCell(in, types[i], cells);
+        }
+    }
 }
 
 QByteArray inflateBody(Reader& in, qint64 maxBodySize) {
@@ -360,13 +404,20 @@ QByteArray inflateBody(Reader& in, qint64 maxBodySize) {
     return body;
 }
 
-TDataPacketTable decodeBody(Reader& in) {
-    TDataPacketTable table;
+// The fields and the row count of a body; every count checked against the bytes left.
+struct TBodyHead {
+    TFieldDefList Fields;
+    std::vector<TFieldType> Types;
+    quint32 RowCount = 0;
+};
+
+TBodyHead readHead(Reader& in) {
+    TBodyHead head;
     const quint32 fieldCount = in.get<quint32>("field count");
     if (fieldCount > static_cast<quint64>(in.left()) / kMinFieldBytes) {
         fail(QStringLiteral("field count %1 out of proportion").arg(fieldCount), in.offset() - 4);
     }
-    table.Fields.reserve(fieldCount);
+    head.Fields.reserve(fieldCount);
     QHash<QString, int> seen;
     for (quint32 i = 0; i < fieldCount; ++i) {
         const qsizetype at = in.offset();
@@ -389,7 +440,7 @@ TDataPacketTable decodeBody(Reader& in) {
         const QString key = def.Name.toCaseFolded();
         if (seen.contains(key)) fail(QStringLiteral("duplicate field name '%1'").arg(def.Name), at);
         seen.insert(key, 0);
-        table.Fields.push_back(std::move(def));
+        head.Fields.push_back(std::move(def));
     }
 
     const quint32 rowCount = in.get<quint32>("row count");
@@ -400,37 +451,55 @@ TDataPacketTable decodeBody(Reader& in) {
                          quint64(rowCount) * fieldCount > DataPacketMaxCells)) {
         fail(QStringLiteral("row count %1 out of proportion").arg(rowCount), in.offset() - 4);
     }
-    table.RowCount = rowCount;
-    table.Cells.reserve(static_cast<std::size_t>(rowCount) * fieldCount);
+    head.RowCount = rowCount;
+    head.Types.reserve(fieldCount);
+    for (const TFieldDef& def : head.Fields)
+        head.Types.push_back(def.DataType);
+    return head;
+}
 
-    std::vector<TFieldType> types;
-    types.reserve(fieldCount);
-    for (const TFieldDef& def : table.Fields)
-        types.push_back(def.DataType);
-
-    std::vector<QVariant>& cells = table.Cells;
-    for (quint32 row = 0; row < rowCount; ++row) {
-        const auto* nulls = reinterpret_cast<const quint8*>(in.take(bitmapBytes, "null marks"));
-        if (fieldCount % 8 != 0 && (nulls[bitmapBytes - 1] >> (fieldCount % 8)) != 0) {
-            fail(QStringLiteral("null mark of a field that doesn't exist"), in.offset() - 1);
-        }
-        for (quint32 i = 0; i < fieldCount; ++i) {
-            if (nulls[i / 8] & (1u << (i % 8))) {
-                cells.emplace_back();  // invalid: Null
-            } else {
-                appendCell(in, types[i], cells);
-            }
-        }
-    }
+void checkEnd(const Reader& in) {
     if (!in.atEnd())
         fail(QStringLiteral("%1 bytes after the last row").arg(in.left()), in.offset());
+}
+
+TDataPacketTable decodeBody(Reader& in) {
+    TBodyHead head = readHead(in);
+    TDataPacketTable table;
+    table.RowCount = head.RowCount;
+    table.Cells.reserve(static_cast<std::size_t>(head.RowCount) * head.Types.size());
+    for (quint32 row = 0; row < head.RowCount; ++row)
+        readRow(in, head.Types, &table.Cells);
+    checkEnd(in);
+    table.Fields = std::move(head.Fields);
     return table;
+}
+
+// The plain body of a packet (the header checked): the packet's own bytes after the header
+// when it is not compressed.
+QByteArray packetBody(const QByteArray& packet, qint64 maxBodySize, qsizetype& bodyAt) {
+    Reader header(packet.constData(), packet.size(), 0);
+    const char* magic = header.take(4, "magic");
+    if (std::memcmp(magic, kMagic, 4) != 0) fail(QStringLiteral("wrong magic"), 0);
+    const quint8 version = header.get<quint8>("version");
+    if (version != kVersion) fail(QStringLiteral("unsupported version %1").arg(version), 4);
+    const quint8 flags = header.get<quint8>("flags");
+    if ((flags & ~kFlagZlib) != 0) fail(QStringLiteral("unknown flags"), 5);
+    if (header.get<quint16>("reserved") != 0) fail(QStringLiteral("reserved bytes not zero"), 6);
+    if ((flags & kFlagZlib) == 0) {
+        if (header.left() > maxBodySize) fail(QStringLiteral("body too large"), kHeaderSize);
+        bodyAt = kHeaderSize;
+        return packet;
+    }
+    bodyAt = 0;
+    return inflateBody(header, std::min(maxBodySize, kMaxBodySize));
 }
 
 }  // namespace
 
 TDataPacketWriter::TDataPacketWriter(TFieldDefList fields) : fields_(std::move(fields)) {
     checkFields(fields_);
+    body_.fill('\0', kHeaderSize);  // the header's place
     put<quint32>(body_, static_cast<quint32>(fields_.size()));
     for (const TFieldDef& def : fields_)
         putField(body_, def);
@@ -468,7 +537,7 @@ QByteArray TDataPacketWriter::Finish(TPacketCompression compression) {
     finished_ = true;
     const quint32 count = qToLittleEndian(static_cast<quint32>(rowCount_));
     std::memcpy(body_.data() + rowCountOffset_, &count, sizeof count);
-    return assemble(body_, compression);
+    return assemble(std::move(body_), compression);
 }
 
 void AppendDataPacketCell(QByteArray& rows, TFieldType type, const QVariant& value) {
@@ -482,14 +551,14 @@ QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
         throw EDataPacketError(QStringLiteral("A row without fields"));
     if (rowCount > qsizetype{std::numeric_limits<quint32>::max()})
         throw EDataPacketError(QStringLiteral("Too many rows for a data packet"));
-    QByteArray body;
-    body.reserve(8 + rows.size() + static_cast<qsizetype>(fields.size()) * 32);
+    QByteArray body(kHeaderSize, '\0');  // the header's place
+    body.reserve(kHeaderSize + 8 + rows.size() + static_cast<qsizetype>(fields.size()) * 32);
     put<quint32>(body, static_cast<quint32>(fields.size()));
     for (const TFieldDef& def : fields)
         putField(body, def);
     put<quint32>(body, static_cast<quint32>(rowCount));
     body.append(rows);
-    return assemble(body, TPacketCompression::None);
+    return assemble(std::move(body), TPacketCompression::None);
 }
 
 QByteArray EncodeDataPacket(const TDataPacketTable& table, TPacketCompression compression) {
@@ -506,21 +575,36 @@ QByteArray EncodeDataPacket(const TDataPacketTable& table, TPacketCompression co
 }
 
 TDataPacketTable DecodeDataPacket(QByteArrayView packet, qint64 maxBodySize) {
-    Reader header(packet.data(), packet.size(), 0);
-    const char* magic = header.take(4, "magic");
-    if (std::memcmp(magic, kMagic, 4) != 0) fail(QStringLiteral("wrong magic"), 0);
-    const quint8 version = header.get<quint8>("version");
-    if (version != kVersion) fail(QStringLiteral("unsupported version %1").arg(version), 4);
-    const quint8 flags = header.get<quint8>("flags");
-    if ((flags & ~kFlagZlib) != 0) fail(QStringLiteral("unknown flags"), 5);
-    if (header.get<quint16>("reserved") != 0) fail(QStringLiteral("reserved bytes not zero"), 6);
-    if ((flags & kFlagZlib) == 0) {
-        if (header.left() > maxBodySize) fail(QStringLiteral("body too large"), kHeaderSize);
-        return decodeBody(header);
-    }
-    const QByteArray body = inflateBody(header, std::min(maxBodySize, kMaxBodySize));
-    Reader in(body.constData(), body.size(), 0);
+    // The bytes are only read here: no copy of an uncompressed packet is made.
+    const QByteArray view = QByteArray::fromRawData(packet.data(), packet.size());
+    qsizetype bodyAt = 0;
+    const QByteArray body = packetBody(view, maxBodySize, bodyAt);
+    Reader in(body.constData() + bodyAt, body.size() - bodyAt, bodyAt);
     return decodeBody(in);
+}
+
+TDataPacketRows ScanDataPacket(const QByteArray& packet, qint64 maxBodySize) {
+    TDataPacketRows rows;
+    qsizetype bodyAt = 0;
+    // Row positions are 32-bit.
+    rows.body_ = packetBody(packet, std::min(maxBodySize, kMaxBodySize), bodyAt);
+    Reader in(rows.body_.constData() + bodyAt, rows.body_.size() - bodyAt, bodyAt);
+    TBodyHead head = readHead(in);
+    rows.starts_.reserve(head.RowCount);
+    for (quint32 row = 0; row < head.RowCount; ++row) {
+        rows.starts_.push_back(static_cast<quint32>(in.offset()));
+        readRow(in, head.Types, nullptr);
+    }
+    checkEnd(in);
+    rows.fields_ = std::move(head.Fields);
+    rows.types_ = std::move(head.Types);
+    return rows;
+}
+
+void TDataPacketRows::DecodeRow(qsizetype row, std::vector<QVariant>& cells) const {
+    const qsizetype at = starts_.at(static_cast<std::size_t>(row));
+    Reader in(body_.constData() + at, body_.size() - at, at);
+    readRow(in, types_, &cells);
 }
 
 }  // namespace yb

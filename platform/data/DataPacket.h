@@ -84,4 +84,26 @@ inline constexpr quint64 DataPacketMaxCells = quint64(8) * 1024 * 1024;
 TDataPacketTable DecodeDataPacket(QByteArrayView packet,
                                   qint64 maxBodySize = DataPacketMaxBodySize);
 
+// A packet read whole and checked as DecodeDataPacket checks it, its cells left in the packet's
+// bytes (which it shares) and decoded a row at a time: for datasets that read few of their
+// records, or read them later.
+class TDataPacketRows {
+public:
+    const TFieldDefList& Fields() const { return fields_; }
+    qsizetype RowCount() const { return static_cast<qsizetype>(starts_.size()); }
+    // Appends the cells of one row (0 .. RowCount - 1), as DecodeDataPacket gives them.
+    void DecodeRow(qsizetype row, std::vector<QVariant>& cells) const;
+
+private:
+    friend TDataPacketRows ScanDataPacket(const QByteArray& packet, qint64 maxBodySize);
+    TFieldDefList fields_;
+    std::vector<TFieldType> types_;
+    QByteArray body_;
+    std::vector<quint32> starts_;  // where each row's null marks are in body_
+};
+
+// Raises what DecodeDataPacket raises for the same bytes.
+TDataPacketRows ScanDataPacket(const QByteArray& packet,
+                               qint64 maxBodySize = DataPacketMaxBodySize);
+
 }  // namespace yb

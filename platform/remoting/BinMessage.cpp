@@ -70,6 +70,9 @@ private:
 class TReader {
 public:
     explicit TReader(QByteArrayView in) : in_(in) {}
+    // `in` is the whole of `owner`, which the reader may take over for the value that ends
+    // the message (a large answer's packet is then not copied).
+    TReader(QByteArray& owner, QByteArrayView in) : in_(in), owner_(&owner) {}
     std::uint8_t u8() { return static_cast<std::uint8_t>(*take(1)); }
     std::uint16_t u16() { return qFromLittleEndian<std::uint16_t>(take(2)); }
     std::uint32_t u32() { return qFromLittleEndian<std::uint32_t>(take(4)); }
@@ -88,6 +91,14 @@ public:
     QByteArray bytes() {
         const std::uint32_t n = u32();
         if (n > remaining()) malformed(QStringLiteral("长度超出消息范围"));
+        if (owner_ != nullptr && n > 0 && n == remaining()) {
+            const qsizetype at = pos_;
+            take(n);
+            QByteArray rest = std::move(*owner_);
+            owner_ = nullptr;
+            rest.remove(0, at);  // an unshared array drops its front without moving the rest
+            return rest;
+        }
         return QByteArray(take(n), n);
     }
     QString wide() {
@@ -109,6 +120,7 @@ private:
     }
     QByteArrayView in_;
     qsizetype pos_ = 0;
+    QByteArray* owner_ = nullptr;
 };
 
 bool isTypeCode(std::uint8_t code) {
@@ -442,7 +454,7 @@ void TBinMessage::Load(QByteArrayView bytes, std::uint32_t maxBodySize) {
         malformed(QStringLiteral("长度超出上限"));
     }
 
-    TReader r(body);
+    TReader r = inflated.isNull() ? TReader(body) : TReader(inflated, body);
     const std::uint8_t kind = r.u8();
     if (kind < 1 || kind > 3) malformed(QStringLiteral("消息种类无效"));
     kind_ = static_cast<TROMessageKind>(kind);

@@ -7,6 +7,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -15,34 +16,69 @@ namespace yb {
 namespace {
 
 template <typename T>
-void put(QByteArray& out, T value) {
+void store(char* at, T value) {
     const T le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char*>(&le), sizeof le);
+    std::memcpy(at, &le, sizeof le);
 }
 
-void putDouble(QByteArray& out, double value) {
+void storeDouble(char* at, double value) {
     quint64 bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    put<quint64>(out, bits);
+    store<quint64>(at, bits);
 }
 
-void putUnit(char* at, char16_t unit) {
-    at[0] = static_cast<char>(unit & 0xff);
-    at[1] = static_cast<char>(unit >> 8);
+void storeUnit(char* at, char16_t unit) {
+    store<quint16>(at, unit);
+}
+
+// Whether QString::fromUtf8 could read the code point otherwise than as itself: surrogates,
+// the byte order mark, non-characters.
+bool unusualCode(char32_t code) {
+    return (code >= 0xd800 && code <= 0xdfff) || code == 0xfeff ||
+           (code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe;
 }
 
 // Decodes well-formed UTF-8 to UTF-16LE at `out`; answers the units written, or -1 for
 // anything QString::fromUtf8 might read otherwise (ill-formed bytes, a byte order mark,
-// non-characters), which then takes that way.
+// non-characters), which then takes that way. ASCII runs go eight bytes at a time, and the
+// three-byte sequences of Chinese text have a path of their own.
 qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
-    qsizetype units = 0;
-    for (qsizetype i = 0; i < bytes;) {
-        const unsigned char lead = in[i];
+    char* o = out;
+    qsizetype i = 0;
+    while (i < bytes) {
+        while (bytes - i >= 8) {
+            quint64 word = 0;
+            std::memcpy(&word, in + i, 8);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            for (qsizetype k = 0; k < 8; ++k)
+                storeUnit(o + 2 * k, in[i + k]);
+            o += 16;
+            i += 8;
+        }
+        if (i == bytes) break;
+        unsigned char lead = in[i];
         if (lead < 0x80) {
-            putUnit(out + 2 * units++, lead);
+            storeUnit(o, lead);
+            o += 2;
             ++i;
             continue;
         }
+        // Three-byte sequences in a row (Chinese text): below the surrogates, each is a code
+        // point of its own that QString::fromUtf8 reads the same way.
+        while ((lead & 0xf0) == 0xe0 && bytes - i > 2) {
+            const unsigned char b1 = in[i + 1];
+            const unsigned char b2 = in[i + 2];
+            if ((b1 & 0xc0) != 0x80 || (b2 & 0xc0) != 0x80) return -1;
+            const char32_t code =
+                (char32_t{lead & 0x0fU} << 12) | (char32_t{b1 & 0x3fU} << 6) | char32_t{b2 & 0x3fU};
+            if (code < 0x800 || (code >= 0xd800 && unusualCode(code))) return -1;
+            storeUnit(o, static_cast<char16_t>(code));
+            o += 2;
+            i += 3;
+            if (i == bytes) return (o - out) / 2;
+            lead = in[i];
+        }
+        if (lead < 0x80) continue;
         int extra = 0;
         char32_t code = 0;
         char32_t least = 0;
@@ -60,54 +96,63 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             if ((in[i + k] & 0xc0) != 0x80) return -1;
             code = (code << 6) | (in[i + k] & 0x3f);
         }
-        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) ||
-            code == 0xfeff || (code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe)
-            return -1;
+        if (code < least || code > 0x10ffff || unusualCode(code)) return -1;
         if (code >= 0x10000) {
-            putUnit(out + 2 * units++, static_cast<char16_t>(0xd800 + ((code - 0x10000) >> 10)));
-            putUnit(out + 2 * units++, static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
+            storeUnit(o, static_cast<char16_t>(0xd800 + ((code - 0x10000) >> 10)));
+            storeUnit(o + 2, static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
+            o += 4;
         } else {
-            putUnit(out + 2 * units++, static_cast<char16_t>(code));
+            storeUnit(o, static_cast<char16_t>(code));
+            o += 2;
         }
         i += 1 + extra;
     }
-    return units;
-}
-
-qsizetype putText(QByteArray& out, QStringView text) {
-    put<quint32>(out, static_cast<quint32>(text.size()));
-    for (const QChar c : text)
-        put<quint16>(out, c.unicode());
-    return text.size();
-}
-
-// A text cell straight from SQLite's UTF-8; answers its length in UTF-16 units.
-qsizetype putUtf8Text(QByteArray& out, const unsigned char* utf8, int bytes) {
-    const qsizetype at = out.size();
-    // UTF-16 never takes more units than UTF-8 takes bytes.
-    out.resize(at + 4 + 2 * qsizetype{bytes});
-    const qsizetype units = decodeUtf8(utf8, bytes, out.data() + at + 4);
-    if (units < 0) {
-        out.truncate(at);
-        return putText(out, QString::fromUtf8(reinterpret_cast<const char*>(utf8), bytes));
-    }
-    const quint32 length = qToLittleEndian(static_cast<quint32>(units));
-    std::memcpy(out.data() + at, &length, sizeof length);
-    out.truncate(at + 4 + 2 * units);
-    return units;
+    return (o - out) / 2;
 }
 
 }  // namespace
 
+void TStatementPacket::Grow(qsizetype bytes) {
+    rows_.resize(std::max(2 * rows_.size(), used_ + bytes + 4096));
+    data_ = rows_.data();
+    capacity_ = rows_.size();
+}
+
+void TStatementPacket::PutText(QStringView text) {
+    char* at = Room(4 + 2 * text.size());
+    store<quint32>(at, static_cast<quint32>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        storeUnit(at + 4 + 2 * i, text[i].unicode());
+}
+
+qsizetype TStatementPacket::PutUtf8Text(const unsigned char* utf8, int bytes) {
+    // UTF-16 never takes more units than UTF-8 takes bytes.
+    const qsizetype at = used_;
+    char* room = Room(4 + 2 * qsizetype{bytes});
+    const qsizetype units = decodeUtf8(utf8, bytes, room + 4);
+    if (units < 0) {
+        used_ = at;
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(utf8), bytes);
+        PutText(text);
+        return text.size();
+    }
+    store<quint32>(room, static_cast<quint32>(units));
+    used_ = at + 4 + 2 * units;
+    return units;
+}
+
 void TStatementPacket::Read(sqlite3_stmt* statement) {
     columns_.clear();
-    rows_.clear();
+    used_ = 0;
     rowCount_ = 0;
     general_.reset();
     if (sqlite3_stmt_readonly(statement) && ReadOnePass(statement)) return;
     // Nothing was changed by the rows read so far: start again the general way.
     sqlite3_reset(statement);
     rows_.clear();
+    data_ = nullptr;
+    capacity_ = 0;
+    used_ = 0;
     rowCount_ = 0;
     general_ = ReadSqliteResult(statement);
 }
@@ -125,14 +170,18 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
         columns_.append(std::move(column));
     }
     const qsizetype marks = (count + 7) / 8;
+    SqlColumn* columns = columns_.data();
     while (StepSqlite(statement)) {
-        const qsizetype rowAt = rows_.size();
-        rows_.append(marks, '\0');
+        const qsizetype rowAt = used_;
+        std::memset(Room(marks), 0, static_cast<std::size_t>(marks));
         for (int i = 0; i < count; ++i) {
-            const int storage = sqlite3_column_type(statement, i);
+            // One look-up of the column per cell; the connection is this thread's alone.
+            sqlite3_value* value = sqlite3_column_value(statement, i);
+            const int storage = sqlite3_value_type(value);
             if (storage == SQLITE_NULL) {
-                rows_.data()[rowAt + i / 8] |= static_cast<char>(1 << (i % 8));
-            } else if (!AppendCell(statement, i, storage, columns_[i])) {
+                char& nullMarks = data_[rowAt + i / 8];
+                nullMarks = static_cast<char>(nullMarks | (1 << (i % 8)));
+            } else if (!AppendCell(statement, i, value, storage, columns[i])) {
                 return false;
             }
         }
@@ -142,25 +191,27 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
 }
 
 // False when the value would change its column's type the general way.
-bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storage,
-                                  SqlColumn& column) {
+bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, sqlite3_value* value,
+                                  int storage, SqlColumn& column) {
     const auto general = [&](TFieldType type) {
-        AppendDataPacketCell(rows_, type,
+        QByteArray cell;
+        AppendDataPacketCell(cell, type,
                              ConvertSqliteValue(SqliteRawValue(statement, index), column.Type));
+        std::memcpy(Room(cell.size()), cell.constData(), static_cast<std::size_t>(cell.size()));
     };
     switch (column.Type) {
         case SqlFieldType::Integer: {
             if (storage != SQLITE_INTEGER) return false;
-            const qint64 value = sqlite3_column_int64(statement, index);
-            if (value < std::numeric_limits<qint32>::min() ||
-                value > std::numeric_limits<qint32>::max())
+            const qint64 number = sqlite3_value_int64(value);
+            if (number < std::numeric_limits<qint32>::min() ||
+                number > std::numeric_limits<qint32>::max())
                 return false;
-            put<qint32>(rows_, static_cast<qint32>(value));
+            store<qint32>(Room(4), static_cast<qint32>(number));
             return true;
         }
         case SqlFieldType::Boolean:
             if (storage == SQLITE_INTEGER) {
-                put<quint8>(rows_, sqlite3_column_int64(statement, index) != 0 ? 1 : 0);
+                store<quint8>(Room(1), sqlite3_value_int64(value) != 0 ? 1 : 0);
             } else if (storage == SQLITE_FLOAT) {
                 general(ftBoolean);
             } else {
@@ -169,16 +220,16 @@ bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storag
             return true;
         case SqlFieldType::Float:
             if (storage != SQLITE_INTEGER && storage != SQLITE_FLOAT) return false;
-            putDouble(rows_, sqlite3_column_double(statement, index));
+            storeDouble(Room(8), sqlite3_value_double(value));
             return true;
         case SqlFieldType::DateTime:
             if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-                putDouble(rows_, sqlite3_column_double(statement, index));
+                storeDouble(Room(8), sqlite3_value_double(value));
             } else if (storage == SQLITE_TEXT) {
                 TDateTime parsed;
                 if (!TryStrToDateTime(SqliteRawValue(statement, index).toString(), parsed))
                     return false;
-                putDouble(rows_, parsed.Value);
+                storeDouble(Room(8), parsed.Value);
             } else {
                 return false;
             }
@@ -186,22 +237,26 @@ bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, int storag
         case SqlFieldType::Text: {
             qsizetype units = 0;
             if (storage == SQLITE_TEXT) {
-                const unsigned char* text = sqlite3_column_text(statement, index);
-                units = putUtf8Text(rows_, text, sqlite3_column_bytes(statement, index));
+                const unsigned char* text = sqlite3_value_text(value);
+                units = PutUtf8Text(text, sqlite3_value_bytes(value));
             } else {
-                units = putText(
-                    rows_, ConvertSqliteValue(SqliteRawValue(statement, index), SqlFieldType::Text)
-                               .toString());
+                const QString text =
+                    ConvertSqliteValue(SqliteRawValue(statement, index), SqlFieldType::Text)
+                        .toString();
+                PutText(text);
+                units = text.size();
             }
             column.Size = std::max(column.Size, static_cast<int>(units));
             return true;
         }
         case SqlFieldType::Blob:
             if (storage == SQLITE_BLOB) {
-                const int bytes = sqlite3_column_bytes(statement, index);
-                put<quint32>(rows_, static_cast<quint32>(bytes));
-                rows_.append(static_cast<const char*>(sqlite3_column_blob(statement, index)),
-                             bytes);
+                const int bytes = sqlite3_value_bytes(value);
+                char* at = Room(4 + qsizetype{bytes});
+                store<quint32>(at, static_cast<quint32>(bytes));
+                if (bytes > 0) {
+                    std::memcpy(at + 4, sqlite3_value_blob(value), static_cast<std::size_t>(bytes));
+                }
             } else {
                 general(ftBlob);
             }
@@ -216,7 +271,7 @@ QByteArray TStatementPacket::Finish() const {
     fields.reserve(static_cast<std::size_t>(columns_.size()));
     for (const SqlColumn& column : columns_)
         fields.push_back(ResultFieldOf(column, false));
-    return AssembleDataPacket(fields, rowCount_, rows_);
+    return AssembleDataPacket(fields, rowCount_, QByteArrayView(rows_.constData(), used_));
 }
 
 QByteArray RelayQueryPacket(

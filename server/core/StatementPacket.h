@@ -21,6 +21,11 @@ namespace yb {
 // integer column, an integer beyond 32 bits, ...): it is stepped again from the start.
 class TStatementPacket {
 public:
+    TStatementPacket() = default;
+    // The writer keeps a pointer into its own rows.
+    TStatementPacket(const TStatementPacket&) = delete;
+    TStatementPacket& operator=(const TStatementPacket&) = delete;
+
     // Steps `statement` to its end; raises what stepping raises.
     void Read(sqlite3_stmt* statement);
     // Whether the last Read wrote the rows in one pass (else they went the general way).
@@ -31,11 +36,26 @@ public:
 
 private:
     bool ReadOnePass(sqlite3_stmt* statement);
-    bool AppendCell(sqlite3_stmt* statement, int index, int storage, SqlColumn& column);
+    bool AppendCell(sqlite3_stmt* statement, int index, sqlite3_value* value, int storage,
+                    SqlColumn& column);
+    // `bytes` more bytes at the end of the rows, to be written.
+    char* Room(qsizetype bytes) {
+        if (used_ + bytes > capacity_) Grow(bytes);
+        char* at = data_ + used_;
+        used_ += bytes;
+        return at;
+    }
+    void Grow(qsizetype bytes);
+    void PutText(QStringView text);
+    // A text cell straight from SQLite's UTF-8; answers its length in UTF-16 units.
+    qsizetype PutUtf8Text(const unsigned char* utf8, int bytes);
 
     // Text columns' sizes start at the declared size (or the default) and grow to the longest.
     QList<SqlColumn> columns_;
-    QByteArray rows_;
+    QByteArray rows_;       // its first used_ bytes are the rows; grown ahead, kept across reads
+    char* data_ = nullptr;  // rows_'s bytes and their number, kept at hand
+    qsizetype capacity_ = 0;
+    qsizetype used_ = 0;
     qsizetype rowCount_ = 0;
     std::optional<SqlResultSet> general_;
 };

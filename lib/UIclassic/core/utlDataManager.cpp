@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <ranges>
 
 namespace yb {
@@ -28,21 +30,36 @@ int signOf(T a, T b) {
     return (a > b) - (a < b);
 }
 
-// What a String cell refers to: the text and its GBK order key.
+// What a String cell refers to: the text and its GBK order key. The key is made when a
+// compare first needs it, so that loading many records converts no text.
 struct TtlStringCell {
     QString Text;
-    QByteArray Key;
-    quint64 Head = 0;  // the first 8 key bytes, big-endian, zero-padded
+    mutable QByteArray Key;
+    mutable quint64 Head = 0;  // the first 8 key bytes, big-endian, zero-padded
+    mutable bool Keyed = false;
 
     void assign(QString text) {
         Text = std::move(text);
-        Key = GbkSortKey(Text);
-        Head = 0;
-        for (qsizetype i = 0; i < 8; ++i) {
-            Head = (Head << 8) | (i < Key.size() ? static_cast<unsigned char>(Key[i]) : 0U);
+        Keyed = false;
+    }
+    const TtlStringCell& keyed() const {
+        if (!Keyed) {
+            Key = GbkSortKey(Text);
+            Head = 0;
+            for (qsizetype i = 0; i < 8; ++i) {
+                Head = (Head << 8) | (i < Key.size() ? static_cast<unsigned char>(Key[i]) : 0U);
+            }
+            Keyed = true;
         }
+        return *this;
     }
 };
+
+// The value itself when the variant already holds a T; nullptr when it needs converting.
+template <class T>
+const T* exactly(const QVariant& value) {
+    return value.typeId() == qMetaTypeId<T>() ? static_cast<const T*>(value.constData()) : nullptr;
+}
 
 const QString kNoRecordChanges = QStringLiteral("已有记录时不能改变值定义的存储方式");
 
@@ -216,12 +233,33 @@ YB_TL_INSTANCE(TtlFMTBcdValueType)
 YB_TL_INSTANCE(TtlVariantValueType)
 #undef YB_TL_INSTANCE
 
+namespace {
+// An integer variant that T holds as it is; anything else takes the checked conversion.
+template <class T>
+std::optional<T> integerIn(const QVariant& value) {
+    qint64 n = 0;
+    if (const auto* i = exactly<int>(value)) {
+        n = *i;
+    } else if (const auto* l = exactly<qlonglong>(value)) {
+        n = *l;
+    } else {
+        return std::nullopt;
+    }
+    if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(n);
+}
+}  // namespace
+
 // Small integers: converted with range checks, shown as numbers.
 #define YB_TL_INTEGER_TYPE(Name, T, Code)                                \
     QVariant Name::GetValue(const char* cell) const {                    \
         return QVariant::fromValue(load(cell));                          \
     }                                                                    \
     void Name::SetValue(char* cell, const QVariant& value) const {       \
+        if (const std::optional<T> n = integerIn<T>(value)) {            \
+            store(cell, *n);                                             \
+            return;                                                      \
+        }                                                                \
         store(cell, static_cast<T>(VarToInt64(VarAsType(value, Code)))); \
     }                                                                    \
     int Name::GetVarType() const {                                       \
@@ -241,7 +279,8 @@ QVariant TtlBooleanValueType::GetValue(const char* cell) const {
     return load(cell) != 0;
 }
 void TtlBooleanValueType::SetValue(char* cell, const QVariant& value) const {
-    store(cell, VarToBool(value) ? 1 : 0);
+    const auto* exact = exactly<bool>(value);
+    store(cell, (exact != nullptr ? *exact : VarToBool(value)) ? 1 : 0);
 }
 int TtlBooleanValueType::GetVarType() const {
     return varBoolean;
@@ -254,7 +293,8 @@ QVariant TtlFloatValueType::GetValue(const char* cell) const {
     return load(cell);
 }
 void TtlFloatValueType::SetValue(char* cell, const QVariant& value) const {
-    store(cell, VarToFloat(value));
+    const auto* exact = exactly<double>(value);
+    store(cell, exact != nullptr ? *exact : VarToFloat(value));
 }
 int TtlFloatValueType::GetVarType() const {
     return varDouble;
@@ -286,7 +326,8 @@ QVariant TtlDateTimeValueType::GetValue(const char* cell) const {
     return QVariant::fromValue(TDateTime(load(cell)));
 }
 void TtlDateTimeValueType::SetValue(char* cell, const QVariant& value) const {
-    store(cell, VarToDateTime(value).Value);
+    const auto* exact = exactly<TDateTime>(value);
+    store(cell, exact != nullptr ? exact->Value : VarToDateTime(value).Value);
 }
 int TtlDateTimeValueType::GetVarType() const {
     return varDate;
@@ -310,6 +351,8 @@ int TtlStringValueType::Compare(const char* cell1, const char* cell2) const {
     const TtlStringCell* a = stringCell(cell1);
     const TtlStringCell* b = stringCell(cell2);
     if (a == nullptr || b == nullptr) return signOf(a != nullptr, b != nullptr);
+    a = &a->keyed();
+    b = &b->keyed();
     // Short keys (most names) are decided by their heads alone.
     if (a->Head != b->Head) return a->Head < b->Head ? -1 : 1;
     const qsizetype la = a->Key.size();
@@ -326,6 +369,7 @@ int TtlStringValueType::Compare(const char* cell1, const char* cell2) const {
 quint64 TtlStringValueType::SortPrefix(const char* cell) const {
     const TtlStringCell* s = stringCell(cell);
     if (s == nullptr) return 0;
+    s = &s->keyed();
     const qsizetype length = s->Key.size();
     return (s->Head & ~quint64{0xFF}) | (length > 7 ? 0xFFU : static_cast<quint64>(length));
 }
@@ -354,7 +398,8 @@ void TtlStringValueType::SetValue(char* cell, const QVariant& value) const {
         s = new TtlStringCell;  // NOLINT(cppcoreguidelines-owning-memory)
         storePtr(cell, s);
     }
-    s->assign(VarToStr(value));
+    const auto* text = exactly<QString>(value);
+    s->assign(text != nullptr ? *text : VarToStr(value));
 }
 
 void TtlStringValueType::WriteValue(const char* cell, TStream& stream) const {
@@ -583,6 +628,7 @@ TtlValueDefs::~TtlValueDefs() {
 }
 
 void TtlValueDefs::Changed(TtlValueDef& def, int /*kind*/) {
+    ++storage_->layoutSerial_;
     storage_->ValueDefChanged(def);
     // No record exists (the definition checked), so the layout can follow the change.
     storage_->StructureChanged(*this);
@@ -896,6 +942,7 @@ void TtlDataStorage::SetHonourStored(bool honour) {
     if (honour == honourStored_) return;
     checkNoRecords();
     honourStored_ = honour;
+    ++layoutSerial_;
     StructureChanged(*valueDefs_);
     StructureChanged(*internalValueDefs_);
 }
@@ -904,11 +951,13 @@ void TtlDataStorage::SetRecordIDs(bool on) {
     if (on == recordIDs_) return;
     checkNoRecords();
     recordIDs_ = on;
+    ++layoutSerial_;
     StructureChanged(*valueDefs_);
     StructureChanged(*internalValueDefs_);
 }
 
 void TtlDataStorage::insertValueDef(TtlValueDefs& defs, TtlValueDef& def) {
+    ++layoutSerial_;
     if (&defs == valueDefs_.get()) {
         internalValueDefs_->Add(def.ValueType(), true, &def, def.TextStored());
     }
@@ -925,6 +974,7 @@ void TtlDataStorage::insertValueDef(TtlValueDefs& defs, TtlValueDef& def) {
 }
 
 void TtlDataStorage::removeValueDef(TtlValueDefs& defs, TtlValueDef& def) {
+    ++layoutSerial_;
     if (&defs == valueDefs_.get()) internalValueDefs_->FreeLinked(&def);
     if (destroying_ || !def.IsStored()) return;
     const bool onlyStored = defs.StoredCount() == 1;

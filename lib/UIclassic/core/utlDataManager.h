@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -370,6 +372,10 @@ public:
     TtlInternalValueDefs& InternalValueDefs() { return *internalValueDefs_; }
 
     int AppendRecord();
+    // Room for `count` data records in all, so that a load appends without regrowing.
+    void ReserveRecords(int count) {
+        records_.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    }
     // A new empty record at `index` (0..RecordCount); the later records move up by one.
     int InsertRecord(int index);
     int AllocInternalRecord();
@@ -405,6 +411,8 @@ public:
     void SetHonourStored(bool honour);
     void SetRecordIDs(bool on);
     bool Destroying() const { return destroying_; }
+    // Counts the changes of the record layouts (definitions added, removed or changed).
+    std::uint64_t LayoutSerial() const { return layoutSerial_; }
     // Whether any record of the collection has a buffer.
     bool HasRecords(const TtlValueDefs& defs) const;
 
@@ -441,6 +449,7 @@ private:
     int headerSize() const { return recordIDs_ ? 5 : 1; }
 
     bool destroying_ = false;
+    std::uint64_t layoutSerial_ = 0;
     RecordPool pool_;
     std::vector<char*> internalRecords_;
     std::unique_ptr<TtlInternalValueDefs> internalValueDefs_;

@@ -416,17 +416,21 @@ void TtlDbDataLink::ActiveChanged() {
     TtlDbDataProvider& p = *provider_;
     TtlCustomDbDataController& c = p.Controller();
     const bool active = Active();
+    const std::uint64_t loads = c.loads_;
     if (c.OnDatasetChange) {
         TtlActiveChange change(active);
         c.OnDatasetChange(c, change);
     }
-    c.Refresh(active);
+    // A handler that laid its view out may have loaded this activation's records already;
+    // loading them a second time would give the same store.
+    if (!(active && c.loads_ != loads && c.loadIsCurrent())) c.Refresh(active);
     p.ResetPendingMarks();
     TDataSet* ds = DataSet();
     if (!active && ds != nullptr && ds->DefaultFields()) c.unbindFields();
 }
 
 void TtlDbDataLink::DataEvent(TDataEvent event, const TDataEventInfo& info) {
+    ++events_;
     TDataLink::DataEvent(event, info);
     if (event == deDisabledStateChange && info.Distance == 0) layoutPending_ = true;
 }
@@ -627,7 +631,7 @@ void TtlDbDataProvider::RestorePosition() {
 void TtlDbDataProvider::RecordLoaded(int recordIndex) {
     if (savedPos_.Bookmark.isEmpty()) return;
     // Equal bookmarks name the same record; their bytes are compared without a lookup.
-    if (DataSet()->GetBookmark() == savedPos_.Bookmark) {
+    if (DataSet()->AtBookmark(savedPos_.Bookmark)) {
         currentRecord_ = recordIndex;
     }
 }
@@ -1613,6 +1617,8 @@ void TtlCustomDbDataController::reloadAll() {
             ds.First();
             TtlValueDefDBReader reader;
             BeforeLoad(reader);
+            // A filtered count would run the record filter once more per record.
+            if (!ds.Filtered()) storage_->ReserveRecords(ds.RecordCount());
             {
                 const Finally after([this] { AfterLoad(); });
                 while (!ds.Eof()) {
@@ -1637,10 +1643,22 @@ void TtlCustomDbDataController::reloadAll() {
             throw;
         }
         p.EndLoad();
+        ++loads_;
+        eventsAtLoad_ = provider_->DataLink().events_;
+        layoutAtLoad_ = storage_->LayoutSerial();
     }
     syncFocusedRecord();
     addChanges(dccData);
     provider_->ClearChanged();
+}
+
+bool TtlCustomDbDataController::loadIsCurrent() {
+    if (refreshing_ || refreshRequestedDuringUpdate_ || info_->Locked() || !canLoad()) {
+        return false;
+    }
+    if (provider_->DataLink().events_ != eventsAtLoad_) return false;
+    BindFields();
+    return storage_->LayoutSerial() == layoutAtLoad_;
 }
 
 void TtlCustomDbDataController::syncFocusedRecord() {

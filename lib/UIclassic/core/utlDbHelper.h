@@ -277,8 +277,10 @@ protected:
     void UpdateData() override;
 
 private:
+    friend class TtlCustomDbDataController;
     TtlDbDataProvider* provider_;
     bool layoutPending_ = false;
+    std::uint64_t events_ = 0;  // every event that reached the link
 };
 
 struct TtlDBDataSavePosInfo {
@@ -905,6 +907,9 @@ private:
     friend class TtlDataFilterCriteria;
 
     void reloadAll();
+    // Whether the records are still those of the last full load: no dataset event and no
+    // change of the record layout since (after binding the fields again).
+    bool loadIsCurrent();
     void syncFocusedRecord();
     void markDataChanged();
     void reportChanges();
@@ -932,6 +937,10 @@ private:
     TtlDataControllerChanges changes_ = 0;
     int lockCount_ = 0;
     bool refreshing_ = false;
+    // The full loads so far, and the link's events and the store's layout after the last.
+    std::uint64_t loads_ = 0;
+    std::uint64_t eventsAtLoad_ = 0;
+    std::uint64_t layoutAtLoad_ = 0;
     bool refreshRequestedDuringUpdate_ = false;
     bool sortingChanged_ = false;
     bool checkFocusAfterDataChange_ = false;

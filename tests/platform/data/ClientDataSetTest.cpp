@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -251,6 +252,116 @@ TEST(ClientDataSet, OwnFieldsTakeTheirColumnsFromThePacket) {
     EXPECT_THROW(mismatch.SetData(numberedPacket(1)), EDatabaseError);
 }
 
+// A packet's records are decoded when first read: a dataset opened with SetData behaves as
+// one opened with the decoded table through every change made before its rows were read.
+TEST(ClientDataSet, RecordsReadLaterBehaveAsRecordsDecodedAtOnce) {
+    const QVariant packet = numberedPacket(6);
+    struct Step {
+        const char* name;
+        std::function<void(TClientDataSet&)> run;
+    };
+    const Step steps[] = {
+        {"insert before reading",
+         [](TClientDataSet& ds) {
+             ds.SetRecNo(3);
+             ds.Insert();
+             ds.FieldByName(u"Id").SetAsInteger(9);
+             ds.FieldByName(u"Name").SetAsString(u"new"_s);
+             ds.Post();
+         }},
+        {"delete an unread record",
+         [](TClientDataSet& ds) {
+             ds.SetRecNo(5);
+             ds.Delete();
+         }},
+        {"edit then cancel",
+         [](TClientDataSet& ds) {
+             ds.Last();
+             ds.Edit();
+             ds.FieldByName(u"Name").SetAsString(u"gone"_s);
+             ds.Cancel();
+         }},
+        {"edit and post",
+         [](TClientDataSet& ds) {
+             ds.First();
+             ds.Edit();
+             ds.FieldByName(u"Name").SetAsString(u"kept"_s);
+             ds.Post();
+         }},
+        {"append and cancel",
+         [](TClientDataSet& ds) {
+             ds.Append();
+             ds.Cancel();
+         }},
+        {"filter",
+         [](TClientDataSet& ds) {
+             ds.SetFilter(u"Id > 2"_s);
+             ds.SetFiltered(true);
+         }},
+        {"locate", [](TClientDataSet& ds) { ds.Locate(u"Name", u"r4"_s); }},
+    };
+    // Each step alone on fresh datasets, then all of them in order on one pair.
+    const auto same = [](TClientDataSet& lazy, TClientDataSet& decoded) {
+        EXPECT_EQ(lazy.RecNo(), decoded.RecNo());
+        EXPECT_EQ(lazy.RecordCount(), decoded.RecordCount());
+        EXPECT_EQ(idsInOrder(lazy), idsInOrder(decoded));
+        EXPECT_EQ(lazy.Data().toByteArray(), decoded.Data().toByteArray());
+    };
+    // Own fields in another order than the packet's, and one that is not in it.
+    const auto open = [&](TClientDataSet& ds, bool lazy) {
+        ds.AddField({u"Name"_s, ftString, 20});
+        ds.AddField({u"Id"_s, ftInteger, 0, true});
+        ds.AddField({u"Calc"_s, ftInteger}, fkCalculated);
+        if (lazy) {
+            ds.SetData(packet);
+        } else {
+            ds.LoadTable(DecodeDataPacket(packet.toByteArray()));
+        }
+    };
+    TClientDataSet allLazy;
+    TClientDataSet allDecoded;
+    open(allLazy, true);
+    open(allDecoded, false);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        TClientDataSet lazy;
+        TClientDataSet decoded;
+        open(lazy, true);
+        open(decoded, false);
+        step.run(lazy);
+        step.run(decoded);
+        same(lazy, decoded);
+        step.run(allLazy);
+        step.run(allDecoded);
+        same(allLazy, allDecoded);
+        EXPECT_TRUE(allLazy.FieldByName(u"Calc").IsNull());
+    }
+}
+
+TEST(ClientDataSet, RecordsAddedAfterTheLastUnreadOneWentAreKept) {
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(2));
+    ds.Last();
+    ds.Delete();  // unread
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"r1");  // the last unread row is read
+    ds.Append();
+    ds.FieldByName(u"Id").SetAsInteger(7);
+    ds.Post();
+    ds.First();
+    ds.Delete();
+    EXPECT_EQ(idsInOrder(ds), QList<int>({7}));
+
+    ds.SetData(numberedPacket(1));
+    ds.Delete();  // the only row, unread
+    EXPECT_TRUE(ds.IsEmpty());
+    ds.Append();
+    ds.FieldByName(u"Id").SetAsInteger(8);
+    ds.Post();
+    EXPECT_EQ(idsInOrder(ds), QList<int>({8}));
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"");
+}
+
 TEST(ClientDataSet, PostChecksRequiredFieldsAndNumbersAutoIncrements) {
     TClientDataSet ds;
     ds.FieldDefs().Add(u"No"_s, ftAutoInc);
@@ -404,6 +515,14 @@ TEST(ClientDataSet, BookmarksCompareInDatasetOrderAndDieWithTheirRecord) {
     }
     ds.GotoBookmark(third);
     EXPECT_EQ(ds.FieldByName(u"Id").AsInteger(), 3);
+    for (const TBookmark& b : ordered)
+        EXPECT_EQ(ds.AtBookmark(b), b == third);
+    EXPECT_FALSE(ds.AtBookmark(TBookmark()));
+    EXPECT_FALSE(ds.AtBookmark(third + '\0')) << "not a bookmark of this dataset";
+    ds.Append();
+    EXPECT_FALSE(ds.AtBookmark(third)) << "the record being inserted has none";
+    ds.Cancel();
+    ds.GotoBookmark(third);
     ds.Delete();
     EXPECT_FALSE(ds.BookmarkValid(third));
     EXPECT_TRUE(ds.BookmarkValid(last));

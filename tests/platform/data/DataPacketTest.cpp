@@ -123,6 +123,39 @@ TEST(DataPacket, RoundTripKeepsColumnsTypesNullsAndRowOrder) {
     EXPECT_TRUE(VarIsNullOrEmpty(back.Cell(1, 0)));
 }
 
+// The rows of a scanned packet, decoded one by one in reverse order.
+TDataPacketTable scannedTable(const QByteArray& packet) {
+    const TDataPacketRows rows = ScanDataPacket(packet);
+    TDataPacketTable table;
+    table.Fields = rows.Fields();
+    table.RowCount = rows.RowCount();
+    std::vector<std::vector<QVariant>> decoded(static_cast<std::size_t>(rows.RowCount()));
+    for (qsizetype r = rows.RowCount() - 1; r >= 0; --r)
+        rows.DecodeRow(r, decoded[static_cast<std::size_t>(r)]);
+    for (const auto& row : decoded)
+        table.Cells.insert(table.Cells.end(), row.begin(), row.end());
+    return table;
+}
+
+TEST(DataPacket, ScannedRowsDecodeAsTheWholePacketDoes) {
+    for (const TPacketCompression compression :
+         {TPacketCompression::None, TPacketCompression::Zlib}) {
+        SCOPED_TRACE(compression == TPacketCompression::Zlib ? "zlib" : "plain");
+        for (const TDataPacketTable& table : {goldenTable(), everyTypeTable()})
+            expectSameTable(scannedTable(EncodeDataPacket(table, compression)), table);
+        expectSameTable(scannedTable(EncodeDataPacket(
+                            TDataPacketTable{{{u"X"_s, ftInteger}}, 0, {}}, compression)),
+                        TDataPacketTable{{{u"X"_s, ftInteger}}, 0, {}});
+    }
+    // The scan shares the bytes it was given: changing them afterwards changes nothing.
+    QByteArray packet = EncodeDataPacket(goldenTable());
+    const TDataPacketRows rows = ScanDataPacket(packet);
+    packet.fill('\xff');
+    std::vector<QVariant> first;
+    rows.DecodeRow(0, first);
+    EXPECT_EQ(first.at(1), QVariant(u"张三"_s));
+}
+
 TEST(DataPacket, PacketWithFieldsAndNoRows) {
     TDataPacketWriter writer({{u"TypeId"_s, ftString, 2000}});
     const TDataPacketTable table = DecodeDataPacket(writer.Finish());
@@ -158,6 +191,24 @@ TEST(DataPacket, WriterRefusesBadDefinitionsAndRows) {
     EXPECT_EQ(table.Cell(0, 1), QVariant(u"kept"_s));
 }
 
+// The message of the decoder's refusal; empty when it decodes. The scan refuses alike.
+QString RefusalOf(const QByteArray& packet, qint64 maxBodySize = DataPacketMaxBodySize) {
+    QString decoded;
+    QString scanned;
+    try {
+        DecodeDataPacket(packet, maxBodySize);
+    } catch (const EDataPacketError& e) {
+        decoded = e.Message();
+    }
+    try {
+        ScanDataPacket(packet, maxBodySize);
+    } catch (const EDataPacketError& e) {
+        scanned = e.Message();
+    }
+    EXPECT_EQ(scanned, decoded);
+    return decoded;
+}
+
 TEST(DataPacket, EveryTruncationIsRefused) {
     for (const TPacketCompression compression :
          {TPacketCompression::None, TPacketCompression::Zlib}) {
@@ -165,6 +216,7 @@ TEST(DataPacket, EveryTruncationIsRefused) {
         for (qsizetype n = 0; n < packet.size(); ++n) {
             SCOPED_TRACE(n);
             EXPECT_THROW(DecodeDataPacket(QByteArrayView(packet.constData(), n)), EDataPacketError);
+            EXPECT_FALSE(RefusalOf(packet.left(n)).isEmpty());
         }
     }
 }
@@ -217,6 +269,7 @@ TEST(DataPacket, MalformedPacketsAreRefusedWithAReason) {
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.reason))) << e.what();
             EXPECT_STREQ(e.ClassName(), "EDataPacketError");
         }
+        EXPECT_FALSE(RefusalOf(c.packet).isEmpty());
     }
 }
 
@@ -227,20 +280,11 @@ TEST(DataPacket, CompressedBodyMustInflateToItsStatedLength) {
         QByteArray bad = packet;
         bad.replace(8, 4, le32(wrong));
         EXPECT_THROW(DecodeDataPacket(bad), EDataPacketError) << wrong;
+        EXPECT_FALSE(RefusalOf(bad).isEmpty()) << wrong;
     }
     QByteArray corrupt = packet;
     corrupt[corrupt.size() - 1] = static_cast<char>(corrupt[corrupt.size() - 1] ^ 0x55);
     EXPECT_THROW(DecodeDataPacket(corrupt), EDataPacketError);
-}
-
-// The message of the decoder's refusal; empty when it decodes.
-QString RefusalOf(const QByteArray& packet) {
-    try {
-        DecodeDataPacket(packet);
-    } catch (const EDataPacketError& e) {
-        return e.Message();
-    }
-    return {};
 }
 
 TEST(DataPacket, SmallPacketsThatWouldFillMemoryAreRefusedBeforeAllocating) {
@@ -266,6 +310,7 @@ TEST(DataPacket, SmallPacketsThatWouldFillMemoryAreRefusedBeforeAllocating) {
     EXPECT_EQ(DecodeDataPacket(packet).Cells.size(), 16'000u);
     // A reader's own limit on the inflated body.
     EXPECT_THROW(DecodeDataPacket(test::PacketBomb(1, 1, 2'000'000), 1'000'000), EDataPacketError);
+    EXPECT_FALSE(RefusalOf(test::PacketBomb(1, 1, 2'000'000), 1'000'000).isEmpty());
 }
 
 TEST(DataPacket, DatesOutsideYearsOneToNineThousandAreRefused) {

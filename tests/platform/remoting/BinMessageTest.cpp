@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace yb {
 namespace {
 
@@ -146,6 +148,44 @@ TEST(BinMessage, CompressedBodies) {
 // The zlib streams are kept per thread and reset between messages: whatever came before,
 // a message compresses to the same bytes (the golden vector for this one), and a broken
 // compressed body leaves nothing behind for the next one.
+// Byte values read from a compressed message, the last one ending the body (which the value
+// then takes over) and one before it: each whole, each its own.
+TEST(BinMessage, CompressedByteValuesComeBackWholeWhereverTheyStand) {
+    QByteArray first;
+    QByteArray last;
+    for (int i = 0; i < 5000; ++i) {
+        first += QByteArray::number(i % 97) + ';';
+        last += QByteArray::number(i * 31 % 1000) + ',';
+    }
+    for (const bool request : {false, true}) {
+        SCOPED_TRACE(request ? "request" : "answer");
+        TBinMessage m;
+        m.SetUseCompression(true);
+        if (request) {
+            m.InitializeRequest("Lib", "IService", "Call");
+        } else {
+            m.InitializeAnswer();
+        }
+        m.Write("First", TROType::Variant, first);
+        m.Write("Text", TROType::WideString, u"尾"_s);
+        m.Write("Last", TROType::Variant, last);
+        TBinMessage back;
+        back.Load(m.Finalize());
+        ASSERT_TRUE(back.LoadedCompressed());
+        QByteArray gotFirst = back.Read("First", TROType::Variant).toByteArray();
+        QByteArray gotLast = back.Read("Last", TROType::Variant).toByteArray();
+        EXPECT_EQ(gotFirst, first);
+        EXPECT_EQ(gotLast, last);
+        EXPECT_EQ(back.Read("Text", TROType::WideString).toString(), u"尾"_s);
+        gotLast[0] = 'x';
+        gotFirst.append("more");
+        EXPECT_EQ(back.Read("Last", TROType::Variant).toByteArray(), last);
+        EXPECT_EQ(back.Read("First", TROType::Variant).toByteArray(), first);
+        m.SetUseCompression(false);
+        EXPECT_EQ(back.Finalize(), m.Finalize());
+    }
+}
+
 TEST(BinMessage, ReusedStreamsCompressEveryMessageAlike) {
     TBinMessage small;
     buildAddSign(small);

@@ -65,6 +65,13 @@ TEST_F(StatementPacketTest, EqualsTheGeneralPathForEveryTypeAndMixOfValues) {
          "(CAST(x'efbfbf' AS TEXT)), (CAST(x'f4908080' AS TEXT)), ('a' || char(0) || 'b'), "
          "(CAST(x'e4b889e4' AS TEXT))"},
         {"long text", "(printf('%.5000c', '长')), ('short')"},
+        // Runs of eight plain bytes next to every kind of sequence, at either end.
+        {"plain runs",
+         "('abcdefgh'), ('abcdefghi张'), ('张abcdefgh李'), ('abcdefg' || char(128)), "
+         "(CAST(x'4142434445464748efbbbf4142434445464748' AS TEXT)), "
+         "(CAST(x'41424344454647e4b8' AS TEXT)), (CAST(x'4142434445464748eda080' AS TEXT)), "
+         "(CAST(x'4142434445464748f09f98804142434445464748' AS TEXT)), "
+         "(CAST(x'41424344454647488041' AS TEXT)), ('张三李四王五赵六钱七孙八')"},
     };
     const char* declaredTypes[] = {"INTEGER",  "BIT",        "REAL", "NUMERIC(10,2)",
                                    "DATETIME", "VARCHAR(5)", "TEXT", "BLOB",

@@ -201,6 +201,51 @@ TEST(DataStorage, AFailedConversionLeavesTheCellAsItWas) {
     EXPECT_EQ(id.GetRecordValue(record), 4);
 }
 
+// A value already of the cell's kind is stored as it is; it must end where the same value
+// given as text ends after the checked conversion, out-of-range ones raising alike.
+TEST(DataStorage, ValuesOfTheCellsOwnKindStoreAsTheirTextWould) {
+    struct Case {
+        const TtlValueType& type;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {TtlIntegerValueType::Instance(), -7},
+        {TtlIntegerValueType::Instance(), QVariant::fromValue<qlonglong>(2'147'483'647)},
+        {TtlIntegerValueType::Instance(), QVariant::fromValue<qlonglong>(5'000'000'000)},
+        {TtlSmallintValueType::Instance(), 300},
+        {TtlSmallintValueType::Instance(), 70'000},
+        {TtlWordValueType::Instance(), 65'535},
+        {TtlWordValueType::Instance(), -1},
+        {TtlLargeIntValueType::Instance(), QVariant::fromValue<qlonglong>(-5'000'000'000)},
+        {TtlLargeIntValueType::Instance(), -5},
+        {TtlFloatValueType::Instance(), 12.25},
+        {TtlDateTimeValueType::Instance(), QVariant::fromValue(TDateTime(39585.5))},
+        {TtlBooleanValueType::Instance(), true},
+        {TtlStringValueType::Instance(), u"张三"_s},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.value.toString().toStdString());
+        TtlDataStorage storage;
+        TtlValueDef& def = storage.ValueDefs().Add(k.type);
+        char* exact = storage.GetRecordBuffer(storage.AppendRecord());
+        char* text = storage.GetRecordBuffer(storage.AppendRecord());
+        const QVariant asText = VarToStr(k.value);
+        bool textRaised = false;
+        try {
+            def.SetRecordValue(text, asText);
+        } catch (const Exception&) {
+            textRaised = true;
+        }
+        if (textRaised) {
+            EXPECT_ANY_THROW(def.SetRecordValue(exact, k.value));
+            continue;
+        }
+        def.SetRecordValue(exact, k.value);
+        EXPECT_EQ(def.GetRecordValue(exact), def.GetRecordValue(text));
+        EXPECT_EQ(storage.CompareRecords(0, 1, def), 0);
+    }
+}
+
 TEST(DataStorage, DefinitionsAreDestroyedOnceByWhicheverSideGoesFirst) {
     Field field;
     auto storage = std::make_unique<TtlDataStorage>();
@@ -261,6 +306,10 @@ TEST(ValueTypes, StringOrderIsGbkWithForeignCharactersLast) {
     EXPECT_EQ(storage.CompareRecords(2, 3, s), 1) << "after 齄 F7FE";
     EXPECT_EQ(storage.CompareRecords(4, 5, s), -1) << "byte-wise: 'B' before 'a'";
     EXPECT_EQ(storage.CompareRecords(0, 0, s), 0);
+    // A compared cell given another text compares by the new one.
+    s.SetRecordValue(storage.GetRecordBuffer(0), u"a"_s);
+    EXPECT_EQ(storage.CompareRecords(0, 1, s), -1) << "'a' before 李 C0EE";
+    EXPECT_EQ(storage.CompareRecords(0, 5, s), 0);
 
     char* record = storage.GetRecordBuffer(2);
     s.SetRecordValue(record, VarNull());  // frees the text (ASan)

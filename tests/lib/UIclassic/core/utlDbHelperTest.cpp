@@ -582,6 +582,58 @@ TEST(DataController, DatasetChangesReloadAndScrollsOnlyMoveTheFocus) {
     EXPECT_EQ(f.c.Loads, loads + 1);
 }
 
+// A view that lays itself out when the dataset opens refreshes the controller from the
+// activation handler; the controller's own refresh after the handler then loads nothing again,
+// unless the dataset or the fields changed after the handler's load.
+TEST(DataController, ActivationLoadsOnceWhenTheHandlerAlreadyLoaded) {
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> afterHandlerLoad;
+        int loads;
+        QStringList names;  // the store's values, record order
+    };
+    const Case cases[] = {
+        {"nothing more", nullptr, 1, {u"b"_s, u"a"_s, u"c"_s}},
+        {"the dataset changes",
+         [](Fixture& f) {
+             f.ds.First();
+             f.ds.Edit();
+             f.ds.FieldByName(u"Name").SetAsString(u"x"_s);
+             f.ds.Post();
+         },
+         -1,
+         {u"x"_s, u"a"_s, u"c"_s}},
+        {"a field is added", [](Fixture& f) { f.c.Add(u"Name"_s); }, -1, {u"b"_s, u"a"_s, u"c"_s}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Fixture f(namesPacket({u"b"_s, u"a"_s, u"c"_s}), {u"Name"_s});
+        f.ds.Close();
+        f.Attach();
+        ASSERT_EQ(f.c.Loads, 0);
+        f.c.OnDatasetChange = [&](TtlCustomDbDataController& c, TtlDatasetChange& change) {
+            auto* active = dynamic_cast<TtlActiveChange*>(&change);
+            if (active == nullptr || !active->Active) return;
+            c.Refresh(true);
+            if (k.afterHandlerLoad) k.afterHandlerLoad(f);
+        };
+        f.ds.SetData(namesPacket({u"b"_s, u"a"_s, u"c"_s}));
+        if (k.loads > 0) {
+            EXPECT_EQ(f.c.Loads, k.loads);
+        } else {
+            EXPECT_GT(f.c.Loads, 1);
+        }
+        ASSERT_EQ(f.c.RecordCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(f.c.GetValue(r, f.F(0)), k.names[r]) << r;
+            EXPECT_EQ(f.c.GetValue(r, f.F(f.c.Fields().Count() - 1)), k.names[r]) << r;
+        }
+        EXPECT_EQ(f.c.FocusedRowIndex(), f.ds.RecNo() - 1);
+        f.c.ChangeSorting(&f.F(0), 1);
+        EXPECT_EQ(f.c.GetValue(f.c.GetRowRecordIndex(0), f.F(0)), u"a"_s);
+    }
+}
+
 TEST(DataController, FailedLoadPutsCursorAndHandlersBack) {
     Fixture f(namesPacket({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}), {u"Name"_s});
     bool failing = false;

@@ -15,11 +15,14 @@
 #include "client/business/uSMSChangePassword.h"
 #include "client/business/uSmsAccFeeBill.h"
 #include "client/business/uSmsAccountSet.h"
+#include "client/business/uSmsImportantGoodsReport.h"
 #include "client/business/uSmsMobilQryLog.h"
 #include "client/business/uSmsOperChangePassword.h"
 #include "client/business/uSmsOperRemaining.h"
 #include "client/business/uSmsOperator.h"
+#include "client/business/uSmsRuleList.h"
 #include "client/business/uSmsSimpleNameSet.h"
+#include "client/business/uSmsWorkReport.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsRec.h"
@@ -144,6 +147,9 @@ void WireWindows(TybWindows& windows) {
     windows.InOutAccountStreamPage = PageClass<TfmInOutAccountStream>();
     windows.InOutAcountManagerPage = PageClass<TfmInOutAcountManager>();
     windows.AccountQueryPage = PageClass<TfmAccountQuery>();
+    windows.WorkReportPage = &WorkReportPage;
+    windows.ImportantGoodsReportPage = &ImportantGoodsReportPage;
+    windows.RuleListPage = &RuleListPage;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -328,7 +328,10 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowSmsGroupSendForm",
                                               "SaveSmsLog",
                                               "SelectContactors",
-                                              "CreateBroadcastPoller"}));
+                                              "CreateBroadcastPoller",
+                                              "WorkReportPage",
+                                              "ImportantGoodsReportPage",
+                                              "RuleListPage"}));
 }
 
 // The pickers the send window opens, wired so far.

@@ -175,5 +175,27 @@ TEST_F(RuleListTest, StoredRuleOpensForChangeAndDeletes) {
     EXPECT_EQ(Row(list.Grid(), 1)[rlName], QString());
 }
 
+TEST_F(RuleListTest, ProcedureNameOtherThanAPlainNameNeverReachesTheErpDatabase) {
+    server_.Control(u"seed-sql"_qs, {{u"sql"_qs,
+                                      u"UPDATE SMS_QUERYCODE_SET SET ProcName = "
+                                      u"'YB_Query_Stock;x' WHERE QryCode = 'KCCX'"_qs}});
+    const ScopedModalHook hook([&](QDialog& dialog) {
+        if (auto* picker = dynamic_cast<TfrmSmsNameSetSel*>(&dialog)) {
+            PickModule(*picker, u"KCCX"_qs);
+            return;
+        }
+        auto* editor = dynamic_cast<TfrmSmsRuleMod*>(&dialog);
+        if (!editor) return;
+        Click(*editor, "Button1");
+        SetText(*editor, "Edparm", u"0101"_qs);
+        server_.Control(u"clear-calls"_qs);
+        Click(*editor, "Button4");
+        Click(*editor, "Button3");
+    });
+    EXPECT_FALSE(ShowRuleEditor(0));
+    EXPECT_EQ(BoxTexts(), QStringList{u"查询参数验证失败。"_qs});
+    EXPECT_EQ(Calls("trlOpenSql"), 0);
+}
+
 }  // namespace
 }  // namespace yb

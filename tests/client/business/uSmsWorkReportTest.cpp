@@ -3,16 +3,19 @@
 #include "client/business/uSmsCustomWorkReport.h"
 #include "client/business/uSmsImportantGoodsReport.h"
 #include "client/business/uSmsMobilQryLog.h"
+#include "client/business/uSmsRuleList.h"
 #include "client/business/uSmsTimingFrame.h"
 #include "client/business/uSmsWorkReport.h"
 #include "client/messaging/uSmsReceiverFrame.h"
 #include "client/messaging/uSmsSelGoods.h"
+#include "client/shell/uSmsToolMainForm.h"
 #include "lib/UIclassic/utlSMSGrid.h"
 #include "platform/ui/Grids.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace yb {
 namespace {
@@ -427,6 +430,37 @@ TEST_F(ReportSendTest, GoodsRulesReportTheirItemAndDisabledOrDeletedRulesSendNot
     EXPECT_EQ(Timed(), QStringList{u"13912345601 笔记本电脑：库存 12，累计销售 3"_qs});
     EXPECT_TRUE(Plans(off, 0).isEmpty());
     EXPECT_TRUE(Plans(gone, 0).isEmpty());
+}
+
+TEST_F(WorkReportTest, ToolWindowAsksBeforeLeavingAnEditedReportForTheRuleList) {
+    Windows().WorkReportPage = &WorkReportPage;
+    Windows().ImportantGoodsReportPage = &ImportantGoodsReportPage;
+    Windows().RuleListPage = &RuleListPage;
+    TfrmSmsToolMainForm form;
+    form.show();
+    auto* page = dynamic_cast<TfrmWorkReport*>(form.CurrentPage());
+    ASSERT_NE(page, nullptr);
+    EditWeekly(*page);
+    Enabled(*page).click();
+
+    boxes_.Answer(IDYES);
+    form.findChild<QToolButton*>(u"btnMoreReport"_qs)->click();
+    ASSERT_EQ(boxes_.Count(), 1U);
+    EXPECT_EQ(boxes_.Last().Text, u"当前数据已经改动，是否保存？"_qs);
+    EXPECT_NE(dynamic_cast<TfrmRuleList*>(form.CurrentPage()), nullptr);
+    TClientDataSet rules;
+    OpenSql(RulesOfCodeSql(CodeIdOf(u"DRJYBG"_qs)), rules);
+    ASSERT_EQ(rules.RecordCount(), 1);
+    EXPECT_EQ(rules.FieldByName(u"Enabled").AsString(), u"0"_qs);
+
+    // Back on the report: the saved rule shows.
+    form.findChild<QToolButton*>(u"btnDRJYBG"_qs)->click();
+    page = dynamic_cast<TfrmWorkReport*>(form.CurrentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Rows(*page),
+              (std::vector<QStringList>{
+                  {u"张三"_qs, u"每 2 周在：星期日,星期六 的 08:30:00 发送"_qs, u"否"_qs}}));
+    form.close();
 }
 
 }  // namespace

@@ -306,6 +306,14 @@ TEST_F(WorkReportTest, RefusedWritesKeepTheEditsAndDeletingAsksNothing) {
     EXPECT_EQ(Rows(*page)[0][2], u"是"_qs);
     EXPECT_TRUE(page->IsModified());
 
+    server_.Control(u"raise"_qs, {{u"method"_qs, u"ybDoSql"_qs}, {u"message"_qs, u"断开"_qs}});
+    boxes_.Clear();
+    Click(*page, "btnDelete");
+    EXPECT_EQ(BoxTexts(), QStringList{u"删除失败！"_qs});
+    EXPECT_EQ(Calls("ybCreateNewPlan"), 0);
+    EXPECT_EQ(page->RuleList().RecordCount(), 2);
+    EXPECT_EQ(page->CurrentRuleId, first);
+
     boxes_.Clear();
     Click(*page, "btnDelete");
     EXPECT_TRUE(boxes_.Requests().empty());

@@ -16,12 +16,15 @@
 #include "client/business/uSmsAccFeeBill.h"
 #include "client/business/uSmsAccountSet.h"
 #include "client/business/uSmsChildAccount.h"
+#include "client/business/uSmsImportantGoodsReport.h"
 #include "client/business/uSmsInvestigate.h"
 #include "client/business/uSmsMobilQryLog.h"
 #include "client/business/uSmsOperChangePassword.h"
 #include "client/business/uSmsOperRemaining.h"
 #include "client/business/uSmsOperator.h"
+#include "client/business/uSmsRuleList.h"
 #include "client/business/uSmsSimpleNameSet.h"
+#include "client/business/uSmsWorkReport.h"
 #include "client/messaging/USmsTemplate.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
@@ -159,6 +162,9 @@ void WireWindows(TybWindows& windows) {
     windows.ShowContactorManager = &ShowContactorManager;
     windows.ShowContactorGroupManager = &ShowContactorGroupManager;
     windows.ShowNewContactorForm = &ShowNewContactorForm;
+    windows.WorkReportPage = &WorkReportPage;
+    windows.ImportantGoodsReportPage = &ImportantGoodsReportPage;
+    windows.RuleListPage = &RuleListPage;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

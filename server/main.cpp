@@ -10,6 +10,7 @@
 #include "server/core/Gateway.h"
 #include "server/core/RelayFamilies.h"
 #include "server/core/RelayServer.h"
+#include "server/core/ReportSends.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerLog.h"
 #include "server/core/ServerOptions.h"
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -175,7 +177,7 @@ int Run(const QStringList& arguments) {
         }
     });
     // Timed sends come due by the server's clock, checked once a minute; with test
-    // controls the tests run them when they choose ("run-reminders").
+    // controls the tests run them when they choose ("run-reminders", "run-plans").
     std::mutex tickMutex;
     std::condition_variable tickStop;
     std::thread ticker;
@@ -184,12 +186,17 @@ int Run(const QStringList& arguments) {
             std::unique_lock wait(tickMutex);
             while (!tickStop.wait_for(wait, std::chrono::minutes(1),
                                       [&serving] { return !serving.load(); })) {
-                try {
-                    std::lock_guard lock(context.Mutex());
-                    RunCalendarReminders(context);
-                } catch (const std::exception& error) {
-                    log.Write(QStringLiteral("timed sends failed: %1")
-                                  .arg(QString::fromUtf8(error.what())));
+                // One failing kind of timed send does not hold up the other.
+                for (const auto& run :
+                     {std::function<void()>([&context] { RunCalendarReminders(context); }),
+                      std::function<void()>([&context] { RunSendPlans(context); })}) {
+                    try {
+                        std::lock_guard lock(context.Mutex());
+                        run();
+                    } catch (const std::exception& error) {
+                        log.Write(QStringLiteral("timed sends failed: %1")
+                                      .arg(QString::fromUtf8(error.what())));
+                    }
                 }
             }
         });

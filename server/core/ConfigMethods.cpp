@@ -145,7 +145,8 @@ void RegisterConfigMethods(TRelayHandlers& handlers, TServerContext& context) {
     };
 
     handlers.ybCreateNewPlan = [&context](int nRuleID) {
-        return RebuildSendPlans(context.Engine().Sms().Handle(), nRuleID, ToQDateTime(Now()));
+        return RebuildSendPlans(context.Engine().Sms().Handle(), nRuleID,
+                                ToQDateTime(context.Now()));
     };
 }
 

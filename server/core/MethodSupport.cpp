@@ -19,6 +19,11 @@ std::optional<TSignedIn> CurrentSignIn(TServerContext& context) {
         if (account && oper && oper->AccountId == account->Id) return TSignedIn{*account, *oper};
         return std::nullopt;
     }
+    return ServerAccountSignIn(context);
+}
+
+std::optional<TSignedIn> ServerAccountSignIn(TServerContext& context) {
+    ServerStore& store = context.Store();
     const auto setting = LoadSmsAccountSetting(store);
     if (!setting) return std::nullopt;
     const auto account = store.FindAccount(setting->Account);

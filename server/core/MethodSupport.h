@@ -26,6 +26,8 @@ struct TSignedIn {
 // session the server works for its own SMS account (ybSetAccount) and that account's
 // administrator, as the tool-window commands expect; none when neither is set.
 std::optional<TSignedIn> CurrentSignIn(TServerContext& context);
+// The server's own SMS account (ybSetAccount) with its administrator; none when not set.
+std::optional<TSignedIn> ServerAccountSignIn(TServerContext& context);
 
 // CurrentSignIn for a method that answers a refusal text: none with `refusal` set to
 // NotSignedInText() when nobody is signed in.

@@ -7,6 +7,7 @@
 #include "server/core/ContactCopyMethods.h"
 #include "server/core/Gateway.h"
 #include "server/core/OperatorMethods.h"
+#include "server/core/ReportSends.h"
 #include "server/core/RulesStore.h"
 #include "server/core/SendMethods.h"
 #include "server/core/SignTemplateMethods.h"
@@ -39,6 +40,7 @@ void RegisterFamilyTestControls(TTestControls& controls, TServerContext& context
     RegisterSurveyTestControls(controls, context);
     RegisterGatewayTestControls(controls, context);
     RegisterCalendarTestControls(controls, context);
+    RegisterReportSendTestControls(controls, context);
 }
 
 }  // namespace yb

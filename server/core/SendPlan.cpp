@@ -63,7 +63,16 @@ bool RebuildSendPlans(sqlite3* smsDb, int ruleId, const QDateTime& now) {
         if (VarToInt(row[1]) == 0) continue;
         const TSendRuleTiming timing{VarToInt(row[2]), VarToInt(row[3]), VarToStr(row[4]),
                                      VarToStr(row[5]), VarToStr(row[6]), VarToStr(row[7])};
+        // A time already sent or missed is not planned again.
+        const QString done = VarToStr(
+            QuerySqlite(smsDb,
+                        QStringLiteral("SELECT MAX(PlanTime) FROM Sms_SendPlan WHERE State <> 0 "
+                                       "AND RuleId = ?"),
+                        {row[0]})
+                .Rows.value(0)
+                .value(0));
         for (const QDateTime& at : PlanSendTimes(timing, now, until)) {
+            if (!done.isEmpty() && at.toString(u"yyyy-MM-dd HH:mm:ss") <= done) continue;
             ExecuteSqlite(smsDb,
                           QStringLiteral("INSERT INTO Sms_SendPlan (RuleId, PlanTime, State) "
                                          "VALUES (?, ?, 0)"),

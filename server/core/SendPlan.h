@@ -29,7 +29,8 @@ QList<QDateTime> PlanSendTimes(const TSendRuleTiming& rule, const QDateTime& fro
                                const QDateTime& until);
 
 // Replaces the unsent rows (State 0) of Sms_SendPlan of rule `ruleId`, or of every rule for
-// 0, with the enabled rules' send times of the next PlanHorizonDays days from `now`. Sent
+// 0, with the enabled rules' send times of the next PlanHorizonDays days from `now` that are
+// later than the rule's last sent or missed row. Sent
 // rows stay. False when a rule id other than 0 names no rule (its unsent rows are removed).
 bool RebuildSendPlans(sqlite3* smsDb, int ruleId, const QDateTime& now);
 

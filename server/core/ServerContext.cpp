@@ -9,7 +9,7 @@ namespace yb {
 
 TServerContext::TServerContext(const QString& dataFolder, TServerLog& log)
     : dataFolder_(dataFolder), log_(log), engine_(std::make_unique<SqlEngine>(dataFolder)) {
-    engine_->Throttle().SetClock([this] { return Now(); });
+    engine_->SetClock([this] { return Now(); });
     // The server-only store holds hashes and the SMS account's password: owner only.
     QFile::setPermissions(QDir(dataFolder).filePath(QStringLiteral("server.db")),
                           QFile::ReadOwner | QFile::WriteOwner);

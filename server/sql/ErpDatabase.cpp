@@ -177,12 +177,13 @@ QString SalesText(sqlite3* db, const QString& title, const QString& from, const 
 }
 
 // The report date: the parameter when it is a date, else today.
-QDate ReportDate(const QString& parameter) {
+// A date given as the parameter, else the server's today.
+QDate ReportDate(const QString& parameter, QDate today) {
     TDateTime date;
     if (!parameter.trimmed().isEmpty() && TryStrToDate(parameter.trimmed(), date)) {
         return ToQDate(date);
     }
-    return ToQDate(Date());
+    return today;
 }
 
 QString DateText(QDate date) {
@@ -191,28 +192,28 @@ QString DateText(QDate date) {
 
 // A query module's procedure: one VARCHAR(500) parameter read and written; an empty answer
 // means that the parameter was not valid.
-using ModuleBody = QString (*)(sqlite3* db, const QString& parameter);
+using ModuleBody = QString (*)(sqlite3* db, const QString& parameter, QDate today);
 
-QString ReportDay(sqlite3* db, const QString& parameter) {
-    const QString day = DateText(ReportDate(parameter));
+QString ReportDay(sqlite3* db, const QString& parameter, QDate today) {
+    const QString day = DateText(ReportDate(parameter, today));
     return SalesText(db, QStringLiteral("当日经营报告"), day, day);
 }
 
-QString ReportWeek(sqlite3* db, const QString& parameter) {
-    const QDate day = ReportDate(parameter);
+QString ReportWeek(sqlite3* db, const QString& parameter, QDate today) {
+    const QDate day = ReportDate(parameter, today);
     const QDate monday = day.addDays(1 - day.dayOfWeek());
     return SalesText(db, QStringLiteral("本周经营报告"), DateText(monday),
                      DateText(monday.addDays(6)));
 }
 
-QString ReportMonth(sqlite3* db, const QString& parameter) {
-    const QDate day = ReportDate(parameter);
+QString ReportMonth(sqlite3* db, const QString& parameter, QDate today) {
+    const QDate day = ReportDate(parameter, today);
     const QDate first(day.year(), day.month(), 1);
     return SalesText(db, QStringLiteral("本月经营报告"), DateText(first),
                      DateText(first.addMonths(1).addDays(-1)));
 }
 
-QString ReportCash(sqlite3* db, const QString& /*parameter*/) {
+QString ReportCash(sqlite3* db, const QString& /*parameter*/, QDate /*today*/) {
     const SqlResultSet accounts =
         QuerySqlite(db, QStringLiteral("SELECT Name, Balance FROM CashAccount ORDER BY rowid"));
     QStringList parts;
@@ -222,9 +223,14 @@ QString ReportCash(sqlite3* db, const QString& /*parameter*/) {
     return QStringLiteral("现金银行：") + parts.join(QStringLiteral("，"));
 }
 
-QString GoodsText(sqlite3* db, const QString& code, bool withSales) {
-    const SqlResultSet goods = QuerySqlite(
+// The goods item of that code, or else of that name (the report pages store the name).
+QString GoodsText(sqlite3* db, const QString& code, bool withSales, bool byName = false) {
+    SqlResultSet goods = QuerySqlite(
         db, QStringLiteral("SELECT Id, Name, Stock FROM Goods WHERE Code = ?"), {code.trimmed()});
+    if (goods.Rows.isEmpty() && byName) {
+        goods = QuerySqlite(db, QStringLiteral("SELECT Id, Name, Stock FROM Goods WHERE Name = ?"),
+                            {code.trimmed()});
+    }
     if (goods.Rows.isEmpty()) return {};
     const QVariantList& row = goods.Rows[0];
     QString text = Format(u"%s：库存 %s", {row[1].toString(), FloatToStr(VarToFloat(row[2]))});
@@ -236,15 +242,15 @@ QString GoodsText(sqlite3* db, const QString& code, bool withSales) {
     return text;
 }
 
-QString ReportGoods(sqlite3* db, const QString& parameter) {
-    return GoodsText(db, parameter, true);
+QString ReportGoods(sqlite3* db, const QString& parameter, QDate /*today*/) {
+    return GoodsText(db, parameter, true, true);
 }
 
-QString QueryStock(sqlite3* db, const QString& parameter) {
+QString QueryStock(sqlite3* db, const QString& parameter, QDate /*today*/) {
     return GoodsText(db, parameter, false);
 }
 
-QString QueryReceivable(sqlite3* db, const QString& parameter) {
+QString QueryReceivable(sqlite3* db, const QString& parameter, QDate /*today*/) {
     const SqlResultSet partner =
         QuerySqlite(db, QStringLiteral("SELECT Name, Receivable FROM Partner WHERE Code = ?"),
                     {parameter.trimmed()});
@@ -253,7 +259,7 @@ QString QueryReceivable(sqlite3* db, const QString& parameter) {
                   {partner.Rows[0][0].toString(), Money(VarToFloat(partner.Rows[0][1]))});
 }
 
-QString QuerySale(sqlite3* db, const QString& parameter) {
+QString QuerySale(sqlite3* db, const QString& parameter, QDate /*today*/) {
     TDateTime date;
     if (!TryStrToDate(parameter.trimmed(), date)) return {};
     const QString day = DateText(ToQDate(date));
@@ -277,6 +283,10 @@ constexpr ModuleProcedure Modules[] = {
 };
 
 }  // namespace
+
+QDate ErpDatabase::Today() const {
+    return ToQDate(clock_ ? clock_() : Date());
+}
 
 bool ErpDatabase::CheckUser(const QString& loginId, const QString& password, bool superOnly) {
     if (!throttle_) return CheckUserPassword(db_.get(), loginId, password, superOnly);
@@ -416,8 +426,8 @@ void ErpDatabase::RegisterProcedures() {
     });
     for (const auto& module : Modules) {
         const ModuleBody body = module.Body;
-        procedures_.Register(QString::fromUtf8(module.Name), [db, body](ProcedureCall& call) {
-            call.SetArgument(0, body(db, call.TextArgument(0)));
+        procedures_.Register(QString::fromUtf8(module.Name), [this, db, body](ProcedureCall& call) {
+            call.SetArgument(0, body(db, call.TextArgument(0), Today()));
             return std::optional<SqlResultSet>();
         });
     }

@@ -5,9 +5,11 @@
 #include "server/sql/SignInThrottle.h"
 #include "server/sql/SqliteConnection.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace yb {
@@ -37,17 +39,21 @@ public:
     // The ERP user checks count their failures here (none when null).
     void SetThrottle(TSignInThrottle* throttle) { throttle_ = throttle; }
     std::optional<SqlResultSet> OpenSql(const QString& text, const SqlStatementReader& reader);
+    // The reports' "today" comes from this clock (the server's); the wall clock without one.
+    void SetClock(std::function<TDateTime()> clock) { clock_ = std::move(clock); }
     // The test controls switch procedures off and on here.
     ProcedureRegistry& Procedures() { return procedures_; }
 
 private:
     void RegisterProcedures();
     bool CheckUser(const QString& loginId, const QString& password, bool superOnly);
+    QDate Today() const;
 
     SqliteConnection db_;  // the procedures' own read-only connection
     ProcedureRegistry procedures_;
     std::unique_ptr<RelayDatabase> relay_;
     TSignInThrottle* throttle_ = nullptr;
+    std::function<TDateTime()> clock_;
 };
 
 }  // namespace yb

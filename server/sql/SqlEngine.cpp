@@ -88,8 +88,16 @@ ErpDatabase& SqlEngine::Erp(const QString& name) {
         slot = std::make_shared<ErpDatabase>(path);
         slot->SetTimeLimit(timeLimitMs_);
         slot->SetThrottle(&throttle_);
+        slot->SetClock(clock_);
     }
     return *slot;
+}
+
+void SqlEngine::SetClock(const std::function<TDateTime()>& clock) {
+    clock_ = clock;
+    throttle_.SetClock(clock);
+    for (const auto& erp : std::as_const(erp_))
+        erp->SetClock(clock);
 }
 
 void SqlEngine::CreateErpDatabase(const QString& name) {

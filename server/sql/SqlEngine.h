@@ -48,6 +48,8 @@ public:
     SmsDatabase& Sms() { return sms_; }
     // Failed sign-ins of the server's methods and of the ERP user checks.
     TSignInThrottle& Throttle() { return throttle_; }
+    // The server's clock, for the sign-in throttle and the query databases' reports.
+    void SetClock(const std::function<TDateTime()>& clock);
     ServerStore& Store() { return store_; }
     // An existing query database (opened on first use).
     ErpDatabase& Erp(const QString& name);
@@ -70,6 +72,7 @@ private:
     QHash<QString, std::shared_ptr<ErpDatabase>> erp_;  // by lower-case name
     int timeLimitMs_ = DefaultSqlTimeLimitMs;
     TSignInThrottle throttle_;
+    std::function<TDateTime()> clock_;
 };
 
 }  // namespace yb

@@ -335,7 +335,10 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "SaveSmsLog",
                                               "SelectContactors",
                                               "ShowNewContactorForm",
-                                              "CreateBroadcastPoller"}));
+                                              "CreateBroadcastPoller",
+                                              "WorkReportPage",
+                                              "ImportantGoodsReportPage",
+                                              "RuleListPage"}));
 }
 
 // The pickers the send window opens, wired so far.

@@ -254,6 +254,34 @@ TEST_F(HostScriptE2E, ToolModeAllowsAMobileToQueryTheDailyReport) {
     EXPECT_FALSE(answered(QStringLiteral("KCCX 0101")));
 }
 
+TEST_F(HostScriptE2E, ToolModeDailyReportRuleIsSentWhenDue) {
+    const auto clock = [&](const char* time) {
+        server_.Control(QStringLiteral("clock"), {{QStringLiteral("time"), QLatin1String(time)}});
+    };
+    clock("2024-05-17 16:00:00");
+    const TRun run = RunHost(
+        {QStringLiteral("--mode"), QStringLiteral("1"), QStringLiteral("--erp-user"),
+         QStringLiteral("00001"), QStringLiteral("--erp-password"), QStringLiteral("erp123"),
+         QStringLiteral("--step"), QStringLiteral("fill:edtDBUser=00001"), QStringLiteral("--step"),
+         QStringLiteral("fill:edtDBPassword=erp123"), QStringLiteral("--step"),
+         QStringLiteral("press:btnLogin"), QStringLiteral("--step"),
+         QStringLiteral("cell:grdReceiver@2,1=13912345601"), QStringLiteral("--step"),
+         QStringLiteral("press:btnSave")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    clock("2024-05-17 17:00:00");
+    EXPECT_EQ(server_.Control(QStringLiteral("run-plans"))[QStringLiteral("sent")].toInt(), 1);
+    const QJsonArray outbox =
+        server_.Control(QStringLiteral("outbox"))[QStringLiteral("messages")].toArray();
+    ASSERT_FALSE(outbox.isEmpty());
+    EXPECT_EQ(outbox.last()[QStringLiteral("kind")].toString(), QStringLiteral("timer"));
+    EXPECT_EQ(outbox.last()[QStringLiteral("mobiles")].toString(), QStringLiteral("13912345601"));
+    EXPECT_EQ(
+        outbox.last()[QStringLiteral("content")].toString(),
+        QStringLiteral("当日经营报告（2024-05-17 至 2024-05-17）：销售 2 单，金额 15500.00 元"));
+}
+
 TEST_F(HostScriptE2E, DockedRechargeOpensForTheAdministratorsAccount) {
     const TRun run =
         RunScript(2, {u"menu:帐号管理/帐号充值"_qs, u"fill:cmbMobile=13800138000"_qs,

@@ -20,6 +20,8 @@
 #include "client/business/uSmsOperRemaining.h"
 #include "client/business/uSmsOperator.h"
 #include "client/business/uSmsSimpleNameSet.h"
+#include "client/messaging/fuMemberEdit.h"
+#include "client/messaging/fuSMSGroupCfg.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsRec.h"
@@ -144,6 +146,8 @@ void WireWindows(TybWindows& windows) {
     windows.InOutAccountStreamPage = PageClass<TfmInOutAccountStream>();
     windows.InOutAcountManagerPage = PageClass<TfmInOutAcountManager>();
     windows.AccountQueryPage = PageClass<TfmAccountQuery>();
+    windows.CreateSmsGroupConsole = [] { return std::unique_ptr<QDialog>(new TfmSMSGroupCfg); };
+    SMSGroupMemberDialog() = &EditSMSGroupMember;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

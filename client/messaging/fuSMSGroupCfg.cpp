@@ -66,7 +66,7 @@ QString GroupSPCodeText(const QString& spCode) {
 
 // ---- Member grid ----
 
-void SetupGroupMemberGrid(TStringGridModel& grid) {
+void SetupSMSGroupMemberGrid(TStringGridModel& grid) {
     struct TColumn {
         const char16_t* Title;
         int Width;
@@ -121,7 +121,7 @@ TfmSMSGroupCfg::TfmSMSGroupCfg(QWidget* parent)
     btnHistoryMessage = ui_->btnHistoryMessage;
     btnClose = ui_->btnClose;
 
-    SetupGroupMemberGrid(Members());
+    SetupSMSGroupMemberGrid(Members());
     // The list comes before any handler can run, so a failing load leaves no window.
     groups_.emplace(true);
 

@@ -53,7 +53,7 @@ QString GroupSPCodeText(const QString& spCode);
 enum TGroupMemberColumn { gmcRowNo, gmcName, gmcMobile, gmcAllowSend, gmcEnabled, gmcCount };
 
 // Titles and widths; one empty row.
-void SetupGroupMemberGrid(TStringGridModel& grid);
+void SetupSMSGroupMemberGrid(TStringGridModel& grid);
 // The grid row shows a member: below the titles, with its number.
 bool MemberRowHasNumber(const TStringGridModel& grid, int row);
 // A double-click there switches the member's "允许发送": only in that column, and only for a

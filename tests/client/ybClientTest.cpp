@@ -1,6 +1,7 @@
 #include "client/ybClient.h"
 
 #include "client/messaging/uSmsSend.h"
+#include "client/messaging/ybSMSGroupUtils.h"
 
 #include "client/shell/ybAppServer.h"
 
@@ -324,6 +325,7 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "InOutAccountStreamPage",
                                               "InOutAcountManagerPage",
                                               "AccountQueryPage",
+                                              "CreateSmsGroupConsole",
                                               "ShowSmsSendFormTo",
                                               "ShowSmsGroupSendForm",
                                               "SaveSmsLog",
@@ -336,6 +338,7 @@ TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
     EXPECT_EQ(SmsPickers().Wired(),
               (QStringList{"SelectContactors", "SelectSmsGroup", "PickFromHistory"}));
+    EXPECT_TRUE(SMSGroupMemberDialog()) << "the group console's member dialog";
 }
 
 // ---- The application window ----

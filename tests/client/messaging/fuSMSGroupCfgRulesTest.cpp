@@ -64,7 +64,7 @@ TEST(SMSGroupCfgRules, GroupTexts) {
 // Rows "no|name|mobile|allow|enabled" from row 1 on.
 TStringGridModel MemberGrid(const QStringList& rows) {
     TStringGridModel grid;
-    SetupGroupMemberGrid(grid);
+    SetupSMSGroupMemberGrid(grid);
     grid.SetRowCount(static_cast<int>(rows.size()) + 1);
     for (int row = 1; row <= rows.size(); ++row) {
         const QStringList cells = rows[row - 1].split(u'|');
@@ -76,7 +76,7 @@ TStringGridModel MemberGrid(const QStringList& rows) {
 
 TEST(SMSGroupCfgRules, MemberGridLayout) {
     TStringGridModel grid;
-    SetupGroupMemberGrid(grid);
+    SetupSMSGroupMemberGrid(grid);
     EXPECT_EQ(grid.ColCount(), 5);
     EXPECT_EQ(grid.RowCount(), 2);
     QStringList titles;

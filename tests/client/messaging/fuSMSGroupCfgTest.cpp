@@ -6,6 +6,7 @@
 #include "client/messaging/fuHistoryMessage.h"
 #include "client/messaging/fuMemberEdit.h"
 #include "client/messaging/uSMSGroupApply.h"
+#include "client/messaging/uSmsSelContactor.h"
 #include "client/shell/ybCommands.h"
 
 #include <QCheckBox>
@@ -415,6 +416,33 @@ TEST_F(GroupConsoleTest, InviteAddsThePickedUntilOneFails) {
     Press(*console->btnSelect);
     EXPECT_EQ(Calls("YBUserGroupAddMember"), 0);
     EXPECT_EQ(asked.size(), 2U);
+}
+
+// The send window's real picker, asked for the address book and driven as the user would.
+TEST_F(GroupConsoleTest, InviteThroughTheContactPicker) {
+    SignIn(u"13800138000"_s, u"demo123"_s);
+    SmsPickers().SelectContactors = &SelectContactors;
+    const auto console = Open();
+    bool local = false;
+    {
+        const ScopedModalHook hook([&](QDialog& dialog) {
+            auto* picker = dynamic_cast<TfrmSelContactor*>(&dialog);
+            ASSERT_NE(picker, nullptr) << dialog.windowTitle().toStdString();
+            local = picker->LocalActive();
+            TStringGridModel& grid = picker->Grid();
+            for (int row = 1; row < grid.RowCount(); ++row) {
+                if (grid.Cells(sccMobile, row) != u"13912345603") continue;
+                grid.MoveTo(sccName, row);
+                picker->btnSelect->click();
+            }
+            picker->btnOK->click();
+        });
+        Press(*console->btnSelect);
+    }
+    EXPECT_TRUE(local);
+    EXPECT_EQ(Calls("YBUserGroupAddMember"), 1);
+    EXPECT_EQ(GridRows(console->Members()).value(2), u"3|李娜|13912345603|√|True");
+    EXPECT_TRUE(boxes_.Requests().empty()) << Boxes().join(u'\n').toStdString();
 }
 
 TEST_F(GroupConsoleTest, DeleteAsksFirst) {

@@ -26,6 +26,8 @@
 #include "client/business/uSmsSimpleNameSet.h"
 #include "client/business/uSmsWorkReport.h"
 #include "client/messaging/USmsTemplate.h"
+#include "client/messaging/fuMemberEdit.h"
+#include "client/messaging/fuSMSGroupCfg.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsContactor.h"
@@ -165,6 +167,8 @@ void WireWindows(TybWindows& windows) {
     windows.WorkReportPage = &WorkReportPage;
     windows.ImportantGoodsReportPage = &ImportantGoodsReportPage;
     windows.RuleListPage = &RuleListPage;
+    windows.CreateSmsGroupConsole = [] { return std::unique_ptr<QDialog>(new TfmSMSGroupCfg); };
+    SMSGroupMemberDialog() = &EditSMSGroupMember;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Refreshes the pictures in docs/screenshots/: the stand-in server on fresh demo data, then
-# the host offscreen through the sign-in, the messenger and its send window, its surveys (list,
-# results, draw) and filed customers, the tool window
-# after the ERP sign-in, and the docked menu's schedule and recharge. Every window and dialog
-# the host meets is saved as <objectName>.png.
+# the host offscreen through the sign-in, the messenger with its send window and SMS-group
+# console, its surveys (list, results, draw) and filed customers, the tool window after the ERP
+# sign-in, and the docked menu's schedule and recharge. Every window and dialog the host meets is
+# saved as <objectName>.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${YB_BUILD_DIR:-$root/build}
@@ -29,7 +29,8 @@ kill -0 "$server" 2>/dev/null || { echo "mvServer did not start" >&2; exit 1; }
 mkdir -p "$out"
 "$bin/ybhost" --mode 0 --quit --close-boxes --screenshots "$out" \
   --step fill:cmbMobile=13800138000 --step fill:edtPassword=demo123 --step press:btnLogin \
-  --step press:btnSend --step press:btnClose --step menu:帐号/退出
+  --step press:btnSend --step press:btnClose --step menu:短信应用/电网 --step press:btnDefaultSMS \
+  --step press:btnClose --step menu:帐号/退出
 "$bin/ybhost" --mode 0 --quit --close-boxes --screenshots "$out" \
   --step fill:cmbMobile=13800138000 --step fill:edtPassword=demo123 --step press:btnLogin \
   --step menu:短信应用/短信调查 --step press:btnResult --step press:btnClose \

@@ -1,5 +1,6 @@
 #include "platform/ui/Grids.h"
 
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/win/Finally.h"
 
 #include <QAbstractTableModel>
@@ -12,6 +13,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QStyledItemDelegate>
 
@@ -261,6 +263,25 @@ public:
                              if (grid->OnCellEdited) grid->OnCellEdited(col, row);
                          });
         return editor;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (grid_->OnDrawCell) {
+            const TStringGridModel& model = grid_->Model();
+            const int col = index.column();
+            const int row = index.row() + model.FixedRows();
+            TGridDrawState state = 0;
+            if (option.state & QStyle::State_Selected) state |= gdSelected;
+            if (option.state & QStyle::State_HasFocus) state |= gdFocused;
+            if (col < model.FixedCols()) state |= gdFixed;
+            // A failing hook is reported and the cell drawn as usual.
+            bool drawn = false;
+            painter->save();
+            RunGuarded([&] { drawn = grid_->OnDrawCell(*painter, col, row, option.rect, state); });
+            painter->restore();
+            if (drawn) return;
+        }
+        QStyledItemDelegate::paint(painter, option, index);
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* edit = static_cast<QLineEdit*>(editor);  // NOLINT: created above

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QTableView>
 
+class QPainter;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,6 +52,14 @@ enum TGridOption : unsigned {
     goAlwaysShowEditor = 1u << 5,
 };
 using TGridOptions = unsigned;
+
+// How a cell is shown when it is drawn.
+enum TGridDrawStateItem : unsigned {
+    gdSelected = 1u << 0,
+    gdFocused = 1u << 1,
+    gdFixed = 1u << 2,
+};
+using TGridDrawState = unsigned;
 
 // A block of cells, inclusive.
 struct TGridRect {
@@ -171,6 +181,10 @@ public:
     std::function<void(QChar& key)> OnKeyPress;
     // The user changed the text of a cell in the editor (the model holds it).
     std::function<void(int col, int row)> OnCellEdited;
+    // Draws a body cell itself (column, row, the cell's rectangle in the viewport, its state)
+    // and answers true; false leaves the cell to the grid's own drawing.
+    std::function<bool(QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state)>
+        OnDrawCell;
     // Focus comes into the grid (editor included) or leaves it.
     std::function<void()> OnEnter;
     std::function<void()> OnExit;

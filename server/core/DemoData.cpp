@@ -13,6 +13,9 @@
 
 #include <QRandomGenerator>
 
+#include <utility>
+#include <vector>
+
 namespace yb {
 
 namespace {
@@ -98,27 +101,38 @@ void SeedQueryCodeMobiles(sqlite3* db, const TDemoInfo& info, TDateTime now) {
                    QStringLiteral("笔记本电脑：库存 12")});
 }
 
-// Two signatures to choose from and one enabled SMS group with members to send to; runs
-// inside the store's seeding transaction.
+// Two signatures to choose from, an enabled SMS group with members to send to and a
+// disabled one with a member; runs inside the store's seeding transaction.
 void SeedSignsAndGroup(TServerContext& context, qint64 accountId) {
     sqlite3* db = context.Store().Handle();
     for (const char* sign : {"【演示】", "【张三】"}) {
         ExecuteSqlite(db, QStringLiteral("INSERT INTO SmsSign (AccountId, Sign) VALUES (?, ?)"),
                       {accountId, QString::fromUtf8(sign)});
     }
-    ExecuteSqlite(db,
-                  QStringLiteral("INSERT INTO SmsGroup (AccountId, GroupName, Enabled, CreateTime) "
-                                 "VALUES (?, ?, 1, ?)"),
-                  {accountId, QStringLiteral("销售部"), context.Now().Value});
-    const qint64 groupId = sqlite3_last_insert_rowid(db);
-    ExecuteSqlite(db, QStringLiteral("UPDATE SmsGroup SET SPCode = ? WHERE Id = ?"),
-                  {GroupSpCode(groupId), groupId});
-    for (const auto& [name, mobile] :
-         {std::pair{"张伟", "13912345601"}, std::pair{"王芳", "13912345602"}}) {
-        ExecuteSqlite(db,
-                      QStringLiteral("INSERT INTO SmsGroupMember (GroupId, Name, Mobile) VALUES "
-                                     "(?, ?, ?)"),
-                      {groupId, QString::fromUtf8(name), QString::fromUtf8(mobile)});
+    struct TDemoGroup {
+        const char* Name;
+        bool Enabled;
+        std::vector<std::pair<const char*, const char*>> Members;
+    };
+    const TDemoGroup groups[] = {
+        {"销售部", true, {{"张伟", "13912345601"}, {"王芳", "13912345602"}}},
+        {"旧群", false, {{"王五", "13912345603"}}},
+    };
+    for (const TDemoGroup& group : groups) {
+        ExecuteSqlite(
+            db,
+            QStringLiteral("INSERT INTO SmsGroup (AccountId, GroupName, Enabled, "
+                           "CreateTime) VALUES (?, ?, ?, ?)"),
+            {accountId, QString::fromUtf8(group.Name), group.Enabled ? 1 : 0, context.Now().Value});
+        const qint64 groupId = sqlite3_last_insert_rowid(db);
+        ExecuteSqlite(db, QStringLiteral("UPDATE SmsGroup SET SPCode = ? WHERE Id = ?"),
+                      {GroupSpCode(groupId), groupId});
+        for (const auto& [name, mobile] : group.Members) {
+            ExecuteSqlite(db,
+                          QStringLiteral("INSERT INTO SmsGroupMember (GroupId, Name, Mobile) "
+                                         "VALUES (?, ?, ?)"),
+                          {groupId, QString::fromUtf8(name), QString::fromUtf8(mobile)});
+        }
     }
 }
 

@@ -238,9 +238,14 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
             db, QStringLiteral("SELECT AccountId, SPCode FROM SmsGroup WHERE Id = ?"), {groupId});
         if (group.Rows.isEmpty()) throw EServerError(QStringLiteral("Unknown group id"));
         const SqlResultSet sender = QuerySqlite(
-            db, QStringLiteral("SELECT Name FROM SmsGroupMember WHERE GroupId = ? AND Mobile = ?"),
+            db,
+            QStringLiteral("SELECT Name, AllowSend, Enabled FROM SmsGroupMember WHERE GroupId = ? "
+                           "AND Mobile = ?"),
             {groupId, mobile});
         if (sender.Rows.isEmpty()) throw EServerError(QStringLiteral("No member has that mobile"));
+        // A member who may not send, or is switched off, reaches nobody and leaves no trace.
+        if (sender.Rows[0][1].toLongLong() == 0 || sender.Rows[0][2].toLongLong() == 0)
+            return QJsonObject{{QStringLiteral("id"), 0}};
         SqliteTransaction transaction(db);
         ExecuteSqlite(db,
                       QStringLiteral("INSERT INTO SmsGroupMessage (GroupId, MsgTime, SendName, "

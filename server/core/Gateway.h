@@ -69,7 +69,9 @@ void BindQueryCodeMobiles(TServerContext& context);
 //                                             row (SmsType 2, State 10) and one uncharged
 //                                             outbox message of kind "query" to the mobile
 //   group-message {groupId, mobile, content} -> {"id": n}  a member's message to an SMS
-//                                             group, relayed to the other members
+//                                             group, relayed to the other enabled
+//                                             members; from a member who may not send or
+//                                             is switched off nothing is kept: {"id": 0}
 //   group-member {groupId, mobile, enabled?, allowSend?} -> {}  sets a member's flags
 //                                             (true/false), e.g. a member the service
 //                                             has switched off

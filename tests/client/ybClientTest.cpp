@@ -1,6 +1,7 @@
 #include "client/ybClient.h"
 
 #include "client/messaging/uSmsSend.h"
+#include "client/messaging/ybSMSGroupUtils.h"
 
 #include "client/shell/ybAppServer.h"
 
@@ -330,6 +331,7 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "InOutAccountStreamPage",
                                               "InOutAcountManagerPage",
                                               "AccountQueryPage",
+                                              "CreateSmsGroupConsole",
                                               "ShowSmsSendFormTo",
                                               "ShowSmsGroupSendForm",
                                               "SaveSmsLog",
@@ -346,6 +348,7 @@ TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
     EXPECT_EQ(SmsPickers().Wired(), (QStringList{"SelectContactors", "SelectSmsGroup",
                                                  "SelectTemplate", "PickFromHistory"}));
+    EXPECT_TRUE(SMSGroupMemberDialog()) << "the group console's member dialog";
 }
 
 // ---- The application window ----

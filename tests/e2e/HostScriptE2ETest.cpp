@@ -312,6 +312,25 @@ TEST_F(HostScriptE2E, DockedSendWindowSendsToAnSmsGroup) {
     EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345601,13912345602"));
 }
 
+// The messenger's "电网" console sends the default notice of the demo's first group.
+TEST_F(HostScriptE2E, MessengerGroupConsoleSendsTheDefaultNotice) {
+    const TRun run =
+        RunScript(0, {u"fill:cmbMobile=13800138000"_qs, u"fill:edtPassword=demo123"_qs,
+                      u"press:btnLogin"_qs, u"menu:短信应用/电网"_qs, u"press:btnDefaultSMS"_qs,
+                      u"press:btnSendSMS"_qs, u"press:btnClose"_qs, u"menu:帐号/退出"_qs});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(run.Lines.filter(QStringLiteral("box:")),
+              QStringList{QStringLiteral("box: 系统提示: 短信发送成功")})
+        << run.Lines.join(u'\n').toStdString();
+    const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 1) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(outbox[0][u"kind"].toString(), QStringLiteral("group"));
+    EXPECT_EQ(outbox[0][u"content"].toString(),
+              QStringLiteral("您已经加入了“销售部”电网，以后您可以发送短信到本号码，实现电网内短信"
+                             "群发。"));
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13912345601,13912345602"));
+}
+
 // The administrator picks every contact of his address book.
 TEST_F(HostScriptE2E, DockedSendWindowSendsToPickedContacts) {
     const TRun run = RunScript(

@@ -1,8 +1,8 @@
 #pragma once
 
 // SMS-group tests on the demo server: the demo's "销售部" (members 张三 13912345601 and
-// 李四 13912345602), then "旧群" (disabled) and "客服" (no members); relay calls counted
-// from here on. The shared group list is gone after each test.
+// 李四 13912345602) and "旧群" (disabled, member 王五 13912345603), then "客服" (no
+// members); relay calls counted from here on. The shared group list is gone after each test.
 
 #include "MessagingTestSupport.h"
 #include "client/messaging/ybSMSGroupUtils.h"
@@ -19,6 +19,9 @@ protected:
         groups.SetData(data);
         groups.First();
         salesId = groups.FieldByName(u"Id").AsInteger();
+        groups.Next();
+        oldId = groups.FieldByName(u"Id").AsInteger();
+        EXPECT_EQ(groups.FieldByName(u"GroupName").AsString(), QStringLiteral("旧群"));
         EXPECT_TRUE(UserGroupGetMembers(salesId, data, error));
         TClientDataSet members;
         members.SetData(data);
@@ -30,8 +33,6 @@ protected:
                                               true, error));
         }
         QString spCode;
-        EXPECT_TRUE(UserGroupApply(QStringLiteral("旧群"), oldId, spCode, error));
-        EXPECT_TRUE(UserGroupDisable(oldId, error));
         EXPECT_TRUE(UserGroupApply(QStringLiteral("客服"), serviceId, spCode, error));
         server_.Control(QStringLiteral("clear-calls"));
     }

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +235,43 @@ TEST_F(StringGridWidget, EditorMenuDropAndInputMethodGoThroughTheKeyHook) {
     grid.OnKeyPress = nullptr;
     dropOnEditor();
     EXPECT_EQ(grid.Model().Cells(2, 1), "1237");
+}
+
+// The paint hook sees each body cell with its grid row and state; cells it declines, and
+// every cell once it raises, are drawn by the grid.
+TEST_F(StringGridWidget, CellPaintHookDrawsTheCellsItTakes) {
+    grid.setFocus();
+    grid.Model().MoveTo(1, 1);
+    QSet<QString> seen;
+    bool raise = false;
+    grid.OnDrawCell = [&](QPainter& canvas, int col, int row, const QRect& rect,
+                          TGridDrawState state) {
+        seen.insert(QStringLiteral("%1,%2:%3").arg(col).arg(row).arg(state));
+        if (raise) throw std::runtime_error("paint");
+        if (row != 2) return false;
+        canvas.fillRect(rect, Qt::red);
+        return true;
+    };
+    const QImage image = grid.viewport()->grab().toImage();
+    const auto center = [&](int col, int row) {
+        return image.pixelColor(grid.visualRect(grid.model()->index(row - 1, col)).center());
+    };
+    EXPECT_EQ(center(1, 2), QColor(Qt::red));
+    EXPECT_EQ(center(2, 2), QColor(Qt::red));
+    EXPECT_NE(center(2, 1), QColor(Qt::red));
+    EXPECT_TRUE(seen.contains(QStringLiteral("0,1:%1").arg(unsigned(gdFixed))));
+    EXPECT_TRUE(seen.contains(QStringLiteral("1,1:%1").arg(unsigned(gdSelected | gdFocused))));
+    EXPECT_TRUE(seen.contains(QStringLiteral("2,2:0")));
+    EXPECT_FALSE(seen.contains(QStringLiteral("3,1:0"))) << "a hidden column is not drawn";
+
+    raise = true;
+    const QImage fallback = grid.viewport()->grab().toImage();
+    EXPECT_NE(fallback.pixelColor(grid.visualRect(grid.model()->index(1, 2)).center()),
+              QColor(Qt::red));
+    grid.OnDrawCell = nullptr;
+    EXPECT_NE(grid.viewport()->grab().toImage().pixelColor(
+                  grid.visualRect(grid.model()->index(1, 2)).center()),
+              QColor(Qt::red));
 }
 
 }  // namespace

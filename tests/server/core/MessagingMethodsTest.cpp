@@ -169,6 +169,59 @@ TEST_F(MessagingServer, GroupMemberControlSetsFlags) {
                  EServerError);
 }
 
+// A member's message goes on only while he may send and is switched on; otherwise it is
+// neither kept nor relayed.
+TEST_F(MessagingServer, GroupMessageNeedsASenderWhoMaySend) {
+    IybRService& r = relay();
+    QString error, spCode;
+    int groupId = 0, memberId = 0;
+    ASSERT_TRUE(r.YBUserGroupApply(QStringLiteral("销售部"), groupId, spCode, error));
+    for (const char* mobile : {"13912345601", "13912345602"})
+        ASSERT_TRUE(r.YBUserGroupAddMember(groupId, QString::fromLatin1(mobile),
+                                           QString::fromLatin1(mobile), memberId, error));
+    const auto send = [&](const char* mobile) {
+        return Control(QStringLiteral("group-message"),
+                       {{QStringLiteral("groupId"), groupId},
+                        {QStringLiteral("mobile"), QLatin1String(mobile)},
+                        {QStringLiteral("content"), QStringLiteral("收到")}})[u"id"]
+            .toInteger();
+    };
+    const auto flags = [&](const char* mobile, QJsonObject values) {
+        values.insert(QStringLiteral("groupId"), groupId);
+        values.insert(QStringLiteral("mobile"), QLatin1String(mobile));
+        Control(QStringLiteral("group-member"), values);
+    };
+    const auto history = [&] {
+        QVariant data;
+        EXPECT_TRUE(r.YBUserGroupGetMessages(groupId, EncodeDate(2024, 5, 17),
+                                             EncodeDate(2024, 5, 17), data, error));
+        return Table(data).RowCount;
+    };
+    struct Case {
+        const char* Flag;
+        bool Value;
+        bool Relayed;
+    };
+    const Case cases[] = {
+        {"allowSend", false, false},
+        {"allowSend", true, true},
+        {"enabled", false, false},
+        {"enabled", true, true},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        flags("13912345601", {{QLatin1String(c.Flag), c.Value}});
+        const qsizetype outbox = Outbox().size();
+        const qint64 id = send("13912345601");
+        if (c.Relayed) ++kept;
+        EXPECT_EQ(id > 0, c.Relayed) << c.Flag << c.Value;
+        EXPECT_EQ(history(), kept) << c.Flag << c.Value;
+        ASSERT_EQ(Outbox().size(), outbox + (c.Relayed ? 1 : 0)) << c.Flag << c.Value;
+        if (c.Relayed)
+            EXPECT_EQ(Outbox().last()[u"mobiles"].toString(), QStringLiteral("13912345602"));
+    }
+}
+
 TEST_F(MessagingServer, SignaturesAndPublicTemplates) {
     IybRService& r = relay();
     QString error;

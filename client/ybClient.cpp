@@ -21,7 +21,12 @@
 #include "client/business/uSmsOperChangePassword.h"
 #include "client/business/uSmsOperRemaining.h"
 #include "client/business/uSmsOperator.h"
+#include "client/business/uSmsReceiveFeeAlarm.h"
+#include "client/business/uSmsSaleAlarm.h"
+#include "client/business/uSmsSalePartnerNotify.h"
 #include "client/business/uSmsSimpleNameSet.h"
+#include "client/business/uSmsStockAlarm.h"
+#include "client/business/uSmsStoreAlarm.h"
 #include "client/messaging/USmsTemplate.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
@@ -81,6 +86,14 @@ void SetApplicationWindow(quintptr handle) {
 
 QString hostText(const char* text) {
     return text ? fromGbk(text) : QString();
+}
+
+// A change-notice page of the tool window opened on its definition name.
+template <class Page>
+TToolPage NoticePage(QWidget*, const QString& definitionName, const QString& hint) {
+    auto page = std::make_unique<Page>();
+    page->OpenNotify(definitionName, hint);
+    return page;
 }
 
 }  // namespace
@@ -159,6 +172,21 @@ void WireWindows(TybWindows& windows) {
     windows.ShowContactorManager = &ShowContactorManager;
     windows.ShowContactorGroupManager = &ShowContactorGroupManager;
     windows.ShowNewContactorForm = &ShowNewContactorForm;
+    windows.SaleAlarmPage = [](QWidget*, const QString& name, const QString& title,
+                               const QString& hint) -> TToolPage {
+        auto page = std::make_unique<TfrmSmsSaleAlarm>();
+        page->OpenNotify(name, title, hint);
+        return page;
+    };
+    windows.StoreAlarmPage = &NoticePage<TfrmSmsStoreAlarm>;
+    windows.ReceiveFeeAlarmPage = &NoticePage<TfrmSmsReceiveFeeAlarm>;
+    windows.StockAlarmPage = &NoticePage<TfrmSmsStockAlarm>;
+    windows.SalePartnerNotifyPage = [](QWidget*, const QString& code, const QString& name,
+                                       const QString& hint, const QString& procedure) -> TToolPage {
+        auto page = std::make_unique<TfrmSmsSalePartnerNotify>();
+        page->OpenNotify(code, name, hint, procedure);
+        return page;
+    };
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

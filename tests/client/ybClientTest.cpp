@@ -335,7 +335,12 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "SaveSmsLog",
                                               "SelectContactors",
                                               "ShowNewContactorForm",
-                                              "CreateBroadcastPoller"}));
+                                              "CreateBroadcastPoller",
+                                              "SaleAlarmPage",
+                                              "StoreAlarmPage",
+                                              "ReceiveFeeAlarmPage",
+                                              "StockAlarmPage",
+                                              "SalePartnerNotifyPage"}));
 }
 
 // The pickers the send window opens, wired so far.

@@ -3,6 +3,7 @@
 #include "server/core/AccountMethods.h"
 #include "server/core/BroadcastMethods.h"
 #include "server/core/CalendarMethods.h"
+#include "server/core/ErpNotices.h"
 #include "server/core/ConfigMethods.h"
 #include "server/core/ContactCopyMethods.h"
 #include "server/core/Gateway.h"
@@ -39,6 +40,7 @@ void RegisterFamilyTestControls(TTestControls& controls, TServerContext& context
     RegisterSurveyTestControls(controls, context);
     RegisterGatewayTestControls(controls, context);
     RegisterCalendarTestControls(controls, context);
+    RegisterErpNoticeTestControls(controls, context);
 }
 
 }  // namespace yb

@@ -88,14 +88,6 @@ QString hostText(const char* text) {
     return text ? fromGbk(text) : QString();
 }
 
-// A change-notice page of the tool window opened on its definition name.
-template <class Page>
-TToolPage NoticePage(QWidget*, const QString& definitionName, const QString& hint) {
-    auto page = std::make_unique<Page>();
-    page->OpenNotify(definitionName, hint);
-    return page;
-}
-
 }  // namespace
 
 QWidget* ApplicationWindow() {
@@ -172,21 +164,11 @@ void WireWindows(TybWindows& windows) {
     windows.ShowContactorManager = &ShowContactorManager;
     windows.ShowContactorGroupManager = &ShowContactorGroupManager;
     windows.ShowNewContactorForm = &ShowNewContactorForm;
-    windows.SaleAlarmPage = [](QWidget*, const QString& name, const QString& title,
-                               const QString& hint) -> TToolPage {
-        auto page = std::make_unique<TfrmSmsSaleAlarm>();
-        page->OpenNotify(name, title, hint);
-        return page;
-    };
-    windows.StoreAlarmPage = &NoticePage<TfrmSmsStoreAlarm>;
-    windows.ReceiveFeeAlarmPage = &NoticePage<TfrmSmsReceiveFeeAlarm>;
-    windows.StockAlarmPage = &NoticePage<TfrmSmsStockAlarm>;
-    windows.SalePartnerNotifyPage = [](QWidget*, const QString& code, const QString& name,
-                                       const QString& hint, const QString& procedure) -> TToolPage {
-        auto page = std::make_unique<TfrmSmsSalePartnerNotify>();
-        page->OpenNotify(code, name, hint, procedure);
-        return page;
-    };
+    windows.SaleAlarmPage = &CreateSaleAlarmPage;
+    windows.StoreAlarmPage = &CreateAlarmPage<TfrmSmsStoreAlarm>;
+    windows.ReceiveFeeAlarmPage = &CreateAlarmPage<TfrmSmsReceiveFeeAlarm>;
+    windows.StockAlarmPage = &CreateAlarmPage<TfrmSmsStockAlarm>;
+    windows.SalePartnerNotifyPage = &CreateSalePartnerNotifyPage;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

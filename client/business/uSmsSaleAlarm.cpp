@@ -653,4 +653,11 @@ void TfrmSmsSaleAlarm::OpenNotify(const QString& imName, const QString& title,
     Open(imName, title, hint);
 }
 
+std::unique_ptr<QWidget> CreateSaleAlarmPage(QWidget* /*owner*/, const QString& definitionName,
+                                             const QString& title, const QString& hint) {
+    auto page = std::make_unique<TfrmSmsSaleAlarm>();
+    page->OpenNotify(definitionName, title, hint);
+    return page;
+}
+
 }  // namespace yb

@@ -207,4 +207,15 @@ public:
     void OpenNotify(const QString& imName, const QString& title, const QString& hint);
 };
 
+// The tool window's page slots: a page made and opened on its definition name.
+std::unique_ptr<QWidget> CreateSaleAlarmPage(QWidget* owner, const QString& definitionName,
+                                             const QString& title, const QString& hint);
+template <class Page>
+std::unique_ptr<QWidget> CreateAlarmPage(QWidget* /*owner*/, const QString& definitionName,
+                                         const QString& hint) {
+    auto page = std::make_unique<Page>();
+    page->OpenNotify(definitionName, hint);
+    return page;
+}
+
 }  // namespace yb

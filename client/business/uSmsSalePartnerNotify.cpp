@@ -230,4 +230,12 @@ void TfrmSmsSalePartnerNotify::memContentChange() {
     modified_ = true;
 }
 
+std::unique_ptr<QWidget> CreateSalePartnerNotifyPage(QWidget* /*owner*/, const QString& code,
+                                                     const QString& notifyName, const QString& hint,
+                                                     const QString& procName) {
+    auto page = std::make_unique<TfrmSmsSalePartnerNotify>();
+    page->OpenNotify(code, notifyName, hint, procName);
+    return page;
+}
+
 }  // namespace yb

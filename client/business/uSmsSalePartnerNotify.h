@@ -94,4 +94,9 @@ private:
     bool shown_ = false;
 };
 
+// The tool window's page slot: the page made and opened.
+std::unique_ptr<QWidget> CreateSalePartnerNotifyPage(QWidget* owner, const QString& code,
+                                                     const QString& notifyName, const QString& hint,
+                                                     const QString& procName);
+
 }  // namespace yb

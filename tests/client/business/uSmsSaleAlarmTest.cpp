@@ -1,8 +1,10 @@
 #include "client/business/uSmsReceiveFeeAlarm.h"
 #include "client/business/uSmsSaleAlarm.h"
+#include "client/business/uSmsSalePartnerNotify.h"
 #include "client/business/uSmsStockAlarm.h"
 #include "client/business/uSmsStoreAlarm.h"
 #include "client/messaging/uSmsReceiverFrame.h"
+#include "client/shell/uSmsToolMainForm.h"
 #include "lib/UIclassic/utlSMSGrid.h"
 
 #include "BusinessTestSupport.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace yb::test {
 namespace {
@@ -476,6 +479,90 @@ TEST_F(AlarmPageTest, MovingBetweenInstancesAndDeleting) {
     page->SaveChanges();
     EXPECT_FALSE(page->IsModified());
     EXPECT_EQ(SmsRows(u"SELECT ParamValue FROM sms_IMInstanceParam"_s), QStringList{u"80000"_s});
+}
+
+}  // namespace
+}  // namespace yb::test
+
+namespace yb::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The pages inside the tool window, through its page slots.
+class NoticeToolWindowTest : public AccountServerTest {
+protected:
+    NoticeToolWindowTest() {
+        SignInAdmin();
+        GetClientAppInfo().FRunMode = rmToolWindow;
+        TybWindows& w = Windows();
+        w.SaleAlarmPage = &CreateSaleAlarmPage;
+        w.StoreAlarmPage = &CreateAlarmPage<TfrmSmsStoreAlarm>;
+        w.ReceiveFeeAlarmPage = &CreateAlarmPage<TfrmSmsReceiveFeeAlarm>;
+        w.StockAlarmPage = &CreateAlarmPage<TfrmSmsStockAlarm>;
+        w.SalePartnerNotifyPage = &CreateSalePartnerNotifyPage;
+    }
+    static void Press(QWidget& form, const char* name) {
+        auto* button = form.findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+};
+
+TEST_F(NoticeToolWindowTest, ButtonsOpenTheirPagesAndAModifiedPageIsSaved) {
+    bool shown = false;
+    const auto hook = ScopedModalHook([&](QDialog& dialog) {
+        auto* form = dynamic_cast<TfrmSmsToolMainForm*>(&dialog);
+        if (!form) return;
+        shown = true;
+        auto* sale = dynamic_cast<TfrmSmsSaleAlarm*>(form->CurrentPage());
+        ASSERT_NE(sale, nullptr);
+        EXPECT_EQ(sale->lblFuncTitle->text(), u"大额销售通知：");
+        struct Case {
+            const char* Button;
+            QString Title;
+            std::function<bool(QWidget*)> IsPage;
+        };
+        const Case cases[] = {
+            {"btnReceiveBill", u"大额收款通知："_s,
+             [](QWidget* w) { return dynamic_cast<TfrmSmsSaleAlarm*>(w) != nullptr; }},
+            {"btnGoodsStockIn", u"商品入库通知："_s,
+             [](QWidget* w) { return dynamic_cast<TfrmSmsStoreAlarm*>(w) != nullptr; }},
+            {"btnReceivableMoney", u"应收额度超限报警："_s,
+             [](QWidget* w) { return dynamic_cast<TfrmSmsReceiveFeeAlarm*>(w) != nullptr; }},
+            {"btnStockAlarm", u"商品库存报警通知："_s,
+             [](QWidget* w) { return dynamic_cast<TfrmSmsStockAlarm*>(w) != nullptr; }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Button);
+            Press(*form, c.Button);
+            EXPECT_TRUE(c.IsPage(form->CurrentPage()));
+            auto* page = dynamic_cast<TfrmSmsAlarmPage*>(form->CurrentPage());
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->lblFuncTitle->text(), c.Title);
+        }
+        Press(*form, "btnSalePartnerNotify");
+        auto* followUp = dynamic_cast<TfrmSmsSalePartnerNotify*>(form->CurrentPage());
+        ASSERT_NE(followUp, nullptr);
+        EXPECT_EQ(followUp->Code(), u"XSCJKFHF");
+
+        // A changed page is asked about before the next one opens; Yes saves it.
+        Press(*form, "btnSaleBill");
+        sale = dynamic_cast<TfrmSmsSaleAlarm*>(form->CurrentPage());
+        ASSERT_NE(sale, nullptr);
+        sale->fraSmsReceiver->SetReceivers(u"张三"_s, u"13912345601"_s);
+        QTest::keyClicks(sale->edtTotal, u"50000"_s);
+        boxes_.Answer(IDYES);
+        Press(*form, "btnStockAlarm");
+        EXPECT_EQ(BoxTexts(), QStringList{u"当前数据已经改动，是否保存？"_s});
+        EXPECT_NE(dynamic_cast<TfrmSmsStockAlarm*>(form->CurrentPage()), nullptr);
+        form->reject();
+    });
+    ShowToolWindow(kToolPageNotices);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(SmsRows(u"SELECT Names, Phones, State FROM sms_IMInstance"_s),
+              QStringList{u"张三|13912345601|1"_s});
+    EXPECT_EQ(SmsRows(u"SELECT ParamValue FROM sms_IMInstanceParam"_s), QStringList{u"50000"_s});
 }
 
 }  // namespace

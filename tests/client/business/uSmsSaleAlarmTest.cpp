@@ -366,6 +366,45 @@ TEST_F(AlarmPageTest, ReceivablePageWithThePartnerPicker) {
               QStringList{u"上海华联|80000"_s});
 }
 
+// A definition with a third parameter: the receivable page writes nothing, silently.
+TEST_F(AlarmPageTest, ParameterCountMismatchStopsTheSave) {
+    server_.Control(u"seed-sql"_s,
+                    {{u"sql"_s,
+                      u"INSERT INTO sms_IMDefineParam (DefineId, ParamName) SELECT Id, "
+                      u"'x' FROM sms_IMDefine WHERE IMName = '应收额度超限报警'"_s}});
+    auto page = std::make_unique<TfrmSmsReceiveFeeAlarm>();
+    page->OpenNotify(u"应收额度超限报警"_s, u"hint"_s);
+    page->show();
+    EXPECT_EQ(page->DefineParamIds().split(u',').size(), 3);
+    page->fraSmsReceiver->SetReceivers(u"张三"_s, u"13912345601"_s);
+    page->edtPartners->setText(u"上海华联"_s);
+    TypeTotal(*page, u"80000"_s);
+    ClearCalls();
+    page->btnSave->click();
+    EXPECT_TRUE(boxes_.Requests().empty());
+    EXPECT_EQ(Calls("ybDoSql") + Calls("ybDatasetInsertIdentity"), 0);
+    EXPECT_EQ(page->CurrentId(), 0);
+}
+
+// A click on the list's row while a new instance is in the editors asks about it first.
+TEST_F(AlarmPageTest, CellClickLeavesANewInstanceThroughTheQuestion) {
+    const auto page = SalePage();
+    SaveNew(*page, u"张三"_s, u"13912345601"_s, u"50000"_s);
+    const int stored = page->CurrentId();
+    page->btnAdd->click();
+    TypeTotal(*page, u"123"_s);
+    boxes_.Answer(IDCANCEL);
+    RunGuarded([&] { page->grdAlertListCellClick(); });
+    EXPECT_EQ(page->CurrentId(), 0);
+    EXPECT_EQ(page->edtTotal->text(), u"123");
+    boxes_.Answer(IDNO);
+    RunGuarded([&] { page->grdAlertListCellClick(); });
+    EXPECT_EQ(page->CurrentId(), stored);
+    EXPECT_EQ(page->edtTotal->text(), u"50000");
+    EXPECT_EQ(BoxTexts(),
+              (QStringList{u"当前数据已经改动，是否保存？"_s, u"当前数据已经改动，是否保存？"_s}));
+}
+
 TEST_F(AlarmPageTest, GoodsPages) {
     // Low stock: goods and a quantity.
     {

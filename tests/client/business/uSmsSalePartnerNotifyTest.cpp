@@ -104,6 +104,21 @@ TEST_F(FollowUpPageTest, FirstSaveInsertsThenUpdates) {
     EXPECT_EQ(again->Code(), u"XSCJKFHF");
 }
 
+// A failing update is told and keeps the edits; the stored row stays as it was.
+TEST_F(FollowUpPageTest, FailedUpdateIsTold) {
+    auto page = Page();
+    page->memContent->setPlainText(u"你好"_s);
+    page->btnSave->click();
+    server_.Control(u"raise"_s, {{u"method"_s, u"ybDoSql"_s}, {u"message"_s, u"断开"_s}});
+    page->memContent->setPlainText(u"再见"_s);
+    page->btnSave->click();
+    EXPECT_EQ(BoxTexts(), QStringList{u"保存失败！"_s});
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_EQ(page->memContent->toPlainText(), u"再见");
+    EXPECT_EQ(SmsRows(u"SELECT Content FROM sms_IMNotify"_s), QStringList{u"你好"_s});
+    EXPECT_EQ(page->Notify().FieldByName(u"Content").AsString(), u"你好");
+}
+
 // Long texts: the counter only informs; the memo holds 800 characters whatever the input.
 TEST_F(FollowUpPageTest, MemoLimitOnEveryInputPath) {
     auto page = Page();

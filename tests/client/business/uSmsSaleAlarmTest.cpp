@@ -386,6 +386,20 @@ TEST_F(AlarmPageTest, ParameterCountMismatchStopsTheSave) {
     EXPECT_EQ(page->CurrentId(), 0);
 }
 
+// A failing delete is told; the row and the server's rows stay.
+TEST_F(AlarmPageTest, FailedDeleteKeepsTheInstance) {
+    const auto page = SalePage();
+    SaveNew(*page, u"张三"_s, u"13912345601"_s, u"50000"_s);
+    const int id = page->CurrentId();
+    Raise("ybDoSql");
+    page->btnDelete->click();
+    EXPECT_EQ(BoxTexts(), QStringList{u"删除失败！"_s});
+    EXPECT_EQ(ListRows(*page, {u"Id"_s}), QStringList{QString::number(id)});
+    EXPECT_EQ(SmsRows(u"SELECT ID FROM sms_IMInstance"_s), QStringList{QString::number(id)});
+    EXPECT_EQ(SmsRows(u"SELECT count(*) FROM sms_IMInstanceParam"_s), QStringList{u"1"_s});
+    EXPECT_EQ(page->CurrentId(), id);
+}
+
 // A click on the list's row while a new instance is in the editors asks about it first.
 TEST_F(AlarmPageTest, CellClickLeavesANewInstanceThroughTheQuestion) {
     const auto page = SalePage();

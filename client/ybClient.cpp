@@ -22,8 +22,13 @@
 #include "client/business/uSmsOperChangePassword.h"
 #include "client/business/uSmsOperRemaining.h"
 #include "client/business/uSmsOperator.h"
+#include "client/business/uSmsReceiveFeeAlarm.h"
 #include "client/business/uSmsRuleList.h"
+#include "client/business/uSmsSaleAlarm.h"
+#include "client/business/uSmsSalePartnerNotify.h"
 #include "client/business/uSmsSimpleNameSet.h"
+#include "client/business/uSmsStockAlarm.h"
+#include "client/business/uSmsStoreAlarm.h"
 #include "client/business/uSmsWorkReport.h"
 #include "client/messaging/USmsTemplate.h"
 #include "client/messaging/fuMemberEdit.h"
@@ -169,6 +174,11 @@ void WireWindows(TybWindows& windows) {
     windows.RuleListPage = &RuleListPage;
     windows.CreateSmsGroupConsole = [] { return std::unique_ptr<QDialog>(new TfmSMSGroupCfg); };
     SMSGroupMemberDialog() = &EditSMSGroupMember;
+    windows.SaleAlarmPage = &CreateSaleAlarmPage;
+    windows.StoreAlarmPage = &CreateAlarmPage<TfrmSmsStoreAlarm>;
+    windows.ReceiveFeeAlarmPage = &CreateAlarmPage<TfrmSmsReceiveFeeAlarm>;
+    windows.StockAlarmPage = &CreateAlarmPage<TfrmSmsStockAlarm>;
+    windows.SalePartnerNotifyPage = &CreateSalePartnerNotifyPage;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

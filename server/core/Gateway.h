@@ -86,6 +86,25 @@ void BindQueryCodeMobiles(TServerContext& context);
 //   clock {time?}                         -> {}  fixes the server's clock at
 //                                             "yyyy-mm-dd hh:nn:ss"; without time the
 //                                             wall clock returns
+//   erp-event {kind, partnerId?, total?, lines?: [{goodsId, qty, amount?}], date?}
+//                                         -> {"billId": n, "notices": k}  a bill posted in
+//                                             the query database (ErpNotices.h): kind "sale",
+//                                             "receipt", "payment", "expense" or "stock-in";
+//                                             a sale's total is the sum of its line amounts;
+//                                             unknown partners or goods are refused. Then per
+//                                             enabled notice instance one "im" message to its
+//                                             Phones, charged to the ybSetAccount account, in
+//                                             this order: the bill notices of its kind when the
+//                                             total reaches the amount; for a stock-in the
+//                                             stock-in notices of its goods; after a sale the
+//                                             receivable alarm of its partner (receivable now
+//                                             above the amount), the low-stock alarms of its
+//                                             goods (stock now below the quantity) and each
+//                                             enabled follow-up (sms_IMNotify with a Content):
+//                                             its procedure's mobiles for the bill, those of
+//                                             its black list left out. Unreadable parameters,
+//                                             bad receivers and refused sends are logged and
+//                                             skipped.
 // Times ("time") are "yyyy-mm-dd hh:nn:ss"; default: the server's clock.
 void RegisterGatewayTestControls(TTestControls& controls, TServerContext& context);
 

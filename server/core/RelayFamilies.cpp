@@ -5,6 +5,7 @@
 #include "server/core/CalendarMethods.h"
 #include "server/core/ConfigMethods.h"
 #include "server/core/ContactCopyMethods.h"
+#include "server/core/ErpNotices.h"
 #include "server/core/Gateway.h"
 #include "server/core/OperatorMethods.h"
 #include "server/core/ReportSends.h"
@@ -41,6 +42,7 @@ void RegisterFamilyTestControls(TTestControls& controls, TServerContext& context
     RegisterGatewayTestControls(controls, context);
     RegisterCalendarTestControls(controls, context);
     RegisterReportSendTestControls(controls, context);
+    RegisterErpNoticeTestControls(controls, context);
 }
 
 }  // namespace yb

@@ -51,6 +51,22 @@ CREATE TABLE SaleLine (
   GoodsId VARCHAR(20) COLLATE YB_NAME,
   Qty FLOAT,
   Amount FLOAT);
+CREATE TABLE CashBill (
+  Id INTEGER PRIMARY KEY,
+  Kind VARCHAR(10),
+  BillDate VARCHAR(10),
+  PartnerId VARCHAR(20) COLLATE YB_NAME,
+  Total FLOAT NOT NULL DEFAULT 0);
+CREATE TABLE StockInBill (
+  Id INTEGER PRIMARY KEY,
+  BillDate VARCHAR(10),
+  PartnerId VARCHAR(20) COLLATE YB_NAME,
+  Total FLOAT NOT NULL DEFAULT 0);
+CREATE TABLE StockInLine (
+  BillId INTEGER,
+  GoodsId VARCHAR(20) COLLATE YB_NAME,
+  Qty FLOAT,
+  Amount FLOAT);
 CREATE TABLE CashAccount (
   Name VARCHAR(50) COLLATE YB_NAME,
   Balance FLOAT NOT NULL DEFAULT 0);
@@ -93,6 +109,12 @@ INSERT INTO SaleLine VALUES
   (1, '0101', 2, 12000),
   (2, '0102', 1, 3500),
   (3, '0101', 1, 6000);
+INSERT INTO CashBill VALUES
+  (1, 'receipt', '2024-05-18', '0101', 10000),
+  (2, 'payment', '2024-05-19', '02', 4000),
+  (3, 'expense', '2024-05-19', '', 800);
+INSERT INTO StockInBill VALUES (1, '2024-05-16', '02', 30000);
+INSERT INTO StockInLine VALUES (1, '0101', 5, 30000);
 INSERT INTO CashAccount VALUES ('现金', 5000), ('工商银行', 120000);
 INSERT INTO ContactorType VALUES ('1', '职员'), ('2', '往来单位');
 )sql";
@@ -301,7 +323,7 @@ bool ErpDatabase::CheckUser(const QString& loginId, const QString& password, boo
     return valid;
 }
 
-ErpDatabase::ErpDatabase(const QString& path) {
+ErpDatabase::ErpDatabase(const QString& path) : path_(path) {
     if (!QFileInfo::exists(path)) {
         throw EServerSqlError(QStringLiteral("The query database does not exist"));
     }
@@ -338,7 +360,8 @@ const QStringList& ErpDatabase::TableNames() {
     static const QStringList names = {
         QStringLiteral("DBInfo"),      QStringLiteral("Employee"),      QStringLiteral("Goods"),
         QStringLiteral("Partner"),     QStringLiteral("SaleBill"),      QStringLiteral("SaleLine"),
-        QStringLiteral("CashAccount"), QStringLiteral("ContactorType"),
+        QStringLiteral("CashAccount"), QStringLiteral("ContactorType"), QStringLiteral("CashBill"),
+        QStringLiteral("StockInBill"), QStringLiteral("StockInLine"),
     };
     return names;
 }
@@ -350,6 +373,69 @@ SqlResultSet ErpDatabase::OpenSql(const QString& text) {
 std::optional<SqlResultSet> ErpDatabase::OpenSql(const QString& text,
                                                  const SqlStatementReader& reader) {
     return relay_->Query(text, reader);
+}
+
+qint64 ErpDatabase::PostBill(TErpBill& bill) {
+    const bool sale = bill.Kind == u"sale";
+    const bool stockIn = bill.Kind == u"stock-in";
+    const bool cash = bill.Kind == u"receipt" || bill.Kind == u"payment" || bill.Kind == u"expense";
+    if (!sale && !stockIn && !cash) throw EServerSqlError(QStringLiteral("Unknown bill kind"));
+    if (sale && bill.PartnerId.isEmpty())
+        throw EServerSqlError(QStringLiteral("A sale needs a partner"));
+    const SqliteConnection writer = OpenSqlite(path_, SqliteOpenMode::ReadWrite);
+    sqlite3* db = writer.get();
+    SqliteTransaction transaction(db);
+    if (!bill.PartnerId.isEmpty() &&
+        QuerySqlite(db, QStringLiteral("SELECT 1 FROM Partner WHERE Id = ?"), {bill.PartnerId})
+            .Rows.isEmpty())
+        throw EServerSqlError(QStringLiteral("Unknown partner %1").arg(bill.PartnerId));
+    for (const TErpBillLine& line : bill.Lines)
+        if (QuerySqlite(db, QStringLiteral("SELECT 1 FROM Goods WHERE Id = ?"), {line.GoodsId})
+                .Rows.isEmpty())
+            throw EServerSqlError(QStringLiteral("Unknown goods %1").arg(line.GoodsId));
+    if (sale) {
+        bill.Total = 0;
+        for (const TErpBillLine& line : bill.Lines)
+            bill.Total += line.Amount;
+    }
+    if (sale)
+        ExecuteSqlite(
+            db,
+            QStringLiteral("INSERT INTO SaleBill (BillDate, PartnerId, EmployeeId, Total) "
+                           "VALUES (?, ?, '', ?)"),
+            {bill.Date, bill.PartnerId, bill.Total});
+    else if (stockIn)
+        ExecuteSqlite(
+            db,
+            QStringLiteral("INSERT INTO StockInBill (BillDate, PartnerId, Total) VALUES (?, ?, ?)"),
+            {bill.Date, bill.PartnerId, bill.Total});
+    else
+        ExecuteSqlite(
+            db,
+            QStringLiteral(
+                "INSERT INTO CashBill (Kind, BillDate, PartnerId, Total) VALUES (?, ?, ?, ?)"),
+            {bill.Kind, bill.Date, bill.PartnerId, bill.Total});
+    const qint64 id = sqlite3_last_insert_rowid(db);
+    for (const TErpBillLine& line : bill.Lines) {
+        if (sale || stockIn)
+            ExecuteSqlite(db,
+                          sale ? QStringLiteral("INSERT INTO SaleLine VALUES (?, ?, ?, ?)")
+                               : QStringLiteral("INSERT INTO StockInLine VALUES (?, ?, ?, ?)"),
+                          {id, line.GoodsId, line.Qty, line.Amount});
+        if (sale || stockIn)
+            ExecuteSqlite(db, QStringLiteral("UPDATE Goods SET Stock = Stock + ? WHERE Id = ?"),
+                          {sale ? -line.Qty : line.Qty, line.GoodsId});
+    }
+    if (sale || bill.Kind == u"receipt")
+        ExecuteSqlite(db,
+                      QStringLiteral("UPDATE Partner SET Receivable = Receivable + ? WHERE Id = ?"),
+                      {sale ? bill.Total : -bill.Total, bill.PartnerId});
+    transaction.Commit();
+    return id;
+}
+
+SqlResultSet ErpDatabase::ReadRows(const QString& sql, const QVariantList& values) {
+    return QuerySqlite(db_.get(), sql, values);
 }
 
 void ErpDatabase::RegisterProcedures() {

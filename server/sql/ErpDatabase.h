@@ -19,6 +19,20 @@ inline constexpr const char16_t* ErpDemoLoginId = u"00001";
 inline constexpr const char16_t* ErpDemoLoginName = u"管理员";
 inline constexpr const char16_t* ErpDemoPassword = u"erp123";
 
+// A bill posted in the ERP: "sale", "receipt", "payment", "expense" or "stock-in".
+struct TErpBillLine {
+    QString GoodsId;
+    double Qty = 0;
+    double Amount = 0;
+};
+struct TErpBill {
+    QString Kind;
+    QString PartnerId;  // may be empty but for a sale
+    double Total = 0;   // a sale's is the sum of its line amounts
+    QList<TErpBillLine> Lines;
+    QString Date;  // yyyy-mm-dd
+};
+
 // One query (ERP account-set) database: a SQLite file with the ERP's demo data, read-only
 // for relay SQL, and the stored procedures the client calls, written in C++.
 class ErpDatabase {
@@ -41,6 +55,13 @@ public:
     std::optional<SqlResultSet> OpenSql(const QString& text, const SqlStatementReader& reader);
     // The reports' "today" comes from this clock (the server's); the wall clock without one.
     void SetClock(std::function<TDateTime()> clock) { clock_ = std::move(clock); }
+    // Writes the bill through a connection of its own (relay SQL stays read-only) and posts
+    // it: a sale raises its partner's receivable and lowers the goods' stock, a receipt
+    // lowers the receivable, a stock-in raises the stock. Answers the bill's id; raises
+    // EServerSqlError for an unknown kind, partner or goods item (nothing written then).
+    qint64 PostBill(TErpBill& bill);
+    // Rows of a server-side query on the procedures' read-only connection.
+    SqlResultSet ReadRows(const QString& sql, const QVariantList& values);
     // The test controls switch procedures off and on here.
     ProcedureRegistry& Procedures() { return procedures_; }
 
@@ -49,6 +70,7 @@ private:
     bool CheckUser(const QString& loginId, const QString& password, bool superOnly);
     QDate Today() const;
 
+    QString path_;
     SqliteConnection db_;  // the procedures' own read-only connection
     ProcedureRegistry procedures_;
     std::unique_ptr<RelayDatabase> relay_;

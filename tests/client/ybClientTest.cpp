@@ -340,7 +340,12 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "CreateBroadcastPoller",
                                               "WorkReportPage",
                                               "ImportantGoodsReportPage",
-                                              "RuleListPage"}));
+                                              "RuleListPage",
+                                              "SaleAlarmPage",
+                                              "StoreAlarmPage",
+                                              "ReceiveFeeAlarmPage",
+                                              "StockAlarmPage",
+                                              "SalePartnerNotifyPage"}));
 }
 
 // The pickers the send window opens, wired so far.

@@ -220,6 +220,37 @@ TEST_F(HostScriptE2E, ToolModeShowsTheToolWindowAfterTheErpSignIn) {
         << run.Lines.join(u'\n').toStdString();
 }
 
+TEST_F(HostScriptE2E, ToolModeSavesALargeSaleNoticeThatABillThenSends) {
+    const TRun run = RunHost(
+        {QStringLiteral("--mode"),         QStringLiteral("1"),
+         QStringLiteral("--erp-user"),     QStringLiteral("00001"),
+         QStringLiteral("--erp-password"), QStringLiteral("erp123"),
+         QStringLiteral("--step"),         QStringLiteral("fill:edtDBUser=00001"),
+         QStringLiteral("--step"),         QStringLiteral("fill:edtDBPassword=erp123"),
+         QStringLiteral("--step"),         QStringLiteral("press:btnLogin"),
+         QStringLiteral("--step"),         QStringLiteral("press:btnSaleBill"),
+         QStringLiteral("--step"),         QStringLiteral("fill:edtTotal=50000"),
+         QStringLiteral("--step"),         QStringLiteral("cell:grdReceiver@2,1=13912345601"),
+         QStringLiteral("--step"),         QStringLiteral("press:btnSave")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(run.Lines.filter(QStringLiteral("box:")).isEmpty())
+        << run.Lines.join(u'\n').toStdString();
+    const QJsonObject sale = server_.Control(
+        QStringLiteral("erp-event"),
+        {{QStringLiteral("kind"), QStringLiteral("sale")},
+         {QStringLiteral("partnerId"), QStringLiteral("0101")},
+         {QStringLiteral("lines"),
+          QJsonArray{QJsonObject{{QStringLiteral("goodsId"), QStringLiteral("0101")},
+                                 {QStringLiteral("qty"), 2},
+                                 {QStringLiteral("amount"), 60000}}}}});
+    EXPECT_EQ(sale[QStringLiteral("notices")].toInt(), 1);
+    const QJsonArray outbox =
+        server_.Control(QStringLiteral("outbox"))[QStringLiteral("messages")].toArray();
+    ASSERT_EQ(outbox.size(), 1);
+    EXPECT_EQ(outbox[0][QStringLiteral("kind")].toString(), QStringLiteral("im"));
+    EXPECT_EQ(outbox[0][QStringLiteral("mobiles")].toString(), QStringLiteral("13912345601"));
+}
+
 TEST_F(HostScriptE2E, ToolModeAllowsAMobileToQueryTheDailyReport) {
     const auto answered = [&](const QString& text) {
         return server_

@@ -251,3 +251,58 @@ TEST_F(ErpDatabaseTest, RelaySqlOnTheQueryDatabaseOnlyReads) {
 
 }  // namespace
 }  // namespace yb
+
+namespace yb {
+namespace {
+
+// Posting a bill moves the receivable and the stock; an unknown id writes nothing.
+TEST(ErpBills, PostingMovesReceivableAndStock) {
+    test::EngineFixture f;
+    ErpDatabase& erp = f.Engine->Erp(QStringLiteral("demo"));
+    const auto row = [&](const QString& sql) {
+        const SqlResultSet rows = f.Trl(sql);
+        QStringList cells;
+        for (const QVariant& cell : rows.Rows.value(0))
+            cells << cell.toString();
+        return cells.join(u'|');
+    };
+    const auto state = [&] {
+        return row(QStringLiteral("SELECT Receivable FROM Partner WHERE Id = '0101'")) + u'/' +
+               row(QStringLiteral("SELECT Stock FROM Goods WHERE Id = '0101'"));
+    };
+    EXPECT_EQ(state(), u"52000/12");
+    struct Case {
+        const char* Name;
+        TErpBill Bill;
+        double Total;
+        QString After;
+    };
+    const QString customer = QStringLiteral("0101");
+    const QString goods = QStringLiteral("0101");
+    Case cases[] = {
+        {"sale",
+         {u"sale"_qs, customer, 1, {{goods, 2, 60000}, {goods, 1, 500}}, {}},
+         60500,
+         u"112500/9"_qs},
+        {"receipt", {u"receipt"_qs, customer, 90000, {}, {}}, 90000, u"22500/9"_qs},
+        {"payment", {u"payment"_qs, customer, 100, {}, {}}, 100, u"22500/9"_qs},
+        {"stock-in", {u"stock-in"_qs, {}, 0, {{goods, 10, 0}}, {}}, 0, u"22500/19"_qs},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qint64 id = erp.PostBill(c.Bill);
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(c.Bill.Total, c.Total);
+        EXPECT_EQ(state(), c.After);
+    }
+    TErpBill badGoods{u"sale"_qs, customer, 0, {{goods, 1, 10}, {u"nope"_qs, 1, 10}}, {}};
+    TErpBill badPartner{u"receipt"_qs, u"9999"_qs, 10, {}, {}};
+    TErpBill badKind{u"gift"_qs, customer, 10, {}, {}};
+    for (TErpBill* bill : {&badGoods, &badPartner, &badKind})
+        EXPECT_THROW(erp.PostBill(*bill), EServerSqlError);
+    EXPECT_EQ(state(), u"22500/19");
+    EXPECT_EQ(row(QStringLiteral("SELECT count(*) FROM SaleBill")), u"4");
+}
+
+}  // namespace
+}  // namespace yb

@@ -387,16 +387,20 @@ void MergeDownloadedContactors(TDataSet& contacts, TDataSet& groups, TDataSet& l
 }
 
 void UploadContactorBook(qint64 operId) {
-    TClientDataSet contacts;
-    TClientDataSet groups;
-    TClientDataSet links;
-    if (!OpenSql(UploadContactorsSql(operId), contacts) ||
-        !OpenSql(UploadGroupsSql(operId), groups) || !OpenSql(UploadLinksSql(operId), links)) {
-        ShowInfoBox(QStringLiteral("上传操作失败！"));
-        Abort();
-    }
+    // The answers' packets go up as they came: a dataset would only read and write them again.
+    const auto rowsOf = [](const QString& sql) {
+        QVariant packet = GetRelayService()->ybOpenSql(sql);
+        if (packet.typeId() != QMetaType::QByteArray) {
+            ShowInfoBox(QStringLiteral("上传操作失败！"));
+            Abort();
+        }
+        return packet;
+    };
+    const QVariant contacts = rowsOf(UploadContactorsSql(operId));
+    const QVariant groups = rowsOf(UploadGroupsSql(operId));
+    const QVariant links = rowsOf(UploadLinksSql(operId));
     QString error;
-    if (!UploadContactors(contacts.Data(), groups.Data(), links.Data(), error)) {
+    if (!UploadContactors(contacts, groups, links, error)) {
         ShowInfoBox(error);
         Abort();
     }

@@ -95,21 +95,25 @@ void insertFirst(QHash<K, V>& hash, const K& key, const V& value) {
     if (!hash.contains(key)) hash.insert(key, value);
 }
 
-// The new rows of one table, written straight into a packet of text fields: on a copy of
-// tens of thousands of rows a dataset per row costs more than the insert itself.
+// The new rows of one table, written straight into a packet of text fields and then integer
+// fields (ids travel as numbers): on a copy of tens of thousands of rows a dataset per row
+// costs more than the insert itself.
 class TNewRows {
 public:
-    explicit TNewRows(const QStringList& names) : writer_(textFields(names)) {}
+    TNewRows(const QStringList& texts, const QStringList& integers)
+        : writer_(fieldsOf(texts, integers)) {}
     void Add(std::span<const QVariant> values) { writer_.AddRow(values); }
     void Add(std::initializer_list<QVariant> values) { writer_.AddRow(values); }
     qsizetype Count() const { return writer_.RowCount(); }
     QVariant Finish() { return writer_.Finish(); }
 
 private:
-    static TFieldDefList textFields(const QStringList& names) {
+    static TFieldDefList fieldsOf(const QStringList& texts, const QStringList& integers) {
         TFieldDefList fields;
-        for (const QString& name : names)
+        for (const QString& name : texts)
             fields.push_back({name, ftString, 2000});
+        for (const QString& name : integers)
+            fields.push_back({name, ftLargeint});
         return fields;
     }
 
@@ -152,8 +156,8 @@ TIdMap mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store
         for (local.First(); !local.Eof(); local.Next())
             mobiles.insert(mobile.AsString(), kLocalKey);
     }
-    TNewRows fresh(copiedContactorFields() + QStringList{QStringLiteral("OperId")});
-    const QString oper = QString::number(operId);
+    TNewRows fresh(copiedContactorFields(), {QStringLiteral("OperId")});
+    const QVariant oper = QVariant::fromValue<qint64>(operId);
     std::vector<TPendingRow> pending;
     if (contacts.Active()) {
         pending.reserve(std::size_t(contacts.RecordCount()));
@@ -192,9 +196,9 @@ TIdMap mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
                 insertFirst(localIdOfName, name.AsString(), *localId);
         }
     }
-    TNewRows fresh(
-        {QStringLiteral("FullName"), QStringLiteral("Comment"), QStringLiteral("OperId")});
-    const QString oper = QString::number(operId);
+    TNewRows fresh({QStringLiteral("FullName"), QStringLiteral("Comment")},
+                   {QStringLiteral("OperId")});
+    const QVariant oper = QVariant::fromValue<qint64>(operId);
     TIdMap idMap;
     std::vector<TPendingRow> pending;
     TKeyRows newNames;
@@ -235,8 +239,8 @@ void mergeLinks(TDataSet& links, const TIdMap& contactMap, const TIdMap& groupMa
         }
     }
     TNewRows fresh(
-        {QStringLiteral("GroupId"), QStringLiteral("ContactorId"), QStringLiteral("OperId")});
-    const QString oper = QString::number(operId);
+        {}, {QStringLiteral("GroupId"), QStringLiteral("ContactorId"), QStringLiteral("OperId")});
+    const QVariant oper = QVariant::fromValue<qint64>(operId);
     if (links.Active()) {
         TField& groupId = links.FieldByName(u"GroupId");
         TField& contactId = links.FieldByName(u"ContactorId");
@@ -251,7 +255,8 @@ void mergeLinks(TDataSet& links, const TIdMap& contactMap, const TIdMap& groupMa
             const std::pair<qint64, qint64> pair{*group, *contact};
             if (present.contains(pair)) continue;
             present.insert(pair);
-            fresh.Add({QString::number(pair.first), QString::number(pair.second), oper});
+            fresh.Add({QVariant::fromValue<qint64>(pair.first),
+                       QVariant::fromValue<qint64>(pair.second), oper});
         }
     }
     if (fresh.Count() > 0)

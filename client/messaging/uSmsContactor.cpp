@@ -128,9 +128,19 @@ struct TPendingRow {
     std::size_t FirstOfKey;
 };
 
-// The keys met so far: the local rows' (kLocalKey) and each new row's first position.
+// The keys met so far: the local rows' (kLocalKey) and each new row's first position plus
+// one (0 is a key just met: one lookup does for the test and the insert).
 constexpr std::size_t kLocalKey = std::size_t(-1);
 using TKeyRows = QHash<QString, std::size_t>;
+
+// The position of the first new row of `key`, which becomes `next` when the key is new;
+// none for a local key.
+std::optional<std::size_t> firstNewRow(TKeyRows& keys, const QString& key, std::size_t next) {
+    std::size_t& slot = keys[key];
+    if (slot == kLocalKey) return std::nullopt;
+    if (slot == 0) slot = next + 1;
+    return slot - 1;
+}
 
 // Inserts the new rows and maps every pending downloaded id to the new id of the first row
 // inserted with its key.
@@ -167,12 +177,8 @@ TIdMap mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store
         values[10] = oper;
         for (contacts.First(); !contacts.Eof(); contacts.Next()) {
             const QString mobile = contacts.Field(4).AsString();
-            auto first = mobiles.find(mobile);
-            if (first == mobiles.end()) {
-                first = mobiles.insert(mobile, pending.size());
-            } else if (*first == kLocalKey) {
-                continue;
-            }
+            const auto first = firstNewRow(mobiles, mobile, pending.size());
+            if (!first) continue;
             for (int i = 0; i < 10; ++i)
                 values[std::size_t(i)] = contacts.Field(i + 1).AsString();
             fresh.Add(values);
@@ -212,8 +218,7 @@ TIdMap mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
                 if (id) insertFirst(idMap, *id, *it);
                 continue;
             }
-            auto first = newNames.constFind(name);
-            if (first == newNames.cend()) first = newNames.insert(name, pending.size());
+            const auto first = firstNewRow(newNames, name, pending.size());
             fresh.Add({name, groups.Field(2).AsString(), oper});
             pending.push_back({id, *first});
         }

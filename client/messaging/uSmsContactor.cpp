@@ -54,11 +54,26 @@ const QStringList& copiedContactorFields() {
 // their texts on a copy of tens of thousands of rows.
 using TIdMap = QHash<qint64, qint64>;
 
-std::optional<qint64> idOf(const QString& text) {
+std::optional<qint64> idOf(QStringView text) {
     bool ok = false;
     const qint64 id = text.trimmed().toLongLong(&ok);
     if (!ok) return std::nullopt;
     return id;
+}
+
+// The same read from a cell: an integer column's value needs no round trip through text.
+std::optional<qint64> idOf(const TField& field) {
+    switch (field.DataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint:
+            if (field.IsNull()) return std::nullopt;
+            return field.AsLargeInt();
+        default:
+            return idOf(field.AsString());
+    }
 }
 
 // The new identity values of `count` inserted rows.
@@ -66,7 +81,7 @@ std::vector<qint64> insertedIds(const QString& answer, std::size_t count) {
     std::vector<qint64> ids;
     ids.reserve(count);
     for (const QStringView part : QStringView(answer).split(u',', Qt::SkipEmptyParts)) {
-        const auto id = idOf(part.toString());
+        const auto id = idOf(part);
         YB_ASSERT(id.has_value());
         ids.push_back(*id);
     }
@@ -80,21 +95,25 @@ void insertFirst(QHash<K, V>& hash, const K& key, const V& value) {
     if (!hash.contains(key)) hash.insert(key, value);
 }
 
-// The new rows of one table, written straight into a packet of text fields: on a copy of
-// tens of thousands of rows a dataset per row costs more than the insert itself.
+// The new rows of one table, written straight into a packet of text fields and then integer
+// fields (ids travel as numbers): on a copy of tens of thousands of rows a dataset per row
+// costs more than the insert itself.
 class TNewRows {
 public:
-    explicit TNewRows(const QStringList& names) : writer_(textFields(names)) {}
+    TNewRows(const QStringList& texts, const QStringList& integers)
+        : writer_(fieldsOf(texts, integers)) {}
     void Add(std::span<const QVariant> values) { writer_.AddRow(values); }
     void Add(std::initializer_list<QVariant> values) { writer_.AddRow(values); }
     qsizetype Count() const { return writer_.RowCount(); }
     QVariant Finish() { return writer_.Finish(); }
 
 private:
-    static TFieldDefList textFields(const QStringList& names) {
+    static TFieldDefList fieldsOf(const QStringList& texts, const QStringList& integers) {
         TFieldDefList fields;
-        for (const QString& name : names)
+        for (const QString& name : texts)
             fields.push_back({name, ftString, 2000});
+        for (const QString& name : integers)
+            fields.push_back({name, ftLargeint});
         return fields;
     }
 
@@ -102,12 +121,26 @@ private:
 };
 
 // A downloaded row waiting for its new local id: its downloaded id (none when it is no
-// integer: the row is inserted but no link can name it) and the key that the rows inserted
-// with it share (mobile or group name).
+// integer: the row is inserted but no link can name it) and the position of the first new
+// row of its key (mobile or group name), whose id the rows of that key share.
 struct TPendingRow {
     std::optional<qint64> DownloadedId;
-    QString Key;
+    std::size_t FirstOfKey;
 };
+
+// The keys met so far: the local rows' (kLocalKey) and each new row's first position plus
+// one (0 is a key just met: one lookup does for the test and the insert).
+constexpr std::size_t kLocalKey = std::size_t(-1);
+using TKeyRows = QHash<QString, std::size_t>;
+
+// The position of the first new row of `key`, which becomes `next` when the key is new;
+// none for a local key.
+std::optional<std::size_t> firstNewRow(TKeyRows& keys, const QString& key, std::size_t next) {
+    std::size_t& slot = keys[key];
+    if (slot == kLocalKey) return std::nullopt;
+    if (slot == 0) slot = next + 1;
+    return slot - 1;
+}
 
 // Inserts the new rows and maps every pending downloaded id to the new id of the first row
 // inserted with its key.
@@ -116,28 +149,25 @@ void insertAndMap(IContactorStore& store, const QString& table, TNewRows& rows,
     if (pending.empty()) return;
     const std::vector<qint64> ids =
         insertedIds(store.Insert(table, rows.Finish(), QStringLiteral("Id")), pending.size());
-    QHash<QString, qint64> firstIdOfKey;
-    firstIdOfKey.reserve(qsizetype(pending.size()));
     idMap.reserve(idMap.size() + qsizetype(pending.size()));
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        auto first = firstIdOfKey.constFind(pending[i].Key);
-        if (first == firstIdOfKey.cend()) first = firstIdOfKey.insert(pending[i].Key, ids[i]);
-        if (pending[i].DownloadedId) insertFirst(idMap, *pending[i].DownloadedId, *first);
+    for (const TPendingRow& row : pending) {
+        if (row.DownloadedId) insertFirst(idMap, *row.DownloadedId, ids[row.FirstOfKey]);
     }
 }
 
 TIdMap mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store) {
     TClientDataSet local;
     store.Read(LocalContactorsSql(operId), local);
-    QSet<QString> localMobiles;
+    TKeyRows mobiles;
+    mobiles.reserve((local.Active() ? local.RecordCount() : 0) +
+                    (contacts.Active() ? contacts.RecordCount() : 0));
     if (local.Active()) {
-        localMobiles.reserve(local.RecordCount());
         TField& mobile = local.FieldByName(u"Mobile");
         for (local.First(); !local.Eof(); local.Next())
-            localMobiles.insert(mobile.AsString());
+            mobiles.insert(mobile.AsString(), kLocalKey);
     }
-    TNewRows fresh(copiedContactorFields() + QStringList{QStringLiteral("OperId")});
-    const QString oper = QString::number(operId);
+    TNewRows fresh(copiedContactorFields(), {QStringLiteral("OperId")});
+    const QVariant oper = QVariant::fromValue<qint64>(operId);
     std::vector<TPendingRow> pending;
     if (contacts.Active()) {
         pending.reserve(std::size_t(contacts.RecordCount()));
@@ -147,11 +177,12 @@ TIdMap mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store
         values[10] = oper;
         for (contacts.First(); !contacts.Eof(); contacts.Next()) {
             const QString mobile = contacts.Field(4).AsString();
-            if (localMobiles.contains(mobile)) continue;
+            const auto first = firstNewRow(mobiles, mobile, pending.size());
+            if (!first) continue;
             for (int i = 0; i < 10; ++i)
                 values[std::size_t(i)] = contacts.Field(i + 1).AsString();
             fresh.Add(values);
-            pending.push_back({idOf(contacts.Field(0).AsString()), mobile});
+            pending.push_back({idOf(contacts.Field(0)), *first});
         }
     }
     TIdMap idMap;
@@ -167,27 +198,29 @@ TIdMap mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
         TField& id = local.FieldByName(u"Id");
         TField& name = local.FieldByName(u"FullName");
         for (local.First(); !local.Eof(); local.Next()) {
-            if (const auto localId = idOf(id.AsString()))
+            if (const auto localId = idOf(id))
                 insertFirst(localIdOfName, name.AsString(), *localId);
         }
     }
-    TNewRows fresh(
-        {QStringLiteral("FullName"), QStringLiteral("Comment"), QStringLiteral("OperId")});
-    const QString oper = QString::number(operId);
+    TNewRows fresh({QStringLiteral("FullName"), QStringLiteral("Comment")},
+                   {QStringLiteral("OperId")});
+    const QVariant oper = QVariant::fromValue<qint64>(operId);
     TIdMap idMap;
     std::vector<TPendingRow> pending;
+    TKeyRows newNames;
     if (groups.Active()) {
         // Read by position: Id, FullName, Comment.
         YB_ASSERT(groups.FieldCount() >= 3);
         for (groups.First(); !groups.Eof(); groups.Next()) {
-            const auto id = idOf(groups.Field(0).AsString());
+            const auto id = idOf(groups.Field(0));
             const QString name = groups.Field(1).AsString();
             if (const auto it = localIdOfName.constFind(name); it != localIdOfName.cend()) {
                 if (id) insertFirst(idMap, *id, *it);
                 continue;
             }
+            const auto first = firstNewRow(newNames, name, pending.size());
             fresh.Add({name, groups.Field(2).AsString(), oper});
-            pending.push_back({id, name});
+            pending.push_back({id, *first});
         }
     }
     insertAndMap(store, QStringLiteral("sms_ContactorGroup"), fresh, pending, idMap);
@@ -205,21 +238,21 @@ void mergeLinks(TDataSet& links, const TIdMap& contactMap, const TIdMap& groupMa
         TField& group = local.FieldByName(u"GroupId");
         TField& contact = local.FieldByName(u"ContactorId");
         for (local.First(); !local.Eof(); local.Next()) {
-            const auto groupId = idOf(group.AsString());
-            const auto contactId = idOf(contact.AsString());
+            const auto groupId = idOf(group);
+            const auto contactId = idOf(contact);
             if (groupId && contactId) present.insert({*groupId, *contactId});
         }
     }
     TNewRows fresh(
-        {QStringLiteral("GroupId"), QStringLiteral("ContactorId"), QStringLiteral("OperId")});
-    const QString oper = QString::number(operId);
+        {}, {QStringLiteral("GroupId"), QStringLiteral("ContactorId"), QStringLiteral("OperId")});
+    const QVariant oper = QVariant::fromValue<qint64>(operId);
     if (links.Active()) {
         TField& groupId = links.FieldByName(u"GroupId");
         TField& contactId = links.FieldByName(u"ContactorId");
         for (links.First(); !links.Eof(); links.Next()) {
             // Translated through both maps; a link naming ids outside the copy goes.
-            const auto downloadedGroup = idOf(groupId.AsString());
-            const auto downloadedContact = idOf(contactId.AsString());
+            const auto downloadedGroup = idOf(groupId);
+            const auto downloadedContact = idOf(contactId);
             if (!downloadedGroup || !downloadedContact) continue;
             const auto group = groupMap.constFind(*downloadedGroup);
             const auto contact = contactMap.constFind(*downloadedContact);
@@ -227,7 +260,8 @@ void mergeLinks(TDataSet& links, const TIdMap& contactMap, const TIdMap& groupMa
             const std::pair<qint64, qint64> pair{*group, *contact};
             if (present.contains(pair)) continue;
             present.insert(pair);
-            fresh.Add({QString::number(pair.first), QString::number(pair.second), oper});
+            fresh.Add({QVariant::fromValue<qint64>(pair.first),
+                       QVariant::fromValue<qint64>(pair.second), oper});
         }
     }
     if (fresh.Count() > 0)
@@ -363,16 +397,20 @@ void MergeDownloadedContactors(TDataSet& contacts, TDataSet& groups, TDataSet& l
 }
 
 void UploadContactorBook(qint64 operId) {
-    TClientDataSet contacts;
-    TClientDataSet groups;
-    TClientDataSet links;
-    if (!OpenSql(UploadContactorsSql(operId), contacts) ||
-        !OpenSql(UploadGroupsSql(operId), groups) || !OpenSql(UploadLinksSql(operId), links)) {
-        ShowInfoBox(QStringLiteral("上传操作失败！"));
-        Abort();
-    }
+    // The answers' packets go up as they came: a dataset would only read and write them again.
+    const auto rowsOf = [](const QString& sql) {
+        QVariant packet = GetRelayService()->ybOpenSql(sql);
+        if (packet.typeId() != QMetaType::QByteArray) {
+            ShowInfoBox(QStringLiteral("上传操作失败！"));
+            Abort();
+        }
+        return packet;
+    };
+    const QVariant contacts = rowsOf(UploadContactorsSql(operId));
+    const QVariant groups = rowsOf(UploadGroupsSql(operId));
+    const QVariant links = rowsOf(UploadLinksSql(operId));
     QString error;
-    if (!UploadContactors(contacts.Data(), groups.Data(), links.Data(), error)) {
+    if (!UploadContactors(contacts, groups, links, error)) {
         ShowInfoBox(error);
         Abort();
     }

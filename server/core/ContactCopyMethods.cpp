@@ -73,8 +73,7 @@ struct TCopyRows {
 };
 
 TCopyRows RowsOf(const QVariant& packet, const TCopyTable& table) {
-    if (packet.typeId() != QMetaType::QByteArray) throw EServerError(QStringLiteral("数据包为空"));
-    TCopyRows rows{DecodeDataPacket(packet.toByteArray(), MaxRelayRequestSize), {}};
+    TCopyRows rows{DecodeRequestPacket(packet), {}};
     for (const TPacketColumn& column : table.Columns) {
         int position = -1;
         for (std::size_t i = 0; i < rows.Table.Fields.size(); ++i) {
@@ -94,15 +93,15 @@ void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table, const TC
         QStringLiteral("INSERT INTO %1 (OperatorId, Seq, %2) VALUES (%3)")
             .arg(QLatin1String(table.Table), ColumnList(table), marks.join(QStringLiteral(", ")));
     const SqliteStatement statement = PrepareSqlite(db, sql);
-    const QVariant oper(operatorId);
+    SqliteRowBinder binder;
     for (qsizetype row = 0; row < rows.Table.RowCount; ++row) {
         sqlite3_reset(statement.get());
-        BindSqliteValue(statement.get(), 1, oper);
-        BindSqliteValue(statement.get(), 2, QVariant(row + 1));
+        sqlite3_bind_int64(statement.get(), 1, operatorId);
+        sqlite3_bind_int64(statement.get(), 2, row + 1);
         for (std::size_t i = 0; i < rows.Positions.size(); ++i) {
             const int position = rows.Positions[i];
             const QVariant& cell = position < 0 ? nullCell() : rows.Table.Cell(row, position);
-            BindSqliteValue(statement.get(), int(i) + 3, cell.isValid() ? cell : nullCell());
+            binder.Bind(statement.get(), int(i) + 3, cell.isValid() ? cell : nullCell());
         }
         while (StepSqlite(statement.get())) {
         }

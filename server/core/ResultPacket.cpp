@@ -57,10 +57,14 @@ QByteArray ResultSetToPacket(const SqlResultSet& result) {
     return writer.Finish();
 }
 
-TPacketRows PacketToRows(const QVariant& packet) {
+TDataPacketTable DecodeRequestPacket(const QVariant& packet) {
     if (packet.typeId() != QMetaType::QByteArray) throw EServerError(QStringLiteral("数据包为空"));
     // A packet of a request inflates no larger than a request may be.
-    const TDataPacketTable table = DecodeDataPacket(packet.toByteArray(), MaxRelayRequestSize);
+    return DecodeDataPacket(packet.toByteArray(), MaxRelayRequestSize);
+}
+
+TPacketRows PacketToRows(const QVariant& packet) {
+    const TDataPacketTable table = DecodeRequestPacket(packet);
     TPacketRows rows;
     for (const TFieldDef& field : table.Fields)
         rows.Fields.append(field.Name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
 #include "server/sql/SqlResultSet.h"
 
@@ -24,6 +25,9 @@ TFieldDef ResultFieldOf(const SqlColumn& column, bool largeIntegers);
 
 // The field names and rows of a data packet (Null cells as VarNull()); raises
 // EDataPacketError for a malformed packet and EServerError for a value that is no packet.
+// The data packet a request carries, decoded; raises as PacketToRows.
+TDataPacketTable DecodeRequestPacket(const QVariant& packet);
+
 struct TPacketRows {
     QStringList Fields;
     QList<QVariantList> Rows;

@@ -1,5 +1,6 @@
 #include "server/core/SqlMethods.h"
 
+#include "platform/data/DataPacket.h"
 #include "server/core/RelayService.h"
 #include "server/core/ResultPacket.h"
 #include "server/core/ServerContext.h"
@@ -31,8 +32,13 @@ void RegisterSqlMethods(TRelayHandlers& handlers, TServerContext& context) {
     };
     handlers.ybDatasetInsertIdentity = [&context](const QString& TableName, const QVariant& Data,
                                                   const QString& IdField) {
-        const TPacketRows rows = PacketToRows(Data);
-        return context.Engine().DatasetInsertIdentity(TableName, IdField, rows.Fields, rows.Rows);
+        // Bound straight from the decoded cells: a packet may hold tens of thousands of rows.
+        const TDataPacketTable table = DecodeRequestPacket(Data);
+        QStringList fields;
+        for (const TFieldDef& field : table.Fields)
+            fields.append(field.Name);
+        return context.Engine().DatasetInsertIdentity(TableName, IdField, fields, table.RowCount,
+                                                      table.Cells);
     };
     handlers.trlOpenSql = [&context](const QString& szSQL) -> QVariant {
         const QString name = CurrentQueryDbName(context.Store());

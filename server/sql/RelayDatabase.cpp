@@ -239,6 +239,18 @@ QString RelayDatabase::TableName(const QString& table) {
 
 QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                                   const QStringList& fields, const QList<QVariantList>& rows) {
+    std::vector<QVariant> cells;
+    cells.reserve(static_cast<std::size_t>(rows.size() * fields.size()));
+    for (const auto& row : rows) {
+        if (row.size() != fields.size()) break;  // refused below, after the table's checks
+        cells.insert(cells.end(), row.cbegin(), row.cend());
+    }
+    return InsertRows(table, idField, fields, rows.size(), cells);
+}
+
+QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
+                                  const QStringList& fields, qsizetype rowCount,
+                                  std::span<const QVariant> cells) {
     if (!policy_.Writable) throw EServerSqlError(QStringLiteral("The database is read-only"));
     const QString name = TableName(table);
     const SqlResultSet info = QuerySqlite(
@@ -288,7 +300,12 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(QuoteName(name), quoted.join(u','), markers.join(u','));
 
+    const auto width = static_cast<std::size_t>(targets.size());
+    if (rowCount < 0 || cells.size() != static_cast<std::size_t>(rowCount) * width) {
+        throw EServerSqlError(QStringLiteral("A row does not match the fields"));
+    }
     QStringList ids;
+    if (!idColumn.isEmpty()) ids.reserve(rowCount);
     SqliteTransaction transaction(db_.get());
     {
         RelayPolicyScope scope(policy_);
@@ -300,12 +317,12 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
             readId = PrepareSqlite(db_.get(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
                                                   .arg(QuoteName(idColumn), QuoteName(name)));
         }
-        for (const auto& row : rows) {
-            if (row.size() != targets.size()) {
-                throw EServerSqlError(QStringLiteral("A row does not match the fields"));
-            }
+        SqliteRowBinder binder;
+        for (qsizetype row = 0; row < rowCount; ++row) {
             sqlite3_reset(insert.get());
-            BindSqliteValues(insert.get(), row);
+            const auto first = static_cast<std::size_t>(row) * width;
+            for (std::size_t i = 0; i < width; ++i)
+                binder.Bind(insert.get(), int(i) + 1, cells[first + i]);
             while (StepSqlite(insert.get())) {
             }
             if (idIsRowid) {

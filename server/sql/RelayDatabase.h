@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace yb {
 
@@ -53,6 +54,10 @@ public:
     // or "" when `idField` is empty.
     QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
                        const QList<QVariantList>& rows);
+    // The same for `rowCount` rows laid out one after the other in `cells`, fields.size()
+    // cells a row (an invalid cell is Null).
+    QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
+                       qsizetype rowCount, std::span<const QVariant> cells);
 
     // Past this time (milliseconds) a text is interrupted and rolled back: EServerSqlError
     // "SQL执行超时".

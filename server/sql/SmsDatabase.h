@@ -36,6 +36,11 @@ public:
     std::optional<SqlResultSet> ReadSql(const QString& text, const SqlStatementReader& reader);
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, const QList<QVariantList>& rows);
+    QString DatasetInsertIdentity(const QString& table, const QString& idField,
+                                  const QStringList& fields, qsizetype rowCount,
+                                  std::span<const QVariant> cells) {
+        return relay_->InsertRows(table, idField, fields, rowCount, cells);
+    }
 
     // The time a relay SQL text may run (milliseconds).
     void SetTimeLimit(int ms);

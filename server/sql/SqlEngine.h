@@ -41,6 +41,12 @@ public:
     // "," in row order, "" for an empty `idField`.
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, const QList<QVariantList>& rows);
+    // The same for rows laid out one after the other (RelayDatabase::InsertRows).
+    QString DatasetInsertIdentity(const QString& table, const QString& idField,
+                                  const QStringList& fields, qsizetype rowCount,
+                                  std::span<const QVariant> cells) {
+        return sms_.DatasetInsertIdentity(table, idField, fields, rowCount, cells);
+    }
 
     // The time a relay SQL text may run before it is interrupted ("SQL执行超时").
     void SetTimeLimit(int ms);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstdio>
@@ -360,6 +361,26 @@ void BindSqliteValue(sqlite3_stmt* statement, int index, const QVariant& value) 
             }
         }
     }
+    if (rc != SQLITE_OK) {
+        ThrowSqliteError(sqlite3_db_handle(statement), rc, QStringLiteral("Cannot bind a value"));
+    }
+}
+
+void SqliteRowBinder::Bind(sqlite3_stmt* statement, int index, const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) {
+        BindSqliteValue(statement, index, value);
+        return;
+    }
+    const auto slot = static_cast<std::size_t>(index);
+    if (buffers_.size() <= slot) buffers_.resize(slot + 1);
+    QByteArray& buffer = buffers_[slot];
+    const QString& text = *static_cast<const QString*>(value.constData());
+    // At most three bytes per UTF-16 unit.
+    if (buffer.size() < text.size() * 3) buffer.resize(text.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const char* end = encoder.appendToBuffer(buffer.data(), text);
+    const int rc = sqlite3_bind_text(statement, index, buffer.constData(),
+                                     static_cast<int>(end - buffer.constData()), SQLITE_STATIC);
     if (rc != SQLITE_OK) {
         ThrowSqliteError(sqlite3_db_handle(statement), rc, QStringLiteral("Cannot bind a value"));
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace yb {
 
@@ -55,6 +56,16 @@ void ExecSqlite(sqlite3* db, const char* sql);
 SqliteStatement PrepareSqlite(sqlite3* db, const QString& sql);
 void BindSqliteValue(sqlite3_stmt* statement, int index, const QVariant& value);
 void BindSqliteValues(sqlite3_stmt* statement, const QVariantList& values);
+// Binds row after row into one statement as BindSqliteValue does, but a text goes through a
+// buffer that each parameter keeps: no allocation per cell on tens of thousands of rows. A
+// bound text stays valid until the same parameter is bound again.
+class SqliteRowBinder {
+public:
+    void Bind(sqlite3_stmt* statement, int index, const QVariant& value);
+
+private:
+    std::vector<QByteArray> buffers_;  // by parameter index
+};
 // True while a row is ready, false when done.
 bool StepSqlite(sqlite3_stmt* statement);
 // Runs a trusted statement with bound values and answers its rows.

@@ -154,6 +154,34 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityAnswersTheNewIdsInRowOrder) {
               u"XSCJKFHF");
 }
 
+TEST_F(SmsDatabaseTest, DatasetInsertIdentityKeepsEachRowsOwnTexts) {
+    // Row after row through the same parameters: long, short, empty, Null and a number.
+    const QString longText = QString(QStringLiteral("通讯录")).repeated(200);
+    const QList<QVariantList> rows = {{longText, QStringLiteral("ab")},
+                                      {QStringLiteral("乙"), longText},
+                                      {QString(), VarNull()},
+                                      {QStringLiteral(""), 42},
+                                      {VarNull(), QStringLiteral("c")}};
+    f.Engine->DatasetInsertIdentity(QStringLiteral("sms_Contactor"), QStringLiteral("Id"),
+                                    {QStringLiteral("FullName"), QStringLiteral("Comment")}, rows);
+    const SqlResultSet stored =
+        f.Open(QStringLiteral("select FullName, Comment from sms_Contactor order by Id"));
+    ASSERT_EQ(stored.Rows.size(), rows.size());
+    const QList<QVariantList> expected = {{longText, QStringLiteral("ab")},
+                                          {QStringLiteral("乙"), longText},
+                                          {QString(), VarNull()},
+                                          {QString(), QStringLiteral("42")},
+                                          {VarNull(), QStringLiteral("c")}};
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < 2; ++c) {
+            const QVariant& cell = stored.Rows[r][c];
+            const QVariant& want = expected[r][c];
+            EXPECT_EQ(VarIsNull(cell), VarIsNull(want)) << r << "," << c;
+            if (!VarIsNull(want)) EXPECT_EQ(cell.toString(), want.toString()) << r << "," << c;
+        }
+    }
+}
+
 TEST_F(SmsDatabaseTest, DatasetInsertIdentityIsAllOrNothing) {
     const auto insert = [&](const QString& table, const QStringList& fields,
                             const QList<QVariantList>& rows) {

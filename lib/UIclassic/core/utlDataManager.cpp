@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <ranges>
+#include <utility>
+#include <vector>
 
 namespace yb {
 
@@ -55,6 +60,57 @@ struct TtlStringCell {
     }
 };
 
+// Fixed slots for the objects a store keeps per cell (texts and their keys): a load makes one
+// per string cell of every record, and a free list per thread spares the general heap those
+// allocations. Slots only go back to the list, so a cell may be freed by any thread.
+template <class T>
+class TCellPool {
+public:
+    template <class... Args>
+    static T* Create(Args&&... args) {
+        Slot*& head = freeList();
+        if (head == nullptr) head = grow();
+        Slot* slot = head;
+        Slot* next = slot->Next;
+        T* object = ::new (static_cast<void*>(slot->Bytes)) T(std::forward<Args>(args)...);
+        head = next;  // only once built, so a throwing constructor keeps the slot
+        return object;
+    }
+    static void Destroy(T* object) noexcept {
+        if (object == nullptr) return;
+        object->~T();
+        auto* slot = reinterpret_cast<Slot*>(object);  // NOLINT: the slot the object lives in
+        slot->Next = std::exchange(freeList(), slot);
+    }
+
+private:
+    union Slot {
+        Slot* Next;
+        alignas(T) unsigned char Bytes[sizeof(T)];
+    };
+    static constexpr std::size_t kChunk = 1024;
+
+    static Slot*& freeList() {
+        thread_local Slot* head = nullptr;
+        return head;
+    }
+    // A new chunk of slots chained together; chunks live as long as the program.
+    static Slot* grow() {
+        static std::mutex mutex;
+        static auto* chunks = new std::vector<std::unique_ptr<Slot[]>>;  // NOLINT: never freed
+        auto chunk = std::make_unique<Slot[]>(kChunk);
+        for (std::size_t i = 0; i + 1 < kChunk; ++i)
+            chunk[i].Next = &chunk[i + 1];
+        chunk[kChunk - 1].Next = nullptr;
+        Slot* first = chunk.get();
+        const std::lock_guard lock(mutex);
+        chunks->push_back(std::move(chunk));
+        return first;
+    }
+};
+
+using TTextPool = TCellPool<QString>;
+
 // The value itself when the variant already holds a T; nullptr when it needs converting.
 template <class T>
 const T* exactly(const QVariant& value) {
@@ -79,7 +135,7 @@ int TtlValueType::Compare(const char* cell1, const char* cell2) const {
 void TtlValueType::FreeValue(char* /*cell*/) const {}
 
 void TtlValueType::FreeText(char* textCell) const {
-    delete loadPtr<QString*>(textCell);  // NOLINT(cppcoreguidelines-owning-memory)
+    TTextPool::Destroy(loadPtr<QString*>(textCell));
     storePtr<QString*>(textCell, nullptr);
 }
 
@@ -118,7 +174,7 @@ void TtlValueType::SetText(char* textCell, const QString& text) const {
     if (auto* existing = loadPtr<QString*>(textCell)) {
         *existing = text;
     } else {
-        storePtr(textCell, new QString(text));  // NOLINT(cppcoreguidelines-owning-memory)
+        storePtr(textCell, TTextPool::Create(text));
     }
 }
 
@@ -375,7 +431,7 @@ quint64 TtlStringValueType::SortPrefix(const char* cell) const {
 }
 
 void TtlStringValueType::FreeValue(char* cell) const {
-    delete stringCell(cell);  // NOLINT(cppcoreguidelines-owning-memory)
+    TCellPool<TtlStringCell>::Destroy(loadPtr<TtlStringCell*>(cell));
     storePtr<TtlStringCell*>(cell, nullptr);
 }
 
@@ -395,7 +451,7 @@ void TtlStringValueType::ReadValue(char* cell, TStream& stream) const {
 void TtlStringValueType::SetValue(char* cell, const QVariant& value) const {
     auto* s = loadPtr<TtlStringCell*>(cell);
     if (s == nullptr) {
-        s = new TtlStringCell;  // NOLINT(cppcoreguidelines-owning-memory)
+        s = TCellPool<TtlStringCell>::Create();
         storePtr(cell, s);
     }
     const auto* text = exactly<QString>(value);
@@ -423,7 +479,7 @@ int TtlWideStringValueType::Compare(const char* cell1, const char* cell2) const 
 }
 
 void TtlWideStringValueType::FreeValue(char* cell) const {
-    delete wideCell(cell);  // NOLINT(cppcoreguidelines-owning-memory)
+    TTextPool::Destroy(loadPtr<QString*>(cell));
     storePtr<QString*>(cell, nullptr);
 }
 
@@ -445,7 +501,7 @@ void TtlWideStringValueType::SetValue(char* cell, const QVariant& value) const {
     if (auto* s = loadPtr<QString*>(cell)) {
         *s = std::move(text);
     } else {
-        storePtr(cell, new QString(std::move(text)));  // NOLINT(cppcoreguidelines-owning-memory)
+        storePtr(cell, TTextPool::Create(std::move(text)));
     }
 }
 

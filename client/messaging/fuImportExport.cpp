@@ -625,6 +625,7 @@ void TfmImportExport::resetMapping() {
     mapping_.BeforeInsert = [](TDataSet&) { Abort(); };
     filling_ = false;
     dgGrdSetting().Columns()[1].SetPickList({});
+    mappedColumns_ = QStringList(MappingCaptions().size());
     fieldMap_.clear();
     preview_.reset();
     origin_.Clear();
@@ -646,22 +647,19 @@ void TfmImportExport::loadPreview() {
     }
     mapping_.First();
     filling_ = false;
-    MappingChanged();
+    mappedColumns_ = chosen;
+    fieldMap_ = BuildFieldMap(MappingCaptions(), mappedColumns_);
+    RefillPreview(fieldMap_, *preview_, origin_.Data());
 }
 
 void TfmImportExport::MappingChanged() {
-    QStringList captions;
-    QStringList columns;
-    const TBookmark at = mapping_.GetBookmark();
-    filling_ = true;
-    if (mapping_.State() == dsEdit) mapping_.Post();
-    for (mapping_.First(); !mapping_.Eof(); mapping_.Next()) {
-        captions.append(mapping_.FieldByName(u"SysField").AsString());
-        columns.append(mapping_.FieldByName(u"ImportColumn").AsString());
+    // The changed row is the current one; the dataset stays where the grid has it.
+    if (!mapping_.IsEmpty()) {
+        const qsizetype row =
+            MappingCaptions().indexOf(mapping_.FieldByName(u"SysField").AsString());
+        if (row >= 0) mappedColumns_[row] = mapping_.FieldByName(u"ImportColumn").AsString();
     }
-    if (mapping_.BookmarkValid(at)) mapping_.GotoBookmark(at);
-    filling_ = false;
-    fieldMap_ = BuildFieldMap(captions, columns);
+    fieldMap_ = BuildFieldMap(MappingCaptions(), mappedColumns_);
     if (!preview_) return;
     try {
         RefillPreview(fieldMap_, *preview_, origin_.Data());

@@ -234,6 +234,7 @@ private:
     TDataSource dsMapping_;
     TDataSource dsOrigin_;
     TDataSource dsResult_;
+    QStringList mappedColumns_;
     QStringList fieldMap_;
     std::vector<qint64> groupIds_;
     TContactorRecs receivers_;

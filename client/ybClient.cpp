@@ -23,6 +23,7 @@
 #include "client/business/uSmsOperator.h"
 #include "client/business/uSmsSimpleNameSet.h"
 #include "client/messaging/USmsTemplate.h"
+#include "client/messaging/fuImportExport.h"
 #include "client/messaging/uSMSBroadcast.h"
 #include "client/messaging/uSMSReceiveBroadcasts.h"
 #include "client/messaging/uSmsContactor.h"
@@ -159,6 +160,8 @@ void WireWindows(TybWindows& windows) {
     windows.ShowContactorManager = &ShowContactorManager;
     windows.ShowContactorGroupManager = &ShowContactorGroupManager;
     windows.ShowNewContactorForm = &ShowNewContactorForm;
+    windows.ShowImportExportWizard = &ShowImportExportWizard;
+    SmsPickers().SelectImportedContactors = &SelectImportedContactors;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -377,6 +377,30 @@ TEST_F(WizardTest, ReceiverModeHandsTheMarkedRows) {
         EXPECT_EQ(std::make_pair(recs[i].Name, recs[i].Mobile), expected[i]) << i;
 }
 
+TEST_F(WizardTest, TheSendWindowsImportButtonAddsTheReceivers) {
+    const QString file = Csv(u"四人.csv"_qs,
+                             u"姓名,移动电话\r\n张三,13912345601\r\n"
+                             "李四,1391234567\r\n王五,13912345601\r\n"
+                             "赵六,13912345603\r\n"_qs);
+    SmsPickers().SelectImportedContactors = &SelectImportedContactors;
+    QStringList rows;
+    const ScopedModalHook hook([&](QDialog& dialog) {
+        if (auto* wizard = dynamic_cast<TfmImportExport*>(&dialog)) {
+            ImportCsv(*wizard, file);
+            Click(*wizard, "btnNext");
+            return;
+        }
+        auto& send = dynamic_cast<TfrmSmsSend&>(dialog);
+        Click(send, "btnImport");
+        TStringGridModel& grid = send.Receivers();
+        for (int row = 1; row < grid.RowCount(); ++row)
+            if (!grid.Cells(2, row).isEmpty())
+                rows << grid.Cells(1, row) + u' ' + grid.Cells(2, row);
+    });
+    ShowSmsSendForm({}, {}, {}, true, {});
+    EXPECT_EQ(rows, (QStringList{u"张三 13912345601"_qs, u"赵六 13912345603"_qs}));
+}
+
 TEST_F(WizardTest, ExportWritesTheAddressBook) {
     const int contacts = Count(
         QStringLiteral("select count(*) from sms_Contactor where OperId = %1").arg(OperatorId()));

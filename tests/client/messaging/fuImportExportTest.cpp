@@ -252,6 +252,22 @@ TEST_F(WizardTest, ImportShowsTheResultMarkedWithTheGroups) {
     EXPECT_EQ(form.Page(), TWizardPage::File);
 }
 
+TEST_F(WizardTest, ExcelImportFindsTheMobileColumn) {
+    TfmImportExport form(true, 3);
+    form.show();
+    Click(form, "btnNext");
+    Open(form, QStringLiteral(YB_CONTACT_FIXTURES "/contacts.xls"));
+    EXPECT_EQ(dialogs_.Requests().back().Filter, u"Excel文件(*.xls)|*.xls"_qs);
+    EXPECT_TRUE(form.FieldMap().contains(u"Mobile=手机"_qs))
+        << form.FieldMap().join(u' ').toStdString();
+    Click(form, "btnNext");
+    EXPECT_EQ(Column(form.ResultData(), u"Mobile"),
+              (QStringList{u"13900000001"_qs, u"13900000002"_qs}));
+    Click(form, "btnNext");
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    ASSERT_EQ(form.Receivers().size(), 2U);
+}
+
 TEST_F(WizardTest, ImportsWithoutRowsOrWithAnErrorStay) {
     TfmImportExport form(false, 99);
     form.show();

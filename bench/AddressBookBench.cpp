@@ -10,6 +10,7 @@
 // Prints the best of a few rounds and the ratios (goals: (a) <= 2, (b) and (c) <= 3, the
 // matched download not slower than the first).
 
+#include "ClientSignIn.h"
 #include "ServerBenchSupport.h"
 #include "TableWidgetBaseline.h"
 #include "client/messaging/uSmsContactor.h"
@@ -38,23 +39,6 @@ constexpr int kGroups = 50;
 constexpr int kRounds = 3;
 const QString kMobile = QStringLiteral("13800138077");
 const QString kPassword = QStringLiteral("bench123");
-
-void signIn() {
-    QVariant answer;
-    if (!AccVerifyMobile(kMobile, kPassword, answer)) throw std::runtime_error("sign-in refused");
-    TClientDataSet accounts;
-    accounts.SetData(answer);
-    accounts.First();
-    const auto field = [&](const char16_t* name) { return accounts.FieldByName(name).AsString(); };
-    if (!SetOperator(field(u"mAccount"), field(u"mPassword"), field(u"sAccount"),
-                     field(u"sPassword")))
-        throw std::runtime_error("operator refused");
-    TybClientAppInfo& info = GetClientAppInfo();
-    info.FSmsAccount = field(u"mAccount");
-    info.FSmsPassword = field(u"mPassword");
-    info.SetOperatorAccount(field(u"sAccount"));
-    info.FOperatorPassword = field(u"sPassword");
-}
 
 QString contactName(int i) {
     static const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
@@ -197,7 +181,7 @@ int main(int argc, char** argv) {
         insertAll(sms.get(), kLinkInsert, links);
     }
     CreateROClient().GetService(server.Host(), server.Port());
-    signIn();
+    bench::SignInOperator(kMobile, kPassword);
     GetClientAppInfo().FServerHost = server.Host();
     ScopedMessageBoxPresenter boxes([](const TMessageBoxRequest&) { return int(IDYES); });
 

@@ -31,6 +31,7 @@
 #include "client/business/uSmsStoreAlarm.h"
 #include "client/business/uSmsWorkReport.h"
 #include "client/messaging/USmsTemplate.h"
+#include "client/messaging/fuImportExport.h"
 #include "client/messaging/fuMemberEdit.h"
 #include "client/messaging/fuSMSGroupCfg.h"
 #include "client/messaging/uSMSBroadcast.h"
@@ -179,6 +180,8 @@ void WireWindows(TybWindows& windows) {
     windows.ReceiveFeeAlarmPage = &CreateAlarmPage<TfrmSmsReceiveFeeAlarm>;
     windows.StockAlarmPage = &CreateAlarmPage<TfrmSmsStockAlarm>;
     windows.SalePartnerNotifyPage = &CreateSalePartnerNotifyPage;
+    windows.ShowImportExportWizard = &ShowImportExportWizard;
+    SmsPickers().SelectImportedContactors = &SelectImportedContactors;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
                                       QStringLiteral("Print the docked menu (mode 2)."));
     const QCommandLineOption step(QStringLiteral("step"),
                                   QStringLiteral("A scripted step, in order: fill:<name>=<text>, "
-                                                 "cell:<grid>@<col>,<row>=<text>, press:<name> or "
-                                                 "menu:<caption>[/<caption>]."),
+                                                 "cell:<grid>@<col>,<row>=<text>, press:<name>, "
+                                                 "menu:<caption>[/<caption>] or file:<path>."),
                                   QStringLiteral("step"));
     const QCommandLineOption screenshots(
         QStringLiteral("screenshots"),

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -64,6 +65,7 @@ std::optional<THostScriptStep> ParseHostScriptStep(const QString& text) {
     }
     if (kind == u"press") return THostScriptStep{THostScriptStep::TKind::Press, rest, {}};
     if (kind == u"menu") return THostScriptStep{THostScriptStep::TKind::Menu, rest, {}};
+    if (kind == u"file") return THostScriptStep{THostScriptStep::TKind::File, rest, {}};
     return std::nullopt;
 }
 
@@ -82,7 +84,18 @@ void THostScript::OnFinished(std::function<void(bool)> done, int patienceMs) {
 void THostScript::tick() {
     QWidget* modal = QApplication::activeModalWidget();
     // Steps wait until the windows they act on are pictured.
+    // The next step waits until the click of the last one has run.
+    if (clickPending_) return;
     if (!screenshotFolder_.isEmpty() && takeScreenshots(modal)) return;
+    if (auto* files = qobject_cast<QFileDialog*>(modal); files && fileAnswer_) {
+        // Typed into the name box, as a person would (the box has the focus, so selectFile
+        // leaves it as it is).
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        name->setText(*std::exchange(fileAnswer_, std::nullopt));
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        return;
+    }
     if (!steps_.isEmpty() && apply(steps_.front(), modal)) {
         steps_.removeFirst();
         waitedMs_ = 0;
@@ -134,6 +147,9 @@ QWidget* THostScript::pluginMainWindow() const {
 bool THostScript::apply(const THostScriptStep& step, QWidget* modal) {
     if (!modal && step.Kind != THostScriptStep::TKind::Menu) modal = pluginMainWindow();
     switch (step.Kind) {
+        case THostScriptStep::TKind::File:
+            fileAnswer_ = step.Target;
+            return true;
         case THostScriptStep::TKind::Menu: {
             if (modal) return false;
             const QStringList path = step.Target.split(u'/');
@@ -182,9 +198,14 @@ bool THostScript::apply(const THostScriptStep& step, QWidget* modal) {
         }
         case THostScriptStep::TKind::Press: {
             if (!modal) return false;
+            // A disabled button waits, as a person would, until its window's work is done.
             auto* button = modal->findChild<QAbstractButton*>(step.Target);
-            if (!button) return false;
-            QTimer::singleShot(0, button, [button] { button->click(); });
+            if (!button || !button->isEnabled()) return false;
+            clickPending_ = true;
+            QTimer::singleShot(0, button, [this, button] {
+                clickPending_ = false;
+                button->click();
+            });
             return true;
         }
     }

@@ -9,6 +9,7 @@
 //   press:<objectName>         clicks a button of the open dialog (or of the main window)
 //   menu:<caption>[/<caption>] clicks a docked menu item, or without a docked menu an item
 //                              of the plug-in's main window (only while no dialog is open)
+//   file:<path>                answers the next file dialog with the path
 // Boxes and dialogs that no pending step acts on are printed and dismissed when asked to.
 
 #include <QList>
@@ -25,7 +26,7 @@ class QWidget;
 namespace yb {
 
 struct THostScriptStep {
-    enum class TKind { Fill, Cell, Press, Menu };
+    enum class TKind { Fill, Cell, Press, Menu, File };
     TKind Kind = TKind::Fill;
     QString Target;  // object name, or the menu path
     QString Value;   // the text of a fill or cell step
@@ -68,6 +69,8 @@ private:
     QWidget* hostWindow_ = nullptr;
     QString screenshotFolder_;
     QSet<QString> pictured_;
+    std::optional<QString> fileAnswer_;
+    bool clickPending_ = false;
     std::function<void(bool)> done_;
     int patienceMs_ = 0;
     int waitedMs_ = 0;

@@ -336,6 +336,7 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
                                               "ShowSmsGroupSendForm",
                                               "SaveSmsLog",
                                               "SelectContactors",
+                                              "ShowImportExportWizard",
                                               "ShowNewContactorForm",
                                               "CreateBroadcastPoller",
                                               "WorkReportPage",
@@ -351,8 +352,9 @@ TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
 // The pickers the send window opens, wired so far.
 TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(SmsPickers().Wired(), (QStringList{"SelectContactors", "SelectSmsGroup",
-                                                 "SelectTemplate", "PickFromHistory"}));
+    EXPECT_EQ(SmsPickers().Wired(),
+              (QStringList{"SelectContactors", "SelectImportedContactors", "SelectSmsGroup",
+                           "SelectTemplate", "PickFromHistory"}));
     EXPECT_TRUE(SMSGroupMemberDialog()) << "the group console's member dialog";
 }
 

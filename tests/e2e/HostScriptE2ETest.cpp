@@ -328,6 +328,20 @@ TEST_F(HostScriptE2E, DockedRechargeOpensForTheAdministratorsAccount) {
     EXPECT_EQ(server_.CallCount(QStringLiteral("ybCardPay")), 0);
 }
 
+TEST_F(HostScriptE2E, DockedSendWindowSendsToImportedContacts) {
+    const TRun run = RunScript(
+        2, {u"menu:发送短信"_qs, u"fill:cmbMobile=13800138001"_qs, u"fill:edtPassword=oper123"_qs,
+            u"press:btnLogin"_qs, u"press:btnImport"_qs, u"press:btnNext"_qs,
+            QStringLiteral("file:%1/contacts.xls").arg(QStringLiteral(YB_CONTACT_FIXTURES)),
+            u"press:btnOpen"_qs, u"press:btnNext"_qs, u"press:btnNext"_qs,
+            u"fill:memContent=开会"_qs, u"press:btnSend"_qs});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join(u'\n').toStdString();
+    const QJsonArray outbox = server_.Control(QStringLiteral("outbox"))[u"messages"].toArray();
+    ASSERT_EQ(outbox.size(), 1) << run.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(outbox[0][u"mobiles"].toString(), QStringLiteral("13900000001,13900000002"));
+    EXPECT_TRUE(outbox[0][u"content"].toString().startsWith(QStringLiteral("开会")));
+}
+
 TEST_F(HostScriptE2E, DockedSendWindowSendsToAnSmsGroup) {
     const TRun run = RunScript(
         2, {u"menu:发送短信"_qs, u"fill:cmbMobile=13800138001"_qs, u"fill:edtPassword=oper123"_qs,

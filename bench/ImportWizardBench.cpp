@@ -1,0 +1,206 @@
+// The import wizard in save mode against the real mvServer on loopback: a 100,000-row GBK CSV
+// with the ten captions opened (preview and mapping), imported (result filled, all marked) and
+// saved without a group to "保存完毕"; against a bare load of the same file (read, decode,
+// split at commas) inserted with one prepared statement into a fresh file with the sms.db
+// schema in the same folder, one transaction per 100 rows (the save's commits). A 10 ms timer
+// probes how live the window stays: the longest gap between its ticks in each step and the
+// number of increasing bar values seen in the import and save loops.
+
+#include "ClientSignIn.h"
+#include "client/messaging/fuImportExport.h"
+#include "client/messaging/uProgress.h"
+#include "client/service/uSmsCom.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/GbkCodec.h"
+#include "server/sql/SmsDatabase.h"
+#include "support/ServerProcess.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using namespace yb;
+
+constexpr int kRows = 100'000;
+const QString kMobile = QStringLiteral("13800138078");
+const QString kPassword = QStringLiteral("bench123");
+
+QByteArray csvFile() {
+    static const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
+    static const QString given = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超霞");
+    QString text = QStringLiteral("姓名,昵称,性别,移动电话,固定电话,生日,公司,部门,职务,备注\r\n");
+    for (int i = 0; i < kRows; ++i) {
+        text += QString(surnames[i % surnames.size()]) + given[(i / 7) % given.size()] +
+                QString::number(i) + QStringLiteral(",,") +
+                (i % 2 ? QStringLiteral("男") : QStringLiteral("女")) + u',' +
+                QStringLiteral("137%1").arg(i, 8, 10, QLatin1Char('0')) + u',' +
+                QStringLiteral("021-6%1").arg(i, 7, 10, QLatin1Char('0')) + u',' +
+                (i % 5 ? QString() : QStringLiteral("1980-01-%1").arg(1 + i % 28)) +
+                QStringLiteral(",上海华联,销售部,经理,\r\n");
+    }
+    return toGbk(text);
+}
+
+// Ten values per row from the file, one prepared statement, `perCommit` rows per transaction.
+double bareMs(const QString& folder, const QString& csv, int perCommit) {
+    static int file = 0;
+    const QString path = QDir(folder).filePath(QStringLiteral("bare%1.db").arg(++file));
+    double ms = 0;
+    {
+        SmsDatabase bare(path);
+        QElapsedTimer timer;
+        timer.start();
+        QFile in(csv);
+        if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("csv");
+        const QStringList lines = fromGbk(in.readAll()).split(QStringLiteral("\r\n"));
+        const SqliteStatement statement = PrepareSqlite(
+            bare.Handle(),
+            QStringLiteral("INSERT INTO sms_Contactor (FullName, NickName, Sex, Mobile, Phone, "
+                           "Birthday, Company, Department, Duty, Comment) VALUES "
+                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        std::unique_ptr<SqliteTransaction> transaction;
+        int inTransaction = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines[i].isEmpty()) continue;
+            if (!transaction) transaction = std::make_unique<SqliteTransaction>(bare.Handle());
+            const QStringList cells = lines[i].split(u',');
+            QVariantList values;
+            for (int c = 0; c < 10; ++c)
+                values.append(cells.value(c));
+            sqlite3_reset(statement.get());
+            BindSqliteValues(statement.get(), values);
+            while (StepSqlite(statement.get())) {
+            }
+            if (++inTransaction == perCommit) {
+                transaction->Commit();
+                transaction.reset();
+                inTransaction = 0;
+            }
+        }
+        if (transaction) transaction->Commit();
+        ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+    return ms;
+}
+
+// The 10 ms probe: tick times, and the bar's increasing values per step.
+struct TProbe {
+    QElapsedTimer Clock;
+    std::vector<qint64> Ticks;
+    int Step = 0;
+    std::vector<int> Rises = std::vector<int>(4, 0);
+    std::vector<qint64> LongestGap = std::vector<qint64>(4, 0);
+    int LastValue = -1;
+    qint64 LastTick = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    test::ScopedSettingsRoot settings;
+    test::ServerProcess server(test::ServerProcessOptions{.Demo = true});
+    const QJsonObject demo = server.Control(QStringLiteral("seed-demo"));
+    server.Control(QStringLiteral("operator"), {{QStringLiteral("accountId"), demo[u"accountId"]},
+                                                {QStringLiteral("mobile"), kMobile},
+                                                {QStringLiteral("password"), kPassword}});
+    CreateROClient().GetService(server.Host(), server.Port());
+    bench::SignInOperator(kMobile, kPassword);
+    GetClientAppInfo().FServerHost = server.Host();
+
+    const QString csv = QDir(server.DataFolder()).filePath(QStringLiteral("contacts.csv"));
+    {
+        QFile out(csv);
+        if (!out.open(QIODevice::WriteOnly)) return 1;
+        out.write(csvFile());
+    }
+    QStringList boxes;
+    ScopedMessageBoxPresenter presenter([&](const TMessageBoxRequest& request) {
+        boxes << request.Text;
+        return int(IDYES);
+    });
+    TRecordedFileDialogs dialogs;
+    dialogs.Answer(csv);
+
+    TfmImportExport form(false, SaveModeTypeMask(WindowsMajorVersion()));
+    form.resize(620, 420);
+    form.show();
+    form.findChild<QListWidget*>(QStringLiteral("lstActionType"))->setCurrentRow(1);
+    const auto click = [&form](const char* name) {
+        form.findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+    };
+    click("btnNext");
+    QApplication::processEvents();
+
+    TProbe probe;
+    auto* bar = form.findChild<QProgressBar*>(QStringLiteral("pbProgress"));
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = probe.Clock.elapsed();
+        if (probe.LastTick >= 0)
+            probe.LongestGap[std::size_t(probe.Step)] =
+                std::max(probe.LongestGap[std::size_t(probe.Step)], now - probe.LastTick);
+        probe.LastTick = now;
+        int value = -1;
+        if (probe.Step == 1) value = bar->value();
+        if (probe.Step == 2 && ProgressWindow()) value = ProgressWindow()->Position();
+        if (value > probe.LastValue) {
+            ++probe.Rises[std::size_t(probe.Step)];
+            probe.LastValue = value;
+        }
+    });
+    const auto step = [&](int index) {
+        probe.Step = index;
+        probe.LastValue = -1;
+        probe.LastTick = probe.Clock.elapsed();
+    };
+    probe.Clock.start();
+    timer.start();
+    QElapsedTimer total;
+    total.start();
+    step(0);
+    click("btnOpen");  // preview and mapping
+    const double openMs = double(total.nsecsElapsed()) / 1e6;
+    step(1);
+    click("btnNext");  // the import
+    const double importMs = double(total.nsecsElapsed()) / 1e6 - openMs;
+    step(2);
+    click("btnNext");  // the save, to its box
+    const double wizardMs = double(total.nsecsElapsed()) / 1e6;
+    timer.stop();
+    if (boxes.isEmpty() || boxes.last() != QStringLiteral("保存完毕"))
+        std::fprintf(stderr, "unexpected end: %s\n", qPrintable(boxes.join(u" | ")));
+
+    const double bare = bareMs(server.DataFolder(), csv, 100);
+    const double bareOne = bareMs(server.DataFolder(), csv, kRows + 1);
+    std::printf("wizard, %d rows: open %.1f ms, import %.1f ms, save %.1f ms, total %.1f ms\n",
+                kRows, openMs, importMs, wizardMs - openMs - importMs, wizardMs);
+    std::printf("bare load and insert, a transaction per 100 rows: %.1f ms\n", bare);
+    std::printf("bare load and insert, one transaction (for information): %.1f ms\n", bareOne);
+    std::printf("ratio wizard / bare: %.2f (goal <= 3.00)\n", wizardMs / bare);
+    const char* names[] = {"open", "import loop", "save loop"};
+    for (int i = 0; i < 3; ++i)
+        std::printf("%s: longest gap between 10 ms ticks %lld ms, bar values rising %d\n", names[i],
+                    static_cast<long long>(probe.LongestGap[std::size_t(i)]),
+                    probe.Rises[std::size_t(i)]);
+    std::printf("goals: import and save loops gap <= 200 ms with >= 20 rising bar values each\n");
+    return 0;
+}

@@ -113,9 +113,20 @@ int TRulesStore::Changes() const {
     return sqlite3_changes(db_.get());
 }
 
+namespace {
+
+QString ServerDbPath(TServerContext& context) {
+    return QDir(context.DataFolder()).filePath(QStringLiteral("server.db"));
+}
+
+}  // namespace
+
 std::shared_ptr<TRulesStore> OpenRulesStore(TServerContext& context) {
-    return std::make_shared<TRulesStore>(
-        QDir(context.DataFolder()).filePath(QStringLiteral("server.db")));
+    return std::make_shared<TRulesStore>(ServerDbPath(context));
+}
+
+TRulesStoreOnDemand RulesStoreOnDemand(TServerContext& context) {
+    return TRulesStoreOnDemand(ServerDbPath(context));
 }
 
 TDateTime RulesNow(TServerContext& context) {

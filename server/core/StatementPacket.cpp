@@ -199,10 +199,17 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
             // One look-up of the column per cell; the connection is this thread's alone.
             sqlite3_value* value = sqlite3_column_value(statement, i);
             const int storage = sqlite3_value_type(value);
+            SqlColumn& column = columns[i];
             if (storage == SQLITE_NULL) {
                 char& nullMarks = data_[rowAt + i / 8];
                 nullMarks = static_cast<char>(nullMarks | (1 << (i % 8)));
-            } else if (!AppendCell(statement, i, value, storage, columns[i])) {
+            } else if (storage == SQLITE_TEXT && column.Type == SqlFieldType::Text) {
+                // Most cells of a query are text: written here, without the call of the
+                // general cell below.
+                const unsigned char* text = sqlite3_value_text(value);
+                const qsizetype units = PutUtf8Text(text, sqlite3_value_bytes(value));
+                if (units > column.Size) column.Size = static_cast<int>(units);
+            } else if (!AppendCell(statement, i, value, storage, column)) {
                 return false;
             }
         }

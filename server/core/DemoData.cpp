@@ -223,6 +223,7 @@ TDemoInfo SeedDemoData(TServerContext& context) {
             info.AdminId = admin->Id;
         if (const auto oper = store.FindOperatorByMobile(existing->Id, info.OperatorMobile))
             info.OperatorId = oper->Id;
+        BindQueryCodeMobiles(context);
         return info;
     }
     // Each database's part in one transaction; server.db's survey tables are made in it, on

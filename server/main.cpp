@@ -136,8 +136,10 @@ int Run(const QStringList& arguments) {
                                      "%3; ERP user %4, password %5)")
                           .arg(demo.QueryDb, demo.SqlUser, demo.SqlPassword, demo.ErpLoginId,
                                demo.ErpPassword));
+    } else {
+        // The demo's seeding binds them itself.
+        BindQueryCodeMobiles(context);
     }
-    BindQueryCodeMobiles(context);
 
     TRelayService service(CreateRelayHandlers(context));
     std::unique_ptr<TTestControls> controls;

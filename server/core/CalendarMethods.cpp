@@ -92,7 +92,7 @@ QVariant AsDate(const QVariant& stored) {
 }  // namespace
 
 void RegisterCalendarMethods(TRelayHandlers& handlers, TServerContext& context) {
-    const std::shared_ptr<TRulesStore> store = OpenRulesStore(context);
+    const TRulesStoreOnDemand store = RulesStoreOnDemand(context);
 
     // A one-time rule falls in the range by the date of its moment, a recurring one when its
     // period shares a day with the range; both by whole days.

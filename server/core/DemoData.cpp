@@ -223,12 +223,13 @@ TDemoInfo SeedDemoData(TServerContext& context) {
             info.AdminId = admin->Id;
         if (const auto oper = store.FindOperatorByMobile(existing->Id, info.OperatorMobile))
             info.OperatorId = oper->Id;
+        BindQueryCodeMobiles(context);
         return info;
     }
-    // The survey tables of server.db, made on a connection of their own before the seeding.
-    OpenRulesStore(context);
-    // Each database's part in one transaction.
+    // Each database's part in one transaction; server.db's survey tables are made in it, on
+    // the store's connection (a connection of their own would read the whole schema again).
     SqliteTransaction transaction(store.Handle());
+    CreateRulesTables(store.Handle());
     info.AccountId = store.AddAccount(
         {0, info.Account, QStringLiteral("演示公司"), info.AdminMobile}, info.AccountPassword);
     info.AdminId = store.AddOperator(

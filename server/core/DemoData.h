@@ -32,7 +32,8 @@ struct TDemoInfo {
 // The name of the demo's query database.
 inline constexpr char16_t DemoQueryDbName[] = u"demo";
 
-// Seeds the demo data unless the demo account exists; answers the demo values and ids.
+// Seeds the demo data unless the demo account exists; answers the demo values and ids. Either
+// way the query codes' mobiles are bound afresh (BindQueryCodeMobiles).
 TDemoInfo SeedDemoData(TServerContext& context);
 
 }  // namespace yb

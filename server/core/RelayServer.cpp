@@ -15,8 +15,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,6 +36,67 @@ namespace {
 
 constexpr int KeepAliveSeconds = 2;
 constexpr std::size_t ListenerThreads = 32;
+
+// The listener's threads, started as connections need them up to `limit`: the listener takes
+// its first connection without waiting for a whole pool of threads to start.
+class TGrowingThreadPool final : public httplib::TaskQueue {
+public:
+    explicit TGrowingThreadPool(std::size_t limit) : limit_(limit) {}
+    TGrowingThreadPool(const TGrowingThreadPool&) = delete;
+    TGrowingThreadPool& operator=(const TGrowingThreadPool&) = delete;
+    ~TGrowingThreadPool() override = default;
+
+    void enqueue(std::function<void()> fn) override {
+        {
+            const std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(fn));
+            if (!shutdown_ && idle_ < jobs_.size() && threads_.size() < limit_) {
+                try {
+                    threads_.emplace_back([this] { Work(); });
+                } catch (const std::system_error&) {
+                    // The threads there are take the job in their turn.
+                    if (threads_.empty()) throw;
+                }
+            }
+        }
+        ready_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            const std::lock_guard lock(mutex_);
+            shutdown_ = true;
+        }
+        ready_.notify_all();
+        // No thread is added once shutdown_ is set.
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+private:
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+            --idle_;
+            if (jobs_.empty()) return;  // shut down, nothing left to do
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const std::size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool shutdown_ = false;
+};
 
 void SetBinaryBody(httplib::Response& res, const QByteArray& body) {
     res.set_content(body.constData(), static_cast<size_t>(body.size()), "application/octet-stream");
@@ -365,7 +429,7 @@ TRelayServer::TRelayServer(TServerContext& context, IybRService& service, TTestC
     server.set_keep_alive_timeout(KeepAliveSeconds);
     // Enough threads that a few stalled peers (cut off after HeaderTimeLimit) leave room for
     // the callers.
-    server.new_task_queue = [] { return new httplib::ThreadPool(ListenerThreads); };
+    server.new_task_queue = [] { return new TGrowingThreadPool(ListenerThreads); };
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         return d_->Admit(req, res);
     });

@@ -75,21 +75,25 @@ constexpr double LastDay = 2958466.0;
 
 }  // namespace
 
+void CreateRulesTables(sqlite3* serverDb) {
+    ExecSqlite(serverDb, Schema);
+    // A file of an older server lacks the mark of the timed sends: its rules start from now,
+    // so that no past reminder goes out at once.
+    const SqlResultSet columns =
+        QuerySqlite(serverDb, QStringLiteral("SELECT name FROM pragma_table_info('CalendarRule') "
+                                             "WHERE name = 'SentMark'"));
+    if (columns.Rows.isEmpty()) {
+        ExecSqlite(serverDb,
+                   "ALTER TABLE CalendarRule ADD COLUMN SentMark REAL NOT NULL DEFAULT 0;"
+                   "UPDATE CalendarRule SET SentMark = julianday('now', 'localtime') - 2415018.5;");
+    }
+}
+
 TRulesStore::TRulesStore(const QString& serverDbPath)
     : db_(OpenSqlite(serverDbPath, SqliteOpenMode::Create)) {
     SyncAtCheckpoints(db_.get());
     SqliteTransaction transaction(db_.get());
-    ExecSqlite(db_.get(), Schema);
-    // A file of an older server lacks the mark of the timed sends: its rules start from now,
-    // so that no past reminder goes out at once.
-    const SqlResultSet columns =
-        QuerySqlite(db_.get(), QStringLiteral("SELECT name FROM pragma_table_info('CalendarRule') "
-                                              "WHERE name = 'SentMark'"));
-    if (columns.Rows.isEmpty()) {
-        ExecSqlite(db_.get(),
-                   "ALTER TABLE CalendarRule ADD COLUMN SentMark REAL NOT NULL DEFAULT 0;"
-                   "UPDATE CalendarRule SET SentMark = julianday('now', 'localtime') - 2415018.5;");
-    }
+    CreateRulesTables(db_.get());
     transaction.Commit();
 }
 
@@ -109,9 +113,20 @@ int TRulesStore::Changes() const {
     return sqlite3_changes(db_.get());
 }
 
+namespace {
+
+QString ServerDbPath(TServerContext& context) {
+    return QDir(context.DataFolder()).filePath(QStringLiteral("server.db"));
+}
+
+}  // namespace
+
 std::shared_ptr<TRulesStore> OpenRulesStore(TServerContext& context) {
-    return std::make_shared<TRulesStore>(
-        QDir(context.DataFolder()).filePath(QStringLiteral("server.db")));
+    return std::make_shared<TRulesStore>(ServerDbPath(context));
+}
+
+TRulesStoreOnDemand RulesStoreOnDemand(TServerContext& context) {
+    return TRulesStoreOnDemand(ServerDbPath(context));
 }
 
 TDateTime RulesNow(TServerContext& context) {

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <mutex>
 
 namespace yb {
 
@@ -36,8 +37,39 @@ private:
     SqliteConnection db_;
 };
 
+// Creates the tables of a TRulesStore that `serverDb` (a connection to server.db) lacks, in
+// the connection's current transaction if it has one.
+void CreateRulesTables(sqlite3* serverDb);
+
 // The store of a context's data folder (one per family that needs it).
 std::shared_ptr<TRulesStore> OpenRulesStore(TServerContext& context);
+
+// A family's store, opened at its first use: a connection reads the whole schema of server.db
+// when it opens, which the server's start need not wait for. Copies share the one store.
+class TRulesStoreOnDemand {
+public:
+    explicit TRulesStoreOnDemand(QString serverDbPath)
+        : state_(std::make_shared<State>(std::move(serverDbPath))) {}
+
+    TRulesStore& operator*() const {
+        State& state = *state_;
+        std::call_once(state.Opened,
+                       [&state] { state.Store = std::make_unique<TRulesStore>(state.Path); });
+        return *state.Store;
+    }
+    TRulesStore* operator->() const { return &**this; }
+
+private:
+    struct State {
+        explicit State(QString path) : Path(std::move(path)) {}
+        QString Path;
+        std::once_flag Opened;
+        std::unique_ptr<TRulesStore> Store;
+    };
+    std::shared_ptr<State> state_;
+};
+
+TRulesStoreOnDemand RulesStoreOnDemand(TServerContext& context);
 
 // The server's clock for these families; the one place to switch to the context's clock.
 TDateTime RulesNow(TServerContext& context);

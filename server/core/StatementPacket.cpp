@@ -7,7 +7,12 @@
 
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -46,6 +51,22 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
     char* o = out;
     qsizetype i = 0;
     while (i < bytes) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: the ASCII ones up to the first other byte are widened (all
+        // sixteen are stored; `out` has two bytes for every input byte, and no more units
+        // than bytes have been written so far).
+        while (bytes - i >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const int high = _mm_movemask_epi8(chunk);
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_unpackhi_epi8(chunk, zero));
+            const int ascii = high == 0 ? 16 : std::countr_zero(static_cast<unsigned>(high));
+            o += 2 * ascii;
+            i += ascii;
+            if (ascii < 16) break;
+        }
+#endif
         while (bytes - i >= 8) {
             quint64 word = 0;
             std::memcpy(&word, in + i, 8);
@@ -178,10 +199,17 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
             // One look-up of the column per cell; the connection is this thread's alone.
             sqlite3_value* value = sqlite3_column_value(statement, i);
             const int storage = sqlite3_value_type(value);
+            SqlColumn& column = columns[i];
             if (storage == SQLITE_NULL) {
                 char& nullMarks = data_[rowAt + i / 8];
                 nullMarks = static_cast<char>(nullMarks | (1 << (i % 8)));
-            } else if (!AppendCell(statement, i, value, storage, columns[i])) {
+            } else if (storage == SQLITE_TEXT && column.Type == SqlFieldType::Text) {
+                // Most cells of a query are text: written here, without the call of the
+                // general cell below.
+                const unsigned char* text = sqlite3_value_text(value);
+                const qsizetype units = PutUtf8Text(text, sqlite3_value_bytes(value));
+                if (units > column.Size) column.Size = static_cast<int>(units);
+            } else if (!AppendCell(statement, i, value, storage, column)) {
                 return false;
             }
         }

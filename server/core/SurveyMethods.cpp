@@ -98,7 +98,7 @@ bool RecordSurveyReply(sqlite3* db, qint64 surveyId, const QString& mobile, cons
 }
 
 void RegisterSurveyMethods(TRelayHandlers& handlers, TServerContext& context) {
-    const std::shared_ptr<TRulesStore> store = OpenRulesStore(context);
+    const TRulesStoreOnDemand store = RulesStoreOnDemand(context);
 
     handlers.YBGetInvestigates = [&context, store](QVariant& Data, QString& LastError) {
         const qint64 account = SessionAccount(context, LastError);
@@ -200,7 +200,7 @@ void RegisterSurveyMethods(TRelayHandlers& handlers, TServerContext& context) {
 }
 
 void RegisterSurveyTestControls(TTestControls& controls, TServerContext& context) {
-    const std::shared_ptr<TRulesStore> store = OpenRulesStore(context);
+    const TRulesStoreOnDemand store = RulesStoreOnDemand(context);
     controls.Register(QStringLiteral("survey-reply"), [&context, store](const QJsonObject& args) {
         qint64 id = args.value(QLatin1String("investigateId")).toInteger();
         if (id == 0) {

@@ -80,7 +80,7 @@ void SetFlag(TRulesStore& store, qint64 oper, const char* column, bool value) {
 }  // namespace
 
 void RegisterWalletMethods(TRelayHandlers& handlers, TServerContext& context) {
-    const std::shared_ptr<TRulesStore> store = OpenRulesStore(context);
+    const TRulesStoreOnDemand store = RulesStoreOnDemand(context);
 
     handlers.YBGetPersonMoneyInfo = [&context, store](bool& Enabled, bool& Alarm,
                                                       QString& LastError) {

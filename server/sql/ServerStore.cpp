@@ -193,11 +193,20 @@ void SeedPublicTemplates(sqlite3* db) {
     }
 }
 
-// One transaction: one sync instead of one per statement.
+// The mark (user_version) of a file that has every table of Schema: a change of Schema takes
+// the next number, so that the files of older servers get the tables they lack.
+constexpr int SchemaVersion = 1;
+
+// One transaction: one sync instead of one per statement. A file with the mark is passed over
+// without parsing the schema again.
 void CreateSchema(sqlite3* db) {
+    const SqlResultSet version = QuerySqlite(db, QStringLiteral("PRAGMA user_version"));
+    if (!version.Rows.isEmpty() && version.Rows[0][0].toLongLong() >= SchemaVersion) return;
     SqliteTransaction transaction(db);
     ExecSqlite(db, Schema);
     SeedPublicTemplates(db);
+    ExecSqlite(db,
+               QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion).toUtf8().constData());
     transaction.Commit();
 }
 

@@ -53,8 +53,13 @@ TEST(DemoDataTest, SeedsEachDatabaseInOneTransaction) {
     ASSERT_EQ(surveys.Rows.size(), 1);
     EXPECT_EQ(surveys.Rows[0], (QVariantList{0, QStringLiteral("90001"), 5, 5}));
 
+    // A second start on the same folder seeds nothing but binds the query codes' mobiles.
+    const QHash<QString, QSet<QString>> bound = context.QueryCodeMobiles();
+    EXPECT_FALSE(bound.isEmpty());
+    context.QueryCodeMobiles().clear();
     const TDemoInfo again = SeedDemoData(context);
     EXPECT_EQ(again.OperatorId, demo.OperatorId);
+    EXPECT_EQ(context.QueryCodeMobiles(), bound);
     EXPECT_EQ(storeCommits, 1);
     EXPECT_EQ(smsCommits, 1);
 }

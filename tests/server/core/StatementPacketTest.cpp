@@ -72,6 +72,18 @@ TEST_F(StatementPacketTest, EqualsTheGeneralPathForEveryTypeAndMixOfValues) {
          "(CAST(x'41424344454647e4b8' AS TEXT)), (CAST(x'4142434445464748eda080' AS TEXT)), "
          "(CAST(x'4142434445464748f09f98804142434445464748' AS TEXT)), "
          "(CAST(x'41424344454647488041' AS TEXT)), ('张三李四王五赵六钱七孙八')"},
+        // Runs of sixteen plain bytes, whole, cut short by every kind of sequence at each
+        // place of the sixteen, and at the very end.
+        {"sixteen-byte runs",
+         "('0123456789abcdef'), ('0123456789abcdefg'), ('0123456789abcde张'), "
+         "('张0123456789abcdef李0123456789abcdef0123456789abcdef'), "
+         "('0123456789abcdef' || char(128) || '0123456789abcdef'), "
+         "(CAST(x'303132333435363738393031323334e4b8' AS TEXT)), "
+         "(CAST(x'3031323334353637383930313233343536efbbbf41' AS TEXT)), "
+         "(CAST(x'30313233343536373839303132333435eda0803031323334353637383930313233343536' AS "
+         "TEXT)), (CAST(x'303132333435363738393031323334f09f9880' AS TEXT)), "
+         "(CAST(x'3031323334353637ff3930313233343536' AS TEXT)), "
+         "(printf('%.40c', 'a') || '中'), ('a1张b2李c3王d4赵e5钱f6孙g7周h8吴i9郑j0')"},
     };
     const char* declaredTypes[] = {"INTEGER",  "BIT",        "REAL", "NUMERIC(10,2)",
                                    "DATETIME", "VARCHAR(5)", "TEXT", "BLOB",

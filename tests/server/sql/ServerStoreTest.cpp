@@ -110,5 +110,31 @@ TEST(ServerStoreTest, NewDatabaseFilesAppearOnlyWhole) {
     EXPECT_EQ(FileMode(folder.filePath(QStringLiteral("server.db"))), 0600);
 }
 
+// A file of an older server (no schema mark) gets the tables it lacks when the store opens
+// it; a marked file is left as it is.
+TEST(ServerStoreTest, OpensAnOlderFileWithTheTablesItLacks) {
+    test::TempDir folder;
+    const QString path = folder.filePath(QStringLiteral("server.db"));
+    const auto tableCount = [&path] {
+        const ServerStore store(path);
+        return QuerySqlite(store.Handle(),
+                           QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='table' "
+                                          "AND name='PublicTemplate'"))
+            .Rows[0][0]
+            .toInt();
+    };
+    ASSERT_EQ(tableCount(), 1);
+    {
+        const ServerStore store(path);
+        ExecSqlite(store.Handle(), "DROP TABLE PublicTemplate");
+    }
+    EXPECT_EQ(tableCount(), 0);  // marked: not looked at again
+    {
+        const ServerStore store(path);
+        ExecSqlite(store.Handle(), "PRAGMA user_version=0");
+    }
+    EXPECT_EQ(tableCount(), 1);
+}
+
 }  // namespace
 }  // namespace yb

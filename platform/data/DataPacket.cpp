@@ -607,4 +607,35 @@ void TDataPacketRows::DecodeRow(qsizetype row, std::vector<QVariant>& cells) con
     readRow(in, types_, &cells);
 }
 
+void TDataPacketRows::ReadRow(qsizetype row, std::vector<TRawCell>& cells) const {
+    const qsizetype at = starts_.at(static_cast<std::size_t>(row));
+    Reader in(body_.constData() + at, body_.size() - at, at);
+    // The row was checked whole by ScanDataPacket.
+    const auto fieldCount = static_cast<quint32>(types_.size());
+    const auto* nulls =
+        reinterpret_cast<const quint8*>(in.take((fieldCount + 7) / 8, "null marks"));
+    std::vector<QVariant> one;
+    for (quint32 i = 0; i < fieldCount; ++i) {
+        TRawCell& cell = cells.emplace_back();
+        if (nulls[i / 8] & (1u << (i % 8))) continue;
+        switch (types_[i]) {
+            case ftString:
+            case ftWideString:
+            case ftMemo:
+            case ftWideMemo: {
+                const quint32 units = in.get<quint32>("text length");
+                const auto bytes = static_cast<qsizetype>(units) * 2;
+                cell.Utf16 = QByteArrayView(in.take(bytes, "text"), bytes);
+                cell.IsText = true;
+                break;
+            }
+            default:
+                one.clear();
+                readCell(in, types_[i], &one);
+                cell.Value = std::move(one.front());
+                break;
+        }
+    }
+}
+
 }  // namespace yb

@@ -93,6 +93,14 @@ public:
     qsizetype RowCount() const { return static_cast<qsizetype>(starts_.size()); }
     // Appends the cells of one row (0 .. RowCount - 1), as DecodeDataPacket gives them.
     void DecodeRow(qsizetype row, std::vector<QVariant>& cells) const;
+    // The same without a QString per text, for callers that copy the texts at once: a text
+    // cell is left in the packet as its UTF-16 units (little-endian, not aligned).
+    struct TRawCell {
+        QVariant Value;        // any other cell, as DecodeRow gives it (Null: invalid)
+        QByteArrayView Utf16;  // a text's bytes, valid as long as these rows
+        bool IsText = false;
+    };
+    void ReadRow(qsizetype row, std::vector<TRawCell>& cells) const;
 
 private:
     friend TDataPacketRows ScanDataPacket(const QByteArray& packet, qint64 maxBodySize);

@@ -57,10 +57,22 @@ QByteArray ResultSetToPacket(const SqlResultSet& result) {
     return writer.Finish();
 }
 
-TDataPacketTable DecodeRequestPacket(const QVariant& packet) {
+namespace {
+
+const QByteArray& requestBytes(const QVariant& packet) {
     if (packet.typeId() != QMetaType::QByteArray) throw EServerError(QStringLiteral("数据包为空"));
-    // A packet of a request inflates no larger than a request may be.
-    return DecodeDataPacket(packet.toByteArray(), MaxRelayRequestSize);
+    return *static_cast<const QByteArray*>(packet.constData());
+}
+
+}  // namespace
+
+// A packet of a request inflates no larger than a request may be.
+TDataPacketTable DecodeRequestPacket(const QVariant& packet) {
+    return DecodeDataPacket(requestBytes(packet), MaxRelayRequestSize);
+}
+
+TDataPacketRows ScanRequestPacket(const QVariant& packet) {
+    return ScanDataPacket(requestBytes(packet), MaxRelayRequestSize);
 }
 
 TPacketRows PacketToRows(const QVariant& packet) {

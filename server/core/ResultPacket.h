@@ -27,6 +27,8 @@ TFieldDef ResultFieldOf(const SqlColumn& column, bool largeIntegers);
 // EDataPacketError for a malformed packet and EServerError for a value that is no packet.
 // The data packet a request carries, decoded; raises as PacketToRows.
 TDataPacketTable DecodeRequestPacket(const QVariant& packet);
+// The same read row by row (ScanDataPacket).
+TDataPacketRows ScanRequestPacket(const QVariant& packet);
 
 struct TPacketRows {
     QStringList Fields;

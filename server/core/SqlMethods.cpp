@@ -32,13 +32,26 @@ void RegisterSqlMethods(TRelayHandlers& handlers, TServerContext& context) {
     };
     handlers.ybDatasetInsertIdentity = [&context](const QString& TableName, const QVariant& Data,
                                                   const QString& IdField) {
-        // Bound straight from the decoded cells: a packet may hold tens of thousands of rows.
-        const TDataPacketTable table = DecodeRequestPacket(Data);
+        // Bound straight from the packet's bytes, a row at a time: a packet may hold tens of
+        // thousands of rows, and a QString per text cell costs more than its insert.
+        const TDataPacketRows rows = ScanRequestPacket(Data);
         QStringList fields;
-        for (const TFieldDef& field : table.Fields)
+        for (const TFieldDef& field : rows.Fields())
             fields.append(field.Name);
-        return context.Engine().DatasetInsertIdentity(TableName, IdField, fields, table.RowCount,
-                                                      table.Cells);
+        SqliteRowBinder binder;
+        std::vector<TDataPacketRows::TRawCell> cells;
+        return context.Engine().DatasetInsertIdentity(
+            TableName, IdField, fields, rows.RowCount(), [&](sqlite3_stmt* insert, qsizetype row) {
+                cells.clear();
+                rows.ReadRow(row, cells);
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    if (cells[i].IsText) {
+                        binder.BindUtf16(insert, int(i) + 1, cells[i].Utf16);
+                    } else {
+                        binder.Bind(insert, int(i) + 1, cells[i].Value);
+                    }
+                }
+            });
     };
     handlers.trlOpenSql = [&context](const QString& szSQL) -> QVariant {
         const QString name = CurrentQueryDbName(context.Store());

@@ -251,6 +251,20 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
 QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                                   const QStringList& fields, qsizetype rowCount,
                                   std::span<const QVariant> cells) {
+    const auto width = static_cast<std::size_t>(fields.size());
+    const bool fits = rowCount >= 0 && cells.size() == static_cast<std::size_t>(rowCount) * width;
+    SqliteRowBinder binder;
+    return InsertRows(table, idField, fields, fits ? rowCount : -1,
+                      [&](sqlite3_stmt* insert, qsizetype row) {
+                          const auto first = static_cast<std::size_t>(row) * width;
+                          for (std::size_t i = 0; i < width; ++i)
+                              binder.Bind(insert, int(i) + 1, cells[first + i]);
+                      });
+}
+
+QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
+                                  const QStringList& fields, qsizetype rowCount,
+                                  const RowBinder& bindRow) {
     if (!policy_.Writable) throw EServerSqlError(QStringLiteral("The database is read-only"));
     const QString name = TableName(table);
     const SqlResultSet info = QuerySqlite(
@@ -300,8 +314,7 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(QuoteName(name), quoted.join(u','), markers.join(u','));
 
-    const auto width = static_cast<std::size_t>(targets.size());
-    if (rowCount < 0 || cells.size() != static_cast<std::size_t>(rowCount) * width) {
+    if (rowCount < 0) {
         throw EServerSqlError(QStringLiteral("A row does not match the fields"));
     }
     QStringList ids;
@@ -317,12 +330,9 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
             readId = PrepareSqlite(db_.get(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
                                                   .arg(QuoteName(idColumn), QuoteName(name)));
         }
-        SqliteRowBinder binder;
         for (qsizetype row = 0; row < rowCount; ++row) {
             sqlite3_reset(insert.get());
-            const auto first = static_cast<std::size_t>(row) * width;
-            for (std::size_t i = 0; i < width; ++i)
-                binder.Bind(insert.get(), int(i) + 1, cells[first + i]);
+            bindRow(insert.get(), row);
             while (StepSqlite(insert.get())) {
             }
             if (idIsRowid) {

@@ -58,6 +58,11 @@ public:
     // cells a row (an invalid cell is Null).
     QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
                        qsizetype rowCount, std::span<const QVariant> cells);
+    // The same with row `row`'s fields.size() values bound into `insert` (parameters 1 ..) by
+    // `bindRow`; a negative `rowCount` is refused as rows that do not match the fields.
+    using RowBinder = std::function<void(sqlite3_stmt* insert, qsizetype row)>;
+    QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
+                       qsizetype rowCount, const RowBinder& bindRow);
 
     // Past this time (milliseconds) a text is interrupted and rolled back: EServerSqlError
     // "SQL执行超时".

@@ -41,6 +41,11 @@ public:
                                   std::span<const QVariant> cells) {
         return relay_->InsertRows(table, idField, fields, rowCount, cells);
     }
+    QString DatasetInsertIdentity(const QString& table, const QString& idField,
+                                  const QStringList& fields, qsizetype rowCount,
+                                  const RelayDatabase::RowBinder& bindRow) {
+        return relay_->InsertRows(table, idField, fields, rowCount, bindRow);
+    }
 
     // The time a relay SQL text may run (milliseconds).
     void SetTimeLimit(int ms);

@@ -47,6 +47,12 @@ public:
                                   std::span<const QVariant> cells) {
         return sms_.DatasetInsertIdentity(table, idField, fields, rowCount, cells);
     }
+    // The same with each row's values bound by `bindRow` (RelayDatabase::InsertRows).
+    QString DatasetInsertIdentity(const QString& table, const QString& idField,
+                                  const QStringList& fields, qsizetype rowCount,
+                                  const RelayDatabase::RowBinder& bindRow) {
+        return sms_.DatasetInsertIdentity(table, idField, fields, rowCount, bindRow);
+    }
 
     // The time a relay SQL text may run before it is interrupted ("SQL执行超时").
     void SetTimeLimit(int ms);

@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -371,10 +373,24 @@ void SqliteRowBinder::Bind(sqlite3_stmt* statement, int index, const QVariant& v
         BindSqliteValue(statement, index, value);
         return;
     }
+    bindText(statement, index, *static_cast<const QString*>(value.constData()));
+}
+
+void SqliteRowBinder::BindUtf16(sqlite3_stmt* statement, int index, QByteArrayView utf16le) {
+    const qsizetype units = utf16le.size() / 2;
+    units_.resize(units);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        std::memcpy(units_.data(), utf16le.data(), static_cast<std::size_t>(units) * 2);
+    } else {
+        qFromLittleEndian<quint16>(utf16le.data(), units, units_.data());
+    }
+    bindText(statement, index, units_);
+}
+
+void SqliteRowBinder::bindText(sqlite3_stmt* statement, int index, QStringView text) {
     const auto slot = static_cast<std::size_t>(index);
     if (buffers_.size() <= slot) buffers_.resize(slot + 1);
     QByteArray& buffer = buffers_[slot];
-    const QString& text = *static_cast<const QString*>(value.constData());
     // At most three bytes per UTF-16 unit.
     if (buffer.size() < text.size() * 3) buffer.resize(text.size() * 3);
     QStringEncoder encoder(QStringEncoder::Utf8);

@@ -2,6 +2,7 @@
 
 #include "server/sql/SqlResultSet.h"
 
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -62,9 +63,15 @@ void BindSqliteValues(sqlite3_stmt* statement, const QVariantList& values);
 class SqliteRowBinder {
 public:
     void Bind(sqlite3_stmt* statement, int index, const QVariant& value);
+    // A text given as its UTF-16 units, little-endian and not necessarily aligned (a packet's
+    // bytes): bound as Bind binds the same QString.
+    void BindUtf16(sqlite3_stmt* statement, int index, QByteArrayView utf16le);
 
 private:
+    void bindText(sqlite3_stmt* statement, int index, QStringView text);
+
     std::vector<QByteArray> buffers_;  // by parameter index
+    QString units_;                    // BindUtf16's text, reused
 };
 // True while a row is ready, false when done.
 bool StepSqlite(sqlite3_stmt* statement);

@@ -137,12 +137,41 @@ TDataPacketTable scannedTable(const QByteArray& packet) {
     return table;
 }
 
+// The same read with ReadRow, each text turned back into a QString from its bytes.
+TDataPacketTable rawReadTable(const QByteArray& packet) {
+    const TDataPacketRows rows = ScanDataPacket(packet);
+    TDataPacketTable table;
+    table.Fields = rows.Fields();
+    table.RowCount = rows.RowCount();
+    std::vector<TDataPacketRows::TRawCell> cells;
+    for (qsizetype r = 0; r < rows.RowCount(); ++r) {
+        cells.clear();
+        rows.ReadRow(r, cells);
+        EXPECT_EQ(cells.size(), rows.Fields().size());
+        for (const TDataPacketRows::TRawCell& cell : cells) {
+            if (!cell.IsText) {
+                table.Cells.push_back(cell.Value);
+                continue;
+            }
+            EXPECT_FALSE(cell.Value.isValid());
+            EXPECT_EQ(cell.Utf16.size() % 2, 0);
+            QString text(cell.Utf16.size() / 2, Qt::Uninitialized);
+            qFromLittleEndian<quint16>(cell.Utf16.data(), text.size(), text.data());
+            table.Cells.emplace_back(text);
+        }
+    }
+    return table;
+}
+
 TEST(DataPacket, ScannedRowsDecodeAsTheWholePacketDoes) {
     for (const TPacketCompression compression :
          {TPacketCompression::None, TPacketCompression::Zlib}) {
         SCOPED_TRACE(compression == TPacketCompression::Zlib ? "zlib" : "plain");
-        for (const TDataPacketTable& table : {goldenTable(), everyTypeTable()})
+        for (const TDataPacketTable& table : {goldenTable(), everyTypeTable()}) {
             expectSameTable(scannedTable(EncodeDataPacket(table, compression)), table);
+            // Texts left in the packet's bytes: an empty text stays a text, not a Null.
+            expectSameTable(rawReadTable(EncodeDataPacket(table, compression)), table);
+        }
         expectSameTable(scannedTable(EncodeDataPacket(
                             TDataPacketTable{{{u"X"_s, ftInteger}}, 0, {}}, compression)),
                         TDataPacketTable{{{u"X"_s, ftInteger}}, 0, {}});

@@ -202,6 +202,50 @@ TEST_F(InProcessServer, DatasetInsertIdentityAnswersIdsInRowOrder) {
                  Exception);
 }
 
+TEST_F(InProcessServer, InsertedPacketStoresWhatTheSameRowsStoreThroughTheEngine) {
+    // Texts bound from the packet's bytes: odd and even offsets, empty, Null, a lone
+    // surrogate, a long text after a short one, and numbers beside them.
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    const QString longText = QString(QStringLiteral("通讯录")).repeated(300);
+    const QList<QVariantList> rows = {
+        {QStringLiteral("甲"), QStringLiteral("1"), 7},
+        {QStringLiteral("乙乙"), QString(), VarNull()},
+        {VarNull(), lone, 8},
+        {longText, QStringLiteral("x"), 9},
+        {QStringLiteral("𠀀丙"), longText, 10},
+    };
+    const QStringList fields = {QStringLiteral("FullName"), QStringLiteral("Comment"),
+                                QStringLiteral("OperId")};
+    TDataPacketWriter writer(
+        {{fields[0], ftString, 2000}, {fields[1], ftString, 2000}, {fields[2], ftInteger}});
+    for (const QVariantList& row : rows)
+        writer.AddRow(std::span<const QVariant>(row.constData(), std::size_t(row.size())));
+    const QString fromPacket = relay().ybDatasetInsertIdentity(
+        QStringLiteral("sms_Contactor"), writer.Finish(), QStringLiteral("Id"));
+    const QString fromEngine = context.Engine().DatasetInsertIdentity(
+        QStringLiteral("sms_Contactor"), QStringLiteral("Id"), fields, rows);
+    const QStringList packetIds = fromPacket.split(u',');
+    const QStringList engineIds = fromEngine.split(u',');
+    ASSERT_EQ(packetIds.size(), rows.size());
+    ASSERT_EQ(engineIds.size(), rows.size());
+    const auto stored = [&](const QString& id) {
+        return context.Engine()
+            .OpenSql(
+                QStringLiteral("SELECT FullName, Comment, OperId, typeof(FullName), "
+                               "typeof(Comment), length(Comment) FROM sms_Contactor WHERE Id=%1")
+                    .arg(id.toLongLong()))
+            .Rows.value(0);
+    };
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QVariantList mine = stored(packetIds[r]);
+        ASSERT_EQ(mine.size(), 6) << r;
+        EXPECT_EQ(mine, stored(engineIds[r])) << r;
+    }
+    EXPECT_EQ(stored(packetIds[3]).value(0).toString(), longText);
+    EXPECT_EQ(stored(packetIds[1]).value(4).toString(), QStringLiteral("text"));  // "" is no Null
+    EXPECT_TRUE(VarIsNull(stored(packetIds[1]).value(2)));
+}
+
 TEST_F(InProcessServer, QueryDatabaseSettingsRoundTripWithoutThePassword) {
     IybRService& r = relay();
     EXPECT_TRUE(r.ybIsNullConfig());

@@ -38,6 +38,13 @@ int TfrmProgress::Position() const {
     return position_;
 }
 
+bool TfrmProgress::OnTop() const {
+    // Another window of ours being active is above it; while the application is in the
+    // background its windows keep their order.
+    const QWidget* active = QApplication::activeWindow();
+    return active == nullptr || active == this;
+}
+
 bool TfrmProgress::SetProgress(int maximum, int position) {
     maximum_ = maximum;
     position_ = position;
@@ -74,9 +81,11 @@ void ShowProgress(const QString& caption, int maximum, int position) {
         const bool moved = state.Form->SetProgress(maximum, position);
         if (!state.Form->isVisible()) {
             state.Form->show();
-        } else if (moved) {
-            // Brought to the front as the bar moves, not at every one of many steps.
+        } else if (moved && !state.Form->OnTop()) {
+            // Brought back over the window that covers it; raising a window that is already
+            // on top at every move of the bar costs the loop for nothing.
             state.Form->raise();
+            state.Form->activateWindow();
         }
         if (position == maximum) {
             if (state.Disabled) state.Disabled->setEnabled(true);

@@ -23,6 +23,8 @@ public:
     int Position() const;
     // True when the bar was drawn anew.
     bool SetProgress(int maximum, int position);
+    // True unless another window of the application is active over it.
+    bool OnTop() const;
 
 private:
     static constexpr int kPaintIntervalMs = 20;
@@ -34,8 +36,9 @@ private:
 };
 
 // The first call opens the window with the caption and disables the window that is active
-// then; every call sets the bar and brings the window up; when the position reaches the
-// maximum the window goes and the disabled window is enabled again. Never raises.
+// then; every call sets the bar, and a call that moves it brings the window back up when
+// another window of the application is over it; when the position reaches the maximum the
+// window goes and the disabled window is enabled again. Never throws.
 void ShowProgress(const QString& caption, int maximum, int position);
 
 // The open progress window, or null.

@@ -338,11 +338,73 @@ TEST_F(WizardTest, NothingMarkedAsksNothing) {
     EXPECT_EQ(form.result(), 0);
 }
 
-QString ManyRows(int count) {
+QString ManyRows(int count, qint64 firstMobile = 13700000000LL) {
     QString text = u"姓名,移动电话\r\n"_qs;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("联系人%1,%2\r\n").arg(i).arg(13700000000LL + i);
+        text += QStringLiteral("联系人%1,%2\r\n").arg(i).arg(firstMobile + i);
     return text;
+}
+
+// The server's inserts in the order they come: a failure armed after `skip` of them leaves
+// exactly the earlier ones stored, so the stored counts show contacts 100, links 100,
+// contacts 100, links 100, contacts 50, links 50.
+TEST_F(WizardTest, ManyRowsGoInBatchesEachFollowedByItsLinks) {
+    struct Case {
+        int Skip;  // inserts passing before one fails; -1: none fails
+        int Contacts;
+        int Links;
+    };
+    const Case cases[] = {{1, 100, 0},   {2, 100, 100}, {3, 200, 100},
+                          {4, 200, 200}, {5, 250, 200}, {-1, 250, 250}};
+    const QString group = QString::number(Count(
+        QStringLiteral("select Id from sms_ContactorGroup where FullName = '同事' and OperId = %1")
+            .arg(OperatorId())));
+    qint64 firstMobile = 13600000000LL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Skip);
+        TfmImportExport form(false, 99);
+        form.show();
+        ImportCsv(form, Csv(u"多人.csv"_qs, ManyRows(250, firstMobile)));
+        ASSERT_EQ(form.MarkedRecords().size(), 250U);
+        Control<QComboBox>(form, "cmbGroup").setCurrentText(u"同事"_qs);
+        const int contacts = Count(u"select count(*) from sms_Contactor"_qs);
+        const int links =
+            Count(QStringLiteral("select count(*) from sms_ContactorGroup_Link where GroupId = %1")
+                      .arg(group));
+        server_.Control(u"clear-calls"_qs);
+        if (c.Skip >= 0)
+            server_.Control(u"raise"_qs, {{u"method"_qs, u"ybDatasetInsertIdentity"_qs},
+                                          {u"message"_qs, u"写入失败"_qs},
+                                          {u"skip"_qs, c.Skip}});
+        hooked_.clear();
+        boxes_.Clear();
+        Click(form, "btnNext");
+        EXPECT_EQ(Count(u"select count(*) from sms_Contactor"_qs), contacts + c.Contacts);
+        EXPECT_EQ(
+            Count(QStringLiteral("select count(*) from sms_ContactorGroup_Link where GroupId = %1")
+                      .arg(group)),
+            links + c.Links);
+        EXPECT_EQ(ProgressWindow(), nullptr);
+        if (c.Skip < 0) {
+            EXPECT_TRUE(hooked_.isEmpty()) << hooked_.join(u'\n').toStdString();
+            EXPECT_EQ(server_.Control(u"calls"_qs)[u"counts"][u"ybDatasetInsertIdentity"].toInt(),
+                      6);
+            EXPECT_EQ(boxes_.Last().Text, u"保存完毕"_qs);
+            // Each stored contact is linked once, to the chosen group.
+            EXPECT_EQ(
+                Count(QStringLiteral(
+                          "select count(*) from sms_Contactor c join sms_ContactorGroup_Link l "
+                          "on l.ContactorId = c.Id where l.GroupId = %1 and c.Mobile between "
+                          "'%2' and '%3'")
+                          .arg(group)
+                          .arg(firstMobile)
+                          .arg(firstMobile + 249)),
+                250);
+        } else {
+            EXPECT_EQ(hooked_, QStringList{u"服务器返回错误：写入失败"_qs});
+        }
+        firstMobile += 1000;
+    }
 }
 
 TEST_F(WizardTest, AFailedInsertLeavesTheWizardUsable) {

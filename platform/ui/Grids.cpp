@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -590,7 +591,12 @@ void TStringGrid::GridCursorChanged() {
                                    adapter_->index(adapter_->ViewRow(sel.Bottom), right));
         selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
     }
+    // The top row goes to the top; sideways the view only moves as far as the current cell
+    // needs (scrolling to the top would also make the cell's column the leftmost one).
+    const int left = horizontalScrollBar()->value();
     scrollTo(adapter_->index(adapter_->ViewRow(model_.TopRow()), model_.Col()), PositionAtTop);
+    horizontalScrollBar()->setValue(left);
+    if (current.isValid()) scrollTo(current, EnsureVisible);
     syncing_ = false;
 }
 

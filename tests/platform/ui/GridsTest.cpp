@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
@@ -105,6 +106,24 @@ TEST_F(StringGridWidget, FixedRowIsTheHeaderFixedColumnReadOnlyHiddenColumns) {
     EXPECT_EQ(model->index(2, 2).data().toString(), "139");
     grid.Model().SetOptions(goRowSelect);
     EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
+}
+
+TEST_F(StringGridWidget, TheViewMovesSidewaysOnlyAsFarAsTheCurrentCellNeeds) {
+    TStringGridModel& g = grid.Model();
+    g.SetColCount(12);
+    for (int col = 0; col < 12; ++col)
+        g.SetColWidth(col, 80);
+    g.SetRowCount(30);
+    g.MoveTo(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.horizontalScrollBar()->value(), 0) << "the fixed column stays in view";
+    g.MoveTo(11, 20);
+    QApplication::processEvents();
+    const QRect cell = grid.visualRect(grid.currentIndex());
+    EXPECT_TRUE(grid.viewport()->rect().contains(cell)) << "a far cell is brought into view";
+    const int scrolled = grid.horizontalScrollBar()->value();
+    g.MoveTo(10, 20);
+    EXPECT_EQ(grid.horizontalScrollBar()->value(), scrolled) << "a visible cell moves nothing";
 }
 
 TEST_F(StringGridWidget, WithoutFixedRowAndColumnEveryRowIsAnOrdinaryRow) {

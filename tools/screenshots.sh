@@ -2,8 +2,8 @@
 # Refreshes the pictures in docs/screenshots/: the stand-in server on fresh demo data, then
 # the host offscreen through the sign-in, the messenger with its send window and SMS-group
 # console, its surveys (list, results, draw) and filed customers, the tool window after the ERP
-# sign-in, and the docked menu's templates, signatures, schedule and recharge. Every window and
-# dialog the host meets is saved as <objectName>.png.
+# sign-in, and the docked menu's address book, groups, templates, signatures, schedule and
+# recharge. Every window and dialog the host meets is saved as <objectName>.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${YB_BUILD_DIR:-$root/build}
@@ -42,7 +42,7 @@ mkdir -p "$out"
 "$bin/ybhost" --mode 2 --quit --close-boxes --screenshots "$out" \
   --step menu:短信应用/日程管理 --step fill:cmbMobile=13800138000 --step fill:edtPassword=demo123 \
   --step press:btnLogin --step press:btnNewNotify
-for item in 帐号管理/短信模板 帐号管理/短信签名; do
+for item in 通讯录管理/通讯录 通讯录管理/分组管理 帐号管理/短信模板 帐号管理/短信签名; do
   "$bin/ybhost" --mode 2 --quit --close-boxes --screenshots "$out" \
     --step "menu:$item" --step fill:cmbMobile=13800138000 --step fill:edtPassword=demo123 \
     --step press:btnLogin --step press:btnClose

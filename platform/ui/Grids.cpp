@@ -596,7 +596,9 @@ void TStringGrid::GridCursorChanged() {
     const int left = horizontalScrollBar()->value();
     scrollTo(adapter_->index(adapter_->ViewRow(model_.TopRow()), model_.Col()), PositionAtTop);
     horizontalScrollBar()->setValue(left);
-    if (current.isValid()) scrollTo(current, EnsureVisible);
+    // A hidden view has no final size yet: bringing the cell into a view that narrow would leave
+    // the grid scrolled sideways once it is shown.
+    if (current.isValid() && isVisible()) scrollTo(current, EnsureVisible);
     syncing_ = false;
 }
 

@@ -421,6 +421,8 @@ public:
     bool ParentFont() const { return parentFont_; }
     void SetParentFont(bool parentFont);
 
+    // OnKeyDown, then the data grid's keys: the grid's own and those its editor hands on.
+    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
     int SelectedIndex() const { return Col() - indicatorOffset_; }
     void SetSelectedIndex(int index) { MoveCol(index + indicatorOffset_, 0); }
     TField* SelectedField();

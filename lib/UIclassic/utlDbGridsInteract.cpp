@@ -37,13 +37,7 @@ void TgaCustomDBGrid::keyPressEvent(QKeyEvent* event) {
     event->accept();
     RunGuarded([&] {
         int key = event->key();
-        Qt::KeyboardModifiers shift = event->modifiers();
-        if (key == Qt::Key_Backtab) {
-            key = Qt::Key_Tab;
-            shift |= Qt::ShiftModifier;
-        }
-        if (OnKeyDown) OnKeyDown(*this, key, shift);
-        if (key != 0) dbKeyDown(key, shift);
+        KeyDown(key, event->modifiers());
         QChar ch = TypedChar(event);
         if (ch.isNull()) return;
         // Every character clears the Esc mark, once it was handled.
@@ -52,6 +46,15 @@ void TgaCustomDBGrid::keyPressEvent(QKeyEvent* event) {
         if (OnKeyPress) OnKeyPress(*this, ch);
         if (!ch.isNull()) dbKeyPress(ch);
     });
+}
+
+void TgaCustomDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        shift |= Qt::ShiftModifier;
+    }
+    if (OnKeyDown) OnKeyDown(*this, key, shift);
+    if (key != 0) dbKeyDown(key, shift);
 }
 
 void TgaCustomDBGrid::dbKeyDown(int key, Qt::KeyboardModifiers shift) {

@@ -164,7 +164,8 @@ QChar TgaInplaceEdit::KeyPressStep(QChar ch, bool offerToOwner) {
         ch = QChar();
         QApplication::beep();
     }
-    if ((ch == u'\b' || ch >= u' ') && !MayModify()) ch = QChar();
+    if ((ch == u'\b' || ch == QChar(0x16) || ch == QChar(0x18) || ch >= u' ') && !MayModify())
+        ch = QChar();
     if (ch == u'\t' || ch == QChar(0x1B)) ch = QChar();
     if (ch == u'\r') {
         // Enter goes between everything selected and the caret at the end.
@@ -196,10 +197,14 @@ void TgaInplaceEdit::keyPressEvent(QKeyEvent* event) {
         const IgaGridViewPtr view = GetView();
         event->accept();
         if (view->IsAttached()) {
+            // Asking whether the editor may modify starts editing the record: only the keys
+            // that change the text by themselves ask.
+            const bool asksModify = (key == Qt::Key_Insert && shift == Qt::ShiftModifier) ||
+                                    (key == Qt::Key_Delete && !shift.testFlag(Qt::ControlModifier));
             const TgaEditorKeyRoute route = RouteEditorKey(
                 {key, ShiftOf(shift), cursorPosition(), static_cast<int>(text().size()),
                  static_cast<int>(selectedText().size()), view->MovesWithEditor(),
-                 view->CanEditorModify()});
+                 asksModify && view->CanEditorModify()});
             if (route == TgaEditorKeyRoute::Grid) {
                 view->KeyDown(key, shift);
                 return;
@@ -210,10 +215,16 @@ void TgaInplaceEdit::keyPressEvent(QKeyEvent* event) {
         }
         // Keys the edit leaves alone go no further than an attached editor.
         const bool keep = view->IsAttached();
-        // Cutting and pasting change the text as typing does.
-        if ((event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) &&
-            !MayModify())
+        // Cutting and pasting change the text as typing does. Ctrl+V and Ctrl+X are typed
+        // control characters that go through the character step, so the owner may clear them.
+        const bool ctrlOnly = shift == Qt::ControlModifier;
+        if (ctrlOnly && (key == Qt::Key_V || key == Qt::Key_X)) {
+            if (KeyPressStep(QChar(key == Qt::Key_V ? 0x16 : 0x18), view->IsAttached()).isNull())
+                return;
+        } else if ((event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) &&
+                   !MayModify()) {
             return;
+        }
         const QChar typed = TypedChar(event);
         if (!typed.isNull()) {
             const QChar left = KeyPressStep(typed, view->IsAttached());

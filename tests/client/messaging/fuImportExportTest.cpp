@@ -2,6 +2,7 @@
 
 #include "MessagingTestSupport.h"
 #include "client/messaging/uProgress.h"
+#include "lib/UIclassic/utlEditer.h"
 #include "lib/UIclassic/utlSMSGrid.h"
 #include "lib/mivra/mvRuntimeIntf.h"
 #include "platform/ui/ExceptionGuard.h"
@@ -10,6 +11,7 @@
 #include "support/XlsReadBack.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -534,6 +537,283 @@ TEST_F(WizardTest, ClosingIsRefusedWhileWorkRuns) {
     EXPECT_TRUE(refused);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.Page(), TWizardPage::Result);
+}
+
+// ---- The mapping grid driven by the keyboard and the mouse ----
+
+class MappingGridTest : public WizardTest {
+public:
+    // Public: the cases' steps call them.
+    MappingGridTest() {
+        form_.show();
+        QApplication::setActiveWindow(&form_);
+        ChooseType(form_, u"导入CSV格式文件"_qs);
+        Open(form_, Csv(u"两人.csv"_qs, kTwoRows));
+        grid_.setFocus();
+        QCoreApplication::processEvents();
+    }
+
+    // The centre of a cell: column 1 is "通讯录列名", 2 "文件导入列名"; row n the n-th caption.
+    QPoint Cell(int column, int row) const { return grid_.GetCellRect(column, row).center(); }
+    static void Mouse(QWidget& widget, QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), QPointF(widget.mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(&widget, &e);
+    }
+    static void Click(QWidget& widget, QPoint at) {
+        Mouse(widget, QEvent::MouseButtonPress, at);
+        Mouse(widget, QEvent::MouseButtonRelease, at);
+    }
+    void ClickCell(int column, int row) { Click(*grid_.viewport(), Cell(column, row)); }
+    TgaInplaceEditList* Editor() const { return grid_.findChild<TgaInplaceEditList*>(); }
+    // Keys go where the keyboard is: the editor while it is shown, else the grid.
+    QWidget& KeyTarget() {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? *focus : static_cast<QWidget&>(grid_);
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&KeyTarget(), key, modifiers);
+    }
+    // The column of every mapping row, read behind the grid's back: the current row stays.
+    QStringList Mapped(const char16_t* field = u"ImportColumn") {
+        TClientDataSet& mapping = form_.MappingData();
+        EXPECT_EQ(mapping.State(), dsBrowse);
+        const int at = mapping.RecNo();
+        mapping.DisableControls();
+        QStringList values = Column(mapping, field);
+        mapping.SetRecNo(at);
+        mapping.EnableControls();
+        return values;
+    }
+    // Typed text, one key a character (QTest knows Latin-1 keys only).
+    static void Type(QWidget& widget, const QString& text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(&widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(&widget, &release);
+        }
+    }
+
+    TfmImportExport form_{false, 99};
+    TSMSDbGrid& grid_ = form_.dgGrdSetting();
+};
+
+// The row "移动电话" takes another column through its in-place list: the map follows and the
+// preview is refilled; Esc takes nothing.
+TEST_F(MappingGridTest, ChoosingFromTheListRemapsAndRefillsThePreview) {
+    struct Case {
+        const char* Way;
+        std::function<void(MappingGridTest&, TgaInplaceEditList&)> Choose;
+        QString Column;
+        QStringList Mobiles;
+    };
+    const auto clickItem = [](TgaInplaceEditList& editor, const QString& text) {
+        QListWidget* list = editor.ActiveList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(editor.ListVisible());
+        const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        Click(*list->viewport(), list->visualItemRect(items[0]).center());
+    };
+    const Case cases[] = {
+        {"button and item clicked",
+         [&](MappingGridTest&, TgaInplaceEditList& editor) {
+             Click(editor, editor.ButtonRect().center());
+             clickItem(editor, u"编号"_qs);
+         },
+         u"编号"_qs,
+         {u"A1"_qs, u"A2"_qs}},
+        {"Alt+Down, arrows and Enter",
+         [](MappingGridTest& t, TgaInplaceEditList&) {
+             t.Key(Qt::Key_Down, Qt::AltModifier);
+             t.Key(Qt::Key_Up);
+             t.Key(Qt::Key_Up);
+             t.Key(Qt::Key_Return);
+         },
+         u"编号"_qs,
+         {u"A1"_qs, u"A2"_qs}},
+        {"typed into the open list",
+         [](MappingGridTest& t, TgaInplaceEditList& editor) {
+             t.Key(Qt::Key_Down, Qt::AltModifier);
+             Type(editor, u"生"_qs);
+             t.Key(Qt::Key_Return);
+         },
+         u"生日"_qs,
+         {u"1990-05-17"_qs, QString()}},
+        {"Esc closes the list",
+         [](MappingGridTest& t, TgaInplaceEditList&) {
+             t.Key(Qt::Key_Down, Qt::AltModifier);
+             t.Key(Qt::Key_Up);
+             t.Key(Qt::Key_Escape);
+         },
+         u"手机号码"_qs,
+         {u"13912345671"_qs, u"13912345672"_qs}},
+    };
+    const QString file = Csv(u"两人.csv"_qs, kTwoRows);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Way);
+        Open(form_, file);
+        ClickCell(2, 4);
+        TgaInplaceEditList* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+        ASSERT_EQ(editor->text(), u"手机号码"_qs);
+        c.Choose(*this, *editor);
+        EXPECT_FALSE(editor->ListVisible());
+        TClientDataSet& mapping = form_.MappingData();
+        EXPECT_EQ(mapping.RecNo(), 4);
+        EXPECT_EQ(mapping.FieldByName(u"ImportColumn").AsString(), c.Column);
+        EXPECT_TRUE(form_.FieldMap().contains(u"Mobile="_qs + c.Column))
+            << form_.FieldMap().join(u' ').toStdString();
+        EXPECT_EQ(Column(form_.OriginData(), u"Mobile"), c.Mobiles);
+        // The next row takes the choice for good; nothing else changes.
+        Key(Qt::Key_Down);
+        EXPECT_EQ(mapping.RecNo(), 5);
+        EXPECT_EQ(
+            Mapped(),
+            (QStringList{u"姓名"_qs, {}, u"性别"_qs, c.Column, {}, u"生日"_qs, {}, {}, {}, {}}));
+        EXPECT_EQ(form_.FieldMap().size(), 4);
+        EXPECT_EQ(boxes_.Count(), 0U);
+        EXPECT_TRUE(hooked_.isEmpty()) << hooked_.join(u'\n').toStdString();
+    }
+}
+
+// Whatever is typed into the editor of "文件导入列名", the mapping keeps its column.
+TEST_F(MappingGridTest, TypedKeysLeaveTheColumnAsItIs) {
+    struct Case {
+        const char* Keys;
+        std::function<void(MappingGridTest&, QWidget&)> Type;
+    };
+    const Case cases[] = {
+        {"letters", [](MappingGridTest&, QWidget& w) { QTest::keyClicks(&w, u"abc"_qs); }},
+        {"digits", [](MappingGridTest&, QWidget& w) { QTest::keyClicks(&w, u"139"_qs); }},
+        {"Chinese", [](MappingGridTest&, QWidget& w) { Type(w, u"电话"_qs); }},
+        {"space", [](MappingGridTest&, QWidget& w) { QTest::keyClicks(&w, u" "_qs); }},
+        {"Backspace",
+         [](MappingGridTest& t, QWidget&) {
+             t.Key(Qt::Key_End);
+             t.Key(Qt::Key_Backspace);
+             t.Key(Qt::Key_Backspace);
+         }},
+        {"Ctrl+V",
+         [](MappingGridTest& t, QWidget&) {
+             QApplication::clipboard()->setText(u"电话"_qs);
+             t.Key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Ctrl+X", [](MappingGridTest& t, QWidget&) { t.Key(Qt::Key_X, Qt::ControlModifier); }},
+        {"Enter", [](MappingGridTest& t, QWidget&) { t.Key(Qt::Key_Return); }},
+    };
+    const QStringList mapped = Mapped();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        ClickCell(2, 4);
+        TgaInplaceEditList* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+        c.Type(*this, *editor);
+        EXPECT_EQ(editor->text(), u"手机号码"_qs);
+        // Cleared keys don't start editing the row.
+        EXPECT_EQ(form_.MappingData().State(), dsBrowse);
+        // Moving on posts whatever the editor holds.
+        Key(Qt::Key_Down);
+        EXPECT_EQ(form_.MappingData().RecNo(), 5);
+        EXPECT_EQ(Mapped(), mapped);
+        EXPECT_EQ(form_.FieldMap().size(), 4);
+        EXPECT_EQ(boxes_.Count(), 0U);
+        EXPECT_TRUE(hooked_.isEmpty()) << hooked_.join(u'\n').toStdString();
+    }
+    // Keys typed to the grid itself go the same way.
+    grid_.setFocus();
+    QTest::keyClicks(&grid_, u"abc"_qs);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Mapped(), mapped);
+}
+
+TEST_F(MappingGridTest, TheCaptionColumnIsReadOnly) {
+    struct Case {
+        const char* Keys;
+        std::function<void(MappingGridTest&)> Type;
+    };
+    const Case cases[] = {
+        {"letters", [](MappingGridTest& t) { QTest::keyClicks(&t.KeyTarget(), u"abc"_qs); }},
+        {"F2 and letters",
+         [](MappingGridTest& t) {
+             t.Key(Qt::Key_F2);
+             QTest::keyClicks(&t.KeyTarget(), u"abc"_qs);
+         }},
+        {"Backspace and Delete",
+         [](MappingGridTest& t) {
+             t.Key(Qt::Key_F2);
+             t.Key(Qt::Key_Backspace);
+             t.Key(Qt::Key_Delete);
+         }},
+        {"Ctrl+V",
+         [](MappingGridTest& t) {
+             QApplication::clipboard()->setText(u"电话"_qs);
+             t.Key(Qt::Key_F2);
+             t.Key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"double click",
+         [](MappingGridTest& t) {
+             QTest::mouseDClick(t.grid_.viewport(), Qt::LeftButton, {}, t.Cell(1, 1));
+             QTest::keyClicks(&t.KeyTarget(), u"abc"_qs);
+         }},
+    };
+    const QStringList mapped = Mapped();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        ClickCell(1, 1);
+        ASSERT_EQ(grid_.SelectedIndex(), 0);
+        ASSERT_EQ(form_.MappingData().RecNo(), 1);
+        c.Type(*this);
+        if (TgaInplaceEditList* editor = Editor(); editor != nullptr && editor->isVisible()) {
+            EXPECT_EQ(editor->text(), u"姓名"_qs);
+        }
+        Key(Qt::Key_Down);
+        EXPECT_EQ(Mapped(u"SysField"), MappingCaptions());
+        EXPECT_EQ(Mapped(), mapped);
+        EXPECT_EQ(boxes_.Count(), 0U);
+        EXPECT_TRUE(hooked_.isEmpty()) << hooked_.join(u'\n').toStdString();
+    }
+}
+
+// The ten rows stay ten, whichever way the keyboard tries to add one.
+TEST_F(MappingGridTest, NoRowCanBeAdded) {
+    struct Case {
+        const char* Name;
+        int Column;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> Keys;
+    };
+    const Case cases[] = {
+        {"Down on the last row", 2, {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}}},
+        {"Down on the caption of the last row", 1, {{Qt::Key_Down, {}}}},
+        {"Insert", 2, {{Qt::Key_Insert, {}}}},
+        {"Insert on the caption", 1, {{Qt::Key_Insert, {}}}},
+        {"Tab past the last cell", 2, {{Qt::Key_Tab, {}}}},
+        {"Enter on the last cell", 2, {{Qt::Key_Return, {}}}},
+        {"Page down", 2, {{Qt::Key_PageDown, {}}, {Qt::Key_Down, Qt::ControlModifier}}},
+    };
+    const QStringList mapped = Mapped();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid_.setFocus();
+        Key(Qt::Key_End, Qt::ControlModifier);
+        ClickCell(c.Column, grid_.Row());
+        ASSERT_EQ(form_.MappingData().RecNo(), 10);
+        for (const auto& [key, modifiers] : c.Keys)
+            Key(key, modifiers);
+        TClientDataSet& mapping = form_.MappingData();
+        EXPECT_EQ(mapping.RecordCount(), 10);
+        EXPECT_EQ(mapping.State(), dsBrowse);
+        EXPECT_EQ(mapping.RecNo(), 10);
+        EXPECT_EQ(Mapped(u"SysField"), MappingCaptions());
+        EXPECT_EQ(Mapped(), mapped);
+        EXPECT_EQ(boxes_.Count(), 0U);
+        EXPECT_TRUE(hooked_.isEmpty()) << hooked_.join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/win/Finally.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -492,6 +493,7 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
 
     editor->DropDown();
     list->setCurrentRow(3);
+    const int chosen = ds.RecNo();
     editor->CloseUp(true);
     EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
     ASSERT_FALSE(changes.empty());
@@ -499,7 +501,7 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
 
     // Moving on keeps the choice: the editor holds nothing else to write back.
     QTest::keyClick(grid, Qt::Key_Down);
-    ds.First();
+    ds.SetRecNo(chosen);
     EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
 }
 
@@ -549,6 +551,51 @@ TEST(DbGridMouse, AMovedScrollPositionRepaintsTheTitles) {
     QCoreApplication::processEvents();
     EXPECT_EQ(titles, 2) << "both titles";
     EXPECT_EQ(cells, 0) << "the data rows are left alone";
+}
+
+// The shown editor hands the moving keys to the data grid, which moves the record; keys the
+// owner clears in OnKeyPress (Ctrl+V and Ctrl+X among them) neither change the text nor start
+// editing the record.
+TEST(DbGridKeys, TheEditorsKeysReachTheDataGrid) {
+    Form f(kCommon | dgEditing | dgAlwaysShowEditor, false, 5);
+    f.grid->SetSelectedIndex(1);
+    auto* editor = f.grid->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    ASSERT_TRUE(editor->hasFocus());
+    std::vector<int> downs;
+    f.grid->OnKeyDown = [&](TgaCustomGrid&, int& key, Qt::KeyboardModifiers) {
+        downs.push_back(key);
+    };
+    const std::pair<Qt::Key, int> moves[] = {
+        {Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2}, {Qt::Key_PageDown, 5}};
+    for (const auto& [key, recNo] : moves) {
+        QTest::keyClick(editor, key);
+        EXPECT_EQ(f.ds.RecNo(), recNo) << key;
+        EXPECT_EQ(editor->text(), u"n%1"_s.arg(recNo));
+    }
+    EXPECT_EQ(downs, (std::vector<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown}));
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+
+    QApplication::clipboard()->setText(u"zz"_s);
+    std::vector<QChar> pressed;
+    f.grid->OnKeyPress = [&](TgaCustomGrid&, QChar& key) {
+        pressed.push_back(key);
+        key = QChar();
+    };
+    QTest::keyClicks(editor, u"ab"_s);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(pressed, (std::vector<QChar>{u'a', u'b', QChar(0x16), QChar(0x18)}));
+    EXPECT_EQ(editor->text(), u"n5"_s);
+    EXPECT_EQ(f.ds.State(), dsBrowse);
+
+    // Without the handler they type and paste.
+    f.grid->OnKeyPress = nullptr;
+    editor->setCursorPosition(2);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), u"n5zz"_s);
+    EXPECT_EQ(f.ds.State(), dsEdit);
 }
 
 TEST(DbGridKeys, OnKoreanSystemsOnlyEscReloadsTheEditor) {

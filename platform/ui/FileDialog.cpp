@@ -1,5 +1,6 @@
 #include "platform/ui/FileDialog.h"
 
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
@@ -16,7 +17,12 @@ FileDialogPresenter& presenterOverride() {
     return instance;
 }
 
-QString prompt(const TFileDialogRequest& request) {
+QString replaceQuestion(const QString& path) {
+    return QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName());
+}
+
+// The dialog once: the chosen path, empty on Cancel.
+QString choose(const TFileDialogRequest& request) {
     if (const FileDialogPresenter& presenter = presenterOverride()) {
         const std::optional<QString> answer = presenter(request);
         if (!answer || answer->isEmpty()) return {};
@@ -34,6 +40,8 @@ QString prompt(const TFileDialogRequest& request) {
     } else if (request.Kind == TFileDialogKind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        // Replacing is asked afterwards, through the message boxes.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -41,6 +49,21 @@ QString prompt(const TFileDialogRequest& request) {
     if (ExecModal(dialog) != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
+}
+
+QString prompt(const TFileDialogRequest& request) {
+    TFileDialogRequest shown = request;
+    for (;;) {
+        const QString path = choose(shown);
+        if (path.isEmpty() || shown.Kind != TFileDialogKind::Save || !QFileInfo::exists(path))
+            return path;
+        const QString caption = shown.Caption.isEmpty() ? QStringLiteral("另存为") : shown.Caption;
+        if (ShowMessageBox(
+                {caption, replaceQuestion(path), TMsgIcon::Warning, TMsgButtons::YesNo}) == IDYES)
+            return path;
+        // No: the dialog comes back on the same name.
+        shown.FileName = path;
+    }
 }
 
 }  // namespace

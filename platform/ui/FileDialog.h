@@ -24,8 +24,9 @@ struct TFileDialogRequest {
     QString Root;
 };
 
-// The save dialog: the chosen path, empty on Cancel. Replacing an existing file is asked
-// within the dialog.
+// The save dialog: the chosen path, empty on Cancel. An existing file is chosen only when the
+// question "<file name> 已存在。" / "要替换它吗？" (a warning box captioned as the dialog,
+// "另存为" without a caption) is answered Yes; No shows the dialog again on that name.
 QString PromptForSaveFile(const TFileDialogRequest& request);
 // The open dialog, existing files only: the chosen path, empty on Cancel.
 QString PromptForOpenFile(const TFileDialogRequest& request);
@@ -38,8 +39,9 @@ QString QtFileFilter(const QString& filter);
 // The path with the default extension when its name has none.
 QString WithDefaultExt(const QString& path, const QString& defaultExt);
 
-// The seam for tests: the presenter answers the whole dialog (its own questions included)
-// with a path, or nothing for Cancel. The default extension is still given to the answer.
+// The seam for tests: the presenter answers the dialog with a path, or nothing for Cancel.
+// The default extension is still given to the answer, and the replace question still goes
+// through the message boxes.
 using FileDialogPresenter = std::function<std::optional<QString>(const TFileDialogRequest&)>;
 
 class ScopedFileDialogPresenter : public TScopedOverride<FileDialogPresenter> {

@@ -521,6 +521,52 @@ TEST_F(WizardTest, ExportWritesTheAddressBook) {
                            u"生日"_qs, u"公司"_qs, u"部门"_qs, u"职务"_qs, u"备注"_qs}));
 }
 
+// The save dialog of the export asks before an existing file is replaced.
+TEST_F(WizardTest, TheExportAsksBeforeReplacingAFile) {
+    struct Case {
+        int Answer;
+        QString Edit;   // the file name taken from the dialog
+        QString After;  // the file's first line after "下一步"
+    };
+    const QString file = dir_.filePath(u"通讯录.csv"_qs);
+    const Case cases[] = {
+        {IDNO, QString(), u"旧的"_qs},
+        {IDYES, file, u"姓名,昵称,性别,移动电话,固定电话,生日,公司,部门,职务,备注"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        Csv(u"通讯录.csv"_qs, u"旧的\r\n"_qs);
+        boxes_.Clear();
+        boxes_.Answer(c.Answer);
+        const std::size_t asked = dialogs_.Requests().size();
+        dialogs_.Answer(file);  // No brings the dialog back: nothing queued, so Cancel
+        TfmImportExport form(false, 99);
+        form.show();
+        ChooseType(form, u"导出CSV格式文件"_qs);
+        Click(form, "btnOpen");
+        ASSERT_EQ(boxes_.Count(), 1U);
+        EXPECT_EQ(boxes_.Last().Text, u"通讯录.csv 已存在。\n要替换它吗？"_qs);
+        EXPECT_EQ(boxes_.Last().Buttons, TMsgButtons::YesNo);
+        EXPECT_EQ(dialogs_.Requests().size() - asked, c.Answer == IDNO ? 2U : 1U);
+        EXPECT_EQ(dialogs_.Requests().back().Filter, u"CSV 文件(*.csv)|*.csv"_qs);
+        EXPECT_EQ(Control<QLineEdit>(form, "edtFileName").text(), c.Edit);
+        EXPECT_EQ(form.Page(), TWizardPage::File);
+
+        Click(form, "btnNext");
+        const QStringList lines = fromGbk(test::readFile(file)).split(u"\r\n"_qs);
+        EXPECT_EQ(lines.value(0), c.After);
+        if (c.Answer == IDNO) {
+            EXPECT_EQ(form.Page(), TWizardPage::File);
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(boxes_.Count(), 1U);
+        } else {
+            EXPECT_EQ(lines.size(), 8) << "the header, six contacts and the last line break";
+            EXPECT_EQ(boxes_.Last().Text, QStringLiteral("共导出 6 条记录到 %1").arg(file));
+            EXPECT_FALSE(form.isVisible());
+        }
+    }
+}
+
 TEST_F(WizardTest, ClosingIsRefusedWhileWorkRuns) {
     TfmImportExport form(false, 99);
     form.show();

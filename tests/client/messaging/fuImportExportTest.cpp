@@ -8,6 +8,7 @@
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/win/GbkCodec.h"
+#include "platform/win/Registry.h"
 #include "support/XlsReadBack.h"
 
 #include <QApplication>
@@ -564,6 +565,133 @@ TEST_F(WizardTest, TheExportAsksBeforeReplacingAFile) {
             EXPECT_EQ(boxes_.Last().Text, QStringLiteral("共导出 6 条记录到 %1").arg(file));
             EXPECT_FALSE(form.isVisible());
         }
+    }
+}
+
+// On old Windows the address book and Outlook are listed: the address book file has a file
+// page, the two others import at once from the type page. Here each fails honestly on the
+// progress page, with the buttons back and the way back open.
+TEST_F(WizardTest, AddressBookAndOutlookFailOnTheProgressPage) {
+    const ScopedWindowsMajorVersion version(5);
+    const QString wab = dir_.write(u"我的.wab"_qs, "wab");
+    const QString missing = dir_.filePath(u"没有.wab"_qs);
+    const auto defaultBook = [](const QString& file) {
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(u"\\Software\\Microsoft\\WAB\\WAB4\\Wab File Name", true));
+        registry.WriteString(u""_qs, file);
+    };
+    struct Case {
+        const char* Name;
+        bool Receiver;
+        QString Type;
+        bool DoubleClick;
+        QString DefaultBook;            // the current user's address book file, if any
+        std::optional<QString> Opened;  // the file page's file: from the dialog, else typed
+        QString Typed;
+        QString Failure;
+        TWizardPage Back;
+    };
+    const QString noWab = u"”导入失败，本机没有安装Windows 通讯薄"_qs;
+    const Case cases[] = {
+        {"WAB file",
+         false,
+         u"导入WAB格式文件"_qs,
+         false,
+         {},
+         wab,
+         {},
+         u"WAB文件“"_qs + wab + noWab,
+         TWizardPage::File},
+        {"WAB file typed, missing",
+         true,
+         u"导入WAB格式文件"_qs,
+         false,
+         {},
+         std::nullopt,
+         missing,
+         u"WAB文件“"_qs + missing + u"”导入失败，文件不存在"_qs,
+         TWizardPage::File},
+        {"no address book",
+         false,
+         u"导入Windows 通讯薄联系人"_qs,
+         false,
+         {},
+         std::nullopt,
+         {},
+         u"找不到Windows 通讯薄文件"_qs,
+         TWizardPage::Type},
+        {"the user's address book",
+         true,
+         u"导入Windows 通讯薄联系人"_qs,
+         true,
+         wab,
+         std::nullopt,
+         {},
+         u"WAB文件“"_qs + wab + noWab,
+         TWizardPage::Type},
+        {"Outlook",
+         false,
+         u"导入Office Outlook联系人"_qs,
+         false,
+         {},
+         std::nullopt,
+         {},
+         u"联系人导入失败，Office Outlook未正确安装"_qs,
+         TWizardPage::Type},
+        {"Outlook by double click",
+         true,
+         u"导入Office Outlook联系人"_qs,
+         true,
+         {},
+         std::nullopt,
+         {},
+         u"联系人导入失败，Office Outlook未正确安装"_qs,
+         TWizardPage::Type},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        defaultBook(c.DefaultBook);
+        TfmImportExport form(c.Receiver, c.Receiver ? ReceiverModeTypeMask(WindowsMajorVersion())
+                                                    : SaveModeTypeMask(WindowsMajorVersion()));
+        form.show();
+        auto& list = Control<QListWidget>(form, "lstActionType");
+        const int row = int(Items(list).indexOf(c.Type));
+        ASSERT_GE(row, 0);
+        list.setCurrentRow(row);
+        hooked_.clear();
+        if (c.DoubleClick)
+            emit list.itemDoubleClicked(list.item(row));
+        else
+            Click(form, "btnNext");
+        if (HasFilePage(form.CurrentType())) {
+            EXPECT_TRUE(hooked_.isEmpty());
+            ASSERT_EQ(form.Page(), TWizardPage::File);
+            EXPECT_EQ(Control<QLabel>(form, "lblFileName").text(), u"请选择导入的文件名:"_qs);
+            EXPECT_TRUE(Control<QWidget>(form, "pnlSetting").isHidden());
+            auto& edit = Control<QLineEdit>(form, "edtFileName");
+            EXPECT_FALSE(edit.isReadOnly());
+            if (c.Opened) {
+                Open(form, *c.Opened);
+                EXPECT_EQ(dialogs_.Requests().back().Kind, TFileDialogKind::Open);
+                EXPECT_EQ(dialogs_.Requests().back().Filter, u"WAB 文件(*.wab)|*.wab"_qs);
+            } else {
+                edit.setText(c.Typed);
+            }
+            Click(form, "btnNext");
+        }
+        EXPECT_EQ(hooked_, QStringList{c.Failure});
+        EXPECT_EQ(form.Page(), TWizardPage::Progress);
+        EXPECT_EQ(Control<QLabel>(form, "lblProgress").text(), u"正在导入..."_qs);
+        EXPECT_FALSE(form.Busy());
+        for (const char* button : {"btnPrev", "btnNext", "btnCancel"})
+            EXPECT_TRUE(Control<QPushButton>(form, button).isEnabled()) << button;
+        EXPECT_EQ(form.ResultData().RecordCount(), 0);
+        Click(form, "btnPrev");
+        EXPECT_EQ(form.Page(), c.Back);
+        // The user's file is left as it was.
+        EXPECT_EQ(test::readFile(wab), QByteArray("wab"));
+        Click(form, "btnCancel");
+        EXPECT_FALSE(form.isVisible());
     }
 }
 

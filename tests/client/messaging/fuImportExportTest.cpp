@@ -906,6 +906,35 @@ TEST_F(MappingGridTest, TypedKeysLeaveTheColumnAsItIs) {
     EXPECT_EQ(Mapped(), mapped);
 }
 
+// Delete edits the text (it is no typed key): an emptied cell unmaps its row as the row is
+// left, a cut name is a column the file lacks.
+TEST_F(MappingGridTest, DeleteEmptiesOrCutsTheColumn) {
+    ClickCell(2, 4);
+    TgaInplaceEditList* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(editor->text(), QString());
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Mapped(),
+              (QStringList{u"姓名"_qs, {}, u"性别"_qs, {}, {}, u"生日"_qs, {}, {}, {}, {}}));
+    EXPECT_EQ(form_.FieldMap(),
+              (QStringList{u"FullName=姓名"_qs, u"Sex=性别"_qs, u"Birthday=生日"_qs}));
+    EXPECT_EQ(Column(form_.OriginData(), u"Mobile"), (QStringList{QString(), QString()}));
+    EXPECT_EQ(boxes_.Count(), 0U);
+
+    ClickCell(2, 1);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(editor->text(), u"姓"_qs);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(boxes_.Count(), 1U);
+    EXPECT_EQ(boxes_.Last().Text, u"要导入的文件格式错误，请修正后重试！"_qs);
+    EXPECT_EQ(Mapped()[0], u"姓"_qs);
+    EXPECT_TRUE(hooked_.isEmpty()) << hooked_.join(u'\n').toStdString();
+}
+
 TEST_F(MappingGridTest, TheCaptionColumnIsReadOnly) {
     struct Case {
         const char* Keys;

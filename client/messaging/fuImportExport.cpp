@@ -51,6 +51,9 @@ const TCaptionField kCaptionFields[] = {
     {u"备注", u"Comment"},
 };
 
+// The window repaints and takes input at most this often while a loop runs.
+constexpr int kProcessEventsMs = 30;
+
 std::optional<int>& windowsMajorOverride() {
     static std::optional<int> version;
     return version;
@@ -721,7 +724,7 @@ void TfmImportExport::btnOpenClick() {
 }
 
 void TfmImportExport::processEvents(bool force) {
-    if (!force && processed_.isValid() && processed_.elapsed() < 30) return;
+    if (!force && processed_.isValid() && processed_.elapsed() < kProcessEventsMs) return;
     QCoreApplication::processEvents();
     processed_.start();
 }
@@ -729,9 +732,13 @@ void TfmImportExport::processEvents(bool force) {
 void TfmImportExport::followImporter() {
     QProgressBar* bar = ui_->pbProgress;
     import_.OnProgress = [this, bar](int total, int position) {
+        // The bar moves when the window gets to show it: setting it at every row would
+        // cost the loop a layout query of the style per row.
+        const bool last = position >= total;
+        if (!last && processed_.isValid() && processed_.elapsed() < kProcessEventsMs) return;
         if (bar->maximum() != total) bar->setMaximum(total);
         if (bar->value() != position) bar->setValue(position);
-        processEvents(position >= total);
+        processEvents(true);
     };
 }
 
@@ -745,30 +752,34 @@ void TfmImportExport::runImport() {
     followImporter();
     const QString fileName = ui_->edtFileName->text().trimmed();
     dbgResult().SelectedRows().Clear();
-    switch (CurrentType()) {
-        case kTypeImportXLS:
-            import_.ImportXLS(fileName, fieldMap_);
-            break;
-        case kTypeImportCSV:
-            import_.ImportCSV(fileName, fieldMap_);
-            break;
-        case kTypeImportWAB:
-            import_.ImportWAB(fileName);
-            break;
-        case kTypeImportDefaultWAB:
-            import_.ImportDefaultWAB();
-            break;
-        case kTypeImportOutlook:
-            import_.ImportOutlook();
-            break;
-        default:
-            return;
+    {
+        // The result grid loads the records once, with their marks, when the span ends.
+        const TControlsDisabled disabled(import_.Data());
+        switch (CurrentType()) {
+            case kTypeImportXLS:
+                import_.ImportXLS(fileName, fieldMap_);
+                break;
+            case kTypeImportCSV:
+                import_.ImportCSV(fileName, fieldMap_);
+                break;
+            case kTypeImportWAB:
+                import_.ImportWAB(fileName);
+                break;
+            case kTypeImportDefaultWAB:
+                import_.ImportDefaultWAB();
+                break;
+            case kTypeImportOutlook:
+                import_.ImportOutlook();
+                break;
+            default:
+                return;
+        }
+        processEvents(true);
+        const bool any = import_.Data().RecordCount() > 0;
+        ui_->btnSelectAll->setEnabled(any);
+        ui_->btnSelectNone->setEnabled(any);
+        if (any) markAll(true);
     }
-    processEvents(true);
-    const bool any = import_.Data().RecordCount() > 0;
-    ui_->btnSelectAll->setEnabled(any);
-    ui_->btnSelectNone->setEnabled(any);
-    if (any) markAll(true);
     ui_->pnlGroup->setVisible(!receiverMode_);
     if (!receiverMode_) loadGroups();
     showPage(TWizardPage::Result);
@@ -836,45 +847,43 @@ void TfmImportExport::btnAddGroupClick() {
 }
 
 void TfmImportExport::saveRows() {
-    const std::vector<int> marked = MarkedRecords();
-    if (marked.empty()) {
-        dbgResult().setFocus();
-        return;
-    }
-    if (receiverMode_) {
-        {
+    QStringList ignored;
+    {
+        // The walk over the marks and the loop only move the cursor: the result grid
+        // reloads once, when the span ends.
+        TDataSet& data = import_.Data();
+        const TControlsDisabled disabled(data);
+        const std::vector<int> marked = MarkedRecords();
+        if (marked.empty()) {
+            dbgResult().setFocus();
+            return;
+        }
+        if (receiverMode_) {
             const TBusy busy(*this);
-            TDataSet& data = import_.Data();
-            const TControlsDisabled disabled(data);
             receivers_ = ReceiverResult(data, marked, [this](int maximum, int position) {
                 ShowProgress(QStringLiteral("正在导入..."), maximum, position);
                 processEvents(position == maximum);
             });
+        } else {
+            if (ShowMessageBox({QStringLiteral("提示"),
+                                QStringLiteral("您确定要保存选中的 %1 条记录？").arg(marked.size()),
+                                TMsgIcon::Question, TMsgButtons::YesNo}) != IDYES)
+                return;
+            const TBusy busy(*this);
+            const int group = ui_->cmbGroup->currentIndex();
+            TSaveOptions options;
+            options.OperId = ContactorOperId();
+            if (group > 0 && std::size_t(group) < groupIds_.size())
+                options.GroupId = groupIds_[std::size_t(group)];
+            options.Progress = [this](int maximum, int position) {
+                ShowProgress(QStringLiteral("正在保存..."), maximum, position);
+                processEvents(position == maximum);
+            };
+            ignored = SaveImportedContactors(data, marked, options, *store_);
         }
-        accept();
-        return;
     }
-    if (ShowMessageBox({QStringLiteral("提示"),
-                        QStringLiteral("您确定要保存选中的 %1 条记录？").arg(marked.size()),
-                        TMsgIcon::Question, TMsgButtons::YesNo}) != IDYES)
-        return;
-    QStringList ignored;
-    {
-        const TBusy busy(*this);
-        const int group = ui_->cmbGroup->currentIndex();
-        TSaveOptions options;
-        options.OperId = ContactorOperId();
-        if (group > 0 && std::size_t(group) < groupIds_.size())
-            options.GroupId = groupIds_[std::size_t(group)];
-        options.Progress = [this](int maximum, int position) {
-            ShowProgress(QStringLiteral("正在保存..."), maximum, position);
-            processEvents(position == maximum);
-        };
-        TDataSet& data = import_.Data();
-        const TControlsDisabled disabled(data);
-        ignored = SaveImportedContactors(data, marked, options, *store_);
-    }
-    ShowMessageBox({QStringLiteral("提示"), SaveDoneText(ignored), TMsgIcon::Information});
+    if (!receiverMode_)
+        ShowMessageBox({QStringLiteral("提示"), SaveDoneText(ignored), TMsgIcon::Information});
     accept();
 }
 

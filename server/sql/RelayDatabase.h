@@ -6,6 +6,7 @@
 #include "server/sql/SqlResultSet.h"
 #include "server/sql/SqliteConnection.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -73,9 +74,21 @@ private:
     void RunPlain(const QString& sqliteText, int batchNumber, std::optional<SqlResultSet>& result,
                   const SqlStatementReader* reader);
     SqlResultSet RunProcedureScript(const SqlProcedureScript& script);
+    // A writable table's columns as its schema declares them.
+    struct TableShape {
+        QString Name;                     // as declared
+        QHash<QString, QString> Columns;  // lower-case -> as declared
+        QString Identity;                 // the single INTEGER PRIMARY KEY column, if any
+    };
     QString TableName(const QString& table);
+    // Read once per version of the schema: inserts in batches would otherwise query the
+    // schema twice per batch.
+    TableShape Shape(const QString& table);
 
     SqliteConnection db_;
+    SqliteStatement schemaVersion_;
+    qint64 shapesVersion_ = -1;
+    QHash<QString, TableShape> shapes_;  // by lower-case table name
     SqliteRelayPolicy policy_;
     bool reader_ = false;
     int timeLimitMs_ = DefaultSqlTimeLimitMs;

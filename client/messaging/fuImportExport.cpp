@@ -53,6 +53,7 @@ const TCaptionField kCaptionFields[] = {
 
 // The window repaints and takes input at most this often while a loop runs.
 constexpr int kProcessEventsMs = 30;
+constexpr int kImportBarSteps = 50;
 
 std::optional<int>& windowsMajorOverride() {
     static std::optional<int> version;
@@ -575,6 +576,7 @@ TfmImportExport::~TfmImportExport() {
     dgGrdSetting().SetDataSource(nullptr);
     dbGrdOrigin().SetDataSource(nullptr);
     dbgResult().SetDataSource(nullptr);
+    releaseResult();
 }
 
 TSMSDbGrid& TfmImportExport::dgGrdSetting() {
@@ -598,7 +600,25 @@ int TfmImportExport::CurrentType() const {
     return row < 0 || row >= static_cast<int>(types_.size()) ? -1 : types_[std::size_t(row)];
 }
 
+void TfmImportExport::holdResult() {
+    if (resultHeld_) return;
+    import_.Data().DisableControls();
+    resultHeld_ = true;
+}
+
+void TfmImportExport::releaseResult() {
+    if (!resultHeld_) return;
+    resultHeld_ = false;
+    import_.Data().EnableControls();
+}
+
+void TfmImportExport::showEvent(QShowEvent* event) {
+    releaseResult();
+    TYbExceptionForm::showEvent(event);
+}
+
 void TfmImportExport::showPage(TWizardPage page) {
+    releaseResult();
     ui_->pgcWizard->setCurrentIndex(static_cast<int>(page));
     updateButtons();
 }
@@ -732,10 +752,14 @@ void TfmImportExport::processEvents(bool force) {
 void TfmImportExport::followImporter() {
     QProgressBar* bar = ui_->pbProgress;
     import_.OnProgress = [this, bar](int total, int position) {
-        // The bar moves when the window gets to show it: setting it at every row would
-        // cost the loop a layout query of the style per row.
-        const bool last = position >= total;
-        if (!last && processed_.isValid() && processed_.elapsed() < kProcessEventsMs) return;
+        // The bar moves when the window gets to show it: every 30 ms, and at each fiftieth
+        // of the way, so that a quick import is seen moving too. Setting it at every row
+        // would cost the loop a layout query of the style per row.
+        const auto step = [total](int value) { return qint64(value) * kImportBarSteps / total; };
+        const bool due = position >= total || bar->maximum() != total || !processed_.isValid() ||
+                         processed_.elapsed() >= kProcessEventsMs ||
+                         step(position) != step(bar->value());
+        if (!due) return;
         if (bar->maximum() != total) bar->setMaximum(total);
         if (bar->value() != position) bar->setValue(position);
         processEvents(true);
@@ -864,6 +888,7 @@ void TfmImportExport::saveRows() {
                 ShowProgress(QStringLiteral("正在导入..."), maximum, position);
                 processEvents(position == maximum);
             });
+            holdResult();
         } else {
             if (ShowMessageBox({QStringLiteral("提示"),
                                 QStringLiteral("您确定要保存选中的 %1 条记录？").arg(marked.size()),
@@ -880,6 +905,7 @@ void TfmImportExport::saveRows() {
                 processEvents(position == maximum);
             };
             ignored = SaveImportedContactors(data, marked, options, *store_);
+            holdResult();
         }
     }
     if (!receiverMode_)

@@ -92,26 +92,25 @@ std::vector<qint64> idsOf(const QString& answer) {
     return ids;
 }
 
-// A batch of checked rows waiting for their insert.
+// A batch of checked rows waiting for their insert, written into its packet as they come.
 class TSaveBatch {
 public:
     TSaveBatch(const TSaveOptions& options, IContactorStore& store)
-        : options_(options), store_(store) {}
+        : options_(options), store_(store), fields_(textFields(savedFields())) {}
 
-    void Add(std::vector<QVariant> values) {
-        rows_.push_back(std::move(values));
-        if (rows_.size() >= kSaveBatchRows) Flush();
+    void Add(std::span<const QVariant> values) {
+        if (!contacts_) contacts_.emplace(fields_);
+        contacts_->AddRow(values);
+        if (contacts_->RowCount() >= kSaveBatchRows) Flush();
     }
 
     void Flush() {
-        if (rows_.empty()) return;
-        TDataPacketWriter contacts(textFields(savedFields()));
-        for (const std::vector<QVariant>& row : rows_)
-            contacts.AddRow(row);
-        const std::size_t count = rows_.size();
-        rows_.clear();
-        const std::vector<qint64> ids = idsOf(store_.Insert(
-            QStringLiteral("sms_Contactor"), contacts.Finish(), QStringLiteral("Id")));
+        if (!contacts_) return;
+        const auto count = static_cast<std::size_t>(contacts_->RowCount());
+        const QByteArray packet = contacts_->Finish();
+        contacts_.reset();
+        const std::vector<qint64> ids =
+            idsOf(store_.Insert(QStringLiteral("sms_Contactor"), packet, QStringLiteral("Id")));
         if (ids.size() != count)
             throw Exception(
                 QStringLiteral("新增联系人的编号数目不符：%1/%2").arg(ids.size()).arg(count));
@@ -128,7 +127,8 @@ public:
 private:
     const TSaveOptions& options_;
     IContactorStore& store_;
-    std::vector<std::vector<QVariant>> rows_;
+    const TFieldDefList fields_;
+    std::optional<TDataPacketWriter> contacts_;
 };
 
 // The dataset's controls stay still while a loop walks it.
@@ -409,20 +409,30 @@ QStringList SaveImportedContactors(TDataSet& contacts, std::span<const int> mark
     const QString oper = QString::number(options.OperId);
     QStringList ignored;
     TSaveBatch batch(options, store);
+    std::vector<QVariant> values(saved.size());
     for (std::size_t i = 0; i < marked.size(); ++i) {
         if (options.Progress) options.Progress(maximum, static_cast<int>(i));
         contacts.SetRecNo(marked[i]);
+        const QString nameText = name.AsString();
         const QString mobileText = mobile.AsString();
-        if (const auto reason = SaveCheck(name.AsString(), mobileText, sex.AsString(), collected)) {
+        const QString sexText = sex.AsString();
+        if (const auto reason = SaveCheck(nameText, mobileText, sexText, collected)) {
             AddIgnoredLine(ignored,
                            QStringLiteral("第 %1行 %2").arg(contacts.RecNo()).arg(*reason));
             continue;
         }
-        std::vector<QVariant> values;
-        values.reserve(saved.size());
-        for (const TField* field : saved)
-            values.emplace_back(field ? field->AsString() : oper);
-        batch.Add(std::move(values));
+        for (std::size_t f = 0; f < saved.size(); ++f) {
+            const TField* field = saved[f];
+            if (field == &name)
+                values[f] = nameText;
+            else if (field == &mobile)
+                values[f] = mobileText;
+            else if (field == &sex)
+                values[f] = sexText;
+            else
+                values[f] = field ? field->AsString() : oper;
+        }
+        batch.Add(values);
         collected.insert(mobileText);
     }
     batch.Flush();

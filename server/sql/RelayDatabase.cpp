@@ -1,5 +1,6 @@
 #include "server/sql/RelayDatabase.h"
 
+#include "platform/win/Finally.h"
 #include "platform/win/SysUtils.h"
 #include "platform/win/Variants.h"
 #include "server/sql/ServerSqlError.h"
@@ -251,6 +252,7 @@ RelayDatabase::TableShape RelayDatabase::Shape(const QString& table) {
     sqlite3_reset(schemaVersion_.get());
     if (version != shapesVersion_ || version < 0) {
         shapes_.clear();
+        inserts_.clear();
         shapesVersion_ = version;
     }
     const auto found = shapes_.constFind(key);
@@ -272,6 +274,13 @@ RelayDatabase::TableShape RelayDatabase::Shape(const QString& table) {
     if (keyColumns != 1) shape.Identity.clear();
     shapes_.insert(key, shape);
     return shape;
+}
+
+sqlite3_stmt* RelayDatabase::InsertStatement(const QString& text) {
+    constexpr std::size_t kKeptInserts = 32;
+    if (const auto found = inserts_.find(text); found != inserts_.end()) return found->second.get();
+    if (inserts_.size() >= kKeptInserts) inserts_.clear();
+    return inserts_.emplace(text, PrepareSqlite(db_.get(), text)).first->second.get();
 }
 
 QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
@@ -347,7 +356,13 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
     SqliteTransaction transaction(db_.get());
     {
         RelayPolicyScope scope(policy_);
-        const SqliteStatement insert = PrepareSqlite(db_.get(), insertText);
+        sqlite3_stmt* const insert = InsertStatement(insertText);
+        // Kept for the next call: it leaves this one reset and without the values it bound
+        // (their texts live in the caller's buffers).
+        const Finally release([insert] {
+            sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert);
+        });
         SqliteStatement readId;
         // The identity column is the rowid itself: its value needs no query per row.
         const bool idIsRowid = !idColumn.isEmpty() && idColumn == identity;
@@ -356,9 +371,9 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                                                   .arg(QuoteName(idColumn), QuoteName(name)));
         }
         for (qsizetype row = 0; row < rowCount; ++row) {
-            sqlite3_reset(insert.get());
-            bindRow(insert.get(), row);
-            while (StepSqlite(insert.get())) {
+            sqlite3_reset(insert);
+            bindRow(insert, row);
+            while (StepSqlite(insert)) {
             }
             if (idIsRowid) {
                 ids.append(QString::number(sqlite3_last_insert_rowid(db_.get())));

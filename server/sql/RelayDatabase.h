@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 namespace yb {
 
@@ -84,11 +85,14 @@ private:
     // Read once per version of the schema: inserts in batches would otherwise query the
     // schema twice per batch.
     TableShape Shape(const QString& table);
+    // The prepared insert of that text, kept while the schema stays as it is.
+    sqlite3_stmt* InsertStatement(const QString& text);
 
     SqliteConnection db_;
     SqliteStatement schemaVersion_;
     qint64 shapesVersion_ = -1;
-    QHash<QString, TableShape> shapes_;  // by lower-case table name
+    QHash<QString, TableShape> shapes_;                     // by lower-case table name
+    std::unordered_map<QString, SqliteStatement> inserts_;  // by statement text
     SqliteRelayPolicy policy_;
     bool reader_ = false;
     int timeLimitMs_ = DefaultSqlTimeLimitMs;

@@ -234,6 +234,30 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityFollowsAChangedTable) {
     EXPECT_EQ(f.Count(QStringLiteral("sms_Contactor")), 2);
 }
 
+TEST_F(SmsDatabaseTest, AnInsertAfterAFailedOneStoresItsOwnRowsOnly) {
+    // The same insert again after one that failed half-way: nothing of the failed call,
+    // neither its rows nor its values, reaches the next one.
+    const auto insert = [&](const QList<QVariantList>& rows) {
+        QString ids;
+        const QString error = SqlErrorOf([&] {
+            ids = f.Engine->DatasetInsertIdentity(
+                QStringLiteral("sms_IMNotify"), QStringLiteral("Code"),
+                {QStringLiteral("Code"), QStringLiteral("NotifyName")}, rows);
+        });
+        return error.isEmpty() ? ids : QStringLiteral("error");
+    };
+    EXPECT_EQ(insert({{QStringLiteral("A"), QStringLiteral("甲")},
+                      {QStringLiteral("a"), QStringLiteral("乙")}}),
+              u"error");
+    EXPECT_EQ(insert({{QStringLiteral("B"), VarNull()}}), u"B");
+    EXPECT_EQ(insert({{QStringLiteral("C"), QStringLiteral("丙")}}), u"C");
+    const SqlResultSet stored =
+        f.Open(QStringLiteral("select Code, NotifyName from sms_IMNotify order by Code"));
+    ASSERT_EQ(stored.Rows.size(), 2);
+    EXPECT_TRUE(VarIsNull(stored.Rows[0][1]));
+    EXPECT_EQ(stored.Rows[1][1].toString(), u"丙");
+}
+
 TEST_F(SmsDatabaseTest, DoubleQuotedTextIsAName) {
     // An insert script quotes field names that hold a blank; a quoted word is never a string.
     f.Engine->DoSql(QStringLiteral("insert into sms_Template (\"TypeId\",Content)values('1','a')"));

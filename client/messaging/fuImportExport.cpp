@@ -51,6 +51,10 @@ const TCaptionField kCaptionFields[] = {
     {u"备注", u"Comment"},
 };
 
+// The window repaints and takes input at most this often while a loop runs.
+constexpr int kProcessEventsMs = 30;
+constexpr int kImportBarSteps = 50;
+
 std::optional<int>& windowsMajorOverride() {
     static std::optional<int> version;
     return version;
@@ -88,26 +92,25 @@ std::vector<qint64> idsOf(const QString& answer) {
     return ids;
 }
 
-// A batch of checked rows waiting for their insert.
+// A batch of checked rows waiting for their insert, written into its packet as they come.
 class TSaveBatch {
 public:
     TSaveBatch(const TSaveOptions& options, IContactorStore& store)
-        : options_(options), store_(store) {}
+        : options_(options), store_(store), fields_(textFields(savedFields())) {}
 
-    void Add(std::vector<QVariant> values) {
-        rows_.push_back(std::move(values));
-        if (rows_.size() >= kSaveBatchRows) Flush();
+    void Add(std::span<const QVariant> values) {
+        if (!contacts_) contacts_.emplace(fields_);
+        contacts_->AddRow(values);
+        if (contacts_->RowCount() >= kSaveBatchRows) Flush();
     }
 
     void Flush() {
-        if (rows_.empty()) return;
-        TDataPacketWriter contacts(textFields(savedFields()));
-        for (const std::vector<QVariant>& row : rows_)
-            contacts.AddRow(row);
-        const std::size_t count = rows_.size();
-        rows_.clear();
-        const std::vector<qint64> ids = idsOf(store_.Insert(
-            QStringLiteral("sms_Contactor"), contacts.Finish(), QStringLiteral("Id")));
+        if (!contacts_) return;
+        const auto count = static_cast<std::size_t>(contacts_->RowCount());
+        const QByteArray packet = contacts_->Finish();
+        contacts_.reset();
+        const std::vector<qint64> ids =
+            idsOf(store_.Insert(QStringLiteral("sms_Contactor"), packet, QStringLiteral("Id")));
         if (ids.size() != count)
             throw Exception(
                 QStringLiteral("新增联系人的编号数目不符：%1/%2").arg(ids.size()).arg(count));
@@ -124,7 +127,8 @@ public:
 private:
     const TSaveOptions& options_;
     IContactorStore& store_;
-    std::vector<std::vector<QVariant>> rows_;
+    const TFieldDefList fields_;
+    std::optional<TDataPacketWriter> contacts_;
 };
 
 // The dataset's controls stay still while a loop walks it.
@@ -405,20 +409,30 @@ QStringList SaveImportedContactors(TDataSet& contacts, std::span<const int> mark
     const QString oper = QString::number(options.OperId);
     QStringList ignored;
     TSaveBatch batch(options, store);
+    std::vector<QVariant> values(saved.size());
     for (std::size_t i = 0; i < marked.size(); ++i) {
         if (options.Progress) options.Progress(maximum, static_cast<int>(i));
         contacts.SetRecNo(marked[i]);
+        const QString nameText = name.AsString();
         const QString mobileText = mobile.AsString();
-        if (const auto reason = SaveCheck(name.AsString(), mobileText, sex.AsString(), collected)) {
+        const QString sexText = sex.AsString();
+        if (const auto reason = SaveCheck(nameText, mobileText, sexText, collected)) {
             AddIgnoredLine(ignored,
                            QStringLiteral("第 %1行 %2").arg(contacts.RecNo()).arg(*reason));
             continue;
         }
-        std::vector<QVariant> values;
-        values.reserve(saved.size());
-        for (const TField* field : saved)
-            values.emplace_back(field ? field->AsString() : oper);
-        batch.Add(std::move(values));
+        for (std::size_t f = 0; f < saved.size(); ++f) {
+            const TField* field = saved[f];
+            if (field == &name)
+                values[f] = nameText;
+            else if (field == &mobile)
+                values[f] = mobileText;
+            else if (field == &sex)
+                values[f] = sexText;
+            else
+                values[f] = field ? field->AsString() : oper;
+        }
+        batch.Add(values);
         collected.insert(mobileText);
     }
     batch.Flush();
@@ -572,6 +586,7 @@ TfmImportExport::~TfmImportExport() {
     dgGrdSetting().SetDataSource(nullptr);
     dbGrdOrigin().SetDataSource(nullptr);
     dbgResult().SetDataSource(nullptr);
+    releaseResult();
 }
 
 TSMSDbGrid& TfmImportExport::dgGrdSetting() {
@@ -595,7 +610,25 @@ int TfmImportExport::CurrentType() const {
     return row < 0 || row >= static_cast<int>(types_.size()) ? -1 : types_[std::size_t(row)];
 }
 
+void TfmImportExport::holdResult() {
+    if (resultHeld_) return;
+    import_.Data().DisableControls();
+    resultHeld_ = true;
+}
+
+void TfmImportExport::releaseResult() {
+    if (!resultHeld_) return;
+    resultHeld_ = false;
+    import_.Data().EnableControls();
+}
+
+void TfmImportExport::showEvent(QShowEvent* event) {
+    releaseResult();
+    TYbExceptionForm::showEvent(event);
+}
+
 void TfmImportExport::showPage(TWizardPage page) {
+    releaseResult();
     ui_->pgcWizard->setCurrentIndex(static_cast<int>(page));
     updateButtons();
 }
@@ -721,7 +754,7 @@ void TfmImportExport::btnOpenClick() {
 }
 
 void TfmImportExport::processEvents(bool force) {
-    if (!force && processed_.isValid() && processed_.elapsed() < 30) return;
+    if (!force && processed_.isValid() && processed_.elapsed() < kProcessEventsMs) return;
     QCoreApplication::processEvents();
     processed_.start();
 }
@@ -729,9 +762,17 @@ void TfmImportExport::processEvents(bool force) {
 void TfmImportExport::followImporter() {
     QProgressBar* bar = ui_->pbProgress;
     import_.OnProgress = [this, bar](int total, int position) {
+        // The bar moves when the window gets to show it: every 30 ms, and at each fiftieth
+        // of the way, so that a quick import is seen moving too. Setting it at every row
+        // would cost the loop a layout query of the style per row.
+        const auto step = [total](int value) { return qint64(value) * kImportBarSteps / total; };
+        const bool due = position >= total || bar->maximum() != total || !processed_.isValid() ||
+                         processed_.elapsed() >= kProcessEventsMs ||
+                         step(position) != step(bar->value());
+        if (!due) return;
         if (bar->maximum() != total) bar->setMaximum(total);
         if (bar->value() != position) bar->setValue(position);
-        processEvents(position >= total);
+        processEvents(true);
     };
 }
 
@@ -745,30 +786,34 @@ void TfmImportExport::runImport() {
     followImporter();
     const QString fileName = ui_->edtFileName->text().trimmed();
     dbgResult().SelectedRows().Clear();
-    switch (CurrentType()) {
-        case kTypeImportXLS:
-            import_.ImportXLS(fileName, fieldMap_);
-            break;
-        case kTypeImportCSV:
-            import_.ImportCSV(fileName, fieldMap_);
-            break;
-        case kTypeImportWAB:
-            import_.ImportWAB(fileName);
-            break;
-        case kTypeImportDefaultWAB:
-            import_.ImportDefaultWAB();
-            break;
-        case kTypeImportOutlook:
-            import_.ImportOutlook();
-            break;
-        default:
-            return;
+    {
+        // The result grid loads the records once, with their marks, when the span ends.
+        const TControlsDisabled disabled(import_.Data());
+        switch (CurrentType()) {
+            case kTypeImportXLS:
+                import_.ImportXLS(fileName, fieldMap_);
+                break;
+            case kTypeImportCSV:
+                import_.ImportCSV(fileName, fieldMap_);
+                break;
+            case kTypeImportWAB:
+                import_.ImportWAB(fileName);
+                break;
+            case kTypeImportDefaultWAB:
+                import_.ImportDefaultWAB();
+                break;
+            case kTypeImportOutlook:
+                import_.ImportOutlook();
+                break;
+            default:
+                return;
+        }
+        processEvents(true);
+        const bool any = import_.Data().RecordCount() > 0;
+        ui_->btnSelectAll->setEnabled(any);
+        ui_->btnSelectNone->setEnabled(any);
+        if (any) markAll(true);
     }
-    processEvents(true);
-    const bool any = import_.Data().RecordCount() > 0;
-    ui_->btnSelectAll->setEnabled(any);
-    ui_->btnSelectNone->setEnabled(any);
-    if (any) markAll(true);
     ui_->pnlGroup->setVisible(!receiverMode_);
     if (!receiverMode_) loadGroups();
     showPage(TWizardPage::Result);
@@ -836,45 +881,45 @@ void TfmImportExport::btnAddGroupClick() {
 }
 
 void TfmImportExport::saveRows() {
-    const std::vector<int> marked = MarkedRecords();
-    if (marked.empty()) {
-        dbgResult().setFocus();
-        return;
-    }
-    if (receiverMode_) {
-        {
+    QStringList ignored;
+    {
+        // The walk over the marks and the loop only move the cursor: the result grid
+        // reloads once, when the span ends.
+        TDataSet& data = import_.Data();
+        const TControlsDisabled disabled(data);
+        const std::vector<int> marked = MarkedRecords();
+        if (marked.empty()) {
+            dbgResult().setFocus();
+            return;
+        }
+        if (receiverMode_) {
             const TBusy busy(*this);
-            TDataSet& data = import_.Data();
-            const TControlsDisabled disabled(data);
             receivers_ = ReceiverResult(data, marked, [this](int maximum, int position) {
                 ShowProgress(QStringLiteral("正在导入..."), maximum, position);
                 processEvents(position == maximum);
             });
+            holdResult();
+        } else {
+            if (ShowMessageBox({QStringLiteral("提示"),
+                                QStringLiteral("您确定要保存选中的 %1 条记录？").arg(marked.size()),
+                                TMsgIcon::Question, TMsgButtons::YesNo}) != IDYES)
+                return;
+            const TBusy busy(*this);
+            const int group = ui_->cmbGroup->currentIndex();
+            TSaveOptions options;
+            options.OperId = ContactorOperId();
+            if (group > 0 && std::size_t(group) < groupIds_.size())
+                options.GroupId = groupIds_[std::size_t(group)];
+            options.Progress = [this](int maximum, int position) {
+                ShowProgress(QStringLiteral("正在保存..."), maximum, position);
+                processEvents(position == maximum);
+            };
+            ignored = SaveImportedContactors(data, marked, options, *store_);
+            holdResult();
         }
-        accept();
-        return;
     }
-    if (ShowMessageBox({QStringLiteral("提示"),
-                        QStringLiteral("您确定要保存选中的 %1 条记录？").arg(marked.size()),
-                        TMsgIcon::Question, TMsgButtons::YesNo}) != IDYES)
-        return;
-    QStringList ignored;
-    {
-        const TBusy busy(*this);
-        const int group = ui_->cmbGroup->currentIndex();
-        TSaveOptions options;
-        options.OperId = ContactorOperId();
-        if (group > 0 && std::size_t(group) < groupIds_.size())
-            options.GroupId = groupIds_[std::size_t(group)];
-        options.Progress = [this](int maximum, int position) {
-            ShowProgress(QStringLiteral("正在保存..."), maximum, position);
-            processEvents(position == maximum);
-        };
-        TDataSet& data = import_.Data();
-        const TControlsDisabled disabled(data);
-        ignored = SaveImportedContactors(data, marked, options, *store_);
-    }
-    ShowMessageBox({QStringLiteral("提示"), SaveDoneText(ignored), TMsgIcon::Information});
+    if (!receiverMode_)
+        ShowMessageBox({QStringLiteral("提示"), SaveDoneText(ignored), TMsgIcon::Information});
     accept();
 }
 

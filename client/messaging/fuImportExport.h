@@ -206,11 +206,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class TBusy;
 
     void showPage(TWizardPage page);
+    // Once a save or a choice is done the window closes: the result grid keeps the rows it
+    // shows, unchanged, rather than loading them all again because the loop moved the
+    // cursor. Anything shown afterwards lets it follow its records again.
+    void holdResult();
+    void releaseResult();
     void updateButtons();
     void resetMapping();
     void loadPreview();
@@ -242,6 +248,7 @@ private:
     IContactorStore* store_ = &relayStore_;
     int busy_ = 0;
     bool filling_ = false;
+    bool resultHeld_ = false;
     QElapsedTimer processed_;
 };
 

@@ -1,5 +1,6 @@
 #include "server/sql/RelayDatabase.h"
 
+#include "platform/win/Finally.h"
 #include "platform/win/SysUtils.h"
 #include "platform/win/Variants.h"
 #include "server/sql/ServerSqlError.h"
@@ -237,6 +238,51 @@ QString RelayDatabase::TableName(const QString& table) {
     return found.Rows[0][0].toString();
 }
 
+RelayDatabase::TableShape RelayDatabase::Shape(const QString& table) {
+    // The policy is asked at every call; only what the schema says is kept.
+    const QString key = table.toLower();
+    if (!policy_.Tables.contains(key)) {
+        throw EServerSqlError(QStringLiteral("The table cannot be written by this call"));
+    }
+    if (!schemaVersion_)
+        schemaVersion_ = PrepareSqlite(db_.get(), QStringLiteral("PRAGMA schema_version"));
+    sqlite3_reset(schemaVersion_.get());
+    const qint64 version =
+        StepSqlite(schemaVersion_.get()) ? sqlite3_column_int64(schemaVersion_.get(), 0) : -1;
+    sqlite3_reset(schemaVersion_.get());
+    if (version != shapesVersion_ || version < 0) {
+        shapes_.clear();
+        inserts_.clear();
+        shapesVersion_ = version;
+    }
+    const auto found = shapes_.constFind(key);
+    if (found != shapes_.constEnd()) return *found;
+    TableShape shape;
+    shape.Name = TableName(table);
+    const SqlResultSet info = QuerySqlite(
+        db_.get(), QStringLiteral("SELECT name, pk, type FROM pragma_table_info(?)"), {shape.Name});
+    int keyColumns = 0;
+    for (const auto& row : info.Rows) {
+        shape.Columns.insert(row[0].toString().toLower(), row[0].toString());
+        if (row[1].toLongLong() > 0) {
+            ++keyColumns;
+            if (row[2].toString().compare(u"INTEGER", Qt::CaseInsensitive) == 0) {
+                shape.Identity = row[0].toString();
+            }
+        }
+    }
+    if (keyColumns != 1) shape.Identity.clear();
+    shapes_.insert(key, shape);
+    return shape;
+}
+
+sqlite3_stmt* RelayDatabase::InsertStatement(const QString& text) {
+    constexpr std::size_t kKeptInserts = 32;
+    if (const auto found = inserts_.find(text); found != inserts_.end()) return found->second.get();
+    if (inserts_.size() >= kKeptInserts) inserts_.clear();
+    return inserts_.emplace(text, PrepareSqlite(db_.get(), text)).first->second.get();
+}
+
 QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                                   const QStringList& fields, const QList<QVariantList>& rows) {
     std::vector<QVariant> cells;
@@ -266,22 +312,10 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                                   const QStringList& fields, qsizetype rowCount,
                                   const RowBinder& bindRow) {
     if (!policy_.Writable) throw EServerSqlError(QStringLiteral("The database is read-only"));
-    const QString name = TableName(table);
-    const SqlResultSet info = QuerySqlite(
-        db_.get(), QStringLiteral("SELECT name, pk, type FROM pragma_table_info(?)"), {name});
-    QHash<QString, QString> columns;  // lower-case -> as declared
-    QString identity;                 // the INTEGER PRIMARY KEY column, if any
-    int keyColumns = 0;
-    for (const auto& row : info.Rows) {
-        columns.insert(row[0].toString().toLower(), row[0].toString());
-        if (row[1].toLongLong() > 0) {
-            ++keyColumns;
-            if (row[2].toString().compare(u"INTEGER", Qt::CaseInsensitive) == 0) {
-                identity = row[0].toString();
-            }
-        }
-    }
-    if (keyColumns != 1) identity.clear();
+    const TableShape shape = Shape(table);
+    const QString& name = shape.Name;
+    const QHash<QString, QString>& columns = shape.Columns;
+    const QString& identity = shape.Identity;
 
     QStringList targets;
     for (const auto& field : fields) {
@@ -322,7 +356,13 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
     SqliteTransaction transaction(db_.get());
     {
         RelayPolicyScope scope(policy_);
-        const SqliteStatement insert = PrepareSqlite(db_.get(), insertText);
+        sqlite3_stmt* const insert = InsertStatement(insertText);
+        // Kept for the next call: it leaves this one reset and without the values it bound
+        // (their texts live in the caller's buffers).
+        const Finally release([insert] {
+            sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert);
+        });
         SqliteStatement readId;
         // The identity column is the rowid itself: its value needs no query per row.
         const bool idIsRowid = !idColumn.isEmpty() && idColumn == identity;
@@ -331,9 +371,9 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                                                   .arg(QuoteName(idColumn), QuoteName(name)));
         }
         for (qsizetype row = 0; row < rowCount; ++row) {
-            sqlite3_reset(insert.get());
-            bindRow(insert.get(), row);
-            while (StepSqlite(insert.get())) {
+            sqlite3_reset(insert);
+            bindRow(insert, row);
+            while (StepSqlite(insert)) {
             }
             if (idIsRowid) {
                 ids.append(QString::number(sqlite3_last_insert_rowid(db_.get())));

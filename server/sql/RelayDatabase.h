@@ -6,6 +6,7 @@
 #include "server/sql/SqlResultSet.h"
 #include "server/sql/SqliteConnection.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 namespace yb {
 
@@ -73,9 +75,24 @@ private:
     void RunPlain(const QString& sqliteText, int batchNumber, std::optional<SqlResultSet>& result,
                   const SqlStatementReader* reader);
     SqlResultSet RunProcedureScript(const SqlProcedureScript& script);
+    // A writable table's columns as its schema declares them.
+    struct TableShape {
+        QString Name;                     // as declared
+        QHash<QString, QString> Columns;  // lower-case -> as declared
+        QString Identity;                 // the single INTEGER PRIMARY KEY column, if any
+    };
     QString TableName(const QString& table);
+    // Read once per version of the schema: inserts in batches would otherwise query the
+    // schema twice per batch.
+    TableShape Shape(const QString& table);
+    // The prepared insert of that text, kept while the schema stays as it is.
+    sqlite3_stmt* InsertStatement(const QString& text);
 
     SqliteConnection db_;
+    SqliteStatement schemaVersion_;
+    qint64 shapesVersion_ = -1;
+    QHash<QString, TableShape> shapes_;                     // by lower-case table name
+    std::unordered_map<QString, SqliteStatement> inserts_;  // by statement text
     SqliteRelayPolicy policy_;
     bool reader_ = false;
     int timeLimitMs_ = DefaultSqlTimeLimitMs;

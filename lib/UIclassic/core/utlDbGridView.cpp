@@ -374,6 +374,14 @@ bool TgaBookmarkList::Find(const TBookmark& bookmark, int& index) {
         index = cacheIndex_;
         return cacheFound_;
     }
+    // Marking rows in the dataset's order adds each after the last: one comparison.
+    if (!list_.empty() && Compare(list_.back(), bookmark) < 0) {
+        cache_ = bookmark;
+        cacheIndex_ = Count();
+        cacheFound_ = false;
+        index = cacheIndex_;
+        return false;
+    }
     int lo = 0;
     int hi = Count() - 1;
     bool found = false;

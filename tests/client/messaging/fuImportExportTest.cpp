@@ -459,6 +459,28 @@ TEST_F(WizardTest, ReceiverModeHandsTheMarkedRows) {
         EXPECT_EQ(std::make_pair(recs[i].Name, recs[i].Mobile), expected[i]) << i;
 }
 
+TEST_F(WizardTest, AChosenWindowShownAgainShowsItsNextImport) {
+    // After the choice the closing window's grid keeps the rows it shows; shown again, it
+    // follows the records of the next import.
+    TfmImportExport form(true, 3);
+    form.show();
+    const auto gridRecords = [&form] {
+        return form.dbgResult().DbView().Controller().RecordCount();
+    };
+    ImportCsv(form, Csv(u"两人.csv"_qs, kTwoRows));
+    Click(form, "btnNext");
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.Receivers().size(), 2U);
+    EXPECT_EQ(gridRecords(), 2);
+    form.show();
+    Click(form, "btnPrev");
+    Open(form, Csv(u"三人.csv"_qs, kTwoRows + u"A3,王五,13912345673,女,\r\n"_qs));
+    Click(form, "btnNext");
+    EXPECT_EQ(form.Page(), TWizardPage::Result);
+    EXPECT_EQ(gridRecords(), 3);
+    EXPECT_EQ(form.MarkedRecords(), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(WizardTest, TheSendWindowsImportButtonAddsTheReceivers) {
     const QString file = Csv(u"四人.csv"_qs,
                              u"姓名,移动电话\r\n张三,13912345601\r\n"

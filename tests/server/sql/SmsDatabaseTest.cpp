@@ -1,9 +1,11 @@
 #include "SqlTestSupport.h"
 #include "platform/win/Variants.h"
 #include "server/sql/ServerSqlError.h"
+#include "server/sql/SqliteConnection.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace yb {
@@ -200,6 +202,60 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityIsAllOrNothing) {
             .isEmpty());
     EXPECT_FALSE(insert(QStringLiteral("sms_Contactor"), {QStringLiteral("Id")}, {{7}}).isEmpty());
     EXPECT_EQ(f.Count(QStringLiteral("sms_Contactor")), 0);
+}
+
+TEST_F(SmsDatabaseTest, DatasetInsertIdentityFollowsAChangedTable) {
+    // Inserts in batches keep the table's columns between calls; a change of the schema by
+    // another connection is seen at the next call.
+    const auto insert = [&](const QString& field) {
+        return SqlErrorOf([&] {
+            f.Engine->DatasetInsertIdentity(QStringLiteral("sms_Contactor"), QStringLiteral("Id"),
+                                            {QStringLiteral("FullName"), field},
+                                            {{QStringLiteral("甲"), QStringLiteral("x")}});
+        });
+    };
+    EXPECT_TRUE(insert(QStringLiteral("Comment")).isEmpty());
+    EXPECT_FALSE(insert(QStringLiteral("Extra")).isEmpty());
+    {
+        const SqliteConnection other = OpenSqlite(
+            QDir(f.Folder.path()).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadWrite);
+        ExecSqlite(other.get(), "ALTER TABLE sms_Contactor ADD COLUMN Extra TEXT");
+    }
+    EXPECT_TRUE(insert(QStringLiteral("Extra")).isEmpty());
+    EXPECT_EQ(f.Scalar(QStringLiteral("select Extra from sms_Contactor where Extra is not null"))
+                  .toString(),
+              u"x");
+    {
+        const SqliteConnection other = OpenSqlite(
+            QDir(f.Folder.path()).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadWrite);
+        ExecSqlite(other.get(), "ALTER TABLE sms_Contactor DROP COLUMN Extra");
+    }
+    EXPECT_FALSE(insert(QStringLiteral("Extra")).isEmpty());
+    EXPECT_EQ(f.Count(QStringLiteral("sms_Contactor")), 2);
+}
+
+TEST_F(SmsDatabaseTest, AnInsertAfterAFailedOneStoresItsOwnRowsOnly) {
+    // The same insert again after one that failed half-way: nothing of the failed call,
+    // neither its rows nor its values, reaches the next one.
+    const auto insert = [&](const QList<QVariantList>& rows) {
+        QString ids;
+        const QString error = SqlErrorOf([&] {
+            ids = f.Engine->DatasetInsertIdentity(
+                QStringLiteral("sms_IMNotify"), QStringLiteral("Code"),
+                {QStringLiteral("Code"), QStringLiteral("NotifyName")}, rows);
+        });
+        return error.isEmpty() ? ids : QStringLiteral("error");
+    };
+    EXPECT_EQ(insert({{QStringLiteral("A"), QStringLiteral("甲")},
+                      {QStringLiteral("a"), QStringLiteral("乙")}}),
+              u"error");
+    EXPECT_EQ(insert({{QStringLiteral("B"), VarNull()}}), u"B");
+    EXPECT_EQ(insert({{QStringLiteral("C"), QStringLiteral("丙")}}), u"C");
+    const SqlResultSet stored =
+        f.Open(QStringLiteral("select Code, NotifyName from sms_IMNotify order by Code"));
+    ASSERT_EQ(stored.Rows.size(), 2);
+    EXPECT_TRUE(VarIsNull(stored.Rows[0][1]));
+    EXPECT_EQ(stored.Rows[1][1].toString(), u"丙");
 }
 
 TEST_F(SmsDatabaseTest, DoubleQuotedTextIsAName) {

@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define YB_THREE_BYTE_SIMD 1
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -42,6 +46,49 @@ bool unusualCode(char32_t code) {
     return (code >= 0xd800 && code <= 0xdfff) || code == 0xfeff ||
            (code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe;
 }
+
+#if defined(YB_THREE_BYTE_SIMD)
+// Runs of three-byte sequences (Chinese text), four at a time: each group of twelve bytes
+// whose four sequences are well formed and decode to U+0800..U+D7FF (code points that
+// QString::fromUtf8 reads as themselves) is written as four units; anything else stops the
+// run. Answers the new `i`; `o` advances by the units written.
+__attribute__((target("ssse3"))) qsizetype decodeThreeByteRuns(const unsigned char* in, qsizetype i,
+                                                               qsizetype bytes, char*& o) {
+    // Lane k holds the k-th sequence's bytes, last byte lowest: c2 | c1 << 8 | lead << 16.
+    const __m128i gather = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i shapeMask = _mm_set1_epi32(0x00f0c0c0);
+    const __m128i shape = _mm_set1_epi32(0x00e08080);
+    const __m128i below = _mm_set1_epi32(0x800);
+    const __m128i above = _mm_set1_epi32(0xd7ff);
+    const __m128i lowHalves =
+        _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    while (bytes - i >= 12) {
+        quint32 last = 0;
+        std::memcpy(&last, in + i + 8, 4);
+        const __m128i twelve =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)),
+                               _mm_cvtsi32_si128(static_cast<int>(last)));
+        const __m128i lanes = _mm_shuffle_epi8(twelve, gather);
+        const __m128i code = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi32(0x3f)),
+                         _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3f00)), 2)),
+            _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x0f0000)), 4));
+        const __m128i wellFormed = _mm_cmpeq_epi32(_mm_and_si128(lanes, shapeMask), shape);
+        const __m128i outOfRange =
+            _mm_or_si128(_mm_cmplt_epi32(code, below), _mm_cmpgt_epi32(code, above));
+        if (_mm_movemask_epi8(_mm_andnot_si128(outOfRange, wellFormed)) != 0xffff) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(code, lowHalves));
+        o += 8;
+        i += 12;
+    }
+    return i;
+}
+
+bool hasThreeByteSimd() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
 
 // Decodes well-formed UTF-8 to UTF-16LE at `out`; answers the units written, or -1 for
 // anything QString::fromUtf8 might read otherwise (ill-formed bytes, a byte order mark,
@@ -84,6 +131,13 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             ++i;
             continue;
         }
+#if defined(YB_THREE_BYTE_SIMD)
+        if ((lead & 0xf0) == 0xe0 && hasThreeByteSimd()) {
+            i = decodeThreeByteRuns(in, i, bytes, o);
+            if (i == bytes) break;
+            lead = in[i];
+        }
+#endif
         // Three-byte sequences in a row (Chinese text): below the surrogates, each is a code
         // point of its own that QString::fromUtf8 reads the same way.
         while ((lead & 0xf0) == 0xe0 && bytes - i > 2) {

@@ -51,9 +51,13 @@ bool unusualCode(char32_t code) {
 // Runs of three-byte sequences (Chinese text), four at a time: each group of twelve bytes
 // whose four sequences are well formed and decode to U+0800..U+D7FF (code points that
 // QString::fromUtf8 reads as themselves) is written as four units; anything else stops the
-// run. Answers the new `i`; `o` advances by the units written.
-__attribute__((target("ssse3"))) qsizetype decodeThreeByteRuns(const unsigned char* in, qsizetype i,
-                                                               qsizetype bytes, char*& o) {
+// run. Answers the bytes read and the end of the units written.
+struct TDecoded {
+    qsizetype Bytes;
+    char* Out;
+};
+__attribute__((target("ssse3"))) TDecoded decodeThreeByteRuns(const unsigned char* in,
+                                                              qsizetype bytes, char* o) {
     // Lane k holds the k-th sequence's bytes, last byte lowest: c2 | c1 << 8 | lead << 16.
     const __m128i gather = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
     const __m128i shapeMask = _mm_set1_epi32(0x00f0c0c0);
@@ -62,6 +66,7 @@ __attribute__((target("ssse3"))) qsizetype decodeThreeByteRuns(const unsigned ch
     const __m128i above = _mm_set1_epi32(0xd7ff);
     const __m128i lowHalves =
         _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    qsizetype i = 0;
     while (bytes - i >= 12) {
         quint32 last = 0;
         std::memcpy(&last, in + i + 8, 4);
@@ -81,7 +86,7 @@ __attribute__((target("ssse3"))) qsizetype decodeThreeByteRuns(const unsigned ch
         o += 8;
         i += 12;
     }
-    return i;
+    return {i, o};
 }
 
 bool hasThreeByteSimd() {
@@ -92,8 +97,8 @@ bool hasThreeByteSimd() {
 
 // Decodes well-formed UTF-8 to UTF-16LE at `out`; answers the units written, or -1 for
 // anything QString::fromUtf8 might read otherwise (ill-formed bytes, a byte order mark,
-// non-characters), which then takes that way. ASCII runs go eight bytes at a time, and the
-// three-byte sequences of Chinese text have a path of their own.
+// non-characters), which then takes that way. ASCII runs go sixteen or eight bytes at a time,
+// and the three-byte sequences of Chinese text have a path of their own.
 qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
     char* o = out;
     qsizetype i = 0;
@@ -113,7 +118,28 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             i += ascii;
             if (ascii < 16) break;
         }
-#endif
+        if (bytes - i >= 8) {
+            // Eight at a time, the same way.
+            const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(chunk)) | 0x100U;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+            const int ascii = std::countr_zero(high);
+            o += 2 * ascii;
+            i += ascii;
+        } else if (i >= 8 - (bytes - i) && i < bytes) {
+            // Fewer than eight left: the last eight bytes, overlapping those done, when all are
+            // ASCII (each byte done before is then one unit just before `o`).
+            const qsizetype left = bytes - i;
+            const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + bytes - 8));
+            if (_mm_movemask_epi8(chunk) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o - 2 * (8 - left)),
+                                 _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+                o += 2 * left;
+                break;
+            }
+        }
+#else
         while (bytes - i >= 8) {
             quint64 word = 0;
             std::memcpy(&word, in + i, 8);
@@ -123,6 +149,7 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             o += 16;
             i += 8;
         }
+#endif
         if (i == bytes) break;
         unsigned char lead = in[i];
         if (lead < 0x80) {
@@ -132,8 +159,10 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             continue;
         }
 #if defined(YB_THREE_BYTE_SIMD)
-        if ((lead & 0xf0) == 0xe0 && hasThreeByteSimd()) {
-            i = decodeThreeByteRuns(in, i, bytes, o);
+        if ((lead & 0xf0) == 0xe0 && bytes - i >= 12 && hasThreeByteSimd()) {
+            const TDecoded done = decodeThreeByteRuns(in + i, bytes - i, o);
+            i += done.Bytes;
+            o = done.Out;
             if (i == bytes) break;
             lead = in[i];
         }

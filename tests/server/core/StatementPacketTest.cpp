@@ -160,8 +160,9 @@ TEST_F(StatementPacketTest, TakesOnePassWhereTheDeclaredTypesHold) {
 
 // Chinese text goes four characters at a time where it can: every kind of sequence that ends
 // such a group (plain bytes, two- and four-byte sequences, code points at the edges of the
-// group's range, ill-formed and cut-off bytes) at each place of a group and at the end.
-TEST_F(StatementPacketTest, ChineseTextEqualsTheGeneralPathWhereverAGroupStops) {
+// group's range, ill-formed and cut-off bytes) at each place of a group and at the end; plain
+// text goes sixteen or eight bytes at a time, its last bytes together.
+TEST_F(StatementPacketTest, TextEqualsTheGeneralPathWhereverAGroupStops) {
     const QByteArray chinese = QByteArrayLiteral("张三李四王五赵六钱七孙八周九吴十");
     const char* stoppers[] = {
         "41",        // plain
@@ -196,12 +197,32 @@ TEST_F(StatementPacketTest, ChineseTextEqualsTheGeneralPathWhereverAGroupStops) 
             }
         }
     }
+    // Plain runs of every length up to a sixteen-byte group and more, after and before other
+    // text (the last plain bytes of a text are widened together with some done before them).
+    const QByteArray plain = QByteArrayLiteral("0123456789abcdefghij");
+    const QByteArray neighbours[] = {"",
+                                     "x",
+                                     QByteArray("张"),
+                                     QByteArray("张三李四"),
+                                     QByteArray::fromHex("c3a9"),
+                                     QByteArray::fromHex("efbbbf")};
+    qsizetype plainRows = 0;
+    for (const QByteArray& neighbour : neighbours) {
+        for (qsizetype length = 1; length <= plain.size(); ++length) {
+            for (const QByteArray& text :
+                 {neighbour + plain.left(length), plain.left(length) + neighbour,
+                  neighbour + plain.left(length) + neighbour}) {
+                rows += ", (CAST(x'" + text.toHex() + "' AS TEXT))";
+                ++plainRows;
+            }
+        }
+    }
     ExecSqlite(db.get(), ("INSERT INTO t VALUES " + rows).constData());
     const TBothWays both = Read(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
     EXPECT_TRUE(both.WasOnePass);
     EXPECT_FALSE(both.General.startsWith("raised"));
     EXPECT_EQ(both.OnePass, both.General);
-    EXPECT_EQ(DecodeDataPacket(both.OnePass).RowCount, std::size(stoppers) * 16 * 3);
+    EXPECT_EQ(DecodeDataPacket(both.OnePass).RowCount, std::size(stoppers) * 16 * 3 + plainRows);
 }
 
 }  // namespace

@@ -644,21 +644,48 @@ void AppendDataPacketCell(QByteArray& rows, TFieldType type, const QVariant& val
     putCell(rows, type, HasStoredForm(type, value) ? value : ConvertFieldValue(type, value));
 }
 
-QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
-                              QByteArrayView rows) {
+namespace {
+
+// A packet's head: the header's place, the fields and the row count, with room for `rows`
+// more bytes.
+QByteArray packetHead(const TFieldDefList& fields, qsizetype rowCount, qsizetype rows) {
     checkFields(fields);
     if (rowCount > 0 && fields.empty())
         throw EDataPacketError(QStringLiteral("A row without fields"));
     if (rowCount > qsizetype{std::numeric_limits<quint32>::max()})
         throw EDataPacketError(QStringLiteral("Too many rows for a data packet"));
     QByteArray body(kHeaderSize, '\0');  // the header's place
-    body.reserve(kHeaderSize + 8 + rows.size() + static_cast<qsizetype>(fields.size()) * 32);
+    body.reserve(kHeaderSize + 8 + rows + static_cast<qsizetype>(fields.size()) * 32);
     put<quint32>(body, static_cast<quint32>(fields.size()));
     for (const TFieldDef& def : fields)
         putField(body, def);
     put<quint32>(body, static_cast<quint32>(rowCount));
+    return body;
+}
+
+}  // namespace
+
+QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
+                              QByteArrayView rows) {
+    QByteArray body = packetHead(fields, rowCount, rows.size());
     body.append(rows);
     return assemble(std::move(body), TPacketCompression::None);
+}
+
+qsizetype DataPacketHeadSize(const TFieldDefList& fields) {
+    qsizetype size = kHeaderSize + 4 + 4;
+    for (const TFieldDef& def : fields)
+        size += 2 + 2 * def.Name.size() + 1 + 1 + 4;
+    return size;
+}
+
+QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
+                              QByteArray&& headed) {
+    const QByteArray head = packetHead(fields, rowCount, 0);
+    if (headed.size() < head.size())
+        throw EDataPacketError(QStringLiteral("No room for the data packet's head"));
+    std::memcpy(headed.data(), head.constData(), static_cast<std::size_t>(head.size()));
+    return assemble(std::move(headed), TPacketCompression::None);
 }
 
 QByteArray EncodeDataPacket(const TDataPacketTable& table, TPacketCompression compression) {

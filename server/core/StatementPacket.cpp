@@ -216,6 +216,14 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
 
 }  // namespace
 
+namespace {
+
+// Room kept in front of a packet for the message that carries it (its parameter's name, type
+// and length).
+constexpr qsizetype kMessageRoom = 64;
+
+}  // namespace
+
 void TStatementPacket::Grow(qsizetype bytes) {
     rows_.resize(std::max(2 * rows_.size(), used_ + bytes + 4096));
     data_ = rows_.data();
@@ -273,6 +281,8 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
             column.Size = declared.Size > 0 ? declared.Size : SqlDefaultTextSize;
         columns_.append(std::move(column));
     }
+    // The packet's head goes in front of the rows, and the answer's own bytes in front of it.
+    Room(kMessageRoom + DataPacketHeadSize(Fields()));
     const qsizetype marks = (count + 7) / 8;
     SqlColumn* columns = columns_.data();
     while (StepSqlite(statement)) {
@@ -376,13 +386,24 @@ bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, sqlite3_va
     return false;
 }
 
-QByteArray TStatementPacket::Finish() const {
-    if (general_) return ResultSetToPacket(*general_);
+TFieldDefList TStatementPacket::Fields() const {
     TFieldDefList fields;
     fields.reserve(static_cast<std::size_t>(columns_.size()));
     for (const SqlColumn& column : columns_)
         fields.push_back(ResultFieldOf(column, false));
-    return AssembleDataPacket(fields, rowCount_, QByteArrayView(rows_.constData(), used_));
+    return fields;
+}
+
+QByteArray TStatementPacket::Finish() {
+    if (general_) return ResultSetToPacket(*general_);
+    QByteArray headed = std::move(rows_);
+    rows_ = QByteArray();
+    data_ = nullptr;
+    capacity_ = 0;
+    headed.resize(used_);
+    used_ = 0;
+    headed.remove(0, kMessageRoom);  // an unshared array keeps the room in front of it
+    return AssembleDataPacket(Fields(), rowCount_, std::move(headed));
 }
 
 QByteArray RelayQueryPacket(

@@ -19,6 +19,9 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace yb {
 
@@ -222,10 +225,27 @@ namespace {
 // and length).
 constexpr qsizetype kMessageRoom = 64;
 
+// The size of the last packet this thread wrote, up to a limit: the next one starts there
+// instead of growing step by step (queries of a client tend to repeat).
+constexpr qsizetype kMaxSizeHint = qsizetype{8} << 20;
+thread_local qsizetype sizeHint = 0;
+
+// ParseSqlDeclaredType of the declared types this thread has met (a few per database).
+SqlDeclaredType declaredType(const char* declared) {
+    if (declared == nullptr) return {};
+    thread_local std::vector<std::pair<std::string, SqlDeclaredType>> known;
+    for (const auto& [text, type] : known) {
+        if (text == declared) return type;
+    }
+    const SqlDeclaredType type = ParseSqlDeclaredType(declared);
+    if (known.size() < 256) known.emplace_back(declared, type);
+    return type;
+}
+
 }  // namespace
 
 void TStatementPacket::Grow(qsizetype bytes) {
-    rows_.resize(std::max(2 * rows_.size(), used_ + bytes + 4096));
+    rows_.resize(std::max({2 * rows_.size(), used_ + bytes + 4096, sizeHint}));
     data_ = rows_.data();
     capacity_ = rows_.size();
 }
@@ -273,8 +293,7 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
     const int count = sqlite3_column_count(statement);
     columns_.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const SqlDeclaredType declared =
-            ParseSqlDeclaredType(sqlite3_column_decltype(statement, i));
+        const SqlDeclaredType declared = declaredType(sqlite3_column_decltype(statement, i));
         if (!declared.Type) return false;
         SqlColumn column{QString::fromUtf8(sqlite3_column_name(statement, i)), *declared.Type, 0};
         if (column.Type == SqlFieldType::Text)
@@ -401,6 +420,7 @@ QByteArray TStatementPacket::Finish() {
     data_ = nullptr;
     capacity_ = 0;
     headed.resize(used_);
+    sizeHint = std::min(used_, kMaxSizeHint);
     used_ = 0;
     headed.remove(0, kMessageRoom);  // an unshared array keeps the room in front of it
     return AssembleDataPacket(Fields(), rowCount_, std::move(headed));

@@ -420,7 +420,8 @@ QByteArray TStatementPacket::Finish() {
     data_ = nullptr;
     capacity_ = 0;
     headed.resize(used_);
-    sizeHint = std::min(used_, kMaxSizeHint);
+    // With some room: a text cell asks for the most it could take, twice its UTF-8 bytes.
+    sizeHint = std::min(used_ + used_ / 4 + 4096, kMaxSizeHint);
     used_ = 0;
     headed.remove(0, kMessageRoom);  // an unshared array keeps the room in front of it
     return AssembleDataPacket(Fields(), rowCount_, std::move(headed));

@@ -162,7 +162,7 @@ QByteArray HandleRelayRequest(IybRService& target, const TBinMessage& request,
         outcome = {true, "Exception", QString::fromLocal8Bit(e.what())};
         answer.InitializeException(outcome.ClassName, outcome.Message);
     }
-    return answer.Finalize();
+    return answer.FinalizeAndClear();
 }
 
 }  // namespace yb

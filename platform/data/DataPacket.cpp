@@ -256,6 +256,10 @@ public:
         return bytes;
     }
 
+    // Where the reader is, to come back to it.
+    const char* position() const { return p_; }
+    void rewind(const char* at) { p_ = at; }
+
     const char* take(qsizetype size, const char* what) {
         need(size, what);
         const char* at = p_;
@@ -378,6 +382,102 @@ void readRow(Reader& in, const std::vector<TFieldType>& types, std::vector<QVari
             readCell(in, types[i], cells);
         }
     }
+}
+
+// How a row scan passes over a cell of each field: text and blobs by their length, cells of
+// a fixed width by that width; the others (with values to check) are read by readCell.
+constexpr qint8 kScanText = -1;
+constexpr qint8 kScanBlob = -2;
+constexpr qint8 kScanChecked = -3;
+
+std::vector<qint8> scanWidths(const std::vector<TFieldType>& types) {
+    std::vector<qint8> widths;
+    widths.reserve(types.size());
+    for (const TFieldType type : types) {
+        switch (type) {
+            case ftString:
+            case ftWideString:
+            case ftMemo:
+            case ftWideMemo:
+                widths.push_back(kScanText);
+                break;
+            case ftBlob:
+                widths.push_back(kScanBlob);
+                break;
+            case ftSmallint:
+            case ftWord:
+                widths.push_back(2);
+                break;
+            case ftInteger:
+            case ftAutoInc:
+                widths.push_back(4);
+                break;
+            case ftLargeint:
+            case ftFloat:
+            case ftCurrency:
+            case ftBCD:
+                widths.push_back(8);
+                break;
+            case ftUnknown:
+                widths.push_back(0);
+                break;
+            default:
+                widths.push_back(kScanChecked);
+                break;
+        }
+    }
+    return widths;
+}
+
+// Passes over one row as readRow(in, types, nullptr) does; false (the reader anywhere in the
+// row) where that would raise, so that readRow can raise it with its own words.
+bool scanRow(Reader& in, const std::vector<TFieldType>& types, const std::vector<qint8>& widths) {
+    const auto fieldCount = static_cast<quint32>(types.size());
+    const qsizetype bitmapBytes = (qsizetype(fieldCount) + 7) / 8;
+    if (in.left() < bitmapBytes) return false;
+    const auto* nulls = reinterpret_cast<const quint8*>(in.position());
+    if (fieldCount % 8 != 0 && (nulls[bitmapBytes - 1] >> (fieldCount % 8)) != 0) return false;
+    const char* p = in.position() + bitmapBytes;
+    const char* const end = p + (in.left() - bitmapBytes);
+    for (quint32 i = 0; i < fieldCount; ++i) {
+        if (nulls[i / 8] & (1u << (i % 8))) continue;
+        const qint8 width = widths[i];
+        if (width >= 0) {
+            if (end - p < width) return false;
+            p += width;
+            continue;
+        }
+        if (width == kScanChecked) {
+            in.rewind(p);
+            readCell(in, types[i], nullptr);
+            p = in.position();
+            continue;
+        }
+        if (end - p < 4) return false;
+        const quint32 length = qFromLittleEndian<quint32>(p);
+        p += 4;
+        const quint64 bytes = width == kScanText ? quint64{length} * 2 : quint64{length};
+        if (bytes > static_cast<quint64>(end - p)) return false;
+        p += bytes;
+    }
+    in.rewind(p);
+    return true;
+}
+
+// The rows of a body checked and passed over; answers where each starts.
+std::vector<quint32> scanRows(Reader& in, const std::vector<TFieldType>& types, quint32 count) {
+    const std::vector<qint8> widths = scanWidths(types);
+    std::vector<quint32> starts;
+    starts.reserve(count);
+    for (quint32 row = 0; row < count; ++row) {
+        starts.push_back(static_cast<quint32>(in.offset()));
+        const char* const rowAt = in.position();
+        if (!scanRow(in, types, widths)) {
+            in.rewind(rowAt);
+            readRow(in, types, nullptr);
+        }
+    }
+    return starts;
 }
 
 QByteArray inflateBody(Reader& in, qint64 maxBodySize) {
@@ -544,21 +644,48 @@ void AppendDataPacketCell(QByteArray& rows, TFieldType type, const QVariant& val
     putCell(rows, type, HasStoredForm(type, value) ? value : ConvertFieldValue(type, value));
 }
 
-QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
-                              QByteArrayView rows) {
+namespace {
+
+// A packet's head: the header's place, the fields and the row count, with room for `rows`
+// more bytes.
+QByteArray packetHead(const TFieldDefList& fields, qsizetype rowCount, qsizetype rows) {
     checkFields(fields);
     if (rowCount > 0 && fields.empty())
         throw EDataPacketError(QStringLiteral("A row without fields"));
     if (rowCount > qsizetype{std::numeric_limits<quint32>::max()})
         throw EDataPacketError(QStringLiteral("Too many rows for a data packet"));
     QByteArray body(kHeaderSize, '\0');  // the header's place
-    body.reserve(kHeaderSize + 8 + rows.size() + static_cast<qsizetype>(fields.size()) * 32);
+    body.reserve(kHeaderSize + 8 + rows + static_cast<qsizetype>(fields.size()) * 32);
     put<quint32>(body, static_cast<quint32>(fields.size()));
     for (const TFieldDef& def : fields)
         putField(body, def);
     put<quint32>(body, static_cast<quint32>(rowCount));
+    return body;
+}
+
+}  // namespace
+
+QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
+                              QByteArrayView rows) {
+    QByteArray body = packetHead(fields, rowCount, rows.size());
     body.append(rows);
     return assemble(std::move(body), TPacketCompression::None);
+}
+
+qsizetype DataPacketHeadSize(const TFieldDefList& fields) {
+    qsizetype size = kHeaderSize + 4 + 4;
+    for (const TFieldDef& def : fields)
+        size += 2 + 2 * def.Name.size() + 1 + 1 + 4;
+    return size;
+}
+
+QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount,
+                              QByteArray&& headed) {
+    const QByteArray head = packetHead(fields, rowCount, 0);
+    if (headed.size() < head.size())
+        throw EDataPacketError(QStringLiteral("No room for the data packet's head"));
+    std::memcpy(headed.data(), head.constData(), static_cast<std::size_t>(head.size()));
+    return assemble(std::move(headed), TPacketCompression::None);
 }
 
 QByteArray EncodeDataPacket(const TDataPacketTable& table, TPacketCompression compression) {
@@ -590,11 +717,7 @@ TDataPacketRows ScanDataPacket(const QByteArray& packet, qint64 maxBodySize) {
     rows.body_ = packetBody(packet, std::min(maxBodySize, kMaxBodySize), bodyAt);
     Reader in(rows.body_.constData() + bodyAt, rows.body_.size() - bodyAt, bodyAt);
     TBodyHead head = readHead(in);
-    rows.starts_.reserve(head.RowCount);
-    for (quint32 row = 0; row < head.RowCount; ++row) {
-        rows.starts_.push_back(static_cast<quint32>(in.offset()));
-        readRow(in, head.Types, nullptr);
-    }
+    rows.starts_ = scanRows(in, head.Types, head.RowCount);
     checkEnd(in);
     rows.fields_ = std::move(head.Fields);
     rows.types_ = std::move(head.Types);

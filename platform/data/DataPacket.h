@@ -69,6 +69,11 @@ private:
 // of the same rows (raising what it raises for the fields).
 void AppendDataPacketCell(QByteArray& rows, TFieldType type, const QVariant& value);
 QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount, QByteArrayView rows);
+// The bytes of such a packet before its rows.
+qsizetype DataPacketHeadSize(const TFieldDefList& fields);
+// The same for rows written behind DataPacketHeadSize(fields) bytes kept for the head: the
+// head goes into those, the rows stay where they are.
+QByteArray AssembleDataPacket(const TFieldDefList& fields, qsizetype rowCount, QByteArray&& headed);
 
 QByteArray EncodeDataPacket(const TDataPacketTable& table,
                             TPacketCompression compression = TPacketCompression::None);

@@ -31,6 +31,8 @@ enum class TVariantTag : std::uint8_t { Empty = 0, Null = 1, Packet = 2 };
 // Appends little-endian values.
 class TWriter {
 public:
+    TWriter() = default;
+    explicit TWriter(QByteArray out) : out_(std::move(out)) {}
     void u8(std::uint8_t v) { out_.append(static_cast<char>(v)); }
     void u16(std::uint16_t v) { raw(qToLittleEndian(v)); }
     void u32(std::uint32_t v) { raw(qToLittleEndian(v)); }
@@ -401,8 +403,8 @@ void TBinMessage::Write(QByteArray name, TROType type, const QVariant& value, st
     params_.push_back(std::move(p));
 }
 
-QByteArray TBinMessage::Finalize() const {
-    TWriter body;
+void TBinMessage::WriteBody(QByteArray& out, bool upToLastValue) const {
+    TWriter body(std::move(out));
     body.u8(static_cast<std::uint8_t>(kind_));
     if (kind_ == TROMessageKind::Exception) {
         body.name(exceptionClass_.isEmpty() ? QByteArrayLiteral("Exception") : exceptionClass_);
@@ -418,16 +420,53 @@ QByteArray TBinMessage::Finalize() const {
             body.name(p.Name);
             body.u8(static_cast<std::uint8_t>(p.Type));
             body.u8(p.Flags);
+            if (upToLastValue && &p == &params_.back()) break;
             writeValue(body, p.Type, p.Flags, p.Value);
         }
     }
-    if (static_cast<quint64>(body.data().size()) > MaxBodySize)
-        malformed(QStringLiteral("长度超出上限"));
+    out = std::move(body.data());
+}
 
-    QByteArray out(kMagic, 4);
-    out.append(static_cast<char>(kVersion));
-    out.append(static_cast<char>(useCompression_ ? kFlagCompressed : 0));
-    out.append(useCompression_ ? deflateBody(body.data()) : body.data());
+QByteArray TBinMessage::Frame(QByteArray body) const {
+    if (static_cast<quint64>(body.size()) > MaxBodySize) malformed(QStringLiteral("长度超出上限"));
+    const char header[kHeaderSize] = {kMagic[0],
+                                      kMagic[1],
+                                      kMagic[2],
+                                      kMagic[3],
+                                      static_cast<char>(kVersion),
+                                      static_cast<char>(useCompression_ ? kFlagCompressed : 0)};
+    // Put in front of the body, in place where it has the room.
+    if (!useCompression_) return body.prepend(header, kHeaderSize);
+    QByteArray out(header, kHeaderSize);
+    out.append(deflateBody(body));
+    return out;
+}
+
+QByteArray TBinMessage::Finalize() const {
+    QByteArray body;
+    WriteBody(body, false);
+    return Frame(std::move(body));
+}
+
+QByteArray TBinMessage::FinalizeAndClear() {
+    QByteArray out;
+    QVariant* last = params_.empty() ? nullptr : &params_.back().Value;
+    if (kind_ != TROMessageKind::Exception && last != nullptr &&
+        params_.back().Type == TROType::Variant && last->typeId() == QMetaType::QByteArray) {
+        auto& held = *static_cast<QByteArray*>(last->data());
+        if (held.isDetached() && static_cast<quint64>(held.size()) <= MaxBodySize) {
+            QByteArray packet = std::move(held);
+            held = QByteArray();
+            QByteArray head;
+            WriteBody(head, true);
+            TWriter tag(std::move(head));
+            tag.u8(static_cast<std::uint8_t>(TVariantTag::Packet));
+            tag.u32(static_cast<std::uint32_t>(packet.size()));
+            out = Frame(packet.prepend(tag.data()));
+        }
+    }
+    if (out.isNull()) out = Finalize();
+    Clear();
     return out;
 }
 

@@ -70,6 +70,10 @@ public:
 
     // The encoded message (compressed when UseCompression is set).
     QByteArray Finalize() const;
+    // The same bytes, then Clear(): a data packet that ends the message and is held by the
+    // message alone gets the bytes before it put in front of it, instead of being copied
+    // behind them.
+    QByteArray FinalizeAndClear();
 
     // Replaces the content with the decoded bytes; raises EROMessageError when malformed.
     // Compressed and plain bodies are both accepted.
@@ -98,6 +102,10 @@ public:
     void Clear();
 
 private:
+    // The body up to the value of the last parameter, or the whole body.
+    void WriteBody(QByteArray& out, bool upToLastValue) const;
+    QByteArray Frame(QByteArray body) const;
+
     bool useCompression_ = false;
     bool loadedCompressed_ = false;
     TROMessageKind kind_ = TROMessageKind::Request;

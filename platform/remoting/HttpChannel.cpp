@@ -49,6 +49,7 @@ struct THttpChannel::Impl {
     CURL* handle = nullptr;
     QString url;
     int port = 0;  // of the URL, for the token file
+    TRelayTokenCache token;
     int connectTimeout = DefaultConnectTimeout;
     int readTimeout = DefaultReadTimeout;
 
@@ -172,11 +173,12 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     d.tooLarge = false;
     d.errorText[0] = '\0';
 
-    // The server's token, read for every call: a restarted server has a new one.
+    // The server's token, read again whenever its file changes: a restarted server has a new
+    // one.
     THeaderList headers;
     headers.Append("Content-Type: application/octet-stream");
     headers.Append("Expect:");  // no 100-continue round trip
-    const QByteArray token = ReadRelayToken(d.port);
+    const QByteArray token = d.token.Token(d.port);
     if (!token.isEmpty()) headers.Append((QByteArray(RelayTokenHeader) + ": " + token).constData());
 
     const QByteArray url = d.url.toUtf8();

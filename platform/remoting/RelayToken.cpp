@@ -63,15 +63,40 @@ QByteArray CreateRelayToken(int port) {
     return token;
 }
 
-QByteArray ReadRelayToken(int port) {
-    const int fd = ::open(QFile::encodeName(RelayTokenFile(port)).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+namespace {
+
+// The token in the file at `path`, and the status of the file it was read from.
+QByteArray readToken(const QByteArray& path, struct stat* status) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return {};
     char buffer[2 * kTokenBytes + 1];
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const bool known = status == nullptr || ::fstat(fd, status) == 0;
     ::close(fd);
-    if (n != 2 * kTokenBytes) return {};
+    if (n != 2 * kTokenBytes || !known) return {};
     return {buffer, static_cast<qsizetype>(n)};
+}
+
+}  // namespace
+
+QByteArray ReadRelayToken(int port) {
+    return readToken(QFile::encodeName(RelayTokenFile(port)), nullptr);
+}
+
+QByteArray TRelayTokenCache::Token(int port) {
+    const auto identityOf = [](const struct stat& status) {
+        return TIdentity{status.st_dev, status.st_ino, status.st_size, status.st_ctim.tv_sec,
+                         status.st_ctim.tv_nsec};
+    };
+    struct stat status {};
+    if (port == port_ && !token_.isEmpty() && ::lstat(path_.constData(), &status) == 0 &&
+        identityOf(status) == identity_)
+        return token_;
+    port_ = port;
+    path_ = QFile::encodeName(RelayTokenFile(port));
+    token_ = readToken(path_, &status);
+    identity_ = token_.isEmpty() ? TIdentity{} : identityOf(status);
+    return token_;
 }
 
 bool RelayTokenMatches(const QByteArray& token, const QByteArray& given) {

@@ -19,6 +19,25 @@ QByteArray CreateRelayToken(int port);
 // The token of the server on `port`; empty when there is no readable file.
 QByteArray ReadRelayToken(int port);
 
+// The token of the server on one port, read again only when its file has changed (one stat
+// per call instead of finding, opening and reading the file).
+class TRelayTokenCache {
+public:
+    // Empty when there is no readable file.
+    QByteArray Token(int port);
+
+private:
+    int port_ = 0;
+    QByteArray path_;  // of port_'s file, found again when the file is gone
+    QByteArray token_;
+    // The file the token came from: a rewritten file is a new file (renamed over the old).
+    struct TIdentity {
+        unsigned long long Device = 0, Inode = 0;
+        long long Size = 0, ChangedSec = 0, ChangedNsec = 0;
+        bool operator==(const TIdentity&) const = default;
+    } identity_;
+};
+
 // Whether `given` is `token` (time independent of where they differ); an empty token
 // matches nothing.
 bool RelayTokenMatches(const QByteArray& token, const QByteArray& given);

@@ -14,7 +14,24 @@ TServerLog::TServerLog(const QString& filePath, qint64 maxSize)
     if (!file_.open(QIODevice::Append | QIODevice::Text)) {
         throw EServerError(QStringLiteral("Cannot open the log file %1").arg(filePath));
     }
+    size_ = file_.size();
 }
+
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss " of now, formatted once a second per thread.
+QString timeStamp() {
+    thread_local qint64 second = -1;
+    thread_local QString stamp;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        stamp = QDateTime::fromSecsSinceEpoch(now).toString(u"yyyy-MM-dd HH:mm:ss ");
+        second = now;
+    }
+    return stamp;
+}
+
+}  // namespace
 
 QString TServerLog::Escaped(const QString& text) {
     QString out;
@@ -51,14 +68,12 @@ QString TServerLog::Escaped(const QString& text) {
 
 void TServerLog::Write(const QString& text) {
     // Formatted before the lock: callers on other threads wait only for the write.
-    const QByteArray line =
-        (QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss ") + Escaped(text) + u'\n')
-            .toUtf8();
+    const QByteArray line = (timeStamp() + Escaped(text) + u'\n').toUtf8();
     std::lock_guard lock(mutex_);
     if (!file_.isOpen()) return;
-    if (file_.size() > 0 && file_.size() + line.size() > maxSize_) Rotate();
+    if (size_ > 0 && size_ + line.size() > maxSize_) Rotate();
     if (!file_.isOpen()) return;
-    file_.write(line);
+    if (file_.write(line) > 0) size_ += line.size();
     file_.flush();
 }
 
@@ -73,6 +88,7 @@ void TServerLog::Rotate() {
     file_.setFileName(path);
     // When it can't be opened again, the log writes nowhere rather than failing calls.
     (void)file_.open(QIODevice::Append | QIODevice::Text);
+    size_ = file_.isOpen() ? file_.size() : 0;
 }
 
 }  // namespace yb

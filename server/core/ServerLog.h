@@ -34,6 +34,7 @@ private:
 
     std::mutex mutex_;
     QFile file_;
+    qint64 size_ = 0;  // of the file, kept here rather than asked for at every line
     qint64 maxSize_ = MaxSize;
 };
 

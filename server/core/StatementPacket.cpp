@@ -10,11 +10,18 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define YB_THREE_BYTE_SIMD 1
+#endif
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace yb {
 
@@ -43,10 +50,58 @@ bool unusualCode(char32_t code) {
            (code >= 0xfdd0 && code <= 0xfdef) || (code & 0xfffe) == 0xfffe;
 }
 
+#if defined(YB_THREE_BYTE_SIMD)
+// Runs of three-byte sequences (Chinese text), four at a time: each group of twelve bytes
+// whose four sequences are well formed and decode to U+0800..U+D7FF (code points that
+// QString::fromUtf8 reads as themselves) is written as four units; anything else stops the
+// run. Answers the bytes read and the end of the units written.
+struct TDecoded {
+    qsizetype Bytes;
+    char* Out;
+};
+__attribute__((target("ssse3"))) TDecoded decodeThreeByteRuns(const unsigned char* in,
+                                                              qsizetype bytes, char* o) {
+    // Lane k holds the k-th sequence's bytes, last byte lowest: c2 | c1 << 8 | lead << 16.
+    const __m128i gather = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i shapeMask = _mm_set1_epi32(0x00f0c0c0);
+    const __m128i shape = _mm_set1_epi32(0x00e08080);
+    const __m128i below = _mm_set1_epi32(0x800);
+    const __m128i above = _mm_set1_epi32(0xd7ff);
+    const __m128i lowHalves =
+        _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    qsizetype i = 0;
+    while (bytes - i >= 12) {
+        quint32 last = 0;
+        std::memcpy(&last, in + i + 8, 4);
+        const __m128i twelve =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)),
+                               _mm_cvtsi32_si128(static_cast<int>(last)));
+        const __m128i lanes = _mm_shuffle_epi8(twelve, gather);
+        const __m128i code = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi32(0x3f)),
+                         _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3f00)), 2)),
+            _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x0f0000)), 4));
+        const __m128i wellFormed = _mm_cmpeq_epi32(_mm_and_si128(lanes, shapeMask), shape);
+        const __m128i outOfRange =
+            _mm_or_si128(_mm_cmplt_epi32(code, below), _mm_cmpgt_epi32(code, above));
+        if (_mm_movemask_epi8(_mm_andnot_si128(outOfRange, wellFormed)) != 0xffff) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(code, lowHalves));
+        o += 8;
+        i += 12;
+    }
+    return {i, o};
+}
+
+bool hasThreeByteSimd() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // Decodes well-formed UTF-8 to UTF-16LE at `out`; answers the units written, or -1 for
 // anything QString::fromUtf8 might read otherwise (ill-formed bytes, a byte order mark,
-// non-characters), which then takes that way. ASCII runs go eight bytes at a time, and the
-// three-byte sequences of Chinese text have a path of their own.
+// non-characters), which then takes that way. ASCII runs go sixteen or eight bytes at a time,
+// and the three-byte sequences of Chinese text have a path of their own.
 qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
     char* o = out;
     qsizetype i = 0;
@@ -66,7 +121,28 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             i += ascii;
             if (ascii < 16) break;
         }
-#endif
+        if (bytes - i >= 8) {
+            // Eight at a time, the same way.
+            const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(chunk)) | 0x100U;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+            const int ascii = std::countr_zero(high);
+            o += 2 * ascii;
+            i += ascii;
+        } else if (i >= 8 - (bytes - i) && i < bytes) {
+            // Fewer than eight left: the last eight bytes, overlapping those done, when all are
+            // ASCII (each byte done before is then one unit just before `o`).
+            const qsizetype left = bytes - i;
+            const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + bytes - 8));
+            if (_mm_movemask_epi8(chunk) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o - 2 * (8 - left)),
+                                 _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+                o += 2 * left;
+                break;
+            }
+        }
+#else
         while (bytes - i >= 8) {
             quint64 word = 0;
             std::memcpy(&word, in + i, 8);
@@ -76,6 +152,7 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             o += 16;
             i += 8;
         }
+#endif
         if (i == bytes) break;
         unsigned char lead = in[i];
         if (lead < 0x80) {
@@ -84,6 +161,15 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
             ++i;
             continue;
         }
+#if defined(YB_THREE_BYTE_SIMD)
+        if ((lead & 0xf0) == 0xe0 && bytes - i >= 12 && hasThreeByteSimd()) {
+            const TDecoded done = decodeThreeByteRuns(in + i, bytes - i, o);
+            i += done.Bytes;
+            o = done.Out;
+            if (i == bytes) break;
+            lead = in[i];
+        }
+#endif
         // Three-byte sequences in a row (Chinese text): below the surrogates, each is a code
         // point of its own that QString::fromUtf8 reads the same way.
         while ((lead & 0xf0) == 0xe0 && bytes - i > 2) {
@@ -133,8 +219,33 @@ qsizetype decodeUtf8(const unsigned char* in, qsizetype bytes, char* out) {
 
 }  // namespace
 
+namespace {
+
+// Room kept in front of a packet for the message that carries it (its parameter's name, type
+// and length).
+constexpr qsizetype kMessageRoom = 64;
+
+// The size of the last packet this thread wrote, up to a limit: the next one starts there
+// instead of growing step by step (queries of a client tend to repeat).
+constexpr qsizetype kMaxSizeHint = qsizetype{8} << 20;
+thread_local qsizetype sizeHint = 0;
+
+// ParseSqlDeclaredType of the declared types this thread has met (a few per database).
+SqlDeclaredType declaredType(const char* declared) {
+    if (declared == nullptr) return {};
+    thread_local std::vector<std::pair<std::string, SqlDeclaredType>> known;
+    for (const auto& [text, type] : known) {
+        if (text == declared) return type;
+    }
+    const SqlDeclaredType type = ParseSqlDeclaredType(declared);
+    if (known.size() < 256) known.emplace_back(declared, type);
+    return type;
+}
+
+}  // namespace
+
 void TStatementPacket::Grow(qsizetype bytes) {
-    rows_.resize(std::max(2 * rows_.size(), used_ + bytes + 4096));
+    rows_.resize(std::max({2 * rows_.size(), used_ + bytes + 4096, sizeHint}));
     data_ = rows_.data();
     capacity_ = rows_.size();
 }
@@ -182,14 +293,15 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
     const int count = sqlite3_column_count(statement);
     columns_.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const SqlDeclaredType declared =
-            ParseSqlDeclaredType(sqlite3_column_decltype(statement, i));
+        const SqlDeclaredType declared = declaredType(sqlite3_column_decltype(statement, i));
         if (!declared.Type) return false;
         SqlColumn column{QString::fromUtf8(sqlite3_column_name(statement, i)), *declared.Type, 0};
         if (column.Type == SqlFieldType::Text)
             column.Size = declared.Size > 0 ? declared.Size : SqlDefaultTextSize;
         columns_.append(std::move(column));
     }
+    // The packet's head goes in front of the rows, and the answer's own bytes in front of it.
+    Room(kMessageRoom + DataPacketHeadSize(Fields()));
     const qsizetype marks = (count + 7) / 8;
     SqlColumn* columns = columns_.data();
     while (StepSqlite(statement)) {
@@ -293,13 +405,26 @@ bool TStatementPacket::AppendCell(sqlite3_stmt* statement, int index, sqlite3_va
     return false;
 }
 
-QByteArray TStatementPacket::Finish() const {
-    if (general_) return ResultSetToPacket(*general_);
+TFieldDefList TStatementPacket::Fields() const {
     TFieldDefList fields;
     fields.reserve(static_cast<std::size_t>(columns_.size()));
     for (const SqlColumn& column : columns_)
         fields.push_back(ResultFieldOf(column, false));
-    return AssembleDataPacket(fields, rowCount_, QByteArrayView(rows_.constData(), used_));
+    return fields;
+}
+
+QByteArray TStatementPacket::Finish() {
+    if (general_) return ResultSetToPacket(*general_);
+    QByteArray headed = std::move(rows_);
+    rows_ = QByteArray();
+    data_ = nullptr;
+    capacity_ = 0;
+    headed.resize(used_);
+    // With some room: a text cell asks for the most it could take, twice its UTF-8 bytes.
+    sizeHint = std::min(used_ + used_ / 4 + 4096, kMaxSizeHint);
+    used_ = 0;
+    headed.remove(0, kMessageRoom);  // an unshared array keeps the room in front of it
+    return AssembleDataPacket(Fields(), rowCount_, std::move(headed));
 }
 
 QByteArray RelayQueryPacket(

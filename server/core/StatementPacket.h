@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/FieldTypes.h"
 #include "server/sql/RelayDatabase.h"
 #include "server/sql/SqlResultSet.h"
 
@@ -30,9 +31,10 @@ public:
     void Read(sqlite3_stmt* statement);
     // Whether the last Read wrote the rows in one pass (else they went the general way).
     bool OnePass() const { return !general_; }
-    // The packet of the rows read last; raises EDataPacketError as ResultSetToPacket does
-    // (e.g. for two columns of one name).
-    QByteArray Finish() const;
+    // The packet of the rows read last, built where they were written (with free room in
+    // front, for a message to put its own bytes there); raises EDataPacketError as
+    // ResultSetToPacket does (e.g. for two columns of one name). Once only per Read.
+    QByteArray Finish();
 
 private:
     bool ReadOnePass(sqlite3_stmt* statement);
@@ -46,6 +48,7 @@ private:
         return at;
     }
     void Grow(qsizetype bytes);
+    TFieldDefList Fields() const;
     void PutText(QStringView text);
     // A text cell straight from SQLite's UTF-8; answers its length in UTF-16 units.
     qsizetype PutUtf8Text(const unsigned char* utf8, int bytes);

@@ -241,11 +241,14 @@ QString RefusalOf(const QByteArray& packet, qint64 maxBodySize = DataPacketMaxBo
 TEST(DataPacket, EveryTruncationIsRefused) {
     for (const TPacketCompression compression :
          {TPacketCompression::None, TPacketCompression::Zlib}) {
-        const QByteArray packet = EncodeDataPacket(goldenTable(), compression);
-        for (qsizetype n = 0; n < packet.size(); ++n) {
-            SCOPED_TRACE(n);
-            EXPECT_THROW(DecodeDataPacket(QByteArrayView(packet.constData(), n)), EDataPacketError);
-            EXPECT_FALSE(RefusalOf(packet.left(n)).isEmpty());
+        for (const TDataPacketTable& table : {goldenTable(), everyTypeTable()}) {
+            const QByteArray packet = EncodeDataPacket(table, compression);
+            for (qsizetype n = 0; n < packet.size(); ++n) {
+                SCOPED_TRACE(n);
+                EXPECT_THROW(DecodeDataPacket(QByteArrayView(packet.constData(), n)),
+                             EDataPacketError);
+                EXPECT_FALSE(RefusalOf(packet.left(n)).isEmpty());
+            }
         }
     }
 }

@@ -96,6 +96,66 @@ TEST(BinMessage, GoldenVectorsWriteAndReadBack) {
     }
 }
 
+// A packet with room kept in front of it, as the server's query packets have.
+QByteArray packetWithRoom(qsizetype size, qsizetype room) {
+    QByteArray packet(room + size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < packet.size(); ++i)
+        packet[i] = static_cast<char>(i * 7);
+    packet.remove(0, room);
+    return packet;
+}
+
+// Taking the last packet instead of copying it writes the same bytes: golden messages, a large
+// packet ending an answer or a request with and without room in front, one held elsewhere too,
+// one that is not last, an empty one; plain and compressed.
+TEST(BinMessage, FinalizeAndClearWritesWhatFinalizeWrites) {
+    const QByteArray shared = packetWithRoom(100'000, 64);
+    struct TCase {
+        const char* Name;
+        std::function<void(TBinMessage&)> Build;
+    };
+    std::vector<TCase> cases;
+    for (const GoldenCase& c : kGolden)
+        cases.push_back({c.name, c.build});
+    // Each message gets a packet of its own (unless held elsewhere).
+    const auto answerWith = [](std::function<QByteArray()> packet) {
+        return [packet](TBinMessage& m) {
+            m.InitializeAnswer();
+            m.Write("Count", TROType::Integer, 3);
+            m.Write("Result", TROType::Variant, packet());
+        };
+    };
+    cases.push_back(
+        {"large packet with room", answerWith([] { return packetWithRoom(100'000, 64); })});
+    cases.push_back({"small room", answerWith([] { return packetWithRoom(100'000, 3); })});
+    cases.push_back({"no room", answerWith([] { return packetWithRoom(5'000, 0); })});
+    cases.push_back({"empty packet", answerWith([] { return QByteArray(""); })});
+    cases.push_back({"held elsewhere", answerWith([&shared] { return shared; })});
+    cases.push_back({"request", [](TBinMessage& m) {
+                         m.InitializeRequest("ybRelay", "ybRService", "ybDatasetInsertIdentity");
+                         m.Write("data", TROType::Variant, packetWithRoom(70'000, 64));
+                     }});
+    cases.push_back({"not last", [](TBinMessage& m) {
+                         m.InitializeAnswer();
+                         m.Write("Result", TROType::Variant, packetWithRoom(70'000, 64));
+                         m.Write("Name", TROType::WideString, QStringLiteral("张三"));
+                     }});
+    for (const TCase& c : cases) {
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (compressed ? ", compressed" : ", plain"));
+            TBinMessage general;
+            general.SetUseCompression(compressed);
+            c.Build(general);
+            TBinMessage taken;
+            taken.SetUseCompression(compressed);
+            c.Build(taken);
+            EXPECT_EQ(taken.FinalizeAndClear(), general.Finalize());
+            EXPECT_TRUE(taken.Params().empty());
+        }
+    }
+    EXPECT_EQ(shared, packetWithRoom(100'000, 64));  // the other holder's bytes untouched
+}
+
 TEST(BinMessage, GoldenValuesRead) {
     TBinMessage m;
     m.Load(hex(kAnswer));

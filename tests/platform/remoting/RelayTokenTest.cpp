@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace yb {
 namespace {
@@ -34,6 +35,35 @@ TEST(RelayToken, FreshPrivateFilePerPortReplacedWhole) {
 
     runtime.write(QStringLiteral("mvServer-8101.token"), "short");
     EXPECT_EQ(ReadRelayToken(8101), QByteArray());
+}
+
+// A cached token follows its file: a server restarted on the port, a removed file, a file
+// that is not a token, a link put in its place, another port.
+TEST(RelayToken, CacheFollowsTheFile) {
+    test::TempDir runtime;
+    const test::ScopedEnv env("YB_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    TRelayTokenCache cache;
+    EXPECT_EQ(cache.Token(8099), QByteArray());
+    const QByteArray first = CreateRelayToken(8099);
+    EXPECT_EQ(cache.Token(8099), first);
+    EXPECT_EQ(cache.Token(8099), first);
+    const QByteArray second = CreateRelayToken(8099);
+    EXPECT_EQ(cache.Token(8099), second);
+
+    const QByteArray path = QFile::encodeName(RelayTokenFile(8099));
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    EXPECT_EQ(cache.Token(8099), QByteArray());
+    runtime.write(QStringLiteral("mvServer-8099.token"), "short");
+    EXPECT_EQ(cache.Token(8099), QByteArray());
+    const QByteArray third = CreateRelayToken(8099);
+    EXPECT_EQ(cache.Token(8099), third);
+
+    // Never read through a link put in place of the file.
+    const QByteArray other = CreateRelayToken(8100);
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(RelayTokenFile(8100)).constData(), path.constData()), 0);
+    EXPECT_EQ(cache.Token(8099), QByteArray());
+    EXPECT_EQ(cache.Token(8100), other);
 }
 
 TEST(RelayToken, MatchesOnlyTheWholeToken) {

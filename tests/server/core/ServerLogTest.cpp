@@ -45,6 +45,14 @@ TEST(ServerLog, RotatesAtItsSizeKeepingThreeOldFiles) {
     EXPECT_FALSE(previous.isEmpty());
     EXPECT_FALSE(previous.contains("entry 099"));
     EXPECT_FALSE(test::readFile(path + QStringLiteral(".3")).contains("entry 000"));  // dropped
+
+    // A log opened again on the file counts from the size it has.
+    const qint64 before = QFile(path).size();
+    TServerLog again(path, before + 100);
+    again.Write(QString(60, u'y'));
+    EXPECT_EQ(QFile(path).size(), before + 81);
+    again.Write(QString(60, u'z'));
+    EXPECT_EQ(QFile(path).size(), 81);  // rotated: the two would pass the size
 }
 
 }  // namespace

@@ -158,5 +158,72 @@ TEST_F(StatementPacketTest, TakesOnePassWhereTheDeclaredTypesHold) {
     EXPECT_EQ(table.Fields[1].DataType, ftString);
 }
 
+// Chinese text goes four characters at a time where it can: every kind of sequence that ends
+// such a group (plain bytes, two- and four-byte sequences, code points at the edges of the
+// group's range, ill-formed and cut-off bytes) at each place of a group and at the end; plain
+// text goes sixteen or eight bytes at a time, its last bytes together.
+TEST_F(StatementPacketTest, TextEqualsTheGeneralPathWhereverAGroupStops) {
+    const QByteArray chinese = QByteArrayLiteral("张三李四王五赵六钱七孙八周九吴十");
+    const char* stoppers[] = {
+        "41",        // plain
+        "c3a9",      // two bytes
+        "f09f9880",  // four bytes
+        "e0a080",    // U+0800, the lowest
+        "e09fbf",    // overlong
+        "ed9fbf",    // U+D7FF, the highest
+        "eda080",    // a surrogate
+        "ee8080",    // U+E000
+        "efbbbf",    // byte order mark
+        "efb790",    // non-character U+FDD0
+        "efbc8c",    // U+FF0C
+        "efbfbf",    // U+FFFF
+        "e4b841",    // a plain byte instead of the last
+        "e441b8",    // a plain byte instead of the second
+        "f4b8ad",    // a four-byte lead with two continuation bytes
+        "80",        // a lone continuation byte
+        "e4b8",      // cut off
+    };
+    ExecSqlite(db.get(), "CREATE TABLE t (v VARCHAR(100))");
+    QByteArray rows;
+    for (const char* stopper : stoppers) {
+        const QByteArray odd = QByteArray::fromHex(stopper);
+        // 0..15 characters before (every place within a group of four, and a group or more
+        // ahead), the rest of the text or nothing after.
+        for (qsizetype before = 0; before <= 15; ++before) {
+            for (const qsizetype after : {qsizetype{0}, qsizetype{1}, qsizetype{8}}) {
+                const QByteArray text = chinese.left(3 * before) + odd + chinese.left(3 * after);
+                rows += (rows.isEmpty() ? "" : ", ") + QByteArray("(CAST(x'") + text.toHex() +
+                        "' AS TEXT))";
+            }
+        }
+    }
+    // Plain runs of every length up to a sixteen-byte group and more, after and before other
+    // text (the last plain bytes of a text are widened together with some done before them).
+    const QByteArray plain = QByteArrayLiteral("0123456789abcdefghij");
+    const QByteArray neighbours[] = {"",
+                                     "x",
+                                     QByteArray("张"),
+                                     QByteArray("张三李四"),
+                                     QByteArray::fromHex("c3a9"),
+                                     QByteArray::fromHex("efbbbf")};
+    qsizetype plainRows = 0;
+    for (const QByteArray& neighbour : neighbours) {
+        for (qsizetype length = 1; length <= plain.size(); ++length) {
+            for (const QByteArray& text :
+                 {neighbour + plain.left(length), plain.left(length) + neighbour,
+                  neighbour + plain.left(length) + neighbour}) {
+                rows += ", (CAST(x'" + text.toHex() + "' AS TEXT))";
+                ++plainRows;
+            }
+        }
+    }
+    ExecSqlite(db.get(), ("INSERT INTO t VALUES " + rows).constData());
+    const TBothWays both = Read(QStringLiteral("SELECT v FROM t ORDER BY rowid"));
+    EXPECT_TRUE(both.WasOnePass);
+    EXPECT_FALSE(both.General.startsWith("raised"));
+    EXPECT_EQ(both.OnePass, both.General);
+    EXPECT_EQ(DecodeDataPacket(both.OnePass).RowCount, std::size(stoppers) * 16 * 3 + plainRows);
+}
+
 }  // namespace
 }  // namespace yb

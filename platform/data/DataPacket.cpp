@@ -145,21 +145,47 @@ void putCell(QByteArray& out, TFieldType type, const QVariant& value) {
     }
 }
 
-void putRow(QByteArray& out, const TFieldDefList& fields, const QVariant* values) {
-    const qsizetype n = static_cast<qsizetype>(fields.size());
+// Cell i of a row whose null marks start at bitmapAt.
+void putValue(QByteArray& out, qsizetype bitmapAt, qsizetype i, TFieldType type,
+              const QVariant& raw) {
+    if (VarIsNullOrEmpty(raw)) {
+        out[bitmapAt + i / 8] = static_cast<char>(out[bitmapAt + i / 8] | (1 << (i % 8)));
+    } else if (HasStoredForm(type, raw)) {
+        putCell(out, type, raw);
+    } else {
+        putCell(out, type, ConvertFieldValue(type, raw));
+    }
+}
+
+// The null marks of a row, all clear; answers where they are.
+qsizetype putNullMarks(QByteArray& out, const TFieldDefList& fields) {
     const qsizetype bitmapAt = out.size();
-    out.append((n + 7) / 8, '\0');
-    for (qsizetype i = 0; i < n; ++i) {
-        const QVariant& raw = values[i];
-        if (VarIsNullOrEmpty(raw)) {
-            out[bitmapAt + i / 8] = static_cast<char>(out[bitmapAt + i / 8] | (1 << (i % 8)));
-            continue;
-        }
-        const TFieldType type = fields[static_cast<std::size_t>(i)].DataType;
-        if (HasStoredForm(type, raw)) {
-            putCell(out, type, raw);
+    out.append((static_cast<qsizetype>(fields.size()) + 7) / 8, '\0');
+    return bitmapAt;
+}
+
+void putRow(QByteArray& out, const TFieldDefList& fields, const QVariant* values) {
+    const qsizetype bitmapAt = putNullMarks(out, fields);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        putValue(out, bitmapAt, qsizetype(i), fields[i].DataType, values[i]);
+}
+
+// The bytes of a text are UTF-16LE in both packets: copied as they are.
+void putRawRow(QByteArray& out, const TFieldDefList& fields, const TRawDataCell* cells) {
+    const qsizetype bitmapAt = putNullMarks(out, fields);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const TRawDataCell& cell = cells[i];
+        const TFieldType type = fields[i].DataType;
+        if (!cell.IsText) {
+            putValue(out, bitmapAt, qsizetype(i), type, cell.Value);
+        } else if (IsTextFieldType(type)) {
+            const qsizetype units = cell.Utf16.size() / 2;
+            put<quint32>(out, static_cast<quint32>(units));
+            putBytes(out, cell.Utf16.data(), units * 2);
         } else {
-            putCell(out, type, ConvertFieldValue(type, raw));
+            QString text(cell.Utf16.size() / 2, Qt::Uninitialized);
+            qFromLittleEndian<quint16>(cell.Utf16.data(), text.size(), text.data());
+            putValue(out, bitmapAt, qsizetype(i), type, text);
         }
     }
 }
@@ -507,12 +533,12 @@ TDataPacketWriter::TDataPacketWriter(TFieldDefList fields) : fields_(std::move(f
     put<quint32>(body_, 0);
 }
 
-void TDataPacketWriter::AddRow(std::span<const QVariant> values) {
+template <class Put>
+void TDataPacketWriter::addRow(std::size_t cellCount, Put&& putCells) {
     if (finished_) throw EDataPacketError(QStringLiteral("The data packet is already finished"));
-    if (values.size() != fields_.size()) {
-        throw EDataPacketError(QStringLiteral("A row of %1 values for %2 fields")
-                                   .arg(values.size())
-                                   .arg(fields_.size()));
+    if (cellCount != fields_.size()) {
+        throw EDataPacketError(
+            QStringLiteral("A row of %1 values for %2 fields").arg(cellCount).arg(fields_.size()));
     }
     if (fields_.empty()) throw EDataPacketError(QStringLiteral("A row without fields"));
     if (rowCount_ == std::numeric_limits<quint32>::max()) {
@@ -520,12 +546,20 @@ void TDataPacketWriter::AddRow(std::span<const QVariant> values) {
     }
     const qsizetype mark = body_.size();
     try {
-        putRow(body_, fields_, values.data());
+        putCells();
     } catch (...) {
         body_.truncate(mark);  // a failed row leaves nothing behind
         throw;
     }
     ++rowCount_;
+}
+
+void TDataPacketWriter::AddRow(std::span<const QVariant> values) {
+    addRow(values.size(), [&] { putRow(body_, fields_, values.data()); });
+}
+
+void TDataPacketWriter::AddRow(std::span<const TRawDataCell> cells) {
+    addRow(cells.size(), [&] { putRawRow(body_, fields_, cells.data()); });
 }
 
 void TDataPacketWriter::AddRow(std::initializer_list<QVariant> values) {

@@ -37,7 +37,9 @@ constexpr quint8 kAttrRequired = 0x01;
 // Writing
 
 void putBytes(QByteArray& out, const void* data, qsizetype size) {
-    out.append(static_cast<const char*>(data), size);
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, static_cast<std::size_t>(size));
 }
 
 template <typename T>
@@ -179,9 +181,14 @@ void putRawRow(QByteArray& out, const TFieldDefList& fields, const TRawDataCell*
         if (!cell.IsText) {
             putValue(out, bitmapAt, qsizetype(i), type, cell.Value);
         } else if (IsTextFieldType(type)) {
+            // Length and units in one step: a copy's rows are mostly short texts.
             const qsizetype units = cell.Utf16.size() / 2;
-            put<quint32>(out, static_cast<quint32>(units));
-            putBytes(out, cell.Utf16.data(), units * 2);
+            const quint32 length = qToLittleEndian(static_cast<quint32>(units));
+            const qsizetype at = out.size();
+            out.resize(at + 4 + units * 2);
+            char* to = out.data() + at;
+            std::memcpy(to, &length, 4);
+            std::memcpy(to + 4, cell.Utf16.data(), static_cast<std::size_t>(units) * 2);
         } else {
             QString text(cell.Utf16.size() / 2, Qt::Uninitialized);
             qFromLittleEndian<quint16>(cell.Utf16.data(), text.size(), text.data());

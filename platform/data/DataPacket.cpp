@@ -303,9 +303,20 @@ private:
     qsizetype base_;
 };
 
-// Reads one non-null cell and appends it to `cells`, constructing the value in place; with
-// no `cells` the cell is only checked and passed over.
-void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
+// A cell read: appended to a vector, constructed in place, or put into one variant.
+template <class... A>
+void putRead(std::vector<QVariant>* cells, A&&... value) {
+    if (cells != nullptr) cells->emplace_back(std::forward<A>(value)...);
+}
+template <class... A>
+void putRead(QVariant* cell, A&&... value) {
+    if (cell != nullptr) *cell = QVariant(std::forward<A>(value)...);
+}
+
+// Reads one non-null cell into `cells` (see putRead); with no `cells` the cell is only
+// checked and passed over.
+template <class Out>
+void readCell(Reader& in, TFieldType type, Out* cells) {
     switch (type) {
         case ftString:
         case ftWideString:
@@ -318,49 +329,49 @@ void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
             if (cells == nullptr) {
                 in.take(static_cast<qsizetype>(units) * 2, "text");
             } else {
-                cells->emplace_back(in.getUtf16(static_cast<qsizetype>(units), "text"));
+                putRead(cells, in.getUtf16(static_cast<qsizetype>(units), "text"));
             }
             return;
         }
         case ftSmallint: {
             const qint16 n = in.get<qint16>("small integer");
-            if (cells != nullptr) cells->emplace_back(int(n));
+            putRead(cells, int(n));
             return;
         }
         case ftWord: {
             const quint16 n = in.get<quint16>("word");
-            if (cells != nullptr) cells->emplace_back(int(n));
+            putRead(cells, int(n));
             return;
         }
         case ftInteger:
         case ftAutoInc: {
             const qint32 n = in.get<qint32>("integer");
-            if (cells != nullptr) cells->emplace_back(int(n));
+            putRead(cells, int(n));
             return;
         }
         case ftLargeint: {
             const qint64 n = in.get<qint64>("large integer");
-            if (cells != nullptr) cells->emplace_back(qlonglong(n));
+            putRead(cells, qlonglong(n));
             return;
         }
         case ftBoolean: {
             const quint8 b = in.get<quint8>("boolean");
             if (b > 1) fail(QStringLiteral("boolean value %1").arg(b), in.offset() - 1);
-            if (cells != nullptr) cells->emplace_back(b == 1);
+            putRead(cells, b == 1);
             return;
         }
         case ftFloat:
         case ftCurrency:
         case ftBCD: {
             const double d = in.getDouble("float");
-            if (cells != nullptr) cells->emplace_back(d);
+            putRead(cells, d);
             return;
         }
         case ftDate: {
             const TDateTime date(in.get<qint32>("date"));
             if (!IsValidDateTime(date))
                 fail(QStringLiteral("无效的日期时间 %1").arg(date.Value), in.offset() - 4);
-            if (cells != nullptr) cells->push_back(QVariant::fromValue(date));
+            putRead(cells, QVariant::fromValue(date));
             return;
         }
         case ftTime: {
@@ -368,14 +379,14 @@ void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
             if (ms < 0 || ms >= MSecsPerDay) {
                 fail(QStringLiteral("time of day %1").arg(ms), in.offset() - 4);
             }
-            if (cells != nullptr) cells->push_back(QVariant::fromValue(JoinDateTime(0, ms)));
+            putRead(cells, QVariant::fromValue(JoinDateTime(0, ms)));
             return;
         }
         case ftDateTime: {
             const double days = in.getDouble("date-time");
             if (!IsValidDateTime(TDateTime(days)))
                 fail(QStringLiteral("无效的日期时间 %1").arg(days), in.offset() - 8);
-            if (cells != nullptr) cells->push_back(QVariant::fromValue(TDateTime(days)));
+            putRead(cells, QVariant::fromValue(TDateTime(days)));
             return;
         }
         case ftBlob: {
@@ -386,14 +397,14 @@ void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
             if (cells == nullptr) {
                 in.take(static_cast<qsizetype>(size), "blob");
             } else {
-                cells->emplace_back(in.getBytes(static_cast<qsizetype>(size), "blob"));
+                putRead(cells, in.getBytes(static_cast<qsizetype>(size), "blob"));
             }
             return;
         }
         case ftUnknown:
             break;
     }
-    if (cells != nullptr) cells->emplace_back();
+    putRead(cells);
 }
 
 // One row: its null marks, then its cells (see readCell).
@@ -655,7 +666,6 @@ void TDataPacketRows::ReadRow(qsizetype row, std::vector<TRawCell>& cells) const
     const auto fieldCount = static_cast<quint32>(types_.size());
     const auto* nulls =
         reinterpret_cast<const quint8*>(in.take((fieldCount + 7) / 8, "null marks"));
-    std::vector<QVariant> one;
     for (quint32 i = 0; i < fieldCount; ++i) {
         TRawCell& cell = cells.emplace_back();
         if (nulls[i / 8] & (1u << (i % 8))) continue;
@@ -671,9 +681,7 @@ void TDataPacketRows::ReadRow(qsizetype row, std::vector<TRawCell>& cells) const
                 break;
             }
             default:
-                one.clear();
-                readCell(in, types_[i], &one);
-                cell.Value = std::move(one.front());
+                readCell(in, types_[i], &cell.Value);
                 break;
         }
     }

@@ -65,6 +65,9 @@ using TLocateOptions = unsigned;
 // taken before the data was reloaded, is no longer valid.
 using TBookmark = QByteArray;
 
+// A cell of `type` in its stored form as TField::AsString shows it (Null: empty).
+QString FieldValueText(TFieldType type, const QVariant& value);
+
 // ---------------------------------------------------------------------------------------
 // Fields
 //
@@ -76,9 +79,6 @@ using TBookmark = QByteArray;
 // told that the dataset became inactive; fields added with AddField are kept until
 // ClearFields or the dataset's end. A field whose dataset is gone refuses every value access
 // with EDatabaseError instead of dangling.
-// A cell of `type` in its stored form as TField::AsString shows it (Null: empty).
-QString FieldValueText(TFieldType type, const QVariant& value);
-
 class TField : public std::enable_shared_from_this<TField> {
     struct PrivateKey {};
 

@@ -386,7 +386,7 @@ void SqliteRowBinder::BindUtf16(sqlite3_stmt* statement, int index, QByteArrayVi
     auto* out = reinterpret_cast<uchar*>(buffer.data());
     bool surrogate = false;
     for (qsizetype i = 0; i < units; ++i) {
-        const char16_t unit = char16_t(in[2 * i] | (in[2 * i + 1] << 8));
+        const auto unit = char16_t(in[2 * i] | (in[2 * i + 1] << 8));
         if (unit < 0x80) {
             *out++ = uchar(unit);
         } else if (unit < 0x800) {

@@ -87,9 +87,10 @@ QString utf16Text(QByteArrayView utf16le) {
 }
 
 // A downloaded cell as its field shows it, Null as the empty text: a text cell keeps its
-// bytes, any other cell becomes its text.
+// bytes, any other cell becomes its text (once: a cell read holds no QString otherwise).
 void makeText(TRawCell& cell, TFieldType type) {
-    if (!cell.IsText) cell.Value = FieldValueText(type, cell.Value);
+    if (!cell.IsText && cell.Value.typeId() != QMetaType::QString)
+        cell.Value = FieldValueText(type, cell.Value);
 }
 
 // The text of a cell made text by makeText.
@@ -130,8 +131,8 @@ public:
         }
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
     }
-    // The cells of one row, the texts left in the packet's bytes.
-    const std::vector<TRawCell>& Row(qsizetype row) {
+    // The cells of one row, the texts left in the packet's bytes; read again for the next row.
+    std::vector<TRawCell>& Row(qsizetype row) {
         cells_.clear();
         rows_->ReadRow(row, cells_);
         return cells_;
@@ -242,13 +243,14 @@ TIdMap mergeContactors(TCopyRows& contacts, qint64 operId, IContactorStore& stor
         std::array<TRawCell, 11> values;
         values[10].Value = QVariant::fromValue<qint64>(operId);
         for (qsizetype row = 0; row < contacts.Count(); ++row) {
-            const std::vector<TRawCell>& cells = contacts.Row(row);
+            std::vector<TRawCell>& cells = contacts.Row(row);
+            makeText(cells[4], contacts.Type(4));
+            const auto first = firstNewRow(mobiles, textOf(cells[4]), pending.size());
+            if (!first) continue;
             for (std::size_t i = 0; i < 10; ++i) {
-                values[i] = cells[i + 1];
+                values[i] = std::move(cells[i + 1]);
                 makeText(values[i], contacts.Type(i + 1));
             }
-            const auto first = firstNewRow(mobiles, textOf(values[3]), pending.size());
-            if (!first) continue;
             fresh.Add(values);
             pending.push_back({idOf(cells[0], contacts.Type(0)), *first});
         }
@@ -281,10 +283,10 @@ TIdMap mergeGroups(TCopyRows& groups, qint64 operId, IContactorStore& store) {
         std::array<TRawCell, 3> values;
         values[2].Value = QVariant::fromValue<qint64>(operId);
         for (qsizetype row = 0; row < groups.Count(); ++row) {
-            const std::vector<TRawCell>& cells = groups.Row(row);
+            std::vector<TRawCell>& cells = groups.Row(row);
             const auto id = idOf(cells[0], groups.Type(0));
             for (std::size_t i = 0; i < 2; ++i) {
-                values[i] = cells[i + 1];
+                values[i] = std::move(cells[i + 1]);
                 makeText(values[i], groups.Type(i + 1));
             }
             const QString name = textOf(values[0]);

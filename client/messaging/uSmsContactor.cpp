@@ -5,11 +5,13 @@
 #include "platform/data/DataPacket.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/win/Variants.h"
 
 #include "ui_uSmsContactor.h"
 
 #include <QHash>
 #include <QSet>
+#include <QtEndian>
 
 #include <array>
 #include <vector>
@@ -76,6 +78,71 @@ std::optional<qint64> idOf(const TField& field) {
     }
 }
 
+using TRawCell = TDataPacketRows::TRawCell;
+
+QString utf16Text(QByteArrayView utf16le) {
+    QString text(utf16le.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(utf16le.data(), text.size(), text.data());
+    return text;
+}
+
+// A downloaded cell as its field shows it, Null as the empty text: a text cell keeps its
+// bytes, any other cell becomes its text (once: a cell read holds no QString otherwise).
+void makeText(TRawCell& cell, TFieldType type) {
+    if (!cell.IsText && cell.Value.typeId() != QMetaType::QString)
+        cell.Value = FieldValueText(type, cell.Value);
+}
+
+// The text of a cell made text by makeText.
+QString textOf(const TRawCell& cell) {
+    return cell.IsText ? utf16Text(cell.Utf16) : cell.Value.toString();
+}
+
+// An id read from a downloaded cell, as idOf reads it from a field.
+std::optional<qint64> idOf(const TRawCell& cell, TFieldType type) {
+    if (cell.IsText) return idOf(utf16Text(cell.Utf16));
+    if (VarIsNullOrEmpty(cell.Value)) return std::nullopt;
+    if (IsIntegerFieldType(type) || type == ftLargeint) return cell.Value.toLongLong();
+    return idOf(FieldValueText(type, cell.Value));
+}
+
+// A downloaded copy's rows, read from its packet as they are needed.
+class TCopyRows {
+public:
+    explicit TCopyRows(const QVariant& packet) {
+        if (VarIsNullOrEmpty(packet)) return;
+        if (packet.typeId() != QMetaType::QByteArray) {
+            throw EDataPacketError(
+                QStringLiteral("Invalid data packet: a byte array is expected, not %1")
+                    .arg(QString::fromLatin1(packet.typeName())));
+        }
+        rows_ = ScanDataPacket(packet.toByteArray());
+    }
+
+    bool Active() const { return rows_.has_value(); }
+    qsizetype Count() const { return rows_ ? rows_->RowCount() : 0; }
+    std::size_t FieldCount() const { return rows_->Fields().size(); }
+    TFieldType Type(std::size_t column) const { return rows_->Fields()[column].DataType; }
+    // The position of a field by name, ignoring case, as FieldByName finds it.
+    std::size_t Column(QStringView name) const {
+        const TFieldDefList& fields = rows_->Fields();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (QStringView(fields[i].Name).compare(name, Qt::CaseInsensitive) == 0) return i;
+        }
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    }
+    // The cells of one row, the texts left in the packet's bytes; read again for the next row.
+    std::vector<TRawCell>& Row(qsizetype row) {
+        cells_.clear();
+        rows_->ReadRow(row, cells_);
+        return cells_;
+    }
+
+private:
+    std::optional<TDataPacketRows> rows_;
+    std::vector<TRawCell> cells_;
+};
+
 // The new identity values of `count` inserted rows.
 std::vector<qint64> insertedIds(const QString& answer, std::size_t count) {
     std::vector<qint64> ids;
@@ -103,6 +170,7 @@ public:
     TNewRows(const QStringList& texts, const QStringList& integers)
         : writer_(fieldsOf(texts, integers)) {}
     void Add(std::span<const QVariant> values) { writer_.AddRow(values); }
+    void Add(std::span<const TRawCell> cells) { writer_.AddRow(cells); }
     void Add(std::initializer_list<QVariant> values) { writer_.AddRow(values); }
     qsizetype Count() const { return writer_.RowCount(); }
     QVariant Finish() { return writer_.Finish(); }
@@ -155,34 +223,36 @@ void insertAndMap(IContactorStore& store, const QString& table, TNewRows& rows,
     }
 }
 
-TIdMap mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store) {
+TIdMap mergeContactors(TCopyRows& contacts, qint64 operId, IContactorStore& store) {
     TClientDataSet local;
     store.Read(LocalContactorsSql(operId), local);
     TKeyRows mobiles;
-    mobiles.reserve((local.Active() ? local.RecordCount() : 0) +
-                    (contacts.Active() ? contacts.RecordCount() : 0));
+    mobiles.reserve((local.Active() ? local.RecordCount() : 0) + contacts.Count());
     if (local.Active()) {
         TField& mobile = local.FieldByName(u"Mobile");
         for (local.First(); !local.Eof(); local.Next())
             mobiles.insert(mobile.AsString(), kLocalKey);
     }
     TNewRows fresh(copiedContactorFields(), {QStringLiteral("OperId")});
-    const QVariant oper = QVariant::fromValue<qint64>(operId);
     std::vector<TPendingRow> pending;
     if (contacts.Active()) {
-        pending.reserve(std::size_t(contacts.RecordCount()));
-        // Read by position: the copy's columns are Id, FullName ... Comment.
+        pending.reserve(std::size_t(contacts.Count()));
+        // Read by position: the copy's columns are Id, FullName ... Comment. The texts go into
+        // the insert as the copy's bytes.
         YB_ASSERT(contacts.FieldCount() >= 11);
-        std::array<QVariant, 11> values;
-        values[10] = oper;
-        for (contacts.First(); !contacts.Eof(); contacts.Next()) {
-            const QString mobile = contacts.Field(4).AsString();
-            const auto first = firstNewRow(mobiles, mobile, pending.size());
+        std::array<TRawCell, 11> values;
+        values[10].Value = QVariant::fromValue<qint64>(operId);
+        for (qsizetype row = 0; row < contacts.Count(); ++row) {
+            std::vector<TRawCell>& cells = contacts.Row(row);
+            makeText(cells[4], contacts.Type(4));
+            const auto first = firstNewRow(mobiles, textOf(cells[4]), pending.size());
             if (!first) continue;
-            for (int i = 0; i < 10; ++i)
-                values[std::size_t(i)] = contacts.Field(i + 1).AsString();
+            for (std::size_t i = 0; i < 10; ++i) {
+                values[i] = std::move(cells[i + 1]);
+                makeText(values[i], contacts.Type(i + 1));
+            }
             fresh.Add(values);
-            pending.push_back({idOf(contacts.Field(0)), *first});
+            pending.push_back({idOf(cells[0], contacts.Type(0)), *first});
         }
     }
     TIdMap idMap;
@@ -190,7 +260,7 @@ TIdMap mergeContactors(TDataSet& contacts, qint64 operId, IContactorStore& store
     return idMap;
 }
 
-TIdMap mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
+TIdMap mergeGroups(TCopyRows& groups, qint64 operId, IContactorStore& store) {
     TClientDataSet local;
     store.Read(LocalGroupsSql(operId), local);
     QHash<QString, qint64> localIdOfName;
@@ -204,22 +274,28 @@ TIdMap mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
     }
     TNewRows fresh({QStringLiteral("FullName"), QStringLiteral("Comment")},
                    {QStringLiteral("OperId")});
-    const QVariant oper = QVariant::fromValue<qint64>(operId);
     TIdMap idMap;
     std::vector<TPendingRow> pending;
     TKeyRows newNames;
     if (groups.Active()) {
         // Read by position: Id, FullName, Comment.
         YB_ASSERT(groups.FieldCount() >= 3);
-        for (groups.First(); !groups.Eof(); groups.Next()) {
-            const auto id = idOf(groups.Field(0));
-            const QString name = groups.Field(1).AsString();
+        std::array<TRawCell, 3> values;
+        values[2].Value = QVariant::fromValue<qint64>(operId);
+        for (qsizetype row = 0; row < groups.Count(); ++row) {
+            std::vector<TRawCell>& cells = groups.Row(row);
+            const auto id = idOf(cells[0], groups.Type(0));
+            for (std::size_t i = 0; i < 2; ++i) {
+                values[i] = std::move(cells[i + 1]);
+                makeText(values[i], groups.Type(i + 1));
+            }
+            const QString name = textOf(values[0]);
             if (const auto it = localIdOfName.constFind(name); it != localIdOfName.cend()) {
                 if (id) insertFirst(idMap, *id, *it);
                 continue;
             }
             const auto first = firstNewRow(newNames, name, pending.size());
-            fresh.Add({name, groups.Field(2).AsString(), oper});
+            fresh.Add(values);
             pending.push_back({id, *first});
         }
     }
@@ -227,13 +303,12 @@ TIdMap mergeGroups(TDataSet& groups, qint64 operId, IContactorStore& store) {
     return idMap;
 }
 
-void mergeLinks(TDataSet& links, const TIdMap& contactMap, const TIdMap& groupMap, qint64 operId,
+void mergeLinks(TCopyRows& links, const TIdMap& contactMap, const TIdMap& groupMap, qint64 operId,
                 IContactorStore& store) {
     TClientDataSet local;
     store.Read(LocalLinksSql(operId), local);
     QSet<std::pair<qint64, qint64>> present;
-    present.reserve((local.Active() ? local.RecordCount() : 0) +
-                    (links.Active() ? links.RecordCount() : 0));
+    present.reserve((local.Active() ? local.RecordCount() : 0) + links.Count());
     if (local.Active()) {
         TField& group = local.FieldByName(u"GroupId");
         TField& contact = local.FieldByName(u"ContactorId");
@@ -247,12 +322,13 @@ void mergeLinks(TDataSet& links, const TIdMap& contactMap, const TIdMap& groupMa
         {}, {QStringLiteral("GroupId"), QStringLiteral("ContactorId"), QStringLiteral("OperId")});
     const QVariant oper = QVariant::fromValue<qint64>(operId);
     if (links.Active()) {
-        TField& groupId = links.FieldByName(u"GroupId");
-        TField& contactId = links.FieldByName(u"ContactorId");
-        for (links.First(); !links.Eof(); links.Next()) {
+        const std::size_t groupId = links.Column(u"GroupId");
+        const std::size_t contactId = links.Column(u"ContactorId");
+        for (qsizetype row = 0; row < links.Count(); ++row) {
+            const std::vector<TRawCell>& cells = links.Row(row);
             // Translated through both maps; a link naming ids outside the copy goes.
-            const auto downloadedGroup = idOf(groupId);
-            const auto downloadedContact = idOf(contactId);
+            const auto downloadedGroup = idOf(cells[groupId], links.Type(groupId));
+            const auto downloadedContact = idOf(cells[contactId], links.Type(contactId));
             if (!downloadedGroup || !downloadedContact) continue;
             const auto group = groupMap.constFind(*downloadedGroup);
             const auto contact = contactMap.constFind(*downloadedContact);
@@ -389,8 +465,11 @@ QString TRelayContactorStore::Insert(const QString& table, const QVariant& rows,
     return DatasetInsertIdentity(table, rows, idField);
 }
 
-void MergeDownloadedContactors(TDataSet& contacts, TDataSet& groups, TDataSet& links, qint64 operId,
-                               IContactorStore& store) {
+void MergeDownloadedContactors(const QVariant& contactData, const QVariant& groupData,
+                               const QVariant& linkData, qint64 operId, IContactorStore& store) {
+    TCopyRows contacts(contactData);
+    TCopyRows groups(groupData);
+    TCopyRows links(linkData);
     const TIdMap contactMap = mergeContactors(contacts, operId, store);
     const TIdMap groupMap = mergeGroups(groups, operId, store);
     mergeLinks(links, contactMap, groupMap, operId, store);
@@ -428,13 +507,7 @@ std::optional<QString> DownloadContactorBook(qint64 operId, bool deleteCopy,
         ShowInfoBox(error);
         Abort();
     }
-    TClientDataSet contacts;
-    TClientDataSet groups;
-    TClientDataSet links;
-    contacts.SetData(contactData);
-    groups.SetData(groupData);
-    links.SetData(linkData);
-    MergeDownloadedContactors(contacts, groups, links, operId, store);
+    MergeDownloadedContactors(contactData, groupData, linkData, operId, store);
     if (!deleteCopy || DownloadContactors(contactData, groupData, linkData, true, error))
         return std::nullopt;
     return error;

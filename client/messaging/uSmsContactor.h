@@ -87,14 +87,14 @@ public:
     QString Insert(const QString& table, const QVariant& rows, const QString& idField) override;
 };
 
-// Merges a downloaded copy (contacts, groups and links datasets as the service answers
+// Merges a downloaded copy (the contacts, groups and links packets as the service answers
 // them) into the operator's address book: contacts matched by mobile, groups by name, every
 // link translated to the local ids and inserted once when it is new. A downloaded contact
 // that matches a local one is not imported and loses its links; several new contacts with
 // one mobile are all inserted and their links go to the first one's new id; links naming
 // ids outside the copy are dropped. Failures of the store pass to the caller.
-void MergeDownloadedContactors(TDataSet& contacts, TDataSet& groups, TDataSet& links, qint64 operId,
-                               IContactorStore& store);
+void MergeDownloadedContactors(const QVariant& contactData, const QVariant& groupData,
+                               const QVariant& linkData, qint64 operId, IContactorStore& store);
 
 // The upload of the operator's address book: "上传操作失败！" or the service's error text
 // and a silent abort on failure, "上传完毕！" on success.

@@ -156,10 +156,9 @@ void TField::SetValue(const QVariant& value) {
     ds.setFieldValue(*this, ConvertFieldValue(def_.DataType, value));
 }
 
-QString TField::AsString() const {
-    const QVariant& value = cell();
+QString FieldValueText(TFieldType type, const QVariant& value) {
     if (VarIsNullOrEmpty(value)) return {};
-    switch (def_.DataType) {
+    switch (type) {
         case ftDate:
             return DateToStr(value.value<TDateTime>());
         case ftTime:
@@ -169,6 +168,10 @@ QString TField::AsString() const {
         default:
             return VarToStr(value);
     }
+}
+
+QString TField::AsString() const {
+    return FieldValueText(def_.DataType, cell());
 }
 
 void TField::SetAsString(const QString& text) {

@@ -65,6 +65,9 @@ using TLocateOptions = unsigned;
 // taken before the data was reloaded, is no longer valid.
 using TBookmark = QByteArray;
 
+// A cell of `type` in its stored form as TField::AsString shows it (Null: empty).
+QString FieldValueText(TFieldType type, const QVariant& value);
+
 // ---------------------------------------------------------------------------------------
 // Fields
 //

@@ -37,7 +37,9 @@ constexpr quint8 kAttrRequired = 0x01;
 // Writing
 
 void putBytes(QByteArray& out, const void* data, qsizetype size) {
-    out.append(static_cast<const char*>(data), size);
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, static_cast<std::size_t>(size));
 }
 
 template <typename T>
@@ -145,21 +147,52 @@ void putCell(QByteArray& out, TFieldType type, const QVariant& value) {
     }
 }
 
-void putRow(QByteArray& out, const TFieldDefList& fields, const QVariant* values) {
-    const qsizetype n = static_cast<qsizetype>(fields.size());
+// Cell i of a row whose null marks start at bitmapAt.
+void putValue(QByteArray& out, qsizetype bitmapAt, qsizetype i, TFieldType type,
+              const QVariant& raw) {
+    if (VarIsNullOrEmpty(raw)) {
+        out[bitmapAt + i / 8] = static_cast<char>(out[bitmapAt + i / 8] | (1 << (i % 8)));
+    } else if (HasStoredForm(type, raw)) {
+        putCell(out, type, raw);
+    } else {
+        putCell(out, type, ConvertFieldValue(type, raw));
+    }
+}
+
+// The null marks of a row, all clear; answers where they are.
+qsizetype putNullMarks(QByteArray& out, const TFieldDefList& fields) {
     const qsizetype bitmapAt = out.size();
-    out.append((n + 7) / 8, '\0');
-    for (qsizetype i = 0; i < n; ++i) {
-        const QVariant& raw = values[i];
-        if (VarIsNullOrEmpty(raw)) {
-            out[bitmapAt + i / 8] = static_cast<char>(out[bitmapAt + i / 8] | (1 << (i % 8)));
-            continue;
-        }
-        const TFieldType type = fields[static_cast<std::size_t>(i)].DataType;
-        if (HasStoredForm(type, raw)) {
-            putCell(out, type, raw);
+    out.append((static_cast<qsizetype>(fields.size()) + 7) / 8, '\0');
+    return bitmapAt;
+}
+
+void putRow(QByteArray& out, const TFieldDefList& fields, const QVariant* values) {
+    const qsizetype bitmapAt = putNullMarks(out, fields);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        putValue(out, bitmapAt, qsizetype(i), fields[i].DataType, values[i]);
+}
+
+// The bytes of a text are UTF-16LE in both packets: copied as they are.
+void putRawRow(QByteArray& out, const TFieldDefList& fields, const TRawDataCell* cells) {
+    const qsizetype bitmapAt = putNullMarks(out, fields);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const TRawDataCell& cell = cells[i];
+        const TFieldType type = fields[i].DataType;
+        if (!cell.IsText) {
+            putValue(out, bitmapAt, qsizetype(i), type, cell.Value);
+        } else if (IsTextFieldType(type)) {
+            // Length and units in one step: a copy's rows are mostly short texts.
+            const qsizetype units = cell.Utf16.size() / 2;
+            const quint32 length = qToLittleEndian(static_cast<quint32>(units));
+            const qsizetype at = out.size();
+            out.resize(at + 4 + units * 2);
+            char* to = out.data() + at;
+            std::memcpy(to, &length, 4);
+            std::memcpy(to + 4, cell.Utf16.data(), static_cast<std::size_t>(units) * 2);
         } else {
-            putCell(out, type, ConvertFieldValue(type, raw));
+            QString text(cell.Utf16.size() / 2, Qt::Uninitialized);
+            qFromLittleEndian<quint16>(cell.Utf16.data(), text.size(), text.data());
+            putValue(out, bitmapAt, qsizetype(i), type, text);
         }
     }
 }
@@ -274,9 +307,20 @@ private:
     qsizetype base_;
 };
 
-// Reads one non-null cell and appends it to `cells`, constructing the value in place; with
-// no `cells` the cell is only checked and passed over.
-void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
+// A cell read: appended to a vector, constructed in place, or put into one variant.
+template <class... A>
+void putRead(std::vector<QVariant>* cells, A&&... value) {
+    if (cells != nullptr) cells->emplace_back(std::forward<A>(value)...);
+}
+template <class... A>
+void putRead(QVariant* cell, A&&... value) {
+    if (cell != nullptr) *cell = QVariant(std::forward<A>(value)...);
+}
+
+// Reads one non-null cell into `cells` (see putRead); with no `cells` the cell is only
+// checked and passed over.
+template <class Out>
+void readCell(Reader& in, TFieldType type, Out* cells) {
     switch (type) {
         case ftString:
         case ftWideString:
@@ -289,49 +333,49 @@ void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
             if (cells == nullptr) {
                 in.take(static_cast<qsizetype>(units) * 2, "text");
             } else {
-                cells->emplace_back(in.getUtf16(static_cast<qsizetype>(units), "text"));
+                putRead(cells, in.getUtf16(static_cast<qsizetype>(units), "text"));
             }
             return;
         }
         case ftSmallint: {
             const qint16 n = in.get<qint16>("small integer");
-            if (cells != nullptr) cells->emplace_back(int(n));
+            putRead(cells, int(n));
             return;
         }
         case ftWord: {
             const quint16 n = in.get<quint16>("word");
-            if (cells != nullptr) cells->emplace_back(int(n));
+            putRead(cells, int(n));
             return;
         }
         case ftInteger:
         case ftAutoInc: {
             const qint32 n = in.get<qint32>("integer");
-            if (cells != nullptr) cells->emplace_back(int(n));
+            putRead(cells, int(n));
             return;
         }
         case ftLargeint: {
             const qint64 n = in.get<qint64>("large integer");
-            if (cells != nullptr) cells->emplace_back(qlonglong(n));
+            putRead(cells, qlonglong(n));
             return;
         }
         case ftBoolean: {
             const quint8 b = in.get<quint8>("boolean");
             if (b > 1) fail(QStringLiteral("boolean value %1").arg(b), in.offset() - 1);
-            if (cells != nullptr) cells->emplace_back(b == 1);
+            putRead(cells, b == 1);
             return;
         }
         case ftFloat:
         case ftCurrency:
         case ftBCD: {
             const double d = in.getDouble("float");
-            if (cells != nullptr) cells->emplace_back(d);
+            putRead(cells, d);
             return;
         }
         case ftDate: {
             const TDateTime date(in.get<qint32>("date"));
             if (!IsValidDateTime(date))
                 fail(QStringLiteral("无效的日期时间 %1").arg(date.Value), in.offset() - 4);
-            if (cells != nullptr) cells->push_back(QVariant::fromValue(date));
+            putRead(cells, QVariant::fromValue(date));
             return;
         }
         case ftTime: {
@@ -339,14 +383,14 @@ void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
             if (ms < 0 || ms >= MSecsPerDay) {
                 fail(QStringLiteral("time of day %1").arg(ms), in.offset() - 4);
             }
-            if (cells != nullptr) cells->push_back(QVariant::fromValue(JoinDateTime(0, ms)));
+            putRead(cells, QVariant::fromValue(JoinDateTime(0, ms)));
             return;
         }
         case ftDateTime: {
             const double days = in.getDouble("date-time");
             if (!IsValidDateTime(TDateTime(days)))
                 fail(QStringLiteral("无效的日期时间 %1").arg(days), in.offset() - 8);
-            if (cells != nullptr) cells->push_back(QVariant::fromValue(TDateTime(days)));
+            putRead(cells, QVariant::fromValue(TDateTime(days)));
             return;
         }
         case ftBlob: {
@@ -357,14 +401,14 @@ void readCell(Reader& in, TFieldType type, std::vector<QVariant>* cells) {
             if (cells == nullptr) {
                 in.take(static_cast<qsizetype>(size), "blob");
             } else {
-                cells->emplace_back(in.getBytes(static_cast<qsizetype>(size), "blob"));
+                putRead(cells, in.getBytes(static_cast<qsizetype>(size), "blob"));
             }
             return;
         }
         case ftUnknown:
             break;
     }
-    if (cells != nullptr) cells->emplace_back();
+    putRead(cells);
 }
 
 // One row: its null marks, then its cells (see readCell).
@@ -607,12 +651,12 @@ TDataPacketWriter::TDataPacketWriter(TFieldDefList fields) : fields_(std::move(f
     put<quint32>(body_, 0);
 }
 
-void TDataPacketWriter::AddRow(std::span<const QVariant> values) {
+template <class Put>
+void TDataPacketWriter::addRow(std::size_t cellCount, Put&& putCells) {
     if (finished_) throw EDataPacketError(QStringLiteral("The data packet is already finished"));
-    if (values.size() != fields_.size()) {
-        throw EDataPacketError(QStringLiteral("A row of %1 values for %2 fields")
-                                   .arg(values.size())
-                                   .arg(fields_.size()));
+    if (cellCount != fields_.size()) {
+        throw EDataPacketError(
+            QStringLiteral("A row of %1 values for %2 fields").arg(cellCount).arg(fields_.size()));
     }
     if (fields_.empty()) throw EDataPacketError(QStringLiteral("A row without fields"));
     if (rowCount_ == std::numeric_limits<quint32>::max()) {
@@ -620,12 +664,20 @@ void TDataPacketWriter::AddRow(std::span<const QVariant> values) {
     }
     const qsizetype mark = body_.size();
     try {
-        putRow(body_, fields_, values.data());
+        putCells();
     } catch (...) {
         body_.truncate(mark);  // a failed row leaves nothing behind
         throw;
     }
     ++rowCount_;
+}
+
+void TDataPacketWriter::AddRow(std::span<const QVariant> values) {
+    addRow(values.size(), [&] { putRow(body_, fields_, values.data()); });
+}
+
+void TDataPacketWriter::AddRow(std::span<const TRawDataCell> cells) {
+    addRow(cells.size(), [&] { putRawRow(body_, fields_, cells.data()); });
 }
 
 void TDataPacketWriter::AddRow(std::initializer_list<QVariant> values) {
@@ -737,7 +789,6 @@ void TDataPacketRows::ReadRow(qsizetype row, std::vector<TRawCell>& cells) const
     const auto fieldCount = static_cast<quint32>(types_.size());
     const auto* nulls =
         reinterpret_cast<const quint8*>(in.take((fieldCount + 7) / 8, "null marks"));
-    std::vector<QVariant> one;
     for (quint32 i = 0; i < fieldCount; ++i) {
         TRawCell& cell = cells.emplace_back();
         if (nulls[i / 8] & (1u << (i % 8))) continue;
@@ -753,9 +804,7 @@ void TDataPacketRows::ReadRow(qsizetype row, std::vector<TRawCell>& cells) const
                 break;
             }
             default:
-                one.clear();
-                readCell(in, types_[i], &one);
-                cell.Value = std::move(one.front());
+                readCell(in, types_[i], &cell.Value);
                 break;
         }
     }

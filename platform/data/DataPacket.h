@@ -31,6 +31,14 @@ struct TDataPacketTable {
 
 enum class TPacketCompression { None, Zlib };
 
+// A cell of a packet read without a QString per text (TDataPacketRows::ReadRow): a text cell is
+// left in the packet as its UTF-16 units (little-endian, not aligned).
+struct TRawDataCell {
+    QVariant Value;        // any other cell, as DecodeRow gives it (Null: invalid)
+    QByteArrayView Utf16;  // a text's bytes, valid as long as the bytes it was read from
+    bool IsText = false;
+};
+
 // Builds a data packet row by row without a dataset (the server's answers, the windows'
 // insert packets). The format is described in docs/data-packet.md.
 //
@@ -51,11 +59,18 @@ public:
     // EDataPacketError, an unconvertible value the conversion's error.
     void AddRow(std::span<const QVariant> values);
     void AddRow(std::initializer_list<QVariant> values);
+    // The same from raw cells: a text's bytes go into a text field as they are, without a
+    // QString between (into any other field it is converted as its QString would be).
+    void AddRow(std::span<const TRawDataCell> cells);
 
     // The finished packet. The writer can't take more rows afterwards.
     QByteArray Finish(TPacketCompression compression = TPacketCompression::None);
 
 private:
+    // Checks the row and runs putCells; a row that fails leaves nothing behind.
+    template <class Put>
+    void addRow(std::size_t cellCount, Put&& putCells);
+
     TFieldDefList fields_;
     QByteArray body_;
     qsizetype rowCount_ = 0;
@@ -98,13 +113,9 @@ public:
     qsizetype RowCount() const { return static_cast<qsizetype>(starts_.size()); }
     // Appends the cells of one row (0 .. RowCount - 1), as DecodeDataPacket gives them.
     void DecodeRow(qsizetype row, std::vector<QVariant>& cells) const;
-    // The same without a QString per text, for callers that copy the texts at once: a text
-    // cell is left in the packet as its UTF-16 units (little-endian, not aligned).
-    struct TRawCell {
-        QVariant Value;        // any other cell, as DecodeRow gives it (Null: invalid)
-        QByteArrayView Utf16;  // a text's bytes, valid as long as these rows
-        bool IsText = false;
-    };
+    // The same without a QString per text, for callers that copy the texts at once; the texts'
+    // bytes stay valid as long as these rows.
+    using TRawCell = TRawDataCell;
     void ReadRow(qsizetype row, std::vector<TRawCell>& cells) const;
 
 private:

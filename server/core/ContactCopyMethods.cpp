@@ -64,28 +64,28 @@ QString ColumnList(const TCopyTable& table) {
     return names.join(QStringLiteral(", "));
 }
 
-// An uploaded packet, decoded, with the position of each of the table's columns in it (-1:
-// the packet lacks it, stored as Null). Raises EServerError or EDataPacketError for a value
-// that is no packet.
+// An uploaded packet, checked whole and read row by row, with the position of each of the
+// table's columns in it (-1: the packet lacks it, stored as Null). Raises EServerError or
+// EDataPacketError for a value that is no packet.
 struct TCopyRows {
-    TDataPacketTable Table;
+    TDataPacketRows Rows;
     std::vector<int> Positions;
 };
 
 TCopyRows RowsOf(const QVariant& packet, const TCopyTable& table) {
-    TCopyRows rows{DecodeRequestPacket(packet), {}};
+    TCopyRows rows{ScanRequestPacket(packet), {}};
+    const TFieldDefList& fields = rows.Rows.Fields();
     for (const TPacketColumn& column : table.Columns) {
         int position = -1;
-        for (std::size_t i = 0; i < rows.Table.Fields.size(); ++i) {
-            if (rows.Table.Fields[i].Name.compare(column.Name, Qt::CaseInsensitive) == 0)
-                position = int(i);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].Name.compare(column.Name, Qt::CaseInsensitive) == 0) position = int(i);
         }
         rows.Positions.push_back(position);
     }
     return rows;
 }
 
-// One statement for the whole table, bound straight from the packet's cells: a copy holds
+// One statement for the whole table, bound straight from the packet's bytes: a copy holds
 // tens of thousands of rows.
 void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table, const TCopyRows& rows) {
     QStringList marks(table.Columns.size() + 2, QStringLiteral("?"));
@@ -94,14 +94,20 @@ void StoreRows(sqlite3* db, qint64 operatorId, const TCopyTable& table, const TC
             .arg(QLatin1String(table.Table), ColumnList(table), marks.join(QStringLiteral(", ")));
     const SqliteStatement statement = PrepareSqlite(db, sql);
     SqliteRowBinder binder;
-    for (qsizetype row = 0; row < rows.Table.RowCount; ++row) {
+    std::vector<TDataPacketRows::TRawCell> cells;
+    for (qsizetype row = 0; row < rows.Rows.RowCount(); ++row) {
+        cells.clear();
+        rows.Rows.ReadRow(row, cells);
         sqlite3_reset(statement.get());
         sqlite3_bind_int64(statement.get(), 1, operatorId);
         sqlite3_bind_int64(statement.get(), 2, row + 1);
         for (std::size_t i = 0; i < rows.Positions.size(); ++i) {
             const int position = rows.Positions[i];
-            const QVariant& cell = position < 0 ? nullCell() : rows.Table.Cell(row, position);
-            binder.Bind(statement.get(), int(i) + 3, cell.isValid() ? cell : nullCell());
+            if (position < 0) {
+                binder.Bind(statement.get(), int(i) + 3, nullCell());
+            } else {
+                BindRequestCell(binder, statement.get(), int(i) + 3, cells[std::size_t(position)]);
+            }
         }
         while (StepSqlite(statement.get())) {
         }
@@ -149,7 +155,7 @@ void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& contex
         StoreRows(db, operatorId, Links(), links);
         transaction.Commit();
         context.Log().Write(
-            QStringLiteral("address book uploaded: %1 contact(s)").arg(contacts.Table.RowCount));
+            QStringLiteral("address book uploaded: %1 contact(s)").arg(contacts.Rows.RowCount()));
         return true;
     };
 

@@ -75,6 +75,15 @@ TDataPacketRows ScanRequestPacket(const QVariant& packet) {
     return ScanDataPacket(requestBytes(packet), MaxRelayRequestSize);
 }
 
+void BindRequestCell(SqliteRowBinder& binder, sqlite3_stmt* statement, int index,
+                     const TRawDataCell& cell) {
+    if (cell.IsText) {
+        binder.BindUtf16(statement, index, cell.Utf16);
+    } else {
+        binder.Bind(statement, index, cell.Value);
+    }
+}
+
 TPacketRows PacketToRows(const QVariant& packet) {
     const TDataPacketTable table = DecodeRequestPacket(packet);
     TPacketRows rows;

@@ -3,6 +3,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
 #include "server/sql/SqlResultSet.h"
+#include "server/sql/SqliteConnection.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +30,10 @@ TFieldDef ResultFieldOf(const SqlColumn& column, bool largeIntegers);
 TDataPacketTable DecodeRequestPacket(const QVariant& packet);
 // The same read row by row (ScanDataPacket).
 TDataPacketRows ScanRequestPacket(const QVariant& packet);
+// A cell of such rows read by ReadRow, bound as the decoded cell would be: a text straight
+// from its bytes, a Null as NULL.
+void BindRequestCell(SqliteRowBinder& binder, sqlite3_stmt* statement, int index,
+                     const TRawDataCell& cell);
 
 struct TPacketRows {
     QStringList Fields;

@@ -44,13 +44,8 @@ void RegisterSqlMethods(TRelayHandlers& handlers, TServerContext& context) {
             TableName, IdField, fields, rows.RowCount(), [&](sqlite3_stmt* insert, qsizetype row) {
                 cells.clear();
                 rows.ReadRow(row, cells);
-                for (std::size_t i = 0; i < cells.size(); ++i) {
-                    if (cells[i].IsText) {
-                        binder.BindUtf16(insert, int(i) + 1, cells[i].Utf16);
-                    } else {
-                        binder.Bind(insert, int(i) + 1, cells[i].Value);
-                    }
-                }
+                for (std::size_t i = 0; i < cells.size(); ++i)
+                    BindRequestCell(binder, insert, int(i) + 1, cells[i]);
             });
     };
     handlers.trlOpenSql = [&context](const QString& szSQL) -> QVariant {

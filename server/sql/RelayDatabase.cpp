@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <charconv>
+
 namespace yb {
 
 namespace {
@@ -351,8 +353,14 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
     if (rowCount < 0) {
         throw EServerSqlError(QStringLiteral("A row does not match the fields"));
     }
-    QStringList ids;
-    if (!idColumn.isEmpty()) ids.reserve(rowCount);
+    // The new ids joined by commas, written as they come: a number text per row through
+    // QString::number and a join cost more than the insert's bookkeeping.
+    QString ids;
+    auto addId = [&ids, first = true](const auto& id) mutable {
+        if (!first) ids += u',';
+        first = false;
+        ids += id;
+    };
     SqliteTransaction transaction(db_.get());
     {
         RelayPolicyScope scope(policy_);
@@ -376,18 +384,22 @@ QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
             while (StepSqlite(insert)) {
             }
             if (idIsRowid) {
-                ids.append(QString::number(sqlite3_last_insert_rowid(db_.get())));
+                char digits[24];
+                const auto end = std::to_chars(std::begin(digits), std::end(digits),
+                                               sqlite3_last_insert_rowid(db_.get()))
+                                     .ptr;
+                addId(QLatin1StringView(digits, end - digits));
             } else if (readId) {
                 sqlite3_reset(readId.get());
                 BindSqliteValue(readId.get(), 1,
                                 QVariant::fromValue<qint64>(sqlite3_last_insert_rowid(db_.get())));
                 const SqlResultSet value = ReadSqliteResult(readId.get());
-                ids.append(value.Rows.isEmpty() ? QString() : VarToStr(value.Rows[0][0]));
+                addId(value.Rows.isEmpty() ? QString() : VarToStr(value.Rows[0][0]));
             }
         }
     }
     transaction.Commit();
-    return ids.join(u',');
+    return ids;
 }
 
 }  // namespace yb

@@ -144,6 +144,10 @@ CREATE TABLE IF NOT EXISTS ContactCopyLink (
   OperatorId INTEGER NOT NULL REFERENCES ContactCopy(OperatorId) ON DELETE CASCADE,
   Seq INTEGER NOT NULL,
   GroupId INTEGER, ContactorId INTEGER);
+-- A copy is read in its order and replaced whole: without these each download sorts it.
+CREATE INDEX IF NOT EXISTS ContactCopyContactorBySeq ON ContactCopyContactor (OperatorId, Seq);
+CREATE INDEX IF NOT EXISTS ContactCopyGroupBySeq ON ContactCopyGroup (OperatorId, Seq);
+CREATE INDEX IF NOT EXISTS ContactCopyLinkBySeq ON ContactCopyLink (OperatorId, Seq);
 CREATE TABLE IF NOT EXISTS Broadcast (
   Id INTEGER PRIMARY KEY AUTOINCREMENT,
   AccountId INTEGER NOT NULL REFERENCES Account(Id),
@@ -195,7 +199,7 @@ void SeedPublicTemplates(sqlite3* db) {
 
 // The mark (user_version) of a file that has every table of Schema: a change of Schema takes
 // the next number, so that the files of older servers get the tables they lack.
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 
 // One transaction: one sync instead of one per statement. A file with the mark is passed over
 // without parsing the schema again.

@@ -378,6 +378,33 @@ void SqliteRowBinder::Bind(sqlite3_stmt* statement, int index, const QVariant& v
 
 void SqliteRowBinder::BindUtf16(sqlite3_stmt* statement, int index, QByteArrayView utf16le) {
     const qsizetype units = utf16le.size() / 2;
+    // Encoded straight from the bytes: a copy's texts are short and without surrogates, and a
+    // QString and an encoder per cell cost more than the insert. Surrogates (pairs or lone)
+    // take the QString's way, which encodes them as every other bind does.
+    QByteArray& buffer = utf8Buffer(index, units);
+    const auto* in = reinterpret_cast<const uchar*>(utf16le.data());
+    auto* out = reinterpret_cast<uchar*>(buffer.data());
+    bool surrogate = false;
+    for (qsizetype i = 0; i < units; ++i) {
+        const auto unit = char16_t(in[2 * i] | (in[2 * i + 1] << 8));
+        if (unit < 0x80) {
+            *out++ = uchar(unit);
+        } else if (unit < 0x800) {
+            *out++ = uchar(0xC0 | (unit >> 6));
+            *out++ = uchar(0x80 | (unit & 0x3F));
+        } else if (QChar::isSurrogate(unit)) {
+            surrogate = true;
+            break;
+        } else {
+            *out++ = uchar(0xE0 | (unit >> 12));
+            *out++ = uchar(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = uchar(0x80 | (unit & 0x3F));
+        }
+    }
+    if (!surrogate) {
+        bindUtf8(statement, index, buffer, out - reinterpret_cast<uchar*>(buffer.data()));
+        return;
+    }
     units_.resize(units);
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
         std::memcpy(units_.data(), utf16le.data(), static_cast<std::size_t>(units) * 2);
@@ -388,15 +415,25 @@ void SqliteRowBinder::BindUtf16(sqlite3_stmt* statement, int index, QByteArrayVi
 }
 
 void SqliteRowBinder::bindText(sqlite3_stmt* statement, int index, QStringView text) {
+    QByteArray& buffer = utf8Buffer(index, text.size());
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const char* end = encoder.appendToBuffer(buffer.data(), text);
+    bindUtf8(statement, index, buffer, end - buffer.constData());
+}
+
+QByteArray& SqliteRowBinder::utf8Buffer(int index, qsizetype units) {
     const auto slot = static_cast<std::size_t>(index);
     if (buffers_.size() <= slot) buffers_.resize(slot + 1);
     QByteArray& buffer = buffers_[slot];
     // At most three bytes per UTF-16 unit.
-    if (buffer.size() < text.size() * 3) buffer.resize(text.size() * 3);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    const char* end = encoder.appendToBuffer(buffer.data(), text);
-    const int rc = sqlite3_bind_text(statement, index, buffer.constData(),
-                                     static_cast<int>(end - buffer.constData()), SQLITE_STATIC);
+    if (buffer.size() < units * 3) buffer.resize(units * 3);
+    return buffer;
+}
+
+void SqliteRowBinder::bindUtf8(sqlite3_stmt* statement, int index, const QByteArray& buffer,
+                               qsizetype length) {
+    const int rc = sqlite3_bind_text(statement, index, buffer.constData(), static_cast<int>(length),
+                                     SQLITE_STATIC);
     if (rc != SQLITE_OK) {
         ThrowSqliteError(sqlite3_db_handle(statement), rc, QStringLiteral("Cannot bind a value"));
     }

@@ -69,6 +69,10 @@ public:
 
 private:
     void bindText(sqlite3_stmt* statement, int index, QStringView text);
+    // The parameter's buffer, large enough for `units` UTF-16 units as UTF-8.
+    QByteArray& utf8Buffer(int index, qsizetype units);
+    static void bindUtf8(sqlite3_stmt* statement, int index, const QByteArray& buffer,
+                         qsizetype length);
 
     std::vector<QByteArray> buffers_;  // by parameter index
     QString units_;                    // BindUtf16's text, reused

@@ -1,10 +1,13 @@
 #include "client/messaging/uSmsContactor.h"
 #include "client/service/ybStringDataset.h"
+#include "platform/data/DataPacket.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace yb {
 namespace {
@@ -29,6 +32,7 @@ struct TInsert {
     QString Table;
     QString IdField;
     TRows Rows;
+    QVariant Packet;
 };
 
 // The local tables in memory: reads answer them, inserts are recorded, take the answered
@@ -57,7 +61,7 @@ public:
     }
 
     QString Insert(const QString& table, const QVariant& packet, const QString& idField) override {
-        TInsert insert{table, idField, {}};
+        TInsert insert{table, idField, {}, packet};
         TClientDataSet rows;
         rows.SetData(packet);
         for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -110,7 +114,7 @@ struct TCopy {
     }
 
     void MergeInto(FakeStore& store) {
-        MergeDownloadedContactors(Contacts, Groups, Links, kOper, store);
+        MergeDownloadedContactors(Contacts.Data(), Groups.Data(), Links.Data(), kOper, store);
     }
 };
 
@@ -153,6 +157,54 @@ TEST(AddressBookMerge, NewContactsGroupsAndLinksArePointedAtTheLocalIds) {
     copy.MergeInto(store);
     EXPECT_EQ(store.Inserts.size(), 3u);
     EXPECT_EQ(store.Reads, 6);
+}
+
+TEST(AddressBookMerge, NewContactsKeepTheTextsTheirFieldsShow) {
+    // A copy typed otherwise than texts, with Nulls, empty texts, Chinese and a surrogate pair:
+    // each inserted text is what the copy's field shows, a Null an empty text.
+    const QVariant date = QVariant::fromValue(EncodeDate(1990, 5, 17));
+    TDataPacketWriter writer({{u"Id"_s, ftInteger},
+                              {u"FullName"_s, ftWideString},
+                              {u"NickName"_s, ftString},
+                              {u"Sex"_s, ftString},
+                              {u"Mobile"_s, ftLargeint},
+                              {u"Phone"_s, ftString},
+                              {u"Company"_s, ftMemo},
+                              {u"Department"_s, ftString},
+                              {u"Duty"_s, ftString},
+                              {u"Birthday"_s, ftDate},
+                              {u"Comment"_s, ftWideMemo}});
+    const QVariant null;
+    writer.AddRow({7, u"王芳"_s, u""_s, u"女"_s, 13900000007LL, null, u"华联😀"_s, null, u"经理"_s,
+                   date, null});
+    writer.AddRow({8, null, null, null, 13900000008LL, u"021-1"_s, u""_s, u" "_s, u""_s, null,
+                   u"备注\r\n二"_s});
+    writer.AddRow({null, u"无号"_s, null, null, 13900000007LL, null, null, null, null, null, null});
+    const QVariant copy = writer.Finish();
+
+    TRows expected;
+    TClientDataSet shown;
+    shown.SetData(copy);
+    for (shown.First(); shown.RecordCount() > 0 && !shown.Eof(); shown.Next()) {
+        QStringList texts;
+        for (int i = 1; i <= 10; ++i)
+            texts << shown.Field(i).AsString();
+        expected.push_back(texts << u"42"_s);
+    }
+    ASSERT_EQ(expected[0][8], DateToStr(EncodeDate(1990, 5, 17)));
+
+    FakeStore store;
+    store.Answers = {"3,4,5"};
+    TStringDataset none;
+    fill(none, {"Id", "FullName", "Comment"}, {});
+    MergeDownloadedContactors(copy, none.Data(), QVariant(), kOper, store);
+    ASSERT_EQ(store.Inserts.size(), 1u);
+    EXPECT_EQ(store.Inserts[0].Rows, expected);
+    const TDataPacketTable inserted = DecodeDataPacket(store.Inserts[0].Packet.toByteArray());
+    for (qsizetype row = 0; row < inserted.RowCount; ++row) {
+        for (int col = 0; col < 10; ++col)
+            EXPECT_TRUE(inserted.Cell(row, col).isValid()) << row << "," << col;
+    }
 }
 
 TEST(AddressBookMerge, ContactsSharingAMobileShareTheFirstNewIdAndUnknownLinksGo) {

@@ -185,6 +185,39 @@ TEST(DataPacket, ScannedRowsDecodeAsTheWholePacketDoes) {
     EXPECT_EQ(first.at(1), QVariant(u"张三"_s));
 }
 
+TEST(DataPacket, RawRowsWriteTheSamePacketAsTheirValues) {
+    // Every type, Nulls, an empty text, a surrogate pair and Chinese copied as their bytes.
+    for (const TDataPacketTable& table : {goldenTable(), everyTypeTable()}) {
+        const QByteArray packet = EncodeDataPacket(table);
+        const TDataPacketRows rows = ScanDataPacket(packet);
+        TDataPacketWriter writer(rows.Fields());
+        std::vector<TDataPacketRows::TRawCell> cells;
+        for (qsizetype r = 0; r < rows.RowCount(); ++r) {
+            cells.clear();
+            rows.ReadRow(r, cells);
+            writer.AddRow(std::span<const TRawDataCell>(cells));
+        }
+        EXPECT_EQ(writer.Finish(), packet);
+    }
+
+    // A text into any other field is converted as its QString; a failed row leaves nothing.
+    const QByteArray texts = EncodeDataPacket(
+        {{{u"A"_s, ftString}, {u"B"_s, ftString}}, 2, {u" 42 "_s, u"多"_s, u"abc"_s, u"x"_s}});
+    const TDataPacketRows rows = ScanDataPacket(texts);
+    const TFieldDefList fields{{u"I"_s, ftInteger}, {u"M"_s, ftMemo}};
+    TDataPacketWriter raw(fields);
+    TDataPacketWriter plain(fields);
+    std::vector<TDataPacketRows::TRawCell> cells;
+    rows.ReadRow(0, cells);
+    raw.AddRow(std::span<const TRawDataCell>(cells));
+    plain.AddRow({u" 42 "_s, u"多"_s});
+    cells.clear();
+    rows.ReadRow(1, cells);
+    EXPECT_THROW(raw.AddRow(std::span<const TRawDataCell>(cells)), Exception);
+    EXPECT_THROW(raw.AddRow(std::span<const TRawDataCell>(cells.data(), 1)), EDataPacketError);
+    EXPECT_EQ(raw.Finish(), plain.Finish());
+}
+
 TEST(DataPacket, PacketWithFieldsAndNoRows) {
     TDataPacketWriter writer({{u"TypeId"_s, ftString, 2000}});
     const TDataPacketTable table = DecodeDataPacket(writer.Finish());

@@ -1,4 +1,5 @@
 #include "InProcessServer.h"
+#include "platform/data/DataPacket.h"
 #include "server/core/ServerError.h"
 
 namespace yb {
@@ -325,6 +326,66 @@ TEST_F(MessagingServer, AddressBookCopyRoundTripsInTheClientsColumnOrder) {
     ASSERT_GE(FieldIndex(mobiles, u"ContactorName"), 0);
     EXPECT_EQ(mobiles.Cell(0, FieldIndex(mobiles, u"ContactorName")).toString(),
               QStringLiteral("孙丽"));
+}
+
+TEST_F(MessagingServer, AddressBookCopyKeepsTextsNullsAndColumnsTheUploadLacks) {
+    // Packets of the upload's own making: columns in another order, one missing, Nulls,
+    // empty texts, Chinese and a surrogate pair; the copy answers them as they went up.
+    IybRService& r = relay();
+    const QVariant null;
+    TDataPacketWriter up({{QStringLiteral("Mobile"), ftString, 20},
+                          {QStringLiteral("FullName"), ftWideString, 50},
+                          {QStringLiteral("Id"), ftInteger},
+                          {QStringLiteral("NickName"), ftString, 20},
+                          {QStringLiteral("Sex"), ftString, 2},
+                          {QStringLiteral("Phone"), ftString, 20},
+                          {QStringLiteral("Company"), ftMemo},
+                          {QStringLiteral("Department"), ftString, 20},
+                          {QStringLiteral("Duty"), ftString, 20},
+                          {QStringLiteral("Birthday"), ftString, 10}});
+    up.AddRow({QStringLiteral("13912345607"), QStringLiteral("孙丽𠀀"), 7, QString(), null,
+               QStringLiteral("0512-1"), QStringLiteral("苏州华强"), null, QStringLiteral("经理"),
+               QStringLiteral("1990-01-02")});
+    up.AddRow({null, null, null, null, null, null, null, null, null, null});
+    TDataPacketWriter upGroups({{QStringLiteral("Id"), ftInteger},
+                                {QStringLiteral("FullName"), ftString, 20},
+                                {QStringLiteral("Comment"), ftString, 20}});
+    upGroups.AddRow({1, QStringLiteral("客户"), QString()});
+    TDataPacketWriter upLinks(
+        {{QStringLiteral("ContactorId"), ftInteger}, {QStringLiteral("GroupId"), ftInteger}});
+    upLinks.AddRow({7, 1});
+    QString error;
+    ASSERT_TRUE(r.YBUploadContactors(up.Finish(), upGroups.Finish(), upLinks.Finish(), error))
+        << error.toStdString();
+
+    QVariant contacts, groups, links;
+    ASSERT_TRUE(r.YBDownloadContactors(contacts, groups, links, false, error));
+    const TDataPacketTable c = Table(contacts);
+    ASSERT_EQ(c.RowCount, 2);
+    const QVariantList first = {7,
+                                QStringLiteral("孙丽𠀀"),
+                                QString(""),
+                                null,
+                                QStringLiteral("13912345607"),
+                                QStringLiteral("0512-1"),
+                                QStringLiteral("苏州华强"),
+                                null,
+                                QStringLiteral("经理"),
+                                QStringLiteral("1990-01-02"),
+                                null};
+    for (int col = 0; col < 11; ++col) {
+        EXPECT_EQ(c.Cell(0, col).isValid(), first[col].isValid()) << col;
+        if (first[col].isValid()) EXPECT_EQ(c.Cell(0, col).toString(), first[col].toString());
+        EXPECT_FALSE(c.Cell(1, col).isValid()) << col;
+    }
+    const TDataPacketTable g = Table(groups);
+    ASSERT_EQ(g.RowCount, 1);
+    EXPECT_EQ(g.Cell(0, 1).toString(), QStringLiteral("客户"));
+    EXPECT_TRUE(g.Cell(0, 2).isValid());  // "" is no Null
+    const TDataPacketTable l = Table(links);
+    ASSERT_EQ(l.RowCount, 1);
+    EXPECT_EQ(l.Cell(0, 0).toInt(), 1);
+    EXPECT_EQ(l.Cell(0, 1).toInt(), 7);
 }
 
 TEST_F(MessagingServer, BroadcastsAreReceivedUntilTheyExpire) {

@@ -204,7 +204,8 @@ TEST_F(InProcessServer, DatasetInsertIdentityAnswersIdsInRowOrder) {
 
 TEST_F(InProcessServer, InsertedPacketStoresWhatTheSameRowsStoreThroughTheEngine) {
     // Texts bound from the packet's bytes: odd and even offsets, empty, Null, a lone
-    // surrogate, a long text after a short one, and numbers beside them.
+    // surrogate, a long text after a short one, one to three UTF-8 bytes per unit at the
+    // edges, and numbers beside them.
     const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
     const QString longText = QString(QStringLiteral("通讯录")).repeated(300);
     const QList<QVariantList> rows = {
@@ -213,6 +214,7 @@ TEST_F(InProcessServer, InsertedPacketStoresWhatTheSameRowsStoreThroughTheEngine
         {VarNull(), lone, 8},
         {longText, QStringLiteral("x"), 9},
         {QStringLiteral("𠀀丙"), longText, 10},
+        {QStringLiteral("Müller ß é"), QStringLiteral("\u07FF\u0800\uFFFD\u007F"), 11},
     };
     const QStringList fields = {QStringLiteral("FullName"), QStringLiteral("Comment"),
                                 QStringLiteral("OperId")};

@@ -134,6 +134,24 @@ TEST(ServerStoreTest, OpensAnOlderFileWithTheTablesItLacks) {
         ExecSqlite(store.Handle(), "PRAGMA user_version=0");
     }
     EXPECT_EQ(tableCount(), 1);
+
+    // A file of the first version lacks the indexes of the address-book copies.
+    const auto copyIndexes = [&path] {
+        const ServerStore store(path);
+        return QuerySqlite(store.Handle(),
+                           QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type='index' "
+                                          "AND tbl_name LIKE 'ContactCopy%' AND sql LIKE "
+                                          "'%(OperatorId, Seq)%'"))
+            .Rows[0][0]
+            .toInt();
+    };
+    {
+        const ServerStore store(path);
+        ExecSqlite(store.Handle(),
+                   "DROP INDEX ContactCopyContactorBySeq; DROP INDEX ContactCopyGroupBySeq; DROP "
+                   "INDEX ContactCopyLinkBySeq; PRAGMA user_version=1");
+    }
+    EXPECT_EQ(copyIndexes(), 3);
 }
 
 }  // namespace

@@ -493,7 +493,7 @@ bool scanRow(Reader& in, const std::vector<TFieldType>& types, const std::vector
         }
         if (width == kScanChecked) {
             in.rewind(p);
-            readCell(in, types[i], nullptr);
+            readCell<QVariant>(in, types[i], nullptr);
             p = in.position();
             continue;
         }

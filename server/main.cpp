@@ -122,7 +122,8 @@ int Run(const QStringList& arguments) {
                                  options.DataFolder, QString::fromUtf16(DemoQueryDbName));
     }
     TServerContext context(options.DataFolder, log);
-    if (demoQueryDb.valid()) demoQueryDb.get();
+    // Waited for where the query databases are first reached, and at the latest below.
+    if (demoQueryDb.valid()) context.Engine().SetErpBuild(std::move(demoQueryDb));
     context.Engine().SetTimeLimit(options.SqlTimeLimitMs);
     if (options.Demo) {
         const TDemoInfo demo = SeedDemoWithoutSyncs(context);
@@ -140,6 +141,8 @@ int Run(const QStringList& arguments) {
         // The demo's seeding binds them itself.
         BindQueryCodeMobiles(context);
     }
+
+    context.Engine().AwaitErpBuild();
 
     TRelayService service(CreateRelayHandlers(context));
     std::unique_ptr<TTestControls> controls;

@@ -3,6 +3,7 @@
 #include "server/sql/ServerSqlError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <future>
@@ -11,18 +12,19 @@ namespace yb {
 
 namespace {
 
-// The folder with the two databases of a new data folder built side by side: each build is
-// mostly its schema's parsing and one sync, neither needs the other.
-QString PrepareFolder(const QString& folder) {
+// Opens (building what it lacks) the store of a data folder on a thread of its own, beside
+// the SMS database: each build is mostly the parsing of its schema.
+std::future<ServerStore> OpenStoreAside(const QString& folder) {
     if (!QDir().mkpath(folder) || !QDir().mkpath(QDir(folder).filePath(QStringLiteral("erp")))) {
         throw EServerSqlError(QStringLiteral("Cannot create the data folder"));
     }
     const QDir dir(folder);
-    auto store = std::async(std::launch::async, ServerStore::BuildFile,
-                            dir.filePath(QStringLiteral("server.db")));
-    SmsDatabase::BuildFile(dir.filePath(QStringLiteral("sms.db")));
-    store.get();
-    return folder;
+    // Older servers built these files under another name first: what a stopped build left.
+    for (const char* name : {"sms.db.new", "server.db.new"})
+        QFile::remove(dir.filePath(QLatin1String(name)));
+    return std::async(std::launch::async, [path = dir.filePath(QStringLiteral("server.db"))] {
+        return ServerStore(path);
+    });
 }
 
 // A query database name becomes a file name: letters, digits, "_" and "-" only.
@@ -37,9 +39,12 @@ bool IsValidErpName(const QString& name) {
 }  // namespace
 
 SqlEngine::SqlEngine(const QString& dataFolder)
-    : dataFolder_(PrepareFolder(dataFolder)),
+    : SqlEngine(dataFolder, OpenStoreAside(dataFolder)) {}
+
+SqlEngine::SqlEngine(const QString& dataFolder, std::future<ServerStore> store)
+    : dataFolder_(dataFolder),
       sms_(QDir(dataFolder_).filePath(QStringLiteral("sms.db"))),
-      store_(QDir(dataFolder_).filePath(QStringLiteral("server.db"))) {}
+      store_(store.get()) {}
 
 void SqlEngine::DoSql(const QString& text) {
     sms_.DoSql(text);
@@ -81,7 +86,14 @@ void SqlEngine::SetTimeLimit(int ms) {
         erp->SetTimeLimit(ms);
 }
 
+void SqlEngine::AwaitErpBuild() const {
+    if (!erpBuild_.valid()) return;
+    std::future<void> build = std::move(erpBuild_);
+    build.get();
+}
+
 ErpDatabase& SqlEngine::Erp(const QString& name) {
+    AwaitErpBuild();
     const QString path = ErpPath(dataFolder_, name);
     auto& slot = erp_[name.toLower()];
     if (!slot) {
@@ -101,6 +113,7 @@ void SqlEngine::SetClock(const std::function<TDateTime()>& clock) {
 }
 
 void SqlEngine::CreateErpDatabase(const QString& name) {
+    AwaitErpBuild();
     ErpDatabase::CreateDemo(ErpPath(dataFolder_, name));
 }
 
@@ -111,10 +124,12 @@ void SqlEngine::CreateErpDatabaseIn(const QString& dataFolder, const QString& na
 }
 
 void SqlEngine::SetErpVersion(const QString& name, const QString& version) {
+    AwaitErpBuild();
     ErpDatabase::SetVersion(ErpPath(dataFolder_, name), version);
 }
 
 QStringList SqlEngine::ErpDatabaseNames() const {
+    AwaitErpBuild();
     QStringList names;
     const QDir folder(QDir(dataFolder_).filePath(QStringLiteral("erp")));
     for (const QFileInfo& file :

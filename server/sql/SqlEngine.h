@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 
 namespace yb {
@@ -68,14 +69,20 @@ public:
     // Creates the named query database with the demo data unless it exists.
     void CreateErpDatabase(const QString& name);
     // The same in a data folder before (or while) its engine is made; not beside
-    // CreateErpDatabase of the same name.
+    // CreateErpDatabase of the same name unless handed over by SetErpBuild.
     static void CreateErpDatabaseIn(const QString& dataFolder, const QString& name);
+    // A CreateErpDatabaseIn still running on another thread: the query databases are reached
+    // (used, created, listed) only once it is done. AwaitErpBuild waits for it and raises
+    // what made it fail.
+    void SetErpBuild(std::future<void> build) { erpBuild_ = std::move(build); }
+    void AwaitErpBuild() const;
     // The query databases of the data folder, sorted.
     QStringList ErpDatabaseNames() const;
     // The version text of an existing query database.
     void SetErpVersion(const QString& name, const QString& version);
 
 private:
+    SqlEngine(const QString& dataFolder, std::future<ServerStore> store);
     static QString ErpPath(const QString& dataFolder, const QString& name);
 
     QString dataFolder_;
@@ -85,6 +92,7 @@ private:
     int timeLimitMs_ = DefaultSqlTimeLimitMs;
     TSignInThrottle throttle_;
     std::function<TDateTime()> clock_;
+    mutable std::future<void> erpBuild_;
 };
 
 }  // namespace yb

@@ -270,6 +270,28 @@ void SyncAtCheckpoints(sqlite3* db) {
     ExecSqlite(db, "PRAGMA synchronous=NORMAL");
 }
 
+void UseWriteAheadLog(sqlite3* db, int version, const std::function<void(sqlite3*)>& build) {
+    const SqlResultSet mark = QuerySqlite(db, QStringLiteral("PRAGMA user_version"));
+    if (!mark.Rows.isEmpty() && mark.Rows[0][0].toLongLong() >= version) {
+        UseWriteAheadLog(db);
+        return;
+    }
+    // Syncs off: a new log would otherwise sync itself and the folder, and the switch to the
+    // log the file. Nothing is checkpointed meanwhile: a checkpoint without syncs could leave
+    // a damaged file after a power cut.
+    ExecSqlite(db, "PRAGMA synchronous=OFF");
+    ExecSqlite(db, "PRAGMA journal_mode=WAL");
+    sqlite3_wal_autocheckpoint(db, 0);
+    {
+        SqliteTransaction transaction(db);
+        build(db);
+        ExecSqlite(db, QStringLiteral("PRAGMA user_version=%1").arg(version).toUtf8().constData());
+        transaction.Commit();
+    }
+    sqlite3_wal_autocheckpoint(db, 1000);  // SQLite's default
+    SyncAtCheckpoints(db);
+}
+
 const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAheadLog,
                                const std::function<void(sqlite3*)>& build) {
     if (QFileInfo::exists(path)) return path;

@@ -15,7 +15,6 @@
 #include "server/core/ServerLog.h"
 #include "server/core/ServerOptions.h"
 #include "server/core/TestControls.h"
-#include "server/sql/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,21 +68,6 @@ private:
     int fd_ = -1;
 };
 
-// The demo data with syncs off on the two databases' connections while it is written: the
-// first commit to a new write-ahead log would otherwise sync the log's header and the data
-// folder, four syncs that made most of a demo start. A killed server still loses nothing; a
-// power cut may take the demo rows, as it may take any commit not yet checkpointed.
-yb::TDemoInfo SeedDemoWithoutSyncs(yb::TServerContext& context) {
-    using namespace yb;
-    sqlite3* const handles[] = {context.Store().Handle(), context.Engine().Sms().Handle()};
-    for (sqlite3* db : handles)
-        ExecSqlite(db, "PRAGMA synchronous=OFF");
-    const TDemoInfo demo = SeedDemoData(context);
-    for (sqlite3* db : handles)
-        SyncAtCheckpoints(db);
-    return demo;
-}
-
 int Run(const QStringList& arguments) {
     using namespace yb;
     // Databases (server.db with its journal files included), logs and locks: owner only.
@@ -126,7 +110,7 @@ int Run(const QStringList& arguments) {
     if (demoQueryDb.valid()) context.Engine().SetErpBuild(std::move(demoQueryDb));
     context.Engine().SetTimeLimit(options.SqlTimeLimitMs);
     if (options.Demo) {
-        const TDemoInfo demo = SeedDemoWithoutSyncs(context);
+        const TDemoInfo demo = SeedDemoData(context);
         Print(stdout, QStringLiteral("mvServer demo account: %1, password %2")
                           .arg(demo.Account, demo.AccountPassword));
         Print(stdout, QStringLiteral("mvServer demo administrator: mobile %1, password %2")

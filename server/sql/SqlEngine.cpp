@@ -12,9 +12,9 @@ namespace yb {
 
 namespace {
 
-// Opens (building what it lacks) the store of a data folder on a thread of its own, beside
-// the SMS database: each build is mostly the parsing of its schema.
-std::future<ServerStore> OpenStoreAside(const QString& folder) {
+// Opens (building what it lacks) the SMS database of a data folder on a thread of its own,
+// beside the store's opening and first use: each build is mostly the parsing of its schema.
+std::shared_future<std::unique_ptr<SmsDatabase>> OpenSmsAside(const QString& folder) {
     if (!QDir().mkpath(folder) || !QDir().mkpath(QDir(folder).filePath(QStringLiteral("erp")))) {
         throw EServerSqlError(QStringLiteral("Cannot create the data folder"));
     }
@@ -22,8 +22,8 @@ std::future<ServerStore> OpenStoreAside(const QString& folder) {
     // Older servers built these files under another name first: what a stopped build left.
     for (const char* name : {"sms.db.new", "server.db.new"})
         QFile::remove(dir.filePath(QLatin1String(name)));
-    return std::async(std::launch::async, [path = dir.filePath(QStringLiteral("server.db"))] {
-        return ServerStore(path);
+    return std::async(std::launch::async, [path = dir.filePath(QStringLiteral("sms.db"))] {
+        return std::make_unique<SmsDatabase>(path);
     });
 }
 
@@ -38,20 +38,29 @@ bool IsValidErpName(const QString& name) {
 
 }  // namespace
 
-SqlEngine::SqlEngine(const QString& dataFolder)
-    : SqlEngine(dataFolder, OpenStoreAside(dataFolder)) {}
+SqlEngine::SqlEngine(const QString& dataFolder) : SqlEngine(dataFolder, OpenSmsAside(dataFolder)) {}
 
-SqlEngine::SqlEngine(const QString& dataFolder, std::future<ServerStore> store)
+SqlEngine::SqlEngine(const QString& dataFolder, SmsBuild sms)
     : dataFolder_(dataFolder),
-      sms_(QDir(dataFolder_).filePath(QStringLiteral("sms.db"))),
-      store_(store.get()) {}
+      smsBuild_(std::move(sms)),
+      store_(QDir(dataFolder_).filePath(QStringLiteral("server.db"))) {}
+
+SmsDatabase& SqlEngine::AwaitSms() {
+    // A failed build raises its error again on every use.
+    std::call_once(smsAwaited_, [this] {
+        SmsDatabase& sms = *smsBuild_.get();
+        sms.SetTimeLimit(timeLimitMs_);
+        sms_.store(&sms, std::memory_order_release);
+    });
+    return *sms_.load(std::memory_order_acquire);
+}
 
 void SqlEngine::DoSql(const QString& text) {
-    sms_.DoSql(text);
+    Sms().DoSql(text);
 }
 
 SqlResultSet SqlEngine::OpenSql(const QString& text) {
-    return sms_.OpenSql(text);
+    return Sms().OpenSql(text);
 }
 
 SqlResultSet SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text) {
@@ -60,7 +69,7 @@ SqlResultSet SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text
 
 std::optional<SqlResultSet> SqlEngine::OpenSql(const QString& text,
                                                const SqlStatementReader& reader) {
-    return sms_.OpenSql(text, reader);
+    return Sms().OpenSql(text, reader);
 }
 
 std::optional<SqlResultSet> SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text,
@@ -71,7 +80,7 @@ std::optional<SqlResultSet> SqlEngine::TrlOpenSql(const QString& erpDbName, cons
 QString SqlEngine::DatasetInsertIdentity(const QString& table, const QString& idField,
                                          const QStringList& fields,
                                          const QList<QVariantList>& rows) {
-    return sms_.DatasetInsertIdentity(table, idField, fields, rows);
+    return Sms().DatasetInsertIdentity(table, idField, fields, rows);
 }
 
 QString SqlEngine::ErpPath(const QString& dataFolder, const QString& name) {
@@ -81,7 +90,7 @@ QString SqlEngine::ErpPath(const QString& dataFolder, const QString& name) {
 
 void SqlEngine::SetTimeLimit(int ms) {
     timeLimitMs_ = ms;
-    sms_.SetTimeLimit(ms);
+    if (SmsDatabase* sms = sms_.load(std::memory_order_acquire)) sms->SetTimeLimit(ms);
     for (const auto& erp : std::as_const(erp_))
         erp->SetTimeLimit(ms);
 }

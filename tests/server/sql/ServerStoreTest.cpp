@@ -163,6 +163,21 @@ TEST(ServerStoreTest, ABuildCutShortIsBuiltWholeByTheNextOpening) {
     }
 }
 
+// The SMS database is built beside the store: an engine over a damaged sms.db is made, and
+// every use of the SMS database raises the damage.
+TEST(ServerStoreTest, ADamagedSmsDatabaseIsRaisedByEachUse) {
+    test::TempDir folder;
+    QFile damaged(folder.filePath(QStringLiteral("sms.db")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+    damaged.close();
+    SqlEngine engine(folder.path());
+    engine.Store().SetSetting(QStringLiteral("Probe"), QStringLiteral("1"));
+    for (int use = 0; use < 2; ++use) {
+        EXPECT_THROW(engine.OpenSql(QStringLiteral("SELECT 1")), EServerSqlError) << use;
+    }
+}
+
 // A file of an older server (no schema mark) gets the tables it lacks when the store opens
 // it; a marked file is left as it is.
 TEST(ServerStoreTest, OpensAnOlderFileWithTheTablesItLacks) {

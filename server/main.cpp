@@ -16,7 +16,6 @@
 #include "server/core/ServerOptions.h"
 #include "server/core/TestControls.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -218,9 +217,11 @@ int main(int argc, char* argv[]) {
     // server's CPU time per call by about a tenth (ServerQueryBench).
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    QCoreApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    // No application object: nothing here runs an event loop, and making one took a tenth of
+    // the time from the start to the port line that is not loading libraries.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     try {
         return Run(arguments);
     } catch (const yb::Exception& e) {

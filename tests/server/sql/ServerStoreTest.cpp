@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <csignal>
 
 #include <sys/stat.h>
@@ -176,6 +178,20 @@ TEST(ServerStoreTest, ADamagedSmsDatabaseIsRaisedByEachUse) {
     for (int use = 0; use < 2; ++use) {
         EXPECT_THROW(engine.OpenSql(QStringLiteral("SELECT 1")), EServerSqlError) << use;
     }
+}
+
+// A time limit set while the SMS database is still being built holds for it once it is there.
+TEST(ServerStoreTest, ATimeLimitSetDuringTheBuildHoldsForTheSmsDatabase) {
+    test::TempDir folder;
+    SqlEngine engine(folder.path());
+    engine.SetTimeLimit(200);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(engine.OpenSql(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                               "SELECT x+1 FROM c) SELECT count(*) FROM c")),
+                 EServerSqlError);
+    // Far below the default limit of ten seconds.
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 // A file of an older server (no schema mark) gets the tables it lacks when the store opens

@@ -228,8 +228,9 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     }
     // Each database's part in one transaction; server.db's survey tables are made in it, on
     // the store's connection (a connection of their own would read the whole schema again).
+    // The tables of the other rules wait for their store's first opening.
     SqliteTransaction transaction(store.Handle());
-    CreateRulesTables(store.Handle());
+    CreateSurveyTables(store.Handle());
     info.AccountId = store.AddAccount(
         {0, info.Account, QStringLiteral("演示公司"), info.AdminMobile}, info.AccountPassword);
     info.AdminId = store.AddOperator(

@@ -15,9 +15,7 @@
 #include "server/core/ServerLog.h"
 #include "server/core/ServerOptions.h"
 #include "server/core/TestControls.h"
-#include "server/sql/SqliteConnection.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -69,21 +67,6 @@ private:
     int fd_ = -1;
 };
 
-// The demo data with syncs off on the two databases' connections while it is written: the
-// first commit to a new write-ahead log would otherwise sync the log's header and the data
-// folder, four syncs that made most of a demo start. A killed server still loses nothing; a
-// power cut may take the demo rows, as it may take any commit not yet checkpointed.
-yb::TDemoInfo SeedDemoWithoutSyncs(yb::TServerContext& context) {
-    using namespace yb;
-    sqlite3* const handles[] = {context.Store().Handle(), context.Engine().Sms().Handle()};
-    for (sqlite3* db : handles)
-        ExecSqlite(db, "PRAGMA synchronous=OFF");
-    const TDemoInfo demo = SeedDemoData(context);
-    for (sqlite3* db : handles)
-        SyncAtCheckpoints(db);
-    return demo;
-}
-
 int Run(const QStringList& arguments) {
     using namespace yb;
     // Databases (server.db with its journal files included), logs and locks: owner only.
@@ -122,10 +105,11 @@ int Run(const QStringList& arguments) {
                                  options.DataFolder, QString::fromUtf16(DemoQueryDbName));
     }
     TServerContext context(options.DataFolder, log);
-    if (demoQueryDb.valid()) demoQueryDb.get();
+    // Waited for where the query databases are first reached, and at the latest below.
+    if (demoQueryDb.valid()) context.Engine().SetErpBuild(std::move(demoQueryDb));
     context.Engine().SetTimeLimit(options.SqlTimeLimitMs);
     if (options.Demo) {
-        const TDemoInfo demo = SeedDemoWithoutSyncs(context);
+        const TDemoInfo demo = SeedDemoData(context);
         Print(stdout, QStringLiteral("mvServer demo account: %1, password %2")
                           .arg(demo.Account, demo.AccountPassword));
         Print(stdout, QStringLiteral("mvServer demo administrator: mobile %1, password %2")
@@ -140,6 +124,8 @@ int Run(const QStringList& arguments) {
         // The demo's seeding binds them itself.
         BindQueryCodeMobiles(context);
     }
+
+    context.Engine().AwaitErpBuild();
 
     TRelayService service(CreateRelayHandlers(context));
     std::unique_ptr<TTestControls> controls;
@@ -231,9 +217,11 @@ int main(int argc, char* argv[]) {
     // server's CPU time per call by about a tenth (ServerQueryBench).
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    QCoreApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    // No application object: nothing here runs an event loop, and making one took a tenth of
+    // the time from the start to the port line that is not loading libraries.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     try {
         return Run(arguments);
     } catch (const yb::Exception& e) {

@@ -228,8 +228,9 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     }
     // Each database's part in one transaction; server.db's survey tables are made in it, on
     // the store's connection (a connection of their own would read the whole schema again).
+    // The tables of the other rules wait for their store's first opening.
     SqliteTransaction transaction(store.Handle());
-    CreateRulesTables(store.Handle());
+    CreateSurveyTables(store.Handle());
     info.AccountId = store.AddAccount(
         {0, info.Account, QStringLiteral("演示公司"), info.AdminMobile}, info.AccountPassword);
     info.AdminId = store.AddOperator(
@@ -237,15 +238,6 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     info.OperatorId =
         store.AddOperator({0, info.AccountId, QStringLiteral("操作员"), info.OperatorMobile, false},
                           info.OperatorPassword);
-    {
-        // The SMS tables' part in one transaction of their own database.
-        sqlite3* sms = context.Engine().Sms().Handle();
-        SqliteTransaction smsTransaction(sms);
-        SeedContacts(sms, info.AdminId, info.OperatorId);
-        SeedMessages(sms, context.Now(), info.AdminId, info.OperatorId);
-        SeedQueryCodeMobiles(sms, info, context.Now());
-        smsTransaction.Commit();
-    }
     SeedSignsAndGroup(context, info.AccountId);
     SeedChildAccount(context, info);
     SeedSurvey(context, info.AccountId);
@@ -271,6 +263,16 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     db.QueryDBName = info.QueryDb;
     StoreDbSettings(store, db, info.SqlPassword);
     StoreSmsAccountSetting(store, {info.Account, info.AccountPassword, QStringLiteral("T"), 3});
+    {
+        // The SMS tables' part in one transaction of their own database, last: that database
+        // may still be being built meanwhile.
+        sqlite3* sms = context.Engine().Sms().Handle();
+        SqliteTransaction smsTransaction(sms);
+        SeedContacts(sms, info.AdminId, info.OperatorId);
+        SeedMessages(sms, context.Now(), info.AdminId, info.OperatorId);
+        SeedQueryCodeMobiles(sms, info, context.Now());
+        smsTransaction.Commit();
+    }
     transaction.Commit();
     context.Log().Write(QStringLiteral("demo data seeded"));
     BindQueryCodeMobiles(context);

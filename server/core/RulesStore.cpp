@@ -52,6 +52,9 @@ CREATE TABLE IF NOT EXISTS WalletEntry (
   Comment TEXT NOT NULL,
   Money REAL NOT NULL);
 CREATE INDEX IF NOT EXISTS WalletEntryOperator ON WalletEntry (OperatorId, MoneyTime);
+)sql";
+
+constexpr const char* SurveySchema = R"sql(
 CREATE TABLE IF NOT EXISTS Survey (
   Id INTEGER PRIMARY KEY AUTOINCREMENT,
   AccountId INTEGER NOT NULL,
@@ -75,8 +78,13 @@ constexpr double LastDay = 2958466.0;
 
 }  // namespace
 
+void CreateSurveyTables(sqlite3* serverDb) {
+    ExecSqlite(serverDb, SurveySchema);
+}
+
 void CreateRulesTables(sqlite3* serverDb) {
     ExecSqlite(serverDb, Schema);
+    CreateSurveyTables(serverDb);
     // A file of an older server lacks the mark of the timed sends: its rules start from now,
     // so that no past reminder goes out at once.
     const SqlResultSet columns =

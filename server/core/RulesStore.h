@@ -40,6 +40,8 @@ private:
 // Creates the tables of a TRulesStore that `serverDb` (a connection to server.db) lacks, in
 // the connection's current transaction if it has one.
 void CreateRulesTables(sqlite3* serverDb);
+// Only the survey tables of those (the others are made when a TRulesStore first opens).
+void CreateSurveyTables(sqlite3* serverDb);
 
 // The store of a context's data folder (one per family that needs it).
 std::shared_ptr<TRulesStore> OpenRulesStore(TServerContext& context);

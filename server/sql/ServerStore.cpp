@@ -201,17 +201,10 @@ void SeedPublicTemplates(sqlite3* db) {
 // the next number, so that the files of older servers get the tables they lack.
 constexpr int SchemaVersion = 2;
 
-// One transaction: one sync instead of one per statement. A file with the mark is passed over
-// without parsing the schema again.
+// The tables and the public templates, in the transaction that marks the file.
 void CreateSchema(sqlite3* db) {
-    const SqlResultSet version = QuerySqlite(db, QStringLiteral("PRAGMA user_version"));
-    if (!version.Rows.isEmpty() && version.Rows[0][0].toLongLong() >= SchemaVersion) return;
-    SqliteTransaction transaction(db);
     ExecSqlite(db, Schema);
     SeedPublicTemplates(db);
-    ExecSqlite(db,
-               QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion).toUtf8().constData());
-    transaction.Commit();
 }
 
 // The store holds hashes and the SMS account's password. Its file is made owner-only before
@@ -239,16 +232,11 @@ ServerOperator OperatorFromRow(const QVariantList& row) {
 
 }  // namespace
 
-void ServerStore::BuildFile(const QString& path) {
-    BuildSqliteFile(path, 0600, true, CreateSchema);
-}
-
 ServerStore::ServerStore(const QString& path)
-    : db_(OpenSqlite(OwnerOnlyFile(BuildSqliteFile(path, 0600, true, CreateSchema)),
-                     SqliteOpenMode::Create)) {
+    : db_(OpenSqlite(OwnerOnlyFile(path), SqliteOpenMode::Create)) {
     ExecSqlite(db_.get(), "PRAGMA foreign_keys=ON");
-    UseWriteAheadLog(db_.get());
-    CreateSchema(db_.get());  // the tables a file of an older server lacks
+    // A new file, one a build cut short left, or one of an older server that lacks tables.
+    UseWriteAheadLog(db_.get(), SchemaVersion, CreateSchema);
 }
 
 qint64 ServerStore::AddAccount(const ServerAccount& account, const QString& password) {

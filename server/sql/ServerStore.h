@@ -33,9 +33,8 @@ struct ServerOperator {
 // and every operator an OperatorState row (made with the account or operator).
 class ServerStore {
 public:
+    // Opens the file, building what it lacks.
     explicit ServerStore(const QString& path);
-    // Builds the file with its schema unless it exists (the constructor does it otherwise).
-    static void BuildFile(const QString& path);
 
     // For the method families' own statements (always with bound values).
     sqlite3* Handle() const { return db_.get(); }

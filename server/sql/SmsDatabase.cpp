@@ -167,10 +167,8 @@ constexpr NoticeSeed Notices[] = {
 
 constexpr int SchemaVersion = 1;
 
+// In the transaction that marks the file.
 void CreateAndSeed(sqlite3* db) {
-    const SqlResultSet version = QuerySqlite(db, QStringLiteral("PRAGMA user_version"));
-    if (!version.Rows.isEmpty() && version.Rows[0][0].toLongLong() >= SchemaVersion) return;
-    SqliteTransaction transaction(db);
     ExecSqlite(db, Schema);
     for (const auto& code : QueryCodes) {
         ExecuteSqlite(db,
@@ -193,21 +191,13 @@ void CreateAndSeed(sqlite3* db) {
                 {QVariant::fromValue(defineId), QString::fromUtf8(param)});
         }
     }
-    ExecSqlite(db, "PRAGMA user_version=1");
-    transaction.Commit();
 }
 
 }  // namespace
 
-void SmsDatabase::BuildFile(const QString& path) {
-    BuildSqliteFile(path, 0644, true, CreateAndSeed);
-}
-
 SmsDatabase::SmsDatabase(const QString& path)
-    : path_(path),
-      db_(OpenSqlite(BuildSqliteFile(path, 0644, true, CreateAndSeed), SqliteOpenMode::Create)) {
-    UseWriteAheadLog(db_.get());
-    CreateAndSeed(db_.get());
+    : path_(path), db_(OpenSqlite(path, SqliteOpenMode::Create)) {
+    UseWriteAheadLog(db_.get(), SchemaVersion, CreateAndSeed);
     relay_ = std::make_unique<RelayDatabase>(path, TableNames(), true, procedures_);
 }
 

@@ -19,10 +19,8 @@ namespace yb {
 // definitions).
 class SmsDatabase {
 public:
+    // Opens the file, building it when it has no schema yet.
     explicit SmsDatabase(const QString& path);
-    // Builds the file with its schema and seed unless it exists (the constructor does it
-    // otherwise).
-    static void BuildFile(const QString& path);
 
     // The tables relay SQL may use.
     static const QStringList& TableNames();

@@ -3,6 +3,7 @@
 #include "server/sql/ServerSqlError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <future>
@@ -11,18 +12,19 @@ namespace yb {
 
 namespace {
 
-// The folder with the two databases of a new data folder built side by side: each build is
-// mostly its schema's parsing and one sync, neither needs the other.
-QString PrepareFolder(const QString& folder) {
+// Opens (building what it lacks) the SMS database of a data folder on a thread of its own,
+// beside the store's opening and first use: each build is mostly the parsing of its schema.
+std::shared_future<std::unique_ptr<SmsDatabase>> OpenSmsAside(const QString& folder) {
     if (!QDir().mkpath(folder) || !QDir().mkpath(QDir(folder).filePath(QStringLiteral("erp")))) {
         throw EServerSqlError(QStringLiteral("Cannot create the data folder"));
     }
     const QDir dir(folder);
-    auto store = std::async(std::launch::async, ServerStore::BuildFile,
-                            dir.filePath(QStringLiteral("server.db")));
-    SmsDatabase::BuildFile(dir.filePath(QStringLiteral("sms.db")));
-    store.get();
-    return folder;
+    // Older servers built these files under another name first: what a stopped build left.
+    for (const char* name : {"sms.db.new", "server.db.new"})
+        QFile::remove(dir.filePath(QLatin1String(name)));
+    return std::async(std::launch::async, [path = dir.filePath(QStringLiteral("sms.db"))] {
+        return std::make_unique<SmsDatabase>(path);
+    });
 }
 
 // A query database name becomes a file name: letters, digits, "_" and "-" only.
@@ -36,17 +38,29 @@ bool IsValidErpName(const QString& name) {
 
 }  // namespace
 
-SqlEngine::SqlEngine(const QString& dataFolder)
-    : dataFolder_(PrepareFolder(dataFolder)),
-      sms_(QDir(dataFolder_).filePath(QStringLiteral("sms.db"))),
+SqlEngine::SqlEngine(const QString& dataFolder) : SqlEngine(dataFolder, OpenSmsAside(dataFolder)) {}
+
+SqlEngine::SqlEngine(const QString& dataFolder, SmsBuild sms)
+    : dataFolder_(dataFolder),
+      smsBuild_(std::move(sms)),
       store_(QDir(dataFolder_).filePath(QStringLiteral("server.db"))) {}
 
+SmsDatabase& SqlEngine::AwaitSms() {
+    // A failed build raises its error again on every use.
+    std::call_once(smsAwaited_, [this] {
+        SmsDatabase& sms = *smsBuild_.get();
+        sms.SetTimeLimit(timeLimitMs_);
+        sms_.store(&sms, std::memory_order_release);
+    });
+    return *sms_.load(std::memory_order_acquire);
+}
+
 void SqlEngine::DoSql(const QString& text) {
-    sms_.DoSql(text);
+    Sms().DoSql(text);
 }
 
 SqlResultSet SqlEngine::OpenSql(const QString& text) {
-    return sms_.OpenSql(text);
+    return Sms().OpenSql(text);
 }
 
 SqlResultSet SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text) {
@@ -55,7 +69,7 @@ SqlResultSet SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text
 
 std::optional<SqlResultSet> SqlEngine::OpenSql(const QString& text,
                                                const SqlStatementReader& reader) {
-    return sms_.OpenSql(text, reader);
+    return Sms().OpenSql(text, reader);
 }
 
 std::optional<SqlResultSet> SqlEngine::TrlOpenSql(const QString& erpDbName, const QString& text,
@@ -66,7 +80,7 @@ std::optional<SqlResultSet> SqlEngine::TrlOpenSql(const QString& erpDbName, cons
 QString SqlEngine::DatasetInsertIdentity(const QString& table, const QString& idField,
                                          const QStringList& fields,
                                          const QList<QVariantList>& rows) {
-    return sms_.DatasetInsertIdentity(table, idField, fields, rows);
+    return Sms().DatasetInsertIdentity(table, idField, fields, rows);
 }
 
 QString SqlEngine::ErpPath(const QString& dataFolder, const QString& name) {
@@ -76,12 +90,19 @@ QString SqlEngine::ErpPath(const QString& dataFolder, const QString& name) {
 
 void SqlEngine::SetTimeLimit(int ms) {
     timeLimitMs_ = ms;
-    sms_.SetTimeLimit(ms);
+    if (SmsDatabase* sms = sms_.load(std::memory_order_acquire)) sms->SetTimeLimit(ms);
     for (const auto& erp : std::as_const(erp_))
         erp->SetTimeLimit(ms);
 }
 
+void SqlEngine::AwaitErpBuild() const {
+    if (!erpBuild_.valid()) return;
+    std::future<void> build = std::move(erpBuild_);
+    build.get();
+}
+
 ErpDatabase& SqlEngine::Erp(const QString& name) {
+    AwaitErpBuild();
     const QString path = ErpPath(dataFolder_, name);
     auto& slot = erp_[name.toLower()];
     if (!slot) {
@@ -101,6 +122,7 @@ void SqlEngine::SetClock(const std::function<TDateTime()>& clock) {
 }
 
 void SqlEngine::CreateErpDatabase(const QString& name) {
+    AwaitErpBuild();
     ErpDatabase::CreateDemo(ErpPath(dataFolder_, name));
 }
 
@@ -111,10 +133,12 @@ void SqlEngine::CreateErpDatabaseIn(const QString& dataFolder, const QString& na
 }
 
 void SqlEngine::SetErpVersion(const QString& name, const QString& version) {
+    AwaitErpBuild();
     ErpDatabase::SetVersion(ErpPath(dataFolder_, name), version);
 }
 
 QStringList SqlEngine::ErpDatabaseNames() const {
+    AwaitErpBuild();
     QStringList names;
     const QDir folder(QDir(dataFolder_).filePath(QStringLiteral("erp")));
     for (const QFileInfo& file :

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
 
 namespace yb {
 
@@ -35,7 +38,7 @@ public:
                                            const SqlStatementReader& reader);
     // OpenSql from any thread, beside other calls (SmsDatabase::ReadSql).
     std::optional<SqlResultSet> ReadSql(const QString& text, const SqlStatementReader& reader) {
-        return sms_.ReadSql(text, reader);
+        return Sms().ReadSql(text, reader);
     }
     // ybDatasetInsertIdentity: the rows in one transaction; the new `idField` values joined by
     // "," in row order, "" for an empty `idField`.
@@ -45,19 +48,25 @@ public:
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, qsizetype rowCount,
                                   std::span<const QVariant> cells) {
-        return sms_.DatasetInsertIdentity(table, idField, fields, rowCount, cells);
+        return Sms().DatasetInsertIdentity(table, idField, fields, rowCount, cells);
     }
     // The same with each row's values bound by `bindRow` (RelayDatabase::InsertRows).
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, qsizetype rowCount,
                                   const RelayDatabase::RowBinder& bindRow) {
-        return sms_.DatasetInsertIdentity(table, idField, fields, rowCount, bindRow);
+        return Sms().DatasetInsertIdentity(table, idField, fields, rowCount, bindRow);
     }
 
-    // The time a relay SQL text may run before it is interrupted ("SQL执行超时").
+    // The time a relay SQL text may run before it is interrupted ("SQL执行超时"); set before
+    // the engine is shared between threads.
     void SetTimeLimit(int ms);
 
-    SmsDatabase& Sms() { return sms_; }
+    // The SMS database is built on a thread of its own while the engine is made and the store
+    // is used: the first use waits for it (and raises what made its build fail).
+    SmsDatabase& Sms() {
+        if (SmsDatabase* sms = sms_.load(std::memory_order_acquire)) return *sms;
+        return AwaitSms();
+    }
     // Failed sign-ins of the server's methods and of the ERP user checks.
     TSignInThrottle& Throttle() { return throttle_; }
     // The server's clock, for the sign-in throttle and the query databases' reports.
@@ -68,23 +77,34 @@ public:
     // Creates the named query database with the demo data unless it exists.
     void CreateErpDatabase(const QString& name);
     // The same in a data folder before (or while) its engine is made; not beside
-    // CreateErpDatabase of the same name.
+    // CreateErpDatabase of the same name unless handed over by SetErpBuild.
     static void CreateErpDatabaseIn(const QString& dataFolder, const QString& name);
+    // A CreateErpDatabaseIn still running on another thread: the query databases are reached
+    // (used, created, listed) only once it is done. AwaitErpBuild waits for it and raises
+    // what made it fail.
+    void SetErpBuild(std::future<void> build) { erpBuild_ = std::move(build); }
+    void AwaitErpBuild() const;
     // The query databases of the data folder, sorted.
     QStringList ErpDatabaseNames() const;
     // The version text of an existing query database.
     void SetErpVersion(const QString& name, const QString& version);
 
 private:
+    using SmsBuild = std::shared_future<std::unique_ptr<SmsDatabase>>;
+    SqlEngine(const QString& dataFolder, SmsBuild sms);
+    SmsDatabase& AwaitSms();
     static QString ErpPath(const QString& dataFolder, const QString& name);
 
     QString dataFolder_;
-    SmsDatabase sms_;
+    SmsBuild smsBuild_;  // owns the SMS database
+    std::once_flag smsAwaited_;
+    std::atomic<SmsDatabase*> sms_ = nullptr;
     ServerStore store_;
     QHash<QString, std::shared_ptr<ErpDatabase>> erp_;  // by lower-case name
-    int timeLimitMs_ = DefaultSqlTimeLimitMs;
+    std::atomic<int> timeLimitMs_ = DefaultSqlTimeLimitMs;
     TSignInThrottle throttle_;
     std::function<TDateTime()> clock_;
+    mutable std::future<void> erpBuild_;
 };
 
 }  // namespace yb

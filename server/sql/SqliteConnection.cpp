@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QtEndian>
 
@@ -85,13 +84,31 @@ int Authorize(void* data, int action, const char* name1, const char* name2, cons
 
 }  // namespace
 
+namespace {
+
+// The digits after the first "(" that is followed by blanks and digits ("VARCHAR( 50)": 50);
+// 0 when there are none. (A regular expression did this; compiling it took a good part of
+// the first query's time.)
+int DeclaredSize(QStringView text) {
+    for (qsizetype open = text.indexOf(u'('); open >= 0; open = text.indexOf(u'(', open + 1)) {
+        qsizetype first = open + 1;
+        while (first < text.size() && text[first].isSpace())
+            ++first;
+        qsizetype end = first;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        if (end > first) return text.sliced(first, end - first).toInt();
+    }
+    return 0;
+}
+
+}  // namespace
+
 SqlDeclaredType ParseSqlDeclaredType(const char* declared) {
     if (declared == nullptr) return {};
     const QString text = QString::fromUtf8(declared).trimmed().toUpper();
-    static const QRegularExpression sizePattern(QStringLiteral("\\(\\s*(\\d+)"));
     SqlDeclaredType result;
-    const auto match = sizePattern.match(text);
-    if (match.hasMatch()) result.Size = match.captured(1).toInt();
+    result.Size = DeclaredSize(text);
     if (text.startsWith(u"BIT") || text.startsWith(u"BOOL")) {
         result.Type = SqlFieldType::Boolean;
     } else if (text.contains(u"INT")) {
@@ -268,6 +285,28 @@ void UseWriteAheadLog(sqlite3* db) {
 
 void SyncAtCheckpoints(sqlite3* db) {
     ExecSqlite(db, "PRAGMA synchronous=NORMAL");
+}
+
+void UseWriteAheadLog(sqlite3* db, int version, const std::function<void(sqlite3*)>& build) {
+    const SqlResultSet mark = QuerySqlite(db, QStringLiteral("PRAGMA user_version"));
+    if (!mark.Rows.isEmpty() && mark.Rows[0][0].toLongLong() >= version) {
+        UseWriteAheadLog(db);
+        return;
+    }
+    // Syncs off: a new log would otherwise sync itself and the folder, and the switch to the
+    // log the file. Nothing is checkpointed meanwhile: a checkpoint without syncs could leave
+    // a damaged file after a power cut.
+    ExecSqlite(db, "PRAGMA synchronous=OFF");
+    ExecSqlite(db, "PRAGMA journal_mode=WAL");
+    sqlite3_wal_autocheckpoint(db, 0);
+    {
+        SqliteTransaction transaction(db);
+        build(db);
+        ExecSqlite(db, QStringLiteral("PRAGMA user_version=%1").arg(version).toUtf8().constData());
+        transaction.Commit();
+    }
+    sqlite3_wal_autocheckpoint(db, 1000);  // SQLite's default
+    SyncAtCheckpoints(db);
 }
 
 const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAheadLog,

@@ -40,6 +40,12 @@ SqliteConnection OpenSqlite(const QString& path, SqliteOpenMode mode);
 // level is set on every connection that writes.
 void UseWriteAheadLog(sqlite3* db);
 void SyncAtCheckpoints(sqlite3* db);
+// UseWriteAheadLog on a file that gets its tables where it lies: unless the file carries the
+// schema mark `version` (user_version), `build` runs in one transaction that also sets the
+// mark, without syncs. A build cut short (killed, power cut) leaves the file without the
+// mark, and the next opening builds it again; the built pages stay in the log until a
+// checkpoint, which syncs them.
+void UseWriteAheadLog(sqlite3* db, int version, const std::function<void(sqlite3*)>& build);
 
 // When `path` does not exist: builds the database under another name with `build` (journal in
 // memory, no syncs while building), syncs it once and renames it into place, so that a server

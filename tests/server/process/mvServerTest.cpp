@@ -80,6 +80,28 @@ TEST(mvServer, ListensOnLoopbackOnlyHoldsTheLockAndRefusesASecondInstance) {
     EXPECT_FALSE(TNamedMutex::Exists(QStringLiteral("MivraAppServer2")));
 }
 
+// A damaged SMS database (built beside the rest of the start) still ends the start with an
+// error before the port is opened, with and without the demo data.
+TEST(mvServer, ADamagedSmsDatabaseEndsTheStart) {
+    for (const bool demo : {false, true}) {
+        test::TempDir folder;
+        QFile damaged(folder.filePath(QStringLiteral("sms.db")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(8192, 'x'));
+        damaged.close();
+        QStringList arguments = {QStringLiteral("--port"), QStringLiteral("0"),
+                                 QStringLiteral("--data"), folder.path()};
+        if (demo) arguments << QStringLiteral("--demo");
+        const test::TempDir runtime;
+        const test::ServerRun run = ServerProcess::RunToExit(
+            arguments,
+            ServerProcess::Environment(runtime.path(), runtime.filePath(QStringLiteral("reg"))));
+        EXPECT_EQ(run.ExitCode, 1) << demo;
+        EXPECT_FALSE(run.Output.contains(u"listening on")) << run.Output.toStdString();
+        EXPECT_FALSE(run.Errors.isEmpty()) << demo;
+    }
+}
+
 TEST(mvServer, ListensOnTheUsersAppServerPortWithoutAPortOption) {
     test::TempDir registry;
     const int port = FreePort();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+
 namespace yb {
 namespace {
 
@@ -254,6 +257,46 @@ TEST_F(ErpDatabaseTest, RelaySqlOnTheQueryDatabaseOnlyReads) {
 
 namespace yb {
 namespace {
+
+// The demo query database built on another thread while the engine is made: the query
+// databases are listed, opened and created only once it is there; a failed build is raised
+// where they are first reached.
+TEST(ErpDatabaseBuild, AHandedOverBuildIsAwaitedBeforeAnyUse) {
+    const std::function<void(SqlEngine&)> uses[] = {
+        [](SqlEngine& engine) {
+            EXPECT_EQ(engine.ErpDatabaseNames(), QStringList{QStringLiteral("demo")});
+        },
+        [](SqlEngine& engine) {
+            EXPECT_GT(engine
+                          .TrlOpenSql(QStringLiteral("demo"),
+                                      QStringLiteral("select count(*) from Goods"))
+                          .Rows[0][0]
+                          .toInt(),
+                      0);
+        },
+        [](SqlEngine& engine) {
+            engine.SetErpVersion(QStringLiteral("demo"), QStringLiteral("9"));
+        },
+        [](SqlEngine& engine) { engine.CreateErpDatabase(QStringLiteral("demo")); },
+    };
+    for (const auto& use : uses) {
+        test::TempDir folder;
+        SqlEngine engine(folder.path());
+        engine.SetErpBuild(std::async(std::launch::async, SqlEngine::CreateErpDatabaseIn,
+                                      folder.path(), QStringLiteral("demo")));
+        use(engine);
+        EXPECT_GT(engine.TrlOpenSql(QStringLiteral("demo"), QStringLiteral("select * from Goods"))
+                      .Rows.size(),
+                  0);
+    }
+
+    test::TempDir folder;
+    SqlEngine engine(folder.path());
+    engine.SetErpBuild(std::async(std::launch::async, SqlEngine::CreateErpDatabaseIn, folder.path(),
+                                  QStringLiteral("no such/name")));
+    EXPECT_THROW(engine.AwaitErpBuild(), EServerSqlError);
+    EXPECT_TRUE(engine.ErpDatabaseNames().isEmpty());
+}
 
 // Posting a bill moves the receivable and the stock; an unknown id writes nothing.
 TEST(ErpBills, PostingMovesReceivableAndStock) {

@@ -1,11 +1,18 @@
 #include "server/sql/ServerSqlError.h"
 #include "server/sql/ServerStore.h"
+#include "server/sql/SmsDatabase.h"
 #include "server/sql/SqlEngine.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace yb {
 namespace {
@@ -108,6 +115,83 @@ TEST(ServerStoreTest, NewDatabaseFilesAppearOnlyWhole) {
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
     EXPECT_EQ(engine.OpenSql(QStringLiteral("SELECT count(*) FROM sms_IMDefine")).Rows[0][0], 7);
     EXPECT_EQ(FileMode(folder.filePath(QStringLiteral("server.db"))), 0600);
+}
+
+// A new database is built where it lies, in one transaction with its schema mark: a server
+// killed half-way through the build leaves a file without the mark, which the next opening
+// builds whole (seeded once), and a failed build leaves nothing of itself.
+TEST(ServerStoreTest, ABuildCutShortIsBuiltWholeByTheNextOpening) {
+    test::TempDir folder;
+    const QString path = folder.filePath(QStringLiteral("sms.db"));
+    // A table of the schema's name but not its columns, then the kill.
+    const auto halfBuild = [](sqlite3* db) {
+        ExecSqlite(db, "CREATE TABLE sms_Contactor (Stray INTEGER)");
+        ExecSqlite(db, "INSERT INTO sms_Contactor VALUES (1)");
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const SqliteConnection db = OpenSqlite(path, SqliteOpenMode::Create);
+        UseWriteAheadLog(db.get(), 1, [&halfBuild](sqlite3* building) {
+            halfBuild(building);
+            ::kill(::getpid(), SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(QFile::exists(path));
+
+    {
+        const SqliteConnection db = OpenSqlite(path, SqliteOpenMode::Create);
+        EXPECT_THROW(UseWriteAheadLog(db.get(), 1,
+                                      [&halfBuild](sqlite3* building) {
+                                          halfBuild(building);
+                                          throw EServerSqlError(QStringLiteral("stopped"));
+                                      }),
+                     EServerSqlError);
+        EXPECT_EQ(QuerySqlite(db.get(), QStringLiteral("SELECT count(*) FROM sqlite_schema"))
+                      .Rows[0][0]
+                      .toInt(),
+                  0);
+    }
+    for (int opening = 0; opening < 2; ++opening) {
+        SmsDatabase sms(path);
+        EXPECT_EQ(QuerySqlite(sms.Handle(), QStringLiteral("PRAGMA user_version")).Rows[0][0], 1);
+        EXPECT_EQ(sms.OpenSql(QStringLiteral("SELECT count(*) FROM sms_IMDefine")).Rows[0][0], 7);
+        EXPECT_EQ(
+            sms.OpenSql(QStringLiteral("SELECT count(FullName) FROM sms_Contactor")).Rows[0][0], 0);
+    }
+}
+
+// The SMS database is built beside the store: an engine over a damaged sms.db is made, and
+// every use of the SMS database raises the damage.
+TEST(ServerStoreTest, ADamagedSmsDatabaseIsRaisedByEachUse) {
+    test::TempDir folder;
+    QFile damaged(folder.filePath(QStringLiteral("sms.db")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+    damaged.close();
+    SqlEngine engine(folder.path());
+    engine.Store().SetSetting(QStringLiteral("Probe"), QStringLiteral("1"));
+    for (int use = 0; use < 2; ++use) {
+        EXPECT_THROW(engine.OpenSql(QStringLiteral("SELECT 1")), EServerSqlError) << use;
+    }
+}
+
+// A time limit set while the SMS database is still being built holds for it once it is there.
+TEST(ServerStoreTest, ATimeLimitSetDuringTheBuildHoldsForTheSmsDatabase) {
+    test::TempDir folder;
+    SqlEngine engine(folder.path());
+    engine.SetTimeLimit(200);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(engine.OpenSql(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                               "SELECT x+1 FROM c) SELECT count(*) FROM c")),
+                 EServerSqlError);
+    // Far below the default limit of ten seconds.
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 // A file of an older server (no schema mark) gets the tables it lacks when the store opens

@@ -282,6 +282,30 @@ TEST_F(SmsDatabaseTest, ResultColumnsAreTyped) {
     EXPECT_TRUE(VarIsNull(rows.Rows[0][4]));
 }
 
+// A declared type's size is the first number in its parentheses, blanks allowed before it.
+TEST(SqlDeclaredTypes, SizeIsTheFirstNumberInParentheses) {
+    const struct {
+        const char* Declared;
+        std::optional<SqlFieldType> Type;
+        int Size;
+    } cases[] = {
+        {"VARCHAR(50)", SqlFieldType::Text, 50},
+        {" nvarchar( 20 ) ", SqlFieldType::Text, 20},
+        {"DECIMAL(10,2)", SqlFieldType::Float, 10},
+        {"CHAR(x)(5)", SqlFieldType::Text, 5},
+        {"NUMERIC()", SqlFieldType::Float, 0},
+        {"INTEGER", SqlFieldType::Integer, 0},
+        {"(", std::nullopt, 0},
+        {"", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        const SqlDeclaredType parsed = ParseSqlDeclaredType(c.Declared);
+        EXPECT_EQ(parsed.Type, c.Type) << c.Declared;
+        EXPECT_EQ(parsed.Size, c.Size) << c.Declared;
+    }
+    EXPECT_EQ(ParseSqlDeclaredType(nullptr).Size, 0);
+}
+
 // Relay SQL stays within the SMS tables.
 TEST_F(SmsDatabaseTest, RelaySqlCannotLeaveTheSmsTables) {
     const QString serverDb = f.Folder.filePath(QStringLiteral("server.db"));

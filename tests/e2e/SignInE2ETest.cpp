@@ -282,6 +282,10 @@ TEST_F(DemoServerE2E, DockedHistoryForwardAndTrayPickup) {
     TRecordingMenuItem root(QStringLiteral("root"));
     YBDockMenuAfter(root.Intf());
     SignInWith(QStringLiteral("13800138001"), QStringLiteral("oper123"));
+    // Sent at noon: the demo's messages of today are from just after midnight.
+    server_.Control(QStringLiteral("clock"),
+                    {{QStringLiteral("time"), QDate::currentDate().toString(u"yyyy-MM-dd") +
+                                                  QStringLiteral(" 12:00:00")}});
     QString forwarded;
     steps_.push_back([&](QDialog& dialog) {
         auto& form = dynamic_cast<TfrmSmsSend&>(dialog);

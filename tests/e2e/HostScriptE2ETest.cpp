@@ -160,8 +160,8 @@ TEST_F(HostScriptE2E, DockedHistoryForwardSendsTheTextAgain) {
     // Sent at noon: the demo's messages of today are from just after midnight, and the history
     // lists the newest first.
     server_.Control(QStringLiteral("clock"),
-                    {{QStringLiteral("time"), QDate::currentDate().toString(u"yyyy-MM-dd") +
-                                                  QStringLiteral(" 12:00:00")}});
+                    {{QStringLiteral("time"),
+                      QDate::currentDate().toString(u"yyyy-MM-dd") + QStringLiteral(" 12:00:00")}});
     QStringList steps{u"menu:发送短信"_qs,
                       u"fill:cmbMobile=13800138001"_qs,
                       u"fill:edtPassword=oper123"_qs,

@@ -284,8 +284,8 @@ TEST_F(DemoServerE2E, DockedHistoryForwardAndTrayPickup) {
     SignInWith(QStringLiteral("13800138001"), QStringLiteral("oper123"));
     // Sent at noon: the demo's messages of today are from just after midnight.
     server_.Control(QStringLiteral("clock"),
-                    {{QStringLiteral("time"), QDate::currentDate().toString(u"yyyy-MM-dd") +
-                                                  QStringLiteral(" 12:00:00")}});
+                    {{QStringLiteral("time"),
+                      QDate::currentDate().toString(u"yyyy-MM-dd") + QStringLiteral(" 12:00:00")}});
     QString forwarded;
     steps_.push_back([&](QDialog& dialog) {
         auto& form = dynamic_cast<TfrmSmsSend&>(dialog);

@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <charconv>
 
 namespace yb {
@@ -107,12 +108,20 @@ std::optional<SqlResultSet> RelayDatabase::RunBatches(const QString& text,
     for (const auto& batch : batches)
         plans.append(PlanSqlBatch(batch));
 
-    // One snapshot for a reading text: it sees each write transaction whole or not at all.
+    // One snapshot for a reading text: it sees each write transaction whole or not at all. A
+    // text of one statement reads one snapshot without it (RunPlain begins one should the
+    // text turn out to hold more).
     const bool reading = reader_ || !policy_.Writable;
-    if (reading) ExecSqlite(db_.get(), "BEGIN");
+    readOpen_ = false;
+    if (reading && !(plans.size() == 1 && std::holds_alternative<SqlPlainBatch>(plans.front())))
+        BeginRead();
     std::optional<SqliteTransaction> transaction;
     if (!reading) transaction.emplace(db_.get());
     const SqliteDeadline deadline(db_.get(), timeLimitMs_);
+    const auto rollBack = [this] {
+        if (readOpen_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        readOpen_ = false;
+    };
     try {
         int number = 0;
         for (const auto& plan : plans) {
@@ -132,57 +141,122 @@ std::optional<SqlResultSet> RelayDatabase::RunBatches(const QString& text,
             }
         }
     } catch (const EServerSqlError&) {
-        if (reading) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBack();
         if (deadline.TimedOut()) throw EServerSqlError(QStringLiteral("SQL执行超时"));
         throw;
     } catch (...) {
-        if (reading) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        rollBack();
         throw;
     }
     if (transaction) {
         transaction->Commit();
-    } else {
+    } else if (readOpen_) {
+        readOpen_ = false;
         ExecSqlite(db_.get(), "COMMIT");
     }
     return result;
 }
 
+void RelayDatabase::BeginRead() {
+    if (readOpen_) return;
+    ExecSqlite(db_.get(), "BEGIN");
+    readOpen_ = true;
+}
+
+namespace {
+
+QString StatementContext(int batchNumber) {
+    return Format(u"The statement in batch %d failed", {batchNumber});
+}
+
+// Nothing but blanks and semicolons: no statement follows.
+bool OnlyBlanks(const char* cursor, const char* end) {
+    return std::all_of(cursor, end, [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';';
+    });
+}
+
+}  // namespace
+
 void RelayDatabase::RunPlain(const QString& sqliteText, int batchNumber,
                              std::optional<SqlResultSet>& result,
                              const SqlStatementReader* reader) {
+    const auto context = [batchNumber] { return StatementContext(batchNumber); };
+    // SQLite ends a text at a NUL without moving on: what follows would never be read.
+    if (sqliteText.contains(QChar(u'\0')))
+        throw EServerSqlError(context() + QStringLiteral(": the text holds a NUL character"));
+    // A reading text of one statement comes again and again (a window's query): its statement
+    // is kept prepared while the schema stays as it is. (SQLite would prepare it again at its
+    // first step, but its columns are read before that.)
+    const bool keep = reader_ || !policy_.Writable;
+    if (keep) {
+        const qint64 version = SchemaVersion();
+        if (version != readsVersion_ || version < 0) {
+            reads_.Clear();
+            readsVersion_ = version;
+            // A statement prepared now would still answer the columns of the schema this
+            // connection read last; a statement that reads a table checks the schema when
+            // it runs and makes the connection read it again.
+            ExecSqlite(db_.get(), "SELECT 1 FROM sqlite_schema LIMIT 0");
+        }
+    }
+    RelayPolicyScope scope(policy_);
+    if (keep) {
+        if (sqlite3_stmt* kept = reads_.Find(policy_, sqliteText)) {
+            RunStatement(kept, batchNumber, result, reader);
+            return;
+        }
+    }
     const QByteArray utf8 = sqliteText.toUtf8();
     const char* cursor = utf8.constData();
     const char* end = cursor + utf8.size();
-    const QString context = Format(u"The statement in batch %d failed", {batchNumber});
-    // SQLite ends a text at a NUL without moving on: what follows would never be read.
-    if (sqliteText.contains(QChar(u'\0')))
-        throw EServerSqlError(context + QStringLiteral(": the text holds a NUL character"));
-    RelayPolicyScope scope(policy_);
+    bool first = true;
     while (cursor < end) {
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         const int rc =
             sqlite3_prepare_v2(db_.get(), cursor, static_cast<int>(end - cursor), &raw, &tail);
         SqliteStatement statement(raw);
-        if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), rc, context);
+        if (rc != SQLITE_OK) ThrowSqliteError(db_.get(), rc, context());
         if (tail == nullptr || tail <= cursor) break;  // nothing more SQLite can read
         cursor = tail;
         if (!statement) continue;  // only blanks or comments were left
-        if (reader_ && !sqlite3_stmt_readonly(statement.get()))
+        const bool readOnly = sqlite3_stmt_readonly(statement.get()) != 0;
+        if (reader_ && !readOnly)
             throw ERelayNeedsWriter(QStringLiteral("The text changes the database"));
-        try {
-            if (sqlite3_column_count(statement.get()) > 0 && reader) {
-                (*reader)(statement.get());
-                result.reset();
-            } else if (sqlite3_column_count(statement.get()) > 0) {
-                result = ReadSqliteResult(statement.get());
-            } else {
-                while (StepSqlite(statement.get())) {
-                }
-            }
-        } catch (const EServerSqlError&) {
-            ThrowSqliteError(db_.get(), sqlite3_errcode(db_.get()), context);
+        const bool sole = first && OnlyBlanks(cursor, end);
+        first = false;
+        // Statements after the first read the first one's snapshot.
+        if (!sole && (reader_ || !policy_.Writable)) BeginRead();
+        if (keep && sole && readOnly) {
+            RunStatement(reads_.Keep(policy_, sqliteText, std::move(statement)), batchNumber,
+                         result, reader);
+            return;
         }
+        RunStatement(statement.get(), batchNumber, result, reader);
+    }
+}
+
+void RelayDatabase::RunStatement(sqlite3_stmt* statement, int batchNumber,
+                                 std::optional<SqlResultSet>& result,
+                                 const SqlStatementReader* reader) {
+    // A kept statement leaves reset (ending its read) and without bound values.
+    const Finally release([statement] {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    });
+    try {
+        if (sqlite3_column_count(statement) > 0 && reader) {
+            (*reader)(statement);
+            result.reset();
+        } else if (sqlite3_column_count(statement) > 0) {
+            result = ReadSqliteResult(statement);
+        } else {
+            while (StepSqlite(statement)) {
+            }
+        }
+    } catch (const EServerSqlError&) {
+        ThrowSqliteError(db_.get(), sqlite3_errcode(db_.get()), StatementContext(batchNumber));
     }
 }
 
@@ -240,18 +314,23 @@ QString RelayDatabase::TableName(const QString& table) {
     return found.Rows[0][0].toString();
 }
 
-RelayDatabase::TableShape RelayDatabase::Shape(const QString& table) {
-    // The policy is asked at every call; only what the schema says is kept.
-    const QString key = table.toLower();
-    if (!policy_.Tables.contains(key)) {
-        throw EServerSqlError(QStringLiteral("The table cannot be written by this call"));
-    }
+qint64 RelayDatabase::SchemaVersion() {
     if (!schemaVersion_)
         schemaVersion_ = PrepareSqlite(db_.get(), QStringLiteral("PRAGMA schema_version"));
     sqlite3_reset(schemaVersion_.get());
     const qint64 version =
         StepSqlite(schemaVersion_.get()) ? sqlite3_column_int64(schemaVersion_.get(), 0) : -1;
     sqlite3_reset(schemaVersion_.get());
+    return version;
+}
+
+RelayDatabase::TableShape RelayDatabase::Shape(const QString& table) {
+    // The policy is asked at every call; only what the schema says is kept.
+    const QString key = table.toLower();
+    if (!policy_.Tables.contains(key)) {
+        throw EServerSqlError(QStringLiteral("The table cannot be written by this call"));
+    }
+    const qint64 version = SchemaVersion();
     if (version != shapesVersion_ || version < 0) {
         shapes_.clear();
         inserts_.clear();

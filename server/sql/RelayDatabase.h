@@ -74,6 +74,10 @@ private:
     std::optional<SqlResultSet> RunBatches(const QString& text, const SqlStatementReader* reader);
     void RunPlain(const QString& sqliteText, int batchNumber, std::optional<SqlResultSet>& result,
                   const SqlStatementReader* reader);
+    void RunStatement(sqlite3_stmt* statement, int batchNumber, std::optional<SqlResultSet>& result,
+                      const SqlStatementReader* reader);
+    // Starts the read transaction of a reading text, unless started.
+    void BeginRead();
     SqlResultSet RunProcedureScript(const SqlProcedureScript& script);
     // A writable table's columns as its schema declares them.
     struct TableShape {
@@ -85,14 +89,18 @@ private:
     // Read once per version of the schema: inserts in batches would otherwise query the
     // schema twice per batch.
     TableShape Shape(const QString& table);
+    qint64 SchemaVersion();
     // The prepared insert of that text, kept while the schema stays as it is.
     sqlite3_stmt* InsertStatement(const QString& text);
 
     SqliteConnection db_;
     SqliteStatement schemaVersion_;
     qint64 shapesVersion_ = -1;
+    qint64 readsVersion_ = -1;
     QHash<QString, TableShape> shapes_;                     // by lower-case table name
     std::unordered_map<QString, SqliteStatement> inserts_;  // by statement text
+    SqliteStatementCache reads_;                            // a reading text of one statement
+    bool readOpen_ = false;                                 // BeginRead's transaction is open
     SqliteRelayPolicy policy_;
     bool reader_ = false;
     int timeLimitMs_ = DefaultSqlTimeLimitMs;

@@ -580,6 +580,25 @@ const QSet<QString>& SqliteRelayFunctions() {
     return names;
 }
 
+sqlite3_stmt* SqliteStatementCache::Find(const SqliteRelayPolicy& policy, const QString& sql) {
+    if (statements_.empty()) return nullptr;
+    if (!(policy == policy_)) {
+        statements_.clear();
+        return nullptr;
+    }
+    const auto found = statements_.find(sql);
+    return found != statements_.end() ? found->second.get() : nullptr;
+}
+
+sqlite3_stmt* SqliteStatementCache::Keep(const SqliteRelayPolicy& policy, const QString& sql,
+                                         SqliteStatement statement) {
+    if (!(policy == policy_) || statements_.size() >= Capacity) {
+        statements_.clear();
+        policy_ = policy;
+    }
+    return statements_.insert_or_assign(sql, std::move(statement)).first->second.get();
+}
+
 SqliteDeadline::SqliteDeadline(sqlite3* db, int ms)
     : db_(db), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {
     // Checked every few thousand virtual machine steps: cheap, and soon enough.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace yb {
@@ -117,11 +118,33 @@ struct SqliteRelayPolicy {
     QSet<QString> Tables;  // lower-case names
     bool Writable = false;
     bool Active = false;
+
+    bool operator==(const SqliteRelayPolicy&) const = default;
 };
 void InstallRelayPolicy(sqlite3* db, SqliteRelayPolicy* policy);
 // The SQL functions relay SQL may call (lower-case): those of the client's SQL texts and of
 // the dialect's translation.
 const QSet<QString>& SqliteRelayFunctions();
+
+// Relay statements kept prepared for the next call of the same text. The authorizer judges a
+// statement while it is prepared (and again when SQLite prepares it anew after a schema
+// change), not when it runs: a kept statement serves only under the policy it was prepared
+// under, and a changed policy drops them all. Whoever runs a kept statement resets it and
+// clears its bindings on every way out.
+class SqliteStatementCache {
+public:
+    // The statement kept for `sql`, prepared under a policy equal to `policy`; null if none.
+    sqlite3_stmt* Find(const SqliteRelayPolicy& policy, const QString& sql);
+    // Keeps `statement`, prepared from `sql` under `policy`, and answers it.
+    sqlite3_stmt* Keep(const SqliteRelayPolicy& policy, const QString& sql,
+                       SqliteStatement statement);
+    void Clear() { statements_.clear(); }
+
+private:
+    static constexpr std::size_t Capacity = 32;
+    SqliteRelayPolicy policy_;
+    std::unordered_map<QString, SqliteStatement> statements_;
+};
 
 // Interrupts the connection's statements once `ms` milliseconds have passed, for the lifetime
 // of the object; TimedOut() tells whether it did.

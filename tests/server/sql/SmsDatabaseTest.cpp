@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+#include <vector>
+
 namespace yb {
 namespace {
 
@@ -335,6 +338,77 @@ TEST_F(SmsDatabaseTest, RelaySqlCannotLeaveTheSmsTables) {
     }
     EXPECT_EQ(f.Count(QStringLiteral("sms_Template")), 0);  // the table is still there
     EXPECT_EQ(f.Engine->Store().Setting(QStringLiteral("x")), std::nullopt);
+}
+
+// A kept statement was judged by the policy it was prepared under: under any other policy it
+// is not used, and the text is judged again.
+TEST(SqliteStatementCache, KeepsStatementsForTheirPolicyOnly) {
+    const test::TempDir folder;
+    const SqliteConnection db =
+        OpenSqlite(folder.filePath(QStringLiteral("t.db")), SqliteOpenMode::Create);
+    ExecSqlite(db.get(), "CREATE TABLE a (x); CREATE TABLE b (y)");
+    SqliteRelayPolicy policy;
+    InstallRelayPolicy(db.get(), &policy);
+    const QByteArray text = "select y from b";
+    const auto prepare = [&] {
+        const RelayPolicyScope scope(policy);
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(db.get(), text.constData(), -1, &raw, nullptr);
+        SqliteStatement statement(raw);
+        return rc == SQLITE_OK ? std::move(statement) : SqliteStatement();
+    };
+    struct Narrowing {
+        const char* what;
+        std::function<void(SqliteRelayPolicy&)> change;
+        bool preparable;  // whether the text passes the narrowed policy
+    };
+    const std::vector<Narrowing> narrowings = {
+        {"b left out", [](SqliteRelayPolicy& p) { p.Tables.remove(QStringLiteral("b")); }, false},
+        {"read-only", [](SqliteRelayPolicy& p) { p.Writable = false; }, true},
+    };
+    SqliteStatementCache cache;
+    for (const auto& [what, change, preparable] : narrowings) {
+        policy = {{QStringLiteral("a"), QStringLiteral("b")}, true, false};
+        SqliteStatement wide = prepare();
+        ASSERT_TRUE(wide) << what;
+        sqlite3_stmt* kept = cache.Keep(policy, QString::fromUtf8(text), std::move(wide));
+        EXPECT_EQ(cache.Find(policy, QString::fromUtf8(text)), kept) << what;
+        change(policy);
+        EXPECT_EQ(cache.Find(policy, QString::fromUtf8(text)), nullptr) << what;
+        EXPECT_EQ(static_cast<bool>(prepare()), preparable) << what;
+    }
+}
+
+// A reading connection keeps the statement of a text it reads again; the next read still
+// sees what changed meanwhile, rows and columns.
+TEST_F(SmsDatabaseTest, AReadAgainSeesChangedRowsAndColumns) {
+    const QString text = QStringLiteral("select * from sms_Template");
+    const auto readRows = [&] {
+        SqlResultSet rows;
+        f.Engine->ReadSql(text,
+                          [&](sqlite3_stmt* statement) { rows = ReadSqliteResult(statement); });
+        return rows;
+    };
+    const SqlResultSet before = readRows();
+    EXPECT_TRUE(before.Rows.isEmpty());
+    f.Engine->DoSql(QStringLiteral("insert into sms_Template (TypeId,Content) values ('1','a')"));
+    const SqlResultSet inserted = readRows();
+    EXPECT_EQ(inserted.Rows.size(), 1);
+    {
+        const SqliteConnection other = OpenSqlite(
+            QDir(f.Folder.path()).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadWrite);
+        ExecSqlite(other.get(), "ALTER TABLE sms_Template ADD COLUMN Extra TEXT");
+    }
+    const SqlResultSet widened = readRows();
+    EXPECT_EQ(widened.Columns.size(), before.Columns.size() + 1);
+    ASSERT_EQ(widened.Rows.size(), 1);
+    EXPECT_EQ(widened.Columns.back().Name, u"Extra");
+    {
+        const SqliteConnection other = OpenSqlite(
+            QDir(f.Folder.path()).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadWrite);
+        ExecSqlite(other.get(), "DROP TABLE sms_Template");
+    }
+    EXPECT_FALSE(SqlErrorOf([&] { readRows(); }).isEmpty());
 }
 
 TEST_F(SmsDatabaseTest, TheSeedHoldsQueryCodesAndNoticeDefinitions) {

@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QtEndian>
 
 #include <array>
 #include <vector>
@@ -80,12 +79,6 @@ std::optional<qint64> idOf(const TField& field) {
 
 using TRawCell = TDataPacketRows::TRawCell;
 
-QString utf16Text(QByteArrayView utf16le) {
-    QString text(utf16le.size() / 2, Qt::Uninitialized);
-    qFromLittleEndian<quint16>(utf16le.data(), text.size(), text.data());
-    return text;
-}
-
 // A downloaded cell as its field shows it, Null as the empty text: a text cell keeps its
 // bytes, any other cell becomes its text (once: a cell read holds no QString otherwise).
 void makeText(TRawCell& cell, TFieldType type) {
@@ -95,12 +88,12 @@ void makeText(TRawCell& cell, TFieldType type) {
 
 // The text of a cell made text by makeText.
 QString textOf(const TRawCell& cell) {
-    return cell.IsText ? utf16Text(cell.Utf16) : cell.Value.toString();
+    return cell.IsText ? cell.Text() : cell.Value.toString();
 }
 
 // An id read from a downloaded cell, as idOf reads it from a field.
 std::optional<qint64> idOf(const TRawCell& cell, TFieldType type) {
-    if (cell.IsText) return idOf(utf16Text(cell.Utf16));
+    if (cell.IsText) return idOf(cell.Text());
     if (VarIsNullOrEmpty(cell.Value)) return std::nullopt;
     if (IsIntegerFieldType(type) || type == ftLargeint) return cell.Value.toLongLong();
     return idOf(FieldValueText(type, cell.Value));

@@ -190,9 +190,7 @@ void putRawRow(QByteArray& out, const TFieldDefList& fields, const TRawDataCell*
             std::memcpy(to, &length, 4);
             std::memcpy(to + 4, cell.Utf16.data(), static_cast<std::size_t>(units) * 2);
         } else {
-            QString text(cell.Utf16.size() / 2, Qt::Uninitialized);
-            qFromLittleEndian<quint16>(cell.Utf16.data(), text.size(), text.data());
-            putValue(out, bitmapAt, qsizetype(i), type, text);
+            putValue(out, bitmapAt, qsizetype(i), type, cell.Text());
         }
     }
 }
@@ -674,6 +672,12 @@ void TDataPacketWriter::addRow(std::size_t cellCount, Put&& putCells) {
 
 void TDataPacketWriter::AddRow(std::span<const QVariant> values) {
     addRow(values.size(), [&] { putRow(body_, fields_, values.data()); });
+}
+
+QString TRawDataCell::Text() const {
+    QString text(Utf16.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(Utf16.data(), text.size(), text.data());
+    return text;
 }
 
 void TDataPacketWriter::AddRow(std::span<const TRawDataCell> cells) {

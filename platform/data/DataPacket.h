@@ -37,6 +37,9 @@ struct TRawDataCell {
     QVariant Value;        // any other cell, as DecodeRow gives it (Null: invalid)
     QByteArrayView Utf16;  // a text's bytes, valid as long as the bytes it was read from
     bool IsText = false;
+
+    // A text cell's text.
+    QString Text() const;
 };
 
 // Builds a data packet row by row without a dataset (the server's answers, the windows'

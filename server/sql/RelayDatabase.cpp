@@ -333,7 +333,7 @@ RelayDatabase::TableShape RelayDatabase::Shape(const QString& table) {
     const qint64 version = SchemaVersion();
     if (version != shapesVersion_ || version < 0) {
         shapes_.clear();
-        inserts_.clear();
+        inserts_.Clear();
         shapesVersion_ = version;
     }
     const auto found = shapes_.constFind(key);
@@ -358,10 +358,8 @@ RelayDatabase::TableShape RelayDatabase::Shape(const QString& table) {
 }
 
 sqlite3_stmt* RelayDatabase::InsertStatement(const QString& text) {
-    constexpr std::size_t kKeptInserts = 32;
-    if (const auto found = inserts_.find(text); found != inserts_.end()) return found->second.get();
-    if (inserts_.size() >= kKeptInserts) inserts_.clear();
-    return inserts_.emplace(text, PrepareSqlite(db_.get(), text)).first->second.get();
+    if (sqlite3_stmt* kept = inserts_.Find(policy_, text)) return kept;
+    return inserts_.Keep(policy_, text, PrepareSqlite(db_.get(), text));
 }
 
 QString RelayDatabase::InsertRows(const QString& table, const QString& idField,

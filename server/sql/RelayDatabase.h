@@ -14,7 +14,6 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <unordered_map>
 
 namespace yb {
 
@@ -90,17 +89,17 @@ private:
     // schema twice per batch.
     TableShape Shape(const QString& table);
     qint64 SchemaVersion();
-    // The prepared insert of that text, kept while the schema stays as it is.
+    // The prepared insert of that text, kept while the schema and the policy stay as they are.
     sqlite3_stmt* InsertStatement(const QString& text);
 
     SqliteConnection db_;
     SqliteStatement schemaVersion_;
     qint64 shapesVersion_ = -1;
     qint64 readsVersion_ = -1;
-    QHash<QString, TableShape> shapes_;                     // by lower-case table name
-    std::unordered_map<QString, SqliteStatement> inserts_;  // by statement text
-    SqliteStatementCache reads_;                            // a reading text of one statement
-    bool readOpen_ = false;                                 // BeginRead's transaction is open
+    QHash<QString, TableShape> shapes_;  // by lower-case table name
+    SqliteStatementCache inserts_;       // by statement text
+    SqliteStatementCache reads_;         // a reading text of one statement
+    bool readOpen_ = false;              // BeginRead's transaction is open
     SqliteRelayPolicy policy_;
     bool reader_ = false;
     int timeLimitMs_ = DefaultSqlTimeLimitMs;

@@ -81,7 +81,7 @@ public:
     static void CreateErpDatabaseIn(const QString& dataFolder, const QString& name);
     // A CreateErpDatabaseIn still running on another thread: the query databases are reached
     // (used, created, listed) only once it is done. AwaitErpBuild waits for it and raises
-    // what made it fail.
+    // what made it fail; both are called before the engine serves calls from several threads.
     void SetErpBuild(std::future<void> build) { erpBuild_ = std::move(build); }
     void AwaitErpBuild() const;
     // The query databases of the data folder, sorted.

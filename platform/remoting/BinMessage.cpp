@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -223,16 +224,14 @@ using TDeflater = TZStream<deflateEnd, deflateReset>;
 
 constexpr int kMinWindowBits = 9;
 constexpr int kMaxWindowBits = 15;
-// From this size on a body goes through libdeflate, which reads and writes whole buffers
-// two to three times faster than zlib's streams; smaller ones keep zlib's small-window
-// stream (the bytes of the documented examples).
+// From this size on a body is compressed by ISA-L's igzip (level 1, about twice as fast as
+// libdeflate's fastest level for nearly the same size) and inflated by libdeflate, both several
+// times faster than zlib's streams; smaller ones keep zlib's small-window stream (the bytes of
+// the documented examples).
 constexpr qsizetype kWholeBufferFrom = 4096;
 
 struct TDecompressorFree {
     void operator()(libdeflate_decompressor* d) const noexcept { libdeflate_free_decompressor(d); }
-};
-struct TCompressorFree {
-    void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
 };
 
 libdeflate_decompressor* threadDecompressor() {
@@ -242,11 +241,21 @@ libdeflate_decompressor* threadDecompressor() {
     return decompressor.get();
 }
 
-libdeflate_compressor* threadCompressor() {
-    thread_local const std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(
-        libdeflate_alloc_compressor(1));
-    if (!compressor) malformed(QStringLiteral("压缩失败"));
-    return compressor.get();
+// igzip's stream and its level-1 work buffer, kept per thread like the zlib streams below.
+struct TIgzipDeflater {
+    isal_zstream Stream{};
+    std::array<std::uint8_t, ISAL_DEF_LVL1_SMALL> LevelBuffer{};
+};
+
+isal_zstream& threadIgzip() {
+    thread_local const auto deflater = std::make_unique<TIgzipDeflater>();
+    isal_zstream& stream = deflater->Stream;
+    isal_deflate_init(&stream);
+    stream.level = 1;
+    stream.level_buf = deflater->LevelBuffer.data();
+    stream.level_buf_size = static_cast<std::uint32_t>(deflater->LevelBuffer.size());
+    stream.gzip_flag = IGZIP_ZLIB;
+    return stream;
 }
 
 z_stream& threadDeflater(int windowBits) {
@@ -282,16 +291,20 @@ QByteArray inflateBody(QByteArrayView compressed, std::uint32_t maxBodySize) {
 }
 
 QByteArray deflateWhole(const QByteArray& plain) {
-    libdeflate_compressor* compressor = threadCompressor();
-    const std::size_t bound =
-        libdeflate_zlib_compress_bound(compressor, static_cast<std::size_t>(plain.size()));
-    QByteArray out(4 + static_cast<qsizetype>(bound), Qt::Uninitialized);
+    isal_zstream& zs = threadIgzip();
+    // Room for stored blocks if the body doesn't compress, plus the zlib head and tail.
+    const qsizetype bound = plain.size() + plain.size() / 1024 * 5 + 64;
+    QByteArray out(4 + bound, Qt::Uninitialized);
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
-    const std::size_t written =
-        libdeflate_zlib_compress(compressor, plain.constData(),
-                                 static_cast<std::size_t>(plain.size()), out.data() + 4, bound);
-    if (written == 0) malformed(QStringLiteral("压缩失败"));
-    out.resize(4 + static_cast<qsizetype>(written));
+    zs.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(plain.constData()));
+    zs.avail_in = static_cast<std::uint32_t>(plain.size());
+    zs.next_out = reinterpret_cast<std::uint8_t*>(out.data() + 4);
+    zs.avail_out = static_cast<std::uint32_t>(bound);
+    zs.end_of_stream = 1;
+    zs.flush = NO_FLUSH;
+    if (isal_deflate(&zs) != COMP_OK || zs.internal_state.state != ZSTATE_END)
+        malformed(QStringLiteral("压缩失败"));
+    out.resize(4 + static_cast<qsizetype>(zs.total_out));
     return out;
 }
 

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
+#include <zlib.h>
+
 #include <functional>
 #include <limits>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -203,6 +208,40 @@ TEST(BinMessage, CompressedBodies) {
     EXPECT_LT(big.size(), packet.size() / 2);
     back.Load(big);
     EXPECT_EQ(back.Read("Data", TROType::Variant).toByteArray(), packet);
+}
+
+// Large bodies, compressible or not, are plain zlib streams that any zlib reads back to the
+// uncompressed message's body: the size in front, then the stream.
+TEST(BinMessage, LargeCompressedBodiesAreStandardZlibStreams) {
+    std::mt19937 random(7);
+    QByteArray noise(300'000, Qt::Uninitialized);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    QByteArray rows;
+    for (int i = 0; i < 20000; ++i)
+        rows += u"张三,1380013%1;"_s.arg(i % 10000).toUtf8();
+    for (const QByteArray& payload : {noise, rows, QByteArray(5000, 'a')}) {
+        TBinMessage m;
+        m.InitializeAnswer();
+        m.Write("Data", TROType::Variant, payload);
+        const QByteArray plainBody = m.Finalize().mid(6);
+        m.SetUseCompression(true);
+        const QByteArray compressed = m.Finalize();
+        ASSERT_GT(compressed.size(), 10);
+        EXPECT_EQ(qFromLittleEndian<std::uint32_t>(compressed.constData() + 6),
+                  static_cast<std::uint32_t>(plainBody.size()));
+        EXPECT_LT(compressed.size(), plainBody.size() + plainBody.size() / 100 + 32);
+        QByteArray inflated(plainBody.size(), Qt::Uninitialized);
+        uLongf inflatedSize = static_cast<uLongf>(inflated.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize,
+                             reinterpret_cast<const Bytef*>(compressed.constData() + 10),
+                             static_cast<uLong>(compressed.size() - 10)),
+                  Z_OK);
+        EXPECT_EQ(inflated.left(static_cast<qsizetype>(inflatedSize)), plainBody);
+        TBinMessage back;
+        back.Load(compressed);
+        EXPECT_EQ(back.Read("Data", TROType::Variant).toByteArray(), payload);
+    }
 }
 
 // The zlib streams are kept per thread and reset between messages: whatever came before,

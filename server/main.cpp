@@ -2,6 +2,7 @@
 // holds the lock "MivraAppServer2" and the lock of its data folder; stops on SIGINT or
 // SIGTERM. Only callers that read its token file (RelayToken.h) are answered.
 
+#include "platform/remoting/DeflateAhead.h"
 #include "platform/remoting/RelayToken.h"
 #include "platform/win/ModulePath.h"
 #include "platform/win/NamedMutex.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -126,6 +128,11 @@ int Run(const QStringList& arguments) {
     }
 
     context.Engine().AwaitErpBuild();
+
+    // Large answers are compressed on helper threads while their rows are still being read:
+    // half the cores, at most four.
+    TDeflateAhead::StartHelpers(
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)));
 
     TRelayService service(CreateRelayHandlers(context));
     std::unique_ptr<TTestControls> controls;

@@ -1,5 +1,7 @@
 #include "platform/remoting/BinMessage.h"
 
+#include "platform/remoting/DeflateAhead.h"
+
 #include "platform/win/GbkCodec.h"
 #include "platform/win/Variants.h"
 
@@ -241,23 +243,6 @@ libdeflate_decompressor* threadDecompressor() {
     return decompressor.get();
 }
 
-// igzip's stream and its level-1 work buffer, kept per thread like the zlib streams below.
-struct TIgzipDeflater {
-    isal_zstream Stream{};
-    std::array<std::uint8_t, ISAL_DEF_LVL1_SMALL> LevelBuffer{};
-};
-
-isal_zstream& threadIgzip() {
-    thread_local const auto deflater = std::make_unique<TIgzipDeflater>();
-    isal_zstream& stream = deflater->Stream;
-    isal_deflate_init(&stream);
-    stream.level = 1;
-    stream.level_buf = deflater->LevelBuffer.data();
-    stream.level_buf_size = static_cast<std::uint32_t>(deflater->LevelBuffer.size());
-    stream.gzip_flag = IGZIP_ZLIB;
-    return stream;
-}
-
 z_stream& threadDeflater(int windowBits) {
     thread_local std::array<std::unique_ptr<TDeflater>, kMaxWindowBits - kMinWindowBits + 1>
         deflaters;
@@ -290,8 +275,37 @@ QByteArray inflateBody(QByteArrayView compressed, std::uint32_t maxBodySize) {
     return plain;
 }
 
+// A body whose last bytes were compressed ahead: the bytes before them go in front as one
+// stored block, in the same zlib stream.
+QByteArray joinDeflatedTail(const QByteArray& plain, const TDeflatedTail& tail) {
+    const qsizetype headSize = tail.Begin - plain.constData();
+    const std::uint32_t adler = static_cast<std::uint32_t>(adler32_combine(
+        libdeflate_adler32(1, plain.constData(), static_cast<std::size_t>(headSize)), tail.Adler,
+        static_cast<z_off_t>(tail.Size)));
+    QByteArray out;
+    out.reserve(4 + 2 + 5 + headSize + tail.Deflated.size() + 4);
+    TWriter w(std::move(out));
+    w.u32(static_cast<std::uint32_t>(plain.size()));
+    w.u8(0x78);  // zlib: deflate, 32 KB window, fastest
+    w.u8(0x01);
+    w.u8(0x00);  // stored block, not the last
+    w.u16(static_cast<std::uint16_t>(headSize));
+    w.u16(static_cast<std::uint16_t>(~headSize));
+    out = std::move(w.data());
+    out.append(plain.constData(), headSize);
+    out.append(tail.Deflated);
+    char checksum[4];
+    qToBigEndian(adler, checksum);
+    out.append(checksum, 4);
+    return out;
+}
+
 QByteArray deflateWhole(const QByteArray& plain) {
-    isal_zstream& zs = threadIgzip();
+    if (const std::optional<TDeflatedTail> tail = TakeDeflatedTail(plain);
+        tail && tail->Begin - plain.constData() <= 0xffff) {
+        return joinDeflatedTail(plain, *tail);
+    }
+    isal_zstream& zs = ThreadIgzip(IGZIP_ZLIB);
     // Room for stored blocks if the body doesn't compress, plus the zlib head and tail.
     const qsizetype bound = plain.size() + plain.size() / 1024 * 5 + 64;
     QByteArray out(4 + bound, Qt::Uninitialized);

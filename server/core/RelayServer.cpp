@@ -2,6 +2,7 @@
 
 #include "client/service/ybRelayIntf.h"
 #include "platform/remoting/BinMessage.h"
+#include "platform/remoting/DeflateAhead.h"
 #include "platform/remoting/RelayToken.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"
@@ -370,6 +371,7 @@ struct TRelayServer::Impl {
         try {
             std::unique_lock lock(context.Mutex(), std::defer_lock);
             if (!context.RunsBesideOtherCalls(method)) lock.lock();
+            const TDeflateAheadScope compressAhead(request.LoadedCompressed());
             answer = HandleRelayRequest(service, request, outcome);
         } catch (const Exception& e) {
             outcome = {true, e.ClassName(), e.Message()};

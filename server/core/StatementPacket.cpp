@@ -230,6 +230,11 @@ constexpr qsizetype kMessageRoom = 64;
 constexpr qsizetype kMaxSizeHint = qsizetype{8} << 20;
 thread_local qsizetype sizeHint = 0;
 
+// Rows are compressed ahead once they take this many bytes, handed on in pieces of the second:
+// a helper thread takes about as long to wake as compressing that many bytes would.
+constexpr qsizetype kAheadFrom = qsizetype{32} * 1024;
+constexpr qsizetype kAheadPiece = qsizetype{16} * 1024;
+
 // ParseSqlDeclaredType of the declared types this thread has met (a few per database).
 SqlDeclaredType declaredType(const char* declared) {
     if (declared == nullptr) return {};
@@ -245,9 +250,12 @@ SqlDeclaredType declaredType(const char* declared) {
 }  // namespace
 
 void TStatementPacket::Grow(qsizetype bytes) {
-    rows_.resize(std::max({2 * rows_.size(), used_ + bytes + 4096, sizeHint}));
-    data_ = rows_.data();
-    capacity_ = rows_.size();
+    ahead_.Rebase([&] {
+        rows_.resize(std::max({2 * rows_.size(), used_ + bytes + 4096, sizeHint}));
+        data_ = rows_.data();
+        capacity_ = rows_.size();
+        return data_;
+    });
 }
 
 void TStatementPacket::PutText(QStringView text) {
@@ -278,8 +286,10 @@ void TStatementPacket::Read(sqlite3_stmt* statement) {
     used_ = 0;
     rowCount_ = 0;
     general_.reset();
+    ahead_.Cancel();
     if (sqlite3_stmt_readonly(statement) && ReadOnePass(statement)) return;
     // Nothing was changed by the rows read so far: start again the general way.
+    ahead_.Cancel();
     sqlite3_reset(statement);
     rows_.clear();
     data_ = nullptr;
@@ -304,6 +314,10 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
     Room(kMessageRoom + DataPacketHeadSize(Fields()));
     const qsizetype marks = (count + 7) / 8;
     SqlColumn* columns = columns_.data();
+    const qsizetype rowsAt = used_;
+    const bool compressAhead = TDeflateAhead::Wanted();
+    qsizetype handedOn = rowsAt;
+    bool helperAsked = false;
     while (StepSqlite(statement)) {
         const qsizetype rowAt = used_;
         std::memset(Room(marks), 0, static_cast<std::size_t>(marks));
@@ -326,6 +340,16 @@ bool TStatementPacket::ReadOnePass(sqlite3_stmt* statement) {
             }
         }
         ++rowCount_;
+        // Whole rows only: the helper may read them while the next ones are written.
+        if (compressAhead && used_ - handedOn >= kAheadPiece) {
+            if (ahead_.Active()) {
+                ahead_.Publish(used_);
+            } else if (!helperAsked && used_ - rowsAt >= kAheadFrom) {
+                helperAsked = true;
+                ahead_.Start(data_, rowsAt, used_);
+            }
+            handedOn = used_;
+        }
     }
     return true;
 }
@@ -415,6 +439,7 @@ TFieldDefList TStatementPacket::Fields() const {
 
 QByteArray TStatementPacket::Finish() {
     if (general_) return ResultSetToPacket(*general_);
+    ahead_.Finish(used_);
     QByteArray headed = std::move(rows_);
     rows_ = QByteArray();
     data_ = nullptr;

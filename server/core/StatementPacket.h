@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/FieldTypes.h"
+#include "platform/remoting/DeflateAhead.h"
 #include "server/sql/RelayDatabase.h"
 #include "server/sql/SqlResultSet.h"
 
@@ -61,6 +62,9 @@ private:
     qsizetype used_ = 0;
     qsizetype rowCount_ = 0;
     std::optional<SqlResultSet> general_;
+    // The rows' compression for the answer, started on a helper once they are many; declared
+    // after rows_ so that it stops before they go.
+    TDeflateAhead ahead_;
 };
 
 // The packet of a query run with a statement reader: `run` calls SqlEngine::OpenSql or

@@ -1,10 +1,16 @@
 #include "server/core/StatementPacket.h"
 
 #include "platform/data/DataPacket.h"
+#include "platform/remoting/BinMessage.h"
+#include "platform/remoting/DeflateAhead.h"
 #include "server/core/ResultPacket.h"
 #include "server/sql/SqliteConnection.h"
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <thread>
 
 namespace yb {
 namespace {
@@ -223,6 +229,65 @@ TEST_F(StatementPacketTest, TextEqualsTheGeneralPathWhereverAGroupStops) {
     EXPECT_FALSE(both.General.startsWith("raised"));
     EXPECT_EQ(both.OnePass, both.General);
     EXPECT_EQ(DecodeDataPacket(both.OnePass).RowCount, std::size(stoppers) * 16 * 3 + plainRows);
+}
+
+// A large answer read where compression ahead is wanted: its rows are compressed on a helper
+// while they are read (the packet growing under it from nothing, on a new thread), the packet
+// is the same, and the framed answer is one zlib stream, the heads stored in front of the
+// rows compressed ahead, that any zlib reads back to the plain answer. Where it isn't wanted
+// (an answer sent plain) the body is compressed whole.
+TEST_F(StatementPacketTest, RowsCompressedAheadGiveTheSameAnswer) {
+    TDeflateAhead::StartHelpers(2);
+    ExecSqlite(db.get(), "CREATE TABLE c (Id INTEGER, Name VARCHAR(20), Note VARCHAR(200))");
+    ExecSqlite(db.get(),
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+               "INSERT INTO c SELECT i, '张三' || i, printf('note %d %.*c', i, i % 40, '长') "
+               "FROM n");
+    const QString sql = QStringLiteral("SELECT * FROM c ORDER BY Id");
+    const SqliteStatement general = PrepareSqlite(db.get(), sql);
+    TBinMessage plainAnswer;
+    plainAnswer.InitializeAnswer();
+    plainAnswer.Write("Result", TROType::Variant,
+                      ResultSetToPacket(ReadSqliteResult(general.get())));
+    const QByteArray plainBody = plainAnswer.Finalize().mid(6);
+    ASSERT_GT(plainBody.size(), 100'000);
+
+    for (const bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted ? "compressed ahead" : "compressed whole");
+        // A helper that has not woken by the end is not waited for (the body is then
+        // compressed whole): a few reads, every one right, at least one joined.
+        int joined = 0;
+        for (int read = 0; read < 10; ++read) {
+            QByteArray framed;
+            std::thread([&] {
+                const TDeflateAheadScope scope(wanted);
+                const SqliteStatement statement = PrepareSqlite(db.get(), sql);
+                TStatementPacket packet;
+                packet.Read(statement.get());
+                TBinMessage answer;
+                answer.SetUseCompression(true);
+                answer.InitializeAnswer();
+                answer.Write("Result", TROType::Variant, packet.Finish());
+                framed = answer.FinalizeAndClear();
+            }).join();
+            ASSERT_GT(framed.size(), 13);
+            // After the message's head and the plain size: the zlib head, then a stored block.
+            if (framed.mid(10, 3) == QByteArray::fromHex("780100")) ++joined;
+            QByteArray inflated(plainBody.size(), Qt::Uninitialized);
+            uLongf inflatedSize = static_cast<uLongf>(inflated.size());
+            ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize,
+                                 reinterpret_cast<const Bytef*>(framed.constData() + 10),
+                                 static_cast<uLong>(framed.size() - 10)),
+                      Z_OK);
+            ASSERT_EQ(inflated.left(static_cast<qsizetype>(inflatedSize)), plainBody);
+            EXPECT_LT(framed.size(), plainBody.size() / 3);
+        }
+        if (wanted) {
+            EXPECT_GT(joined, 0);
+        } else {
+            EXPECT_EQ(joined, 0);
+        }
+    }
 }
 
 }  // namespace

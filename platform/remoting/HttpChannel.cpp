@@ -6,7 +6,10 @@
 
 #include <QUrl>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,12 +46,49 @@ struct THeaderList {
     }
 };
 
+// A call to a server on this machine polls its socket this long before it sleeps: the local
+// relay answers most calls within a millisecond, and sleeping until the answer comes costs
+// a wake-up of tens of microseconds (more on a virtual machine) on top of each call.
+constexpr auto kLocalSpin = std::chrono::milliseconds(1);
+
+// One call of the process at a time polls without sleep: calls made side by side would
+// otherwise take the processors from the server they wait for.
+class TSpinTurn {
+public:
+    explicit TSpinTurn(bool wanted) {
+        bool free = false;
+        held_ = wanted && taken_.compare_exchange_strong(free, true, std::memory_order_acquire);
+    }
+    ~TSpinTurn() {
+        if (held_) taken_.store(false, std::memory_order_release);
+    }
+    TSpinTurn(const TSpinTurn&) = delete;
+    TSpinTurn& operator=(const TSpinTurn&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    static inline std::atomic<bool> taken_{false};
+    bool held_ = false;
+};
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 }  // namespace
 
 struct THttpChannel::Impl {
     CURL* handle = nullptr;
+    // Runs the transfers: its connection cache keeps the connection alive between calls.
+    CURLM* multi = nullptr;
     QString url;
-    int port = 0;  // of the URL, for the token file
+    int port = 0;        // of the URL, for the token file
+    bool local = false;  // the URL names this machine
     TRelayTokenCache token;
     int connectTimeout = DefaultConnectTimeout;
     int readTimeout = DefaultReadTimeout;
@@ -112,6 +152,32 @@ struct THttpChannel::Impl {
         return size * count;
     }
 
+    // curl_easy_perform's loop over the channel's multi handle, polling without sleep for a
+    // while first when the server is local.
+    CURLcode Perform() {
+        if (curl_multi_add_handle(multi, handle) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+        const TSpinTurn spin(local);
+        const Clock::time_point spinUntil = Clock::now() + kLocalSpin;
+        CURLMcode state = CURLM_OK;
+        for (;;) {
+            int running = 0;
+            state = curl_multi_perform(multi, &running);
+            if (state != CURLM_OK || running == 0) break;
+            // curl shortens the wait to its own next time-out.
+            const bool spinning = spin.Held() && Clock::now() < spinUntil;
+            state = curl_multi_poll(multi, nullptr, 0, spinning ? 0 : 1000, nullptr);
+            if (state != CURLM_OK) break;
+        }
+        CURLcode result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+                result = message->data.result;
+        }
+        curl_multi_remove_handle(multi, handle);
+        return result;
+    }
+
     // The read time-out counts from the last byte moved in either direction, once the
     // request has started to go out; the connect time-out covers the time before.
     static int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
@@ -134,11 +200,16 @@ struct THttpChannel::Impl {
 THttpChannel::THttpChannel() : d_(std::make_unique<Impl>()) {
     ensureCurlInitialized();
     d_->handle = curl_easy_init();
-    if (!d_->handle)
+    d_->multi = curl_multi_init();
+    if (!d_->handle || !d_->multi) {
+        curl_easy_cleanup(d_->handle);
+        curl_multi_cleanup(d_->multi);
         throw ETransportError(TTransportFailure::Other, QStringLiteral("curl_easy_init failed"));
+    }
 }
 
 THttpChannel::~THttpChannel() {
+    curl_multi_cleanup(d_->multi);
     curl_easy_cleanup(d_->handle);
 }
 
@@ -147,7 +218,9 @@ QString THttpChannel::TargetUrl() const {
 }
 void THttpChannel::SetTargetUrl(const QString& url) {
     d_->url = url;
-    d_->port = QUrl(url).port(80);
+    const QUrl parsed(url);
+    d_->port = parsed.port(80);
+    d_->local = isLoopbackHost(parsed.host());
 }
 int THttpChannel::ConnectTimeout() const {
     return d_->connectTimeout;
@@ -207,7 +280,7 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &d);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d.errorText);
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = d.Perform();
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);  // the list ends with this call
     long osErrno = 0;
     curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);

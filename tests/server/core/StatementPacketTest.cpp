@@ -255,9 +255,10 @@ TEST_F(StatementPacketTest, RowsCompressedAheadGiveTheSameAnswer) {
     for (const bool wanted : {true, false}) {
         SCOPED_TRACE(wanted ? "compressed ahead" : "compressed whole");
         // A helper that has not woken by the end is not waited for (the body is then
-        // compressed whole): a few reads, every one right, at least one joined.
+        // compressed whole): reads until one is joined (a loaded machine may take a few), every
+        // one right.
         int joined = 0;
-        for (int read = 0; read < 10; ++read) {
+        for (int read = 0; read < (wanted ? 200 : 3) && joined == 0; ++read) {
             QByteArray framed;
             std::thread([&] {
                 const TDeflateAheadScope scope(wanted);

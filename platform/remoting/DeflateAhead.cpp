@@ -35,10 +35,19 @@ constexpr qsizetype kOffsetBits = kCancel - 1;
 // longer than compressing a piece.
 constexpr auto kSpinFor = std::chrono::microseconds(200);
 
-void pause() {
+// Polls `ready` for up to kSpinFor; answers whether it became true.
+template <typename Ready>
+bool spinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
 }
 
 thread_local bool wanted = false;
@@ -163,30 +172,20 @@ bool TDeflateHelper::RunJob() {
 }
 
 bool TDeflateHelper::AwaitMark(qsizetype seen) {
-    const auto until = std::chrono::steady_clock::now() + kSpinFor;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (Mark.load(std::memory_order_acquire) != seen) return true;
-            pause();
-        }
-    } while (std::chrono::steady_clock::now() < until);
+    const auto moved = [&] { return Mark.load(std::memory_order_acquire) != seen; };
+    if (spinUntil(moved)) return true;
     std::unique_lock lock(Lock);
     Sleeping = true;
-    Wake.wait(lock, [&] { return Mark.load(std::memory_order_acquire) != seen || Stopping; });
+    Wake.wait(lock, [&] { return moved() || Stopping; });
     Sleeping = false;
     return !Stopping;
 }
 
 void TDeflateHelper::AwaitOver() {
-    const auto until = std::chrono::steady_clock::now() + kSpinFor;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (Over.load(std::memory_order_acquire)) return;
-            pause();
-        }
-    } while (std::chrono::steady_clock::now() < until);
+    const auto over = [&] { return Over.load(std::memory_order_acquire); };
+    if (spinUntil(over)) return;
     std::unique_lock lock(Lock);
-    Done.wait(lock, [&] { return Over.load(); });
+    Done.wait(lock, over);
 }
 
 void TDeflateHelper::Post(qsizetype mark) {

@@ -1,12 +1,11 @@
 #include "platform/remoting/BinMessage.h"
 
 #include "platform/win/Variants.h"
+#include "support/ZlibReadBack.h"
 
 #include <gtest/gtest.h>
 
 #include <QtEndian>
-
-#include <zlib.h>
 
 #include <functional>
 #include <limits>
@@ -231,13 +230,7 @@ TEST(BinMessage, LargeCompressedBodiesAreStandardZlibStreams) {
         EXPECT_EQ(qFromLittleEndian<std::uint32_t>(compressed.constData() + 6),
                   static_cast<std::uint32_t>(plainBody.size()));
         EXPECT_LT(compressed.size(), plainBody.size() + plainBody.size() / 100 + 32);
-        QByteArray inflated(plainBody.size(), Qt::Uninitialized);
-        uLongf inflatedSize = static_cast<uLongf>(inflated.size());
-        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize,
-                             reinterpret_cast<const Bytef*>(compressed.constData() + 10),
-                             static_cast<uLong>(compressed.size() - 10)),
-                  Z_OK);
-        EXPECT_EQ(inflated.left(static_cast<qsizetype>(inflatedSize)), plainBody);
+        EXPECT_EQ(test::ZlibMessageBody(compressed, plainBody.size()), plainBody);
         TBinMessage back;
         back.Load(compressed);
         EXPECT_EQ(back.Read("Data", TROType::Variant).toByteArray(), payload);

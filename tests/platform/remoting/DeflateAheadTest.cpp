@@ -1,10 +1,9 @@
 #include "platform/remoting/DeflateAhead.h"
 
 #include "platform/remoting/BinMessage.h"
+#include "support/ZlibReadBack.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -34,22 +33,6 @@ QByteArray Framed(QByteArray packet, bool compressed) {
     m.Write("Result", TROType::Variant, packet);
     packet = QByteArray();
     return m.FinalizeAndClear();
-}
-
-// The body of a compressed message, read by zlib itself.
-QByteArray ZlibBody(const QByteArray& framed, qsizetype size) {
-    QByteArray plain(size, Qt::Uninitialized);
-    uLongf plainSize = static_cast<uLongf>(plain.size());
-    if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &plainSize,
-                   reinterpret_cast<const Bytef*>(framed.constData() + 10),
-                   static_cast<uLong>(framed.size() - 10)) != Z_OK)
-        return "not a zlib stream";
-    return plain.left(static_cast<qsizetype>(plainSize));
-}
-
-// The message's bytes put in front of a tail compressed ahead, as one stored block.
-bool Joined(const QByteArray& framed) {
-    return framed.mid(10, 3) == QByteArray::fromHex("780100");
 }
 
 void AwaitHelper(const TDeflateAhead& ahead) {
@@ -93,8 +76,9 @@ TEST_F(DeflateAheadTest, TheFramedBodyTakesTheTailOnlyWhereItIsUnchanged) {
         const QByteArray expected(packet.constData(), packet.size());
         const QByteArray plain = Framed(expected, false);
         const QByteArray framed = Framed(std::move(packet), true);
-        EXPECT_EQ(Joined(framed), change == TChange::None || change == TChange::InTheHead);
-        EXPECT_EQ(ZlibBody(framed, plain.size()), plain.mid(6));
+        EXPECT_EQ(test::OpensWithStoredBlock(framed),
+                  change == TChange::None || change == TChange::InTheHead);
+        EXPECT_EQ(test::ZlibMessageBody(framed, plain.size()), plain.mid(6));
         TBinMessage back;
         back.Load(framed);
         EXPECT_EQ(back.Read("Result", TROType::Variant).toByteArray(), expected);

@@ -5,10 +5,9 @@
 #include "platform/remoting/DeflateAhead.h"
 #include "server/core/ResultPacket.h"
 #include "server/sql/SqliteConnection.h"
+#include "support/ZlibReadBack.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <thread>
 
@@ -271,16 +270,8 @@ TEST_F(StatementPacketTest, RowsCompressedAheadGiveTheSameAnswer) {
                 answer.Write("Result", TROType::Variant, packet.Finish());
                 framed = answer.FinalizeAndClear();
             }).join();
-            ASSERT_GT(framed.size(), 13);
-            // After the message's head and the plain size: the zlib head, then a stored block.
-            if (framed.mid(10, 3) == QByteArray::fromHex("780100")) ++joined;
-            QByteArray inflated(plainBody.size(), Qt::Uninitialized);
-            uLongf inflatedSize = static_cast<uLongf>(inflated.size());
-            ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize,
-                                 reinterpret_cast<const Bytef*>(framed.constData() + 10),
-                                 static_cast<uLong>(framed.size() - 10)),
-                      Z_OK);
-            ASSERT_EQ(inflated.left(static_cast<qsizetype>(inflatedSize)), plainBody);
+            if (test::OpensWithStoredBlock(framed)) ++joined;
+            ASSERT_EQ(test::ZlibMessageBody(framed, plainBody.size()), plainBody);
             EXPECT_LT(framed.size(), plainBody.size() / 3);
         }
         if (wanted) {

@@ -1,11 +1,13 @@
 // Data packets of 100,000 rows and 10 columns: encoding and decoding (plain and compressed),
 // loading into a client dataset, and, for scale, reading the same rows from an in-memory
-// SQLite table. After the benchmarks the program times decoding plus loading against the
-// SQLite read once more and prints both figures and their ratio.
+// SQLite table. After the benchmarks the program times decoding, loading and reading every
+// cell against stepping the SQLite rows and reading every column into the same value types,
+// warm and cold, and prints both figures, their ratio and the goal.
 
 #include "platform/data/DBClient.h"
 
 #include "bench/BenchTiming.h"
+#include "bench/CellReading.h"
 #include "bench/SmsTable.h"
 
 #include <benchmark/benchmark.h>
@@ -58,16 +60,6 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-qint64 walk(TClientDataSet& ds) {
-    qint64 sum = 0;
-    ds.First();
-    while (!ds.Eof()) {
-        sum += ds.Field(0).AsInteger() + ds.Field(3).AsString().size();
-        ds.Next();
-    }
-    return sum;
-}
-
 void BM_DecodeAndLoad(benchmark::State& state) {
     const QVariant data(packet(compressionOf(state)));
     for (auto _ : state) {
@@ -83,7 +75,7 @@ void BM_LoadAndWalk(benchmark::State& state) {
     for (auto _ : state) {
         TClientDataSet ds;
         ds.SetData(data);
-        benchmark::DoNotOptimize(walk(ds));
+        benchmark::DoNotOptimize(bench::ReadEveryCell(ds));
     }
 }
 BENCHMARK(BM_LoadAndWalk)->Unit(benchmark::kMillisecond);
@@ -129,28 +121,13 @@ public:
     SqliteTable(const SqliteTable&) = delete;
     SqliteTable& operator=(const SqliteTable&) = delete;
 
-    // Steps through every row and reads every column.
+    // Steps through every row and reads every column into its value type.
     qint64 readAll() const {
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare_v2(db_, "select * from t", -1, &select, nullptr);
         qint64 sum = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            for (int c = 0; c < 10; ++c) {
-                switch (sqlite3_column_type(select, c)) {
-                    case SQLITE_INTEGER:
-                        sum += sqlite3_column_int64(select, c);
-                        break;
-                    case SQLITE_FLOAT:
-                        sum += static_cast<qint64>(sqlite3_column_double(select, c));
-                        break;
-                    case SQLITE_TEXT:
-                        sum += sqlite3_column_text(select, c)[0] + sqlite3_column_bytes(select, c);
-                        break;
-                    default:
-                        break;
-                }
-            }
-        }
+        while (sqlite3_step(select) == SQLITE_ROW)
+            sum += bench::ReadEveryColumn(select);
         sqlite3_finalize(select);
         return sum;
     }
@@ -174,29 +151,32 @@ BENCHMARK(BM_SqliteRead)->Unit(benchmark::kMillisecond);
 
 void printComparison() {
     const QVariant data(packet(TPacketCompression::None));
-    const double load = bestMilliseconds(
+    const SqliteTable& t = sqliteTable();
+    const bench::TColdWarm load = bench::ColdAndWarm(
+        "packet",
         [&] {
             TClientDataSet ds;
             ds.SetData(data);
-            benchmark::DoNotOptimize(ds.RecordCount());
+            benchmark::DoNotOptimize(bench::ReadEveryCell(ds));
         },
         7);
-    const SqliteTable& t = sqliteTable();
-    const double sqlite = bestMilliseconds([&] { benchmark::DoNotOptimize(t.readAll()); }, 7);
+    const bench::TColdWarm sqlite = bench::ColdAndWarm(
+        "sqlite", [&] { benchmark::DoNotOptimize(t.readAll()); }, 7);
+    if (bench::IsColdRun()) return;
     std::printf(
-        "\n%d rows x 10 columns, best of 7:\n"
-        "  packet decode + dataset load: %8.2f ms\n"
-        "  SQLite step + column reads:   %8.2f ms\n"
-        "  ratio (packet / SQLite):      %8.2f  (target: at most 1)\n",
-        kRows, load, sqlite, load / sqlite);
+        "\n%d rows x 10 columns, packet decode + dataset load + every cell read vs SQLite "
+        "step + every column read:\n",
+        kRows);
+    bench::PrintColdWarmGoal("packet / SQLite", load, sqlite, 1.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    if (!bench::IsColdRun()) benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printComparison();
     return 0;

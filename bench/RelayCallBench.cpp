@@ -1,148 +1,223 @@
-// Round trip of relay calls against a bare HTTP POST of the same sizes to the same loopback
-// server: an empty call (ybBindingMobil) and a call answering a 1,000-row packet. The bare
-// POST sends the relay request's size and gets the relay answer's plain (uncompressed) size
-// back. Prints each pair's ratio (relay / bare) after the run; the empty call should stay
-// within 1.5, the packet call within 3.
+// Round trip of relay calls against a plain libcurl POST of the same bytes to the same
+// loopback server: an empty call (ybBindingMobil) and ybOpenSql answering the real data packet
+// of 1,000 contacts, as mvServer answers it. The plain POST sends the relay request's bytes
+// and gets the relay answer's bytes back, as they went over the wire. Prints each pair warm
+// (best call) and cold (the first call in a fresh process), their ratios and the goals: the
+// empty call at most 1.5, the packet call at most 3 (cold: 1.5 times that).
 
+#include "ServerBenchSupport.h"
+#include "bench/BenchTiming.h"
 #include "client/service/uSmsCom.h"
 #include "platform/remoting/BinMessage.h"
-#include "platform/remoting/HttpChannel.h"
+#include "support/ServerProcess.h"
 #include "tests/client/service/EchoService.h"
 #include "tests/platform/remoting/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstdio>
-#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 using namespace yb;
 
+constexpr int kPacketRows = 1000;
+const char* const kFilesVariable = "YB_RELAY_BENCH_FILES";
+const QString kSql = QStringLiteral("SELECT * FROM sms_Contactor");
+
+// The answer of ybOpenSql for kPacketRows seeded contacts, from the real mvServer.
+QVariant RealPacketAnswer() {
+    test::TempDir folder;
+    const QString data = folder.filePath(QStringLiteral("data"));
+    bench::SeedContacts(data, kPacketRows);
+    test::ServerProcessOptions options;
+    options.DataFolder = data;
+    options.TestControls = false;
+    test::ServerProcess server(options);
+    TcrROClient client;
+    client.GetService(server.Host(), server.Port());
+    return client.GetRelayService()->ybOpenSql(kSql);
+}
+
+// A plain libcurl easy handle POSTing bytes and collecting the answer.
+class TPlainPost {
+public:
+    explicit TPlainPost(const std::string& url) : handle_(curl_easy_init()) {
+        if (handle_ == nullptr) throw std::runtime_error("curl_easy_init failed");
+        curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &TPlainPost::collect);
+        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &answer_);
+        curl_easy_setopt(handle_, CURLOPT_TCP_NODELAY, 1L);
+    }
+    ~TPlainPost() { curl_easy_cleanup(handle_); }
+    TPlainPost(const TPlainPost&) = delete;
+    TPlainPost& operator=(const TPlainPost&) = delete;
+
+    const std::string& Post(const QByteArray& body) {
+        answer_.clear();
+        curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, body.constData());
+        curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        if (curl_easy_perform(handle_) != CURLE_OK) throw std::runtime_error("plain POST failed");
+        return answer_;
+    }
+
+private:
+    static size_t collect(char* data, size_t size, size_t count, void* answer) {
+        static_cast<std::string*>(answer)->append(data, size * count);
+        return size * count;
+    }
+    CURL* handle_;
+    std::string answer_;
+};
+
+// The bytes of a relay call as they went over the wire.
+struct TWireCall {
+    QByteArray Request;
+    QByteArray Answer;
+};
+
 struct TBench {
     test::TEchoService service;
     std::unique_ptr<test::TLoopbackServer> server;
     TcrROClient client;
-    THttpChannel bare;
-    QByteArray packet;
-    // Bare answer size by request size, taken from the relay's own messages.
-    std::map<std::size_t, std::size_t> answerSize;
+    std::unique_ptr<TPlainPost> plain;
+    QVariant packet;
+    TWireCall empty;
+    TWireCall packetCall;
+    QByteArray plainAnswer;  // what the plain endpoint answers
     QByteArray lastAnswer;
+    std::unique_ptr<test::TempDir> files;
 
     TBench() {
-        for (int row = 0; row < 1000; ++row) {
-            packet += QStringLiteral("%1,张三%1,1380000%2,普通客户,2024-02-29 23:59:59,%3\n")
-                          .arg(row)
-                          .arg(row, 4, 10, QLatin1Char('0'))
-                          .arg(row * 0.25)
-                          .toUtf8();
-        }
         server = std::make_unique<test::TLoopbackServer>(
             [this](const httplib::Request& req, httplib::Response& res) {
                 if (req.path == "/bin") {
                     lastAnswer = HandleRelayRequest(service, QByteArray::fromStdString(req.body));
                     test::SetBody(res, lastAnswer);
                 } else {
-                    test::SetBody(
-                        res, QByteArray(static_cast<qsizetype>(answerSize[req.body.size()]), 'a'));
+                    test::SetBody(res, plainAnswer);
                 }
             });
         client.GetService(QStringLiteral("127.0.0.1"), server->Port());
-        bare.SetTargetUrl(QStringLiteral("http://127.0.0.1:%1/raw").arg(server->Port()));
+        plain = std::make_unique<TPlainPost>(
+            QStringLiteral("http://127.0.0.1:%1/raw").arg(server->Port()).toStdString());
+        // A cold run takes the bytes from files its parent wrote, so that no call has run in
+        // its process before the one it times.
+        const QByteArray folder = qgetenv(kFilesVariable);
+        if (!folder.isEmpty()) {
+            const QDir dir(QString::fromLocal8Bit(folder));
+            packet = readFile(dir, "packet");
+            empty = {readFile(dir, "empty-request"), readFile(dir, "empty-answer")};
+            packetCall = {readFile(dir, "packet-request"), readFile(dir, "packet-answer")};
+        } else {
+            packet = RealPacketAnswer();
+            empty = wireOf([&] { client.GetRelayService()->ybBindingMobil(); });
+            packetCall = wireOf([&] { client.GetRelayService()->ybOpenSql(kSql); });
+            files = std::make_unique<test::TempDir>();
+            files->write(QStringLiteral("packet"), packet.toByteArray());
+            files->write(QStringLiteral("empty-request"), empty.Request);
+            files->write(QStringLiteral("empty-answer"), empty.Answer);
+            files->write(QStringLiteral("packet-request"), packetCall.Request);
+            files->write(QStringLiteral("packet-answer"), packetCall.Answer);
+            qputenv(kFilesVariable, files->path().toLocal8Bit());
+        }
+        service.Replies = {{QStringLiteral("Result"), packet}};
     }
 
-    // The request of the last relay call, of the size the bare POST sends; its answer
-    // decides the bare answer's size.
-    QByteArray bareBodyOfLastCall() {
-        TBinMessage answer;
-        answer.Load(lastAnswer);
-        answer.SetUseCompression(false);
-        const QByteArray request = server->LastBody();
-        answerSize[static_cast<std::size_t>(request.size())] =
-            static_cast<std::size_t>(answer.Finalize().size());
-        return QByteArray(request.size(), 'r');
+    template <typename Call>
+    TWireCall wireOf(Call&& call) {
+        service.Replies = {{QStringLiteral("Result"), packet}};
+        call();
+        return {server->LastBody(), lastAnswer};
+    }
+
+    static QByteArray readFile(const QDir& dir, const char* name) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing bench file");
+        return file.readAll();
+    }
+
+    const std::string& postPlain(const TWireCall& call) {
+        plainAnswer = call.Answer;
+        return plain->Post(call.Request);
     }
 };
 
-TBench& bench() {
+TBench& fixture() {
     static TBench instance;
     return instance;
 }
 
 void RelayEmptyCall(benchmark::State& state) {
-    auto relay = bench().client.GetRelayService();
+    auto relay = fixture().client.GetRelayService();
     for (auto _ : state)
         relay->ybBindingMobil();
 }
 
-void BarePostEmptySize(benchmark::State& state) {
-    bench().client.GetRelayService()->ybBindingMobil();
-    const QByteArray body = bench().bareBodyOfLastCall();
+void PlainPostEmptyCall(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench().bare.Dispatch(body));
+        benchmark::DoNotOptimize(fixture().postPlain(fixture().empty).size());
 }
 
 void RelayPacketCall(benchmark::State& state) {
-    bench().service.Replies = {{"Result", bench().packet}};
-    auto relay = bench().client.GetRelayService();
-    const QString sql = QStringLiteral("select * from sms_Contactor");
+    auto relay = fixture().client.GetRelayService();
     for (auto _ : state)
-        benchmark::DoNotOptimize(relay->ybOpenSql(sql));
-    state.SetLabel(std::to_string(bench().packet.size()) + " packet bytes");
+        benchmark::DoNotOptimize(relay->ybOpenSql(kSql));
+    state.SetLabel(std::to_string(fixture().packet.toByteArray().size()) + " packet bytes");
 }
 
-void BarePostPacketSize(benchmark::State& state) {
-    bench().service.Replies = {{"Result", bench().packet}};
-    bench().client.GetRelayService()->ybOpenSql(QStringLiteral("select * from sms_Contactor"));
-    const QByteArray body = bench().bareBodyOfLastCall();
+void PlainPostPacketCall(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(bench().bare.Dispatch(body));
+        benchmark::DoNotOptimize(fixture().postPlain(fixture().packetCall).size());
 }
 
 BENCHMARK(RelayEmptyCall);
-BENCHMARK(BarePostEmptySize);
+BENCHMARK(PlainPostEmptyCall);
 BENCHMARK(RelayPacketCall);
-BENCHMARK(BarePostPacketSize);
+BENCHMARK(PlainPostPacketCall);
 
-// Keeps the real times to print the ratios after the console report.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-    void PrintRatios() const {
-        ratio("empty call (ybBindingMobil)", "RelayEmptyCall", "BarePostEmptySize", 1.5);
-        ratio("1,000-row packet (ybOpenSql)", "RelayPacketCall", "BarePostPacketSize", 3);
-    }
-
-private:
-    void ratio(const char* what, const std::string& relay, const std::string& bare,
-               double target) const {
-        const auto r = times_.find(relay);
-        const auto b = times_.find(bare);
-        if (r == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%-30s relay %.1f us, bare POST %.1f us, ratio %.2f", what, r->second / 1e3,
-                    b->second / 1e3, r->second / b->second);
-        if (target > 0) std::printf(" (target <= %.1f)", target);
-        std::printf("\n");
-    }
-    std::map<std::string, double> times_;
-};
+void PrintRatios() {
+    TBench& b = fixture();
+    const std::shared_ptr<IybRService> relay = b.client.GetRelayService();
+    const bench::TColdWarm relayEmpty = bench::ColdAndWarm(
+        "relay-empty", [&] { relay->ybBindingMobil(); }, 2000);
+    const bench::TColdWarm plainEmpty = bench::ColdAndWarm(
+        "plain-empty", [&] { benchmark::DoNotOptimize(b.postPlain(b.empty).size()); }, 2000);
+    const bench::TColdWarm relayPacket = bench::ColdAndWarm(
+        "relay-packet", [&] { benchmark::DoNotOptimize(relay->ybOpenSql(kSql)); }, 300);
+    const bench::TColdWarm plainPacket = bench::ColdAndWarm(
+        "plain-packet", [&] { benchmark::DoNotOptimize(b.postPlain(b.packetCall).size()); }, 300);
+    if (bench::IsColdRun()) return;
+    std::printf(
+        "\nrelay call vs plain libcurl POST of the same bytes (request %lld / answer %lld "
+        "bytes empty, %lld / %lld bytes with the %d-row packet of %lld bytes):\n",
+        static_cast<long long>(b.empty.Request.size()),
+        static_cast<long long>(b.empty.Answer.size()),
+        static_cast<long long>(b.packetCall.Request.size()),
+        static_cast<long long>(b.packetCall.Answer.size()), kPacketRows,
+        static_cast<long long>(b.packet.toByteArray().size()));
+    bench::PrintColdWarmGoal("empty call (ybBindingMobil)", relayEmpty, plainEmpty, 1.5);
+    bench::PrintColdWarmGoal("1,000-row packet (ybOpenSql)", relayPacket, plainPacket, 3.0);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     QCoreApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    fixture();
+    if (!bench::IsColdRun()) benchmark::RunSpecifiedBenchmarks();
+    PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Laying 1,000 recurring reminders out over a year, and over one month view with every
 // reminder beginning years earlier, against a plain day-by-day walk of the same rules over
-// the same days. Prints both figures and their ratio.
+// the same days. Prints both figures warm (best run) and cold (the first run in a fresh
+// process), their ratios and the goal: at most 3 (cold: at most 4.5).
 
 #include "client/business/fuSchedule.h"
 
@@ -16,7 +17,6 @@
 namespace {
 
 using namespace yb;
-using yb::bench::bestMilliseconds;
 using yb::test::TRuleRow;
 
 std::vector<TRuleRow> MakeRules(bool earlyBegins) {
@@ -83,7 +83,7 @@ std::vector<TPlainEntry> Baseline(const std::vector<TRuleRow>& rules, QDate firs
     return entries;
 }
 
-void Compare(const char* name, bool earlyBegins, QDate first, QDate last) {
+void Compare(const char* name, const char* key, bool earlyBegins, QDate first, QDate last) {
     const std::vector<TRuleRow> rules = MakeRules(earlyBegins);
     TRulesDataSource source;
     TNotifyRulesForSchedule schedule;
@@ -92,9 +92,14 @@ void Compare(const char* name, bool earlyBegins, QDate first, QDate last) {
 
     CalendarInfoArray ours;
     std::vector<TPlainEntry> plain;
-    const double oursMs = bestMilliseconds(
+    const QByteArray oursName = QByteArray("ours-") + key;
+    const QByteArray plainName = QByteArray("plain-") + key;
+    const bench::TColdWarm oursMs = bench::ColdAndWarm(
+        oursName.constData(),
         [&] { schedule.BuildCalendarData(FromQDate(first), FromQDate(last), ours); }, 5);
-    const double plainMs = bestMilliseconds([&] { plain = Baseline(rules, first, last); }, 5);
+    const bench::TColdWarm plainMs = bench::ColdAndWarm(
+        plainName.constData(), [&] { plain = Baseline(rules, first, last); }, 5);
+    if (bench::IsColdRun()) return;
 
     std::vector<std::pair<qint64, int>> a;
     std::vector<std::pair<qint64, int>> b;
@@ -104,15 +109,17 @@ void Compare(const char* name, bool earlyBegins, QDate first, QDate last) {
         b.emplace_back(e.Date.toJulianDay(), e.Id);
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
-    std::printf("%s: %zu entries (%s), BuildCalendarData %.3f ms, plain walk %.3f ms, ratio %.2f\n",
-                name, ours.size(), a == b ? "same as the walk" : "DIFFERENT FROM THE WALK", oursMs,
-                plainMs, oursMs / plainMs);
+    std::printf("%s: %zu entries (%s), BuildCalendarData vs plain walk:\n", name, ours.size(),
+                a == b ? "same as the walk" : "DIFFERENT FROM THE WALK");
+    bench::PrintColdWarmGoal("  BuildCalendarData / plain walk", oursMs, plainMs, 3.0);
 }
 
 }  // namespace
 
-int main() {
-    Compare("year 2024", false, QDate(2024, 1, 1), QDate(2024, 12, 31));
-    Compare("June 2024 view, begins 2000-01-01", true, QDate(2024, 5, 26), QDate(2024, 7, 6));
+int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
+    Compare("year 2024", "year", false, QDate(2024, 1, 1), QDate(2024, 12, 31));
+    Compare("June 2024 view, begins 2000-01-01", "june", true, QDate(2024, 5, 26),
+            QDate(2024, 7, 6));
     return 0;
 }

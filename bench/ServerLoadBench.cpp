@@ -7,6 +7,7 @@
 // YB_MVSERVER names another mvServer program to measure (e.g. an older build).
 
 #include "ServerBenchSupport.h"
+#include "bench/BenchTiming.h"
 #include "client/service/uSmsCom.h"
 #include "support/ServerProcess.h"
 
@@ -113,6 +114,7 @@ double CallAfterIdle(const test::ServerProcess& server, std::chrono::millisecond
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     QCoreApplication app(argc, argv);
     test::TempDir folder;
     const QString data = folder.filePath(QStringLiteral("data"));
@@ -133,8 +135,9 @@ int main(int argc, char** argv) {
             callers, kCallsPerCaller, load.CallsPerSecond, load.MedianMs, load.P99Ms, load.Errors,
             load.ServerCpuMs, load.ClientCpuMs, load.Cores);
     }
-    std::printf("calls per second, 8 callers / 1 caller: ratio %.2f (target >= 3.0)\n",
-                loads[8].CallsPerSecond / loads[1].CallsPerSecond);
+    bench::PrintRatioGoal("calls per second, 8 callers / 1 caller",
+                          loads[8].CallsPerSecond / loads[1].CallsPerSecond, 3.0,
+                          bench::TGoal::AtLeast);
     std::printf(
         "one call after an idle gap: 0.3 s %.2f ms, 2.5 s (past the keep-alive) %.2f ms; "
         "warm median %.2f ms\n",

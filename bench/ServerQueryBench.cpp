@@ -1,11 +1,15 @@
 // ybOpenSql against the real mvServer on loopback, answer loaded into a client dataset
 // (SetData), against the SQLite library running the same query on the same sms.db in this
-// process and reading every column: 1,000 and 10,000 rows of a seeded sms_Contactor. Prints
-// the medians and their ratio (relay / SQLite) per size; the goal is at most 2.
+// process: 1,000 and 10,000 rows of a seeded sms_Contactor, every cell read on both sides
+// into the same value types. Prints per size the best warm run and the first run in a fresh
+// process (client and server), their ratios (relay / SQLite) and the goals: at most 2 warm,
+// at most 3 cold.
 //
 // YB_MVSERVER names another mvServer program to measure (e.g. an older build).
 
 #include "ServerBenchSupport.h"
+#include "bench/BenchTiming.h"
+#include "bench/CellReading.h"
 #include "client/service/uSmsCom.h"
 #include "platform/data/DBClient.h"
 #include "platform/remoting/BinMessage.h"
@@ -42,35 +46,19 @@ double MedianMs(int runs, Run&& run) {
     return times[times.size() / 2];
 }
 
-// The query in this process, every column of every row read as the server reads them.
+// The query in this process, every column of every row read into its value type.
 long long ReadWithSqlite(sqlite3* db, const QString& sql) {
     const SqliteStatement statement = PrepareSqlite(db, sql);
-    const int columns = sqlite3_column_count(statement.get());
     long long sum = 0;
-    while (StepSqlite(statement.get())) {
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(statement.get(), c)) {
-                case SQLITE_INTEGER:
-                    sum += sqlite3_column_int64(statement.get(), c);
-                    break;
-                case SQLITE_FLOAT:
-                    sum += static_cast<long long>(sqlite3_column_double(statement.get(), c));
-                    break;
-                case SQLITE_TEXT:
-                    sum += sqlite3_column_text(statement.get(), c)[0];
-                    sum += sqlite3_column_bytes(statement.get(), c);
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
+    while (StepSqlite(statement.get()))
+        sum += bench::ReadEveryColumn(statement.get());
     return sum;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     QCoreApplication app(argc, argv);
     test::TempDir folder;
     const QString data = folder.filePath(QStringLiteral("data"));
@@ -86,29 +74,32 @@ int main(int argc, char** argv) {
     const SqliteConnection db =
         OpenSqlite(QDir(data).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadOnly);
 
-    std::printf("mvServer: %s\n", qPrintable(test::ServerProcess::Program()));
+    if (!bench::IsColdRun())
+        std::printf("mvServer: %s\n", qPrintable(test::ServerProcess::Program()));
     for (const int rows : {1'000, 10'000}) {
         const QString sql = QStringLiteral("SELECT * FROM sms_Contactor WHERE Id <= %1").arg(rows);
         const int runs = rows > 1'000 ? 41 : 201;
         long long sink = 0;
         int loaded = 0;
-        // Warm both up once (connection, page cache).
-        TClientDataSet warm;
-        warm.SetData(relay->ybOpenSql(sql));
-        sink += ReadWithSqlite(db.get(), sql);
+        const QByteArray relayName = "relay-" + QByteArray::number(rows);
+        const QByteArray sqliteName = "sqlite-" + QByteArray::number(rows);
         const bench::TProcessUse before = bench::ProcessUse(server.ProcessId());
-        const double relayMs = MedianMs(runs, [&] {
-            TClientDataSet ds;
-            ds.SetData(relay->ybOpenSql(sql));
-            loaded = ds.RecordCount();
-        });
+        const bench::TColdWarm relayMs = bench::ColdAndWarm(
+            relayName.constData(),
+            [&] {
+                TClientDataSet ds;
+                ds.SetData(relay->ybOpenSql(sql));
+                loaded = ds.RecordCount();
+                sink += bench::ReadEveryCell(ds);
+            },
+            runs);
         const bench::TProcessUse after = bench::ProcessUse(server.ProcessId());
-        const double sqliteMs = MedianMs(runs, [&] { sink += ReadWithSqlite(db.get(), sql); });
-        std::printf(
-            "%6d rows: ybOpenSql + SetData %.3f ms, SQLite %.3f ms, ratio %.2f "
-            "(target <= 2.0)%s\n",
-            rows, relayMs, sqliteMs, relayMs / sqliteMs,
-            loaded == rows && sink != 0 ? "" : "  [wrong row count]");
+        const bench::TColdWarm sqliteMs = bench::ColdAndWarm(
+            sqliteName.constData(), [&] { sink += ReadWithSqlite(db.get(), sql); }, runs);
+        if (bench::IsColdRun()) continue;
+        std::printf("%d rows, ybOpenSql + SetData + every cell read vs SQLite%s:\n", rows,
+                    loaded == rows && sink != 0 ? "" : "  [wrong row count]");
+        bench::PrintColdWarmGoal("  relay / SQLite", relayMs, sqliteMs, 2.0);
         // The share of the answer's compression: the same answer deflated and inflated here.
         TBinMessage answer;
         answer.SetUseCompression(true);

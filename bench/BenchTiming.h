@@ -13,6 +13,8 @@
 // for a core; the CPU ratio shows the work alone (it leaves out other processes, such as a
 // server).
 
+#include "platform/win/HeapSettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
@@ -77,8 +79,10 @@ inline TColdState& coldState() {
 // Takes "--cold=<measurement>" out of the arguments; call first in main.
 inline void TakeColdArgument(int& argc, char** argv);
 
-// What every benchmark program does first: takes the cold run's argument.
+// What every benchmark program does first: the heap settings of the plug-in's and the
+// server's start-up, then the cold run's argument.
 inline void StartBenchmark(int& argc, char** argv) {
+    KeepFreedHeap();
     TakeColdArgument(argc, argv);
 }
 

@@ -52,6 +52,7 @@
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/Application.h"
 #include "platform/win/GbkCodec.h"
+#include "platform/win/HeapSettings.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -191,6 +192,7 @@ void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {
 
 void InitLibrary(quintptr handle, const QString& initText1, const QString& initText2,
                  const QString& initText3, const QString& host, std::uint8_t mode) {
+    KeepFreedHeap();
     EnsureApplication();
     static const bool wired = (WireWindows(Windows()), true);
     (void)wired;

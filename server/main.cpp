@@ -4,6 +4,7 @@
 
 #include "platform/remoting/DeflateAhead.h"
 #include "platform/remoting/RelayToken.h"
+#include "platform/win/HeapSettings.h"
 #include "platform/win/ModulePath.h"
 #include "platform/win/NamedMutex.h"
 #include "server/core/CalendarMethods.h"
@@ -31,7 +32,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -217,13 +217,9 @@ int Run(const QStringList& arguments) {
 
 int main(int argc, char* argv[]) {
     // Answers of a few MB (packets, their compressed form) are allocated and freed on every
-    // call. glibc would map each block above 128 KB afresh and hand freed heap tops back to
-    // the system, so each call faulted its buffers in and zeroed them again. Blocks up to
-    // 64 MB come from the heap and up to 128 MB of free heap is kept: with a 10,000-row
-    // ybOpenSql, minor page faults per call fell from about 1,000 to under 200 and the
-    // server's CPU time per call by about a tenth (ServerQueryBench).
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    // call; kept, with a 10,000-row ybOpenSql minor page faults per call fell from about
+    // 1,000 to under 200 and the server's CPU time per call by about a tenth.
+    yb::KeepFreedHeap();
     // No application object: nothing here runs an event loop, and making one took a tenth of
     // the time from the start to the port line that is not loading libraries.
     QStringList arguments;

@@ -13,6 +13,7 @@
 #include "ClientSignIn.h"
 #include "ServerBenchSupport.h"
 #include "TableWidgetBaseline.h"
+#include "bench/BenchTiming.h"
 #include "client/messaging/uSmsContactor.h"
 #include "client/service/uSmsCom.h"
 #include "platform/ui/MessageBox.h"
@@ -207,15 +208,15 @@ int main(int argc, char** argv) {
                 list);
     std::printf("bare QTableWidget, %d x 12 texts, painted:              %.1f ms\n", kContacts,
                 table);
-    std::printf("ratio (a) list / QTableWidget: %.2f (goal <= 2.00)\n", list / table);
+    bench::PrintGoal("(a) list / QTableWidget", list, table, 2.0);
     std::printf("bare SQLite bulk insert %d + %d + %d rows:              %.1f ms\n", kContacts,
                 kGroups, kContacts, bare);
     std::printf("download merged into an empty address book:               %.1f ms\n", merge);
     std::printf("same download again, everything matched:                 %.1f ms\n", again);
     std::printf("upload (three queries and the upload call):               %.1f ms\n", upload);
-    std::printf("ratio (b) merge / bulk insert: %.2f (goal <= 3.00)\n", merge / bare);
-    std::printf("ratio (b) matched / merge:     %.2f (goal <= 1.00)\n", again / merge);
-    std::printf("ratio (c) upload / bulk insert: %.2f (goal <= 3.00)\n", upload / bare);
+    bench::PrintGoal("(b) merge / bulk insert", merge, bare, 3.0);
+    bench::PrintGoal("(b) matched / merge", again, merge, 1.0);
+    bench::PrintGoal("(c) upload / bulk insert", upload, bare, 3.0);
     std::printf("contacts after the runs: %d (expected %d)\n", count.RecordCount(), kContacts);
     return 0;
 }

@@ -172,7 +172,8 @@ BENCHMARK(BM_NextAndPreviousWithRenders)->Unit(benchmark::kMillisecond);
 
 void BM_Refresh500ADay(benchmark::State& state) {
     static MonthCalendar month(500);
-    for (auto _ : state) month.Calendar().RefreshData();
+    for (auto _ : state)
+        month.Calendar().RefreshData();
 }
 BENCHMARK(BM_Refresh500ADay)->Unit(benchmark::kMillisecond);
 
@@ -239,19 +240,18 @@ void printComparison() {
     std::printf(
         "\nMonth view of March 2024, %d cells, %d x %d, fitting lines per cell: %d, best of %d:\n"
         "  bare QPainter loop (baseline):        %8.2f ms\n"
-        "  RefreshData + render, 50 a day:       %8.2f ms   ratio %5.2f  (goal: at most 3)\n"
         "    of which RefreshData alone:         %8.2f ms\n"
         "    of which the render alone:          %8.2f ms\n"
-        "  ShowNext + render:                    %8.2f ms   ratio %5.2f  (goal: at most 3)\n"
-        "  ShowPrevious + render:                %8.2f ms   ratio %5.2f  (goal: at most 3)\n"
-        "  RefreshData + render, 500 a day:      %8.2f ms   ratio to 50 a day %5.2f  (goal: at "
-        "most 1.5)\n"
-        "  text-width measurements per reload:   %lld with 50 a day, %lld with 500 a day (goal: "
-        "equal)\n",
+        "  text-width measurements per reload:   %lld with 50 a day, %lld with 500 a day\n",
         calendar.DayCount(), kWidth, kHeight, calendar.LabelsLayOut().FitCount(), kRepeats, bare,
-        refresh, refresh / bare, refreshOnly, renderOnly, next, next / bare, previous,
-        previous / bare, refresh500, refresh500 / refresh, static_cast<long long>(measured50),
+        refreshOnly, renderOnly, static_cast<long long>(measured50),
         static_cast<long long>(measured500));
+    bench::PrintGoal("RefreshData + render, 50 a day / bare", refresh, bare, 3.0);
+    bench::PrintGoal("ShowNext + render / bare", next, bare, 3.0);
+    bench::PrintGoal("ShowPrevious + render / bare", previous, bare, 3.0);
+    bench::PrintGoal("500 a day / 50 a day", refresh500, refresh, 1.5);
+    bench::PrintRatioGoal("text widths measured, 500 a day / 50 a day",
+                          double(measured500) / double(measured50), 1.0);
 }
 
 }  // namespace

@@ -197,17 +197,11 @@ int main() {
 
     std::printf("CSV of %d rows x 10 columns, best of %d:\n", kCsvRows, kRounds);
     std::printf("  plain split (read, GBK, lines, commas):        %8.1f ms\n", plain);
-    std::printf(
-        "  (a) reader load + every row:                   %8.1f ms  ratio %.2f (goal <= 2.00)\n",
-        reader, reader / plain);
+    bench::PrintGoal("(a) reader load + every row / plain split", reader, plain, 2.0);
     std::printf("  plain split + bare append into 10 fields:      %8.1f ms\n", plainAppend);
-    std::printf(
-        "  (b) import with the ten-entry map:             %8.1f ms  ratio %.2f (goal <= 1.50)\n",
-        import, import / plainAppend);
+    bench::PrintGoal("(b) import, ten-entry map / bare append", import, plainAppend, 1.5);
     std::printf("Workbook of %d rows x 10 columns:\n", kXlsRows);
     std::printf("  freexl bare walk into QString:                 %8.1f ms\n", walk);
-    std::printf(
-        "  (c) reader load + every row:                   %8.1f ms  ratio %.2f (goal <= 1.30)\n",
-        xls, xls / walk);
+    bench::PrintGoal("(c) reader load + every row / freexl walk", xls, walk, 1.3);
     return 0;
 }

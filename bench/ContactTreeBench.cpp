@@ -167,10 +167,10 @@ int main(int argc, char** argv) {
         "\nContact tree, %d groups of %d contacts and %d SMS groups (%d nodes), offscreen, one "
         "run:\n"
         "  bare QTreeWidget, same items (baseline): %8.2f ms\n"
-        "  FillContactTree:                         %8.2f ms   ratio %5.2f  (goal: at most 1.5)\n"
         "  bare tree, every icon set (baseline):    %8.2f ms\n"
         "  select all (全选):                        %8.2f ms   ratio %5.2f\n",
-        kGroups, kPerGroup, kSmsGroups, nodes, bareFill, fill, fill / bareFill, bareSelectAll,
-        selectAll, selectAll / bareSelectAll);
+        kGroups, kPerGroup, kSmsGroups, nodes, bareFill, bareSelectAll, selectAll,
+        selectAll / bareSelectAll);
+    bench::PrintGoal("FillContactTree / bare QTreeWidget", fill, bareFill, 1.5);
     return 0;
 }

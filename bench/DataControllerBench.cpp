@@ -181,20 +181,18 @@ void run() {
         "\n%d rows x %d columns, best of %d:\n"
         "  load (source assigned to rows built):    %8.2f ms\n"
         "  bare loop copying every Value():         %8.2f ms\n"
-        "  ratio (load / bare):                     %8.2f  (goal: at most 3)\n"
         "  sort Name descending:                    %8.2f ms\n"
         "  std::stable_sort, same keys:             %8.2f ms  (orders %s)\n"
-        "  ratio:                                   %8.2f  (goal: at most 2)\n"
         "  sort State ascending, Name descending:   %8.2f ms\n"
         "  std::stable_sort, same keys:             %8.2f ms  (orders %s)\n"
-        "  ratio:                                   %8.2f  (goal: at most 2)\n"
         "  store and rows, heap bytes per record:   %8.1f\n"
-        "  dataset, heap bytes per record:          %8.1f\n"
-        "  ratio (store / dataset):                 %8.2f  (goal: at most 1)\n",
-        kRows, columns, kRepeats, load, bare, load / bare, sortName, stableName,
-        nameSame ? "equal" : "DIFFER", sortName / stableName, sortTwo, stableTwo,
-        twoSame ? "equal" : "DIFFER", sortTwo / stableTwo, storeBytes, datasetBytes,
-        storeBytes / datasetBytes);
+        "  dataset, heap bytes per record:          %8.1f\n",
+        kRows, columns, kRepeats, load, bare, sortName, stableName, nameSame ? "equal" : "DIFFER",
+        sortTwo, stableTwo, twoSame ? "equal" : "DIFFER", storeBytes, datasetBytes);
+    bench::PrintGoal("load / bare", load, bare, 3.0);
+    bench::PrintGoal("sort Name descending / stable_sort", sortName, stableName, 2.0);
+    bench::PrintGoal("sort State, Name descending / stable_sort", sortTwo, stableTwo, 2.0);
+    bench::PrintRatioGoal("heap bytes per record, store / dataset", storeBytes / datasetBytes, 1.0);
     c->SetDataSource(nullptr);
 }
 

@@ -217,8 +217,7 @@ BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------------------
 
 void printLine(const char* what, double ours, double bare, double goal) {
-    std::printf("  %-36s %8.2f ms vs %8.2f ms   ratio %5.2f  (goal: at most %.1f)%s\n", what, ours,
-                bare, ours / bare, goal, ours / bare <= goal ? "" : "  MISSED");
+    bench::PrintGoal(what, ours, bare, goal);
 }
 
 void printComparison() {

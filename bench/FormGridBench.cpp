@@ -4,6 +4,7 @@
 // Prints both times and their ratio (goal: grid <= 1.5 x the view), and a sorted paint.
 
 #include "CellsModelBaseline.h"
+#include "bench/BenchTiming.h"
 #include "lib/UIclassic/utlSMSGrid.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/DataPacket.h"
@@ -125,8 +126,7 @@ int main(int argc, char** argv) {
                     static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("load %d records, paint, last record, paint (best of %d):\n", kRows, kRuns);
-    std::printf("  form grid %.1f ms, QTableView %.1f ms, ratio %.2f (target <= 1.5)\n", grid, view,
-                grid / view);
+    bench::PrintGoal("form grid / QTableView", grid, view, 1.5);
     std::printf("  form grid sorted by Name descending and painted: %.1f ms\n", sorted);
     return 0;
 }

@@ -3,6 +3,7 @@
 // paint it causes. Then the grid alone at 1,000 / 100,000 / 10,000,000 rows, to show that
 // its work does not grow with the row count. Prints figures and ratios.
 
+#include "bench/BenchTiming.h"
 #include "lib/UIclassic/utlEditer.h"
 #include "lib/UIclassic/utlGrids.h"
 
@@ -266,7 +267,7 @@ int main(int argc, char** argv) {
                 "goal");
     for (const TPair& p : pairs)
         std::printf("%-26s %11.3f ms %11.3f ms %8.2f  <= 1.20 %s\n", p.Name, p.Grid, p.View,
-                    p.Grid / p.View, p.Grid / p.View <= 1.2 ? "met" : "MISSED");
+                    p.Grid / p.View, bench::Verdict(p.Grid / p.View, 1.2));
 
     // The grid alone: the same set of lookups, scrolls and paints at three row counts, one
     // grid each, timed in turn batch by batch so that all see the same machine.
@@ -323,8 +324,8 @@ int main(int argc, char** argv) {
         const double ratio = c.Best / cases.front().Best;
         char label[64];
         std::snprintf(label, sizeof label, "%d rows, first row at %s", c.Count, c.Where);
-        std::printf("%-34s %8.3f ms %8.2f %14lld%s\n", label, c.Best, ratio, c.Calls,
-                    ratio <= 1.1 ? "" : "  (above 1.1)");
+        std::printf("%-34s %8.3f ms %8.2f %14lld  goal <= 1.10  %s\n", label, c.Best, ratio,
+                    c.Calls, bench::Verdict(ratio, 1.1));
     }
     grids.clear();
     grid.show();
@@ -336,8 +337,8 @@ int main(int argc, char** argv) {
     const double row99990 = Measure(
         25, 20, [&] { gridTop(endTop); }, [&] { grid.repaint(); });
     std::printf("%-34s %8.3f ms %8.2f\n", "page paint at row 1", row1, 1.0);
-    std::printf("%-34s %8.3f ms %8.2f%s\n", "page paint at row 99,990", row99990, row99990 / row1,
-                row99990 / row1 <= 1.1 ? "" : "  (above 1.1)");
+    std::printf("%-34s %8.3f ms %8.2f  goal <= 1.10  %s\n", "page paint at row 99,990", row99990,
+                row99990 / row1, bench::Verdict(row99990 / row1, 1.1));
     std::printf("(row 99,990 shown on the page from row %d)\n", endTop);
     return 0;
 }

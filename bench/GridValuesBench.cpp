@@ -7,6 +7,7 @@
 // After the Google benchmarks the program times each pair once more in the same run and
 // prints both figures, their ratio and the goal.
 
+#include "bench/BenchTiming.h"
 #include "lib/UIclassic/core/utlDataManager.h"
 #include "lib/UIclassic/core/utlVariant.h"
 #include "platform/win/GbkCodec.h"
@@ -472,8 +473,7 @@ double bestMilliseconds(Setup&& setup, Run&& run, int repeats) {
 }
 
 void printLine(const char* what, double ours, double bare, double goal) {
-    std::printf("  %-28s %8.2f ms vs %8.2f ms   ratio %5.2f  (goal: at most %.1f)%s\n", what, ours,
-                bare, ours / bare, goal, ours / bare <= goal ? "" : "  MISSED");
+    bench::PrintGoal(what, ours, bare, goal);
 }
 
 void printComparison() {

@@ -4,6 +4,7 @@
 // 20,000 rows of five texts. The program prints the best of several rounds and the ratio.
 
 #include "TableWidgetBaseline.h"
+#include "bench/BenchTiming.h"
 #include "client/messaging/uSmsRec.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/Grids.h"
@@ -102,6 +103,6 @@ int main(int argc, char** argv) {
                 kRecords, fill);
     std::printf("bare QTableWidget filled with %d rows x 5 texts:               %.1f ms\n",
                 kRecords, table);
-    std::printf("ratio history grid / QTableWidget: %.2f (goal <= 1.50)\n", fill / table);
+    bench::PrintGoal("history grid / QTableWidget", fill, table, 1.5);
     return 0;
 }

@@ -7,6 +7,7 @@
 // number of increasing bar values seen in the import and save loops.
 
 #include "ClientSignIn.h"
+#include "bench/BenchTiming.h"
 #include "client/messaging/fuImportExport.h"
 #include "client/messaging/uProgress.h"
 #include "client/service/uSmsCom.h"
@@ -195,12 +196,19 @@ int main(int argc, char** argv) {
                 kRows, openMs, importMs, wizardMs - openMs - importMs, wizardMs);
     std::printf("bare load and insert, a transaction per 100 rows: %.1f ms\n", bare);
     std::printf("bare load and insert, one transaction (for information): %.1f ms\n", bareOne);
-    std::printf("ratio wizard / bare: %.2f (goal <= 3.00)\n", wizardMs / bare);
+    bench::PrintGoal("wizard / bare", wizardMs, bare, 3.0);
     const char* names[] = {"open", "import loop", "save loop"};
     for (int i = 0; i < 3; ++i)
         std::printf("%s: longest gap between 10 ms ticks %lld ms, bar values rising %d\n", names[i],
                     static_cast<long long>(probe.LongestGap[std::size_t(i)]),
                     probe.Rises[std::size_t(i)]);
-    std::printf("goals: import and save loops gap <= 200 ms with >= 20 rising bar values each\n");
+    for (int i = 1; i < 3; ++i) {
+        const QByteArray gap = QByteArray(names[i]) + ": longest gap between ticks";
+        const QByteArray rises = QByteArray(names[i]) + ": bar values rising";
+        bench::PrintValueGoal(gap.constData(), double(probe.LongestGap[std::size_t(i)]), "ms",
+                              200.0);
+        bench::PrintValueGoal(rises.constData(), double(probe.Rises[std::size_t(i)]), "", 20.0,
+                              bench::TGoal::AtLeast);
+    }
     return 0;
 }

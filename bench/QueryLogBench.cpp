@@ -4,6 +4,7 @@
 // best of several rounds and the ratio.
 
 #include "TableWidgetBaseline.h"
+#include "bench/BenchTiming.h"
 #include "client/business/uSmsMobilQryLog.h"
 #include "platform/data/DBClient.h"
 
@@ -82,6 +83,6 @@ int main(int argc, char** argv) {
     }
     std::printf("query log loaded from %d records through its opener: %.1f ms\n", kRecords, log);
     std::printf("bare QTableWidget filled with %d rows x 5 texts:     %.1f ms\n", kRecords, table);
-    std::printf("ratio query log / QTableWidget: %.2f (goal <= 1.50)\n", log / table);
+    bench::PrintGoal("query log / QTableWidget", log, table, 1.5);
     return 0;
 }

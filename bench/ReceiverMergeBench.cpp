@@ -5,6 +5,7 @@
 // texts. The program prints the best of several rounds of each and their ratio.
 
 #include "TableWidgetBaseline.h"
+#include "bench/BenchTiming.h"
 #include "client/messaging/uSmsSend.h"
 #include "platform/ui/Grids.h"
 
@@ -87,6 +88,6 @@ int main(int argc, char** argv) {
                 kPresent + kNew, kPresent, merge);
     std::printf("bare QTableWidget filled with %d rows x 3 texts:           %.1f ms\n",
                 kPresent + kNew, table);
-    std::printf("ratio merge / QTableWidget: %.2f (goal <= 2.00)\n", merge / table);
+    bench::PrintGoal("merge / QTableWidget", merge, table, 2.0);
     return 0;
 }

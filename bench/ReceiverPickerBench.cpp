@@ -11,6 +11,7 @@
 
 #include "CellsModelBaseline.h"
 #include "TableWidgetBaseline.h"
+#include "bench/BenchTiming.h"
 #include "client/messaging/uSmsSelContactor.h"
 #include "client/messaging/uSmsSelGoods.h"
 #include "platform/data/DataPacket.h"
@@ -149,8 +150,7 @@ int main(int argc, char** argv) {
         "receiver picker: %d partners, %d kept; fill, select all, result, paint "
         "(best of %d):\n",
         kPartners, kept, kRounds);
-    std::printf("  grdContactor %.1f ms, QTableWidget %.1f ms, ratio %.2f (target <= 2)\n", picker,
-                widget, picker / widget);
+    bench::PrintGoal("grdContactor / QTableWidget", picker, widget, 2.0);
 
     const TDataPacketTable goods = goodsTable();
     double grid = 1e300;
@@ -162,7 +162,6 @@ int main(int argc, char** argv) {
     }
     std::printf("goods picker: one level of %d goods, load and first paint (best of %d):\n", kGoods,
                 kRounds);
-    std::printf("  grdGoods %.1f ms, QTableView %.1f ms, ratio %.2f (target <= 1.5)\n", grid, view,
-                grid / view);
+    bench::PrintGoal("grdGoods / QTableView", grid, view, 1.5);
     return 0;
 }

@@ -2,8 +2,8 @@
 // (SetData), against the SQLite library running the same query on the same sms.db in this
 // process: 1,000 and 10,000 rows of a seeded sms_Contactor, every cell read on both sides
 // into the same value types. Prints per size the best warm run and the first run in a fresh
-// process (client and server), their ratios (relay / SQLite) and the goals: at most 2 warm,
-// at most 3 cold.
+// process (client and server, after one call that reads no table, as a sign-in would), their
+// ratios (relay / SQLite) and the goals: at most 2 warm, at most 3 cold.
 //
 // YB_MVSERVER names another mvServer program to measure (e.g. an older build).
 
@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
     const std::shared_ptr<IybRService> relay = client.GetRelayService();
     const SqliteConnection db =
         OpenSqlite(QDir(data).filePath(QStringLiteral("sms.db")), SqliteOpenMode::ReadOnly);
+    // A user's first query follows the sign-in's calls: the connection to the server stands.
+    // One call that reads no table stands in for them, on both sides.
+    relay->ybOpenSql(QStringLiteral("SELECT 1"));
+    ReadWithSqlite(db.get(), QStringLiteral("SELECT 1"));
 
     if (!bench::IsColdRun())
         std::printf("mvServer: %s\n", qPrintable(test::ServerProcess::Program()));

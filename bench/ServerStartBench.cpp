@@ -4,6 +4,7 @@
 //
 // YB_MVSERVER names another mvServer program to measure (e.g. an older build).
 
+#include "bench/BenchTiming.h"
 #include "client/service/uSmsCom.h"
 #include "platform/remoting/HttpChannel.h"
 #include "support/ServerProcess.h"
@@ -103,9 +104,8 @@ int main(int argc, char** argv) {
     const double serverMs = Median(server);
     const double bareMs = Median(plain);
     std::printf("mvServer: %s\n", qPrintable(test::ServerProcess::Program()));
-    std::printf(
-        "start to first answer (median of %d): mvServer --demo %.1f ms, bare cpp-httplib "
-        "%.1f ms, ratio %.2f (target <= 3.0)\n",
-        kRuns, serverMs, bareMs, serverMs / bareMs);
+    std::printf("start to first answer (median of %d runs), mvServer --demo vs bare cpp-httplib:\n",
+                kRuns);
+    bench::PrintGoal("mvServer / bare cpp-httplib", serverMs, bareMs, 3.0);
     return 0;
 }

@@ -5,6 +5,7 @@
 // several rounds of each and their ratio.
 
 #include "TableWidgetBaseline.h"
+#include "bench/BenchTiming.h"
 #include "client/messaging/ybSMSGroupUtils.h"
 #include "platform/data/DB.h"
 #include "platform/ui/Grids.h"
@@ -95,6 +96,6 @@ int main(int argc, char** argv) {
                 kMembers, members);
     std::printf("bare QTableWidget filled with %d rows x 5 texts:                 %.1f ms\n",
                 kMembers, table);
-    std::printf("ratio members / QTableWidget: %.2f (goal <= 2.00)\n", members / table);
+    bench::PrintGoal("members / QTableWidget", members, table, 2.0);
     return 0;
 }

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::printf("wallet fill of %d entries with totals, fresh model: %.1f ms\n", kEntries, fresh);
     std::printf("wallet fill over the filled model:                 %.1f ms\n", refill);
     std::printf("bare loop of the same %d x 6 texts:             %.1f ms\n", kEntries, bare);
-    std::printf("ratio fill / bare loop: %.2f (goal <= 2.00)\n", fresh / bare);
+    bench::PrintGoal("fill / bare loop", fresh, bare, 2.0);
     std::printf("ratio refill / fill: %.2f\n", refill / fresh);
     return 0;
 }

@@ -4,13 +4,18 @@
 // split at commas) inserted with one prepared statement into a fresh file with the sms.db
 // schema in the same folder, one transaction per 100 rows (the save's commits). A 10 ms timer
 // probes how live the window stays: the longest gap between its ticks in each step and the
-// number of increasing bar values seen in the import and save loops.
+// number of increasing bar values seen in the import and save loops. At the end the heap the
+// client holds after the import (bytes in use, against the start) is compared with the same
+// rows loaded into a plain dataset in a fresh process of this program.
+//
+// --rows=N imports N rows instead of 100,000 (the goals hold at 100,000 and 1,000,000).
 
 #include "ClientSignIn.h"
 #include "bench/BenchTiming.h"
 #include "client/messaging/fuImportExport.h"
 #include "client/messaging/uProgress.h"
 #include "client/service/uSmsCom.h"
+#include "platform/data/DBClient.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/GbkCodec.h"
@@ -24,19 +29,23 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
 using namespace yb;
 
-constexpr int kRows = 100'000;
+int kRows = 100'000;
 const QString kMobile = QStringLiteral("13800138078");
 const QString kPassword = QStringLiteral("bench123");
 
@@ -100,6 +109,50 @@ double bareMs(const QString& folder, const QString& csv, int perCommit) {
     return ms;
 }
 
+// Heap bytes in use in this process (all arenas and mapped blocks).
+double heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// The rows of the CSV (without its caption line) loaded into a plain dataset of ten string
+// fields: the heap bytes the dataset holds.
+double plainDatasetBytes(const QString& csv) {
+    TDataPacketTable table;
+    for (const char* name : {"FullName", "NickName", "Sex", "Mobile", "Phone", "Birthday",
+                             "Company", "Department", "Duty", "Comment"})
+        table.Fields.push_back({QString::fromLatin1(name), ftWideString, 100});
+    const double before = heapBytesInUse();
+    TClientDataSet dataSet;
+    {
+        QFile in(csv);
+        if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("csv");
+        const QStringList lines = fromGbk(in.readAll()).split(QStringLiteral("\r\n"));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines[i].isEmpty()) continue;
+            const QStringList cells = lines[i].split(u',');
+            for (int c = 0; c < 10; ++c)
+                table.Cells.emplace_back(cells.value(c));
+            ++table.RowCount;
+        }
+    }
+    table.Cells.shrink_to_fit();
+    dataSet.LoadTable(std::move(table));
+    return heapBytesInUse() - before;
+}
+
+// The plain dataset's bytes, measured in a fresh process of this program.
+double plainDatasetBytesInChild(const QString& csv) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--plain-dataset=") + csv});
+    if (!child.waitForFinished(30 * 60 * 1000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "the plain dataset's process failed or took over 30 minutes\n");
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
 // The 10 ms probe: tick times, and the bar's increasing values per step.
 struct TProbe {
     QElapsedTimer Clock;
@@ -114,6 +167,15 @@ struct TProbe {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--rows=")) kRows = argument.mid(7).toInt();
+        if (argument.startsWith("--plain-dataset=")) {
+            std::printf("%.0f\n", plainDatasetBytes(QString::fromLocal8Bit(argument.mid(16))));
+            return 0;
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     test::ScopedSettingsRoot settings;
@@ -140,6 +202,7 @@ int main(int argc, char** argv) {
     TRecordedFileDialogs dialogs;
     dialogs.Answer(csv);
 
+    const double heapAtStart = heapBytesInUse();
     TfmImportExport form(false, SaveModeTypeMask(WindowsMajorVersion()));
     form.resize(620, 420);
     form.show();
@@ -187,6 +250,7 @@ int main(int argc, char** argv) {
     click("btnNext");  // the save, to its box
     const double wizardMs = double(total.nsecsElapsed()) / 1e6;
     timer.stop();
+    const double heapAtEnd = heapBytesInUse();
     if (boxes.isEmpty() || boxes.last() != QStringLiteral("保存完毕"))
         std::fprintf(stderr, "unexpected end: %s\n", qPrintable(boxes.join(u" | ")));
 
@@ -210,5 +274,10 @@ int main(int argc, char** argv) {
         bench::PrintValueGoal(rises.constData(), double(probe.Rises[std::size_t(i)]), "", 20.0,
                               bench::TGoal::AtLeast);
     }
+    const double plainBytes = plainDatasetBytesInChild(csv);
+    std::printf("heap held after the import %.1f MB, the rows in a plain dataset %.1f MB\n",
+                (heapAtEnd - heapAtStart) / 1e6, plainBytes / 1e6);
+    bench::PrintRatioGoal("client heap after the import / plain dataset",
+                          (heapAtEnd - heapAtStart) / plainBytes, 2.0);
     return 0;
 }

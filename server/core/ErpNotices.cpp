@@ -243,6 +243,8 @@ void RegisterErpNoticeTestControls(TTestControls& controls, TServerContext& cont
                                line.value(QLatin1String("qty")).toDouble(),
                                line.value(QLatin1String("amount")).toDouble()});
         }
+        if (bill.Kind == u"sale" && bill.Lines.isEmpty() && bill.Total == 0)
+            throw EServerError(QStringLiteral("A sale needs lines or a total"));
         qint64 billId = 0;
         try {
             billId = context.Engine().Erp(queryDb).PostBill(bill);

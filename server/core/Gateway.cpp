@@ -4,6 +4,7 @@
 #include "platform/win/Variants.h"
 #include "server/core/AccountMethods.h"
 #include "server/core/MethodSupport.h"
+#include "server/core/SendMethods.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"
 #include "server/core/ServerSettings.h"
@@ -151,19 +152,29 @@ QJsonObject AnswerPhoneCommand(TServerContext& context, const QJsonObject& args)
     QString response = call.TextArgument(0);
     if (response.isEmpty())
         response = QStringLiteral("查询参数不正确：") + found.Rows[row][3].toString();
+    // The answer is charged to the account that owns the codes: the server's own SMS
+    // account, else (a server without one) the signed-in account.
+    std::optional<TSignedIn> owner = ServerAccountSignIn(context);
+    if (!owner) owner = CurrentSignIn(context);
+    const int parts = SmsPartCount(response, mobile);
+    sqlite3* store = context.Store().Handle();
+    SqliteTransaction storeTransaction(store);
+    const QString refusal =
+        owner ? CheckBalance(store, owner->Account.Id, parts) : NotSignedInText();
+    if (!refusal.isEmpty()) {
+        context.Log().Write(QStringLiteral("query %1 not answered: %2").arg(code, refusal));
+        return notAnswered();
+    }
+    TakeFromBalance(store, owner->Account.Id, parts);
+    PutOutbox(
+        context,
+        {owner->Account.Id, 0, QStringLiteral("query"), {}, {mobile}, response, parts, parts});
+    storeTransaction.Commit();
     QJsonObject received = args;
     received.insert(QStringLiteral("content"), text);
     received.remove(QStringLiteral("operatorId"));
     const qint64 id =
         InsertReceived(context, received, 2, 10, found.Rows[row][0].toString(), response);
-    PutOutbox(context, {context.Session().AccountId,
-                        0,
-                        QStringLiteral("query"),
-                        {},
-                        {mobile},
-                        response,
-                        SmsPartCount(response, mobile),
-                        0});
     return QJsonObject{{QStringLiteral("answered"), true},
                        {QStringLiteral("response"), response},
                        {QStringLiteral("id"), id}};

@@ -66,8 +66,11 @@ void BindQueryCodeMobiles(TServerContext& context);
 //                                             parameter; answered when the code is enabled,
 //                                             the mobile bound for it and a query database
 //                                             set: the code's procedure runs there, one log
-//                                             row (SmsType 2, State 10) and one uncharged
-//                                             outbox message of kind "query" to the mobile
+//                                             row (SmsType 2, State 10) and one outbox
+//                                             message of kind "query" to the mobile, charged
+//                                             to the account that owns the codes (the
+//                                             ybSetAccount account, else the signed-in one;
+//                                             none, or too small a balance: not answered)
 //   group-message {groupId, mobile, content} -> {"id": n}  a member's message to an SMS
 //                                             group, relayed to the other enabled
 //                                             members; from a member who may not send or
@@ -90,8 +93,10 @@ void BindQueryCodeMobiles(TServerContext& context);
 //                                         -> {"billId": n, "notices": k}  a bill posted in
 //                                             the query database (ErpNotices.h): kind "sale",
 //                                             "receipt", "payment", "expense" or "stock-in";
-//                                             a sale's total is the sum of its line amounts;
-//                                             unknown partners or goods are refused. Then per
+//                                             a sale's total is the sum of its line amounts,
+//                                             one without lines takes its total (a sale with
+//                                             neither is refused); unknown partners or goods
+//                                             are refused. Then per
 //                                             enabled notice instance one "im" message to its
 //                                             Phones, charged to the ybSetAccount account, in
 //                                             this order: the bill notices of its kind when the

@@ -23,6 +23,23 @@ QString ParseReceivers(const QString& list, QStringList& mobiles) {
     return {};
 }
 
+QString CheckBalance(sqlite3* store, qint64 accountId, qint64 cost) {
+    const SqlResultSet balance = QuerySqlite(
+        store, QStringLiteral("SELECT Remain FROM AccountState WHERE AccountId = ?"), {accountId});
+    const qint64 remain = balance.Rows.isEmpty() ? 0 : balance.Rows[0][0].toLongLong();
+    if (cost <= remain) return {};
+    return QStringLiteral("短信余额不足：本次发送需要%1条，帐户剩余%2条，请充值后再发送！")
+        .arg(cost)
+        .arg(remain);
+}
+
+void TakeFromBalance(sqlite3* store, qint64 accountId, qint64 cost) {
+    ExecuteSqlite(store,
+                  QStringLiteral("UPDATE AccountState SET Remain = Remain - ?, TotalSend = "
+                                 "TotalSend + ? WHERE AccountId = ?"),
+                  {cost, cost, accountId});
+}
+
 QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const TSendOrder& order) {
     if (order.Content.trimmed().isEmpty()) return QStringLiteral("短信内容不能为空！");
     if (order.Mobiles.isEmpty()) return QStringLiteral("接收手机号码不能为空！");
@@ -31,15 +48,8 @@ QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const 
 
     sqlite3* store = context.Store().Handle();
     SqliteTransaction storeTransaction(store);
-    const SqlResultSet balance =
-        QuerySqlite(store, QStringLiteral("SELECT Remain FROM AccountState WHERE AccountId = ?"),
-                    {signedIn.Account.Id});
-    const qint64 remain = balance.Rows.isEmpty() ? 0 : balance.Rows[0][0].toLongLong();
-    if (cost > remain) {
-        return QStringLiteral("短信余额不足：本次发送需要%1条，帐户剩余%2条，请充值后再发送！")
-            .arg(cost)
-            .arg(remain);
-    }
+    if (QString refusal = CheckBalance(store, signedIn.Account.Id, cost); !refusal.isEmpty())
+        return refusal;
     const SqlResultSet quota = QuerySqlite(
         store, QStringLiteral("SELECT Remaining FROM OperatorState WHERE OperatorId = ?"),
         {signedIn.Operator.Id});
@@ -49,10 +59,7 @@ QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const 
             .arg(cost)
             .arg(remaining);
     }
-    ExecuteSqlite(store,
-                  QStringLiteral("UPDATE AccountState SET Remain = Remain - ?, TotalSend = "
-                                 "TotalSend + ? WHERE AccountId = ?"),
-                  {cost, cost, signedIn.Account.Id});
+    TakeFromBalance(store, signedIn.Account.Id, cost);
     if (remaining >= 0) {
         ExecuteSqlite(store,
                       QStringLiteral("UPDATE OperatorState SET Remaining = Remaining - ? WHERE "

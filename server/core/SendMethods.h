@@ -19,6 +19,12 @@ struct TSendOrder {
     TDateTime SendTime;  // 0: the server's time
 };
 
+// The refusal of a send that costs more messages than the account has left; "" when it has
+// enough.
+QString CheckBalance(sqlite3* store, qint64 accountId, qint64 cost);
+// Takes the messages sent from the account's balance and adds them to its sent total.
+void TakeFromBalance(sqlite3* store, qint64 accountId, qint64 cost);
+
 // Charges parts x numbers to the account's balance and the operator's quota (-1 = none),
 // writes one sms_log row per number with the operator's id and puts the message into the
 // outbox. Answers "" when sent, else the refusal text (nothing changed then).

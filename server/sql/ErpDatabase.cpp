@@ -393,7 +393,7 @@ qint64 ErpDatabase::PostBill(TErpBill& bill) {
         if (QuerySqlite(db, QStringLiteral("SELECT 1 FROM Goods WHERE Id = ?"), {line.GoodsId})
                 .Rows.isEmpty())
             throw EServerSqlError(QStringLiteral("Unknown goods %1").arg(line.GoodsId));
-    if (sale) {
+    if (sale && !bill.Lines.isEmpty()) {
         bill.Total = 0;
         for (const TErpBillLine& line : bill.Lines)
             bill.Total += line.Amount;

@@ -28,7 +28,7 @@ struct TErpBillLine {
 struct TErpBill {
     QString Kind;
     QString PartnerId;  // may be empty but for a sale
-    double Total = 0;   // a sale's is the sum of its line amounts
+    double Total = 0;   // a sale with lines: the sum of their amounts
     QList<TErpBillLine> Lines;
     QString Date;  // yyyy-mm-dd
 };

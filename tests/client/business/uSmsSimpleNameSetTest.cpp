@@ -327,7 +327,7 @@ TEST_F(PhoneCommandTest, OnlyBoundMobilesOfEnabledCodesAreAnswered) {
     ASSERT_EQ(outbox.size(), 2);
     EXPECT_EQ(outbox[0][u"kind"_qs].toString(), u"query"_qs);
     EXPECT_EQ(outbox[0][u"mobiles"_qs].toString(), u"13800138001"_qs);
-    EXPECT_EQ(outbox[0][u"charged"_qs].toInt(), 0);
+    EXPECT_EQ(outbox[0][u"charged"_qs].toInt(), 1) << "charged to the account of the codes";
     TClientDataSet log;
     OpenSql(
         u"SELECT Content, SmsType, State, QryCode, Response FROM Sms_ReceiveLog WHERE ID = "_qs +

@@ -330,6 +330,7 @@ TEST(ErpBills, PostingMovesReceivableAndStock) {
         {"receipt", {u"receipt"_qs, customer, 90000, {}, {}}, 90000, u"22500/9"_qs},
         {"payment", {u"payment"_qs, customer, 100, {}, {}}, 100, u"22500/9"_qs},
         {"stock-in", {u"stock-in"_qs, {}, 0, {{goods, 10, 0}}, {}}, 0, u"22500/19"_qs},
+        {"sale of a total", {u"sale"_qs, customer, 700, {}, {}}, 700, u"23200/19"_qs},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -343,8 +344,8 @@ TEST(ErpBills, PostingMovesReceivableAndStock) {
     TErpBill badKind{u"gift"_qs, customer, 10, {}, {}};
     for (TErpBill* bill : {&badGoods, &badPartner, &badKind})
         EXPECT_THROW(erp.PostBill(*bill), EServerSqlError);
-    EXPECT_EQ(state(), u"22500/19");
-    EXPECT_EQ(row(QStringLiteral("SELECT count(*) FROM SaleBill")), u"4");
+    EXPECT_EQ(state(), u"23200/19");
+    EXPECT_EQ(row(QStringLiteral("SELECT count(*) FROM SaleBill")), u"5");
 }
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include "platform/ui/Application.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/HeapSettings.h"
+#include "platform/win/QtTranslations.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -77,6 +78,7 @@ void EnsureApplication() {
     const char* current = std::setlocale(LC_ALL, nullptr);
     const std::string hostLocale = current ? current : "C";
     static const std::unique_ptr<QApplication> application = CreateGuardedApplication(argc, argv);
+    static const TQtChineseTexts qtTexts;
     std::setlocale(LC_ALL, hostLocale.c_str());
 }
 

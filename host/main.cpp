@@ -7,6 +7,7 @@
 #include "host/ybHostMenu.h"
 #include "host/ybHostScript.h"
 #include "platform/win/GbkCodec.h"
+#include "platform/win/QtTranslations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -47,6 +48,8 @@ void say(const QString& line) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ybhost"));
+    // The plug-in's boxes and file dialogs are Qt's, shown in this application.
+    const yb::TQtChineseTexts qtTexts;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in host of the SMS plug-in"));

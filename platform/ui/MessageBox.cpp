@@ -1,5 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/ui/ModalHook.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -68,7 +70,7 @@ int showQtBox(const TMessageBoxRequest& request) {
         standard |= m.button;
     box.setStandardButtons(standard);
     box.setDefaultButton(map.front().button);
-    const int clicked = box.exec();
+    const int clicked = ExecModal(box);
     for (const ButtonMap& m : map) {
         if (clicked == m.button) return m.result;
     }

@@ -16,11 +16,10 @@ if [[ ! -f "$bin/mvServer.ini" ]]; then
   printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\n' >"$bin/mvServer.ini"
 fi
 
-"$bin/mvServer" --demo --data "$data" &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
-sleep 1
-kill -0 "$server" 2>/dev/null || { echo "mvServer did not start" >&2; exit 1; }
+# shellcheck source=tools/start-server.sh
+source "$root/tools/start-server.sh"
+trap 'if [[ -n ${server_pid:-} ]]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi' EXIT
+start_server "$bin/mvServer" --demo --data "$data"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   # Nobody can type here: the host signs the demo administrator in by itself, prints the

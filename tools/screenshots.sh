@@ -20,11 +20,10 @@ fi
 # The server and the plug-in meet through their own runtime and settings folders.
 export YB_RUNTIME_DIR="$work/runtime" YB_REGISTRY_DIR="$work/registry" QT_QPA_PLATFORM=offscreen
 mkdir -p "$YB_RUNTIME_DIR" "$YB_REGISTRY_DIR"
-"$bin/mvServer" --demo --data "$work/data" &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
-sleep 1
-kill -0 "$server" 2>/dev/null || { echo "mvServer did not start" >&2; exit 1; }
+# shellcheck source=tools/start-server.sh
+source "$root/tools/start-server.sh"
+trap 'if [[ -n ${server_pid:-} ]]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+start_server "$bin/mvServer" --demo --data "$work/data"
 
 mkdir -p "$out"
 "$bin/ybhost" --mode 0 --quit --close-boxes --screenshots "$out" \

@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
     std::printf("%-26s %14s %14s %8s  %s\n", "operation", "TgaCustomGrid", "QTableView", "ratio",
                 "goal");
     for (const TPair& p : pairs)
-        std::printf("%-26s %11.3f ms %11.3f ms %8.2f  <= 1.20 %s\n", p.Name, p.Grid, p.View,
+        std::printf("%-26s %11.3f ms %11.3f ms %8.2f  goal <= 1.20  %s\n", p.Name, p.Grid, p.View,
                     p.Grid / p.View, bench::Verdict(p.Grid / p.View, 1.2));
 
     // The grid alone: the same set of lookups, scrolls and paints at three row counts, one

@@ -6,8 +6,10 @@ namespace {
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kDelimiter = u',';
 
+// A blank or any other control character, NUL too, separates items: every character the
+// parser meets is either taken into an item or passed over, so it always moves on.
 bool isBlank(QChar c) {
-    return c.unicode() >= 1 && c.unicode() <= u' ';
+    return c.unicode() <= u' ';
 }
 
 bool needsQuotes(const QString& item) {
@@ -30,12 +32,16 @@ QString quoted(const QString& item) {
 }
 }  // namespace
 
+QString CommaTextItem(const QString& item, bool alwaysQuote) {
+    return alwaysQuote || needsQuotes(item) ? quoted(item) : item;
+}
+
 QString GetCommaText(const QStringList& items) {
     if (items.size() == 1 && items.front().isEmpty()) return QStringLiteral("\"\"");
     QString result;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0) result += kDelimiter;
-        result += needsQuotes(items[i]) ? quoted(items[i]) : items[i];
+        result += CommaTextItem(items[i]);
     }
     return result;
 }
@@ -67,7 +73,7 @@ QStringList SetCommaText(QStringView text) {
             }
         } else {
             const qsizetype start = p;
-            while (p < n && text[p].unicode() > u' ' && text[p] != kDelimiter)
+            while (p < n && !isBlank(text[p]) && text[p] != kDelimiter)
                 ++p;
             item = text.mid(start, p - start).toString();
         }

@@ -41,6 +41,10 @@ bool CheckRule(const TCalendarRule& rule, QString& LastError) {
         LastError = QStringLiteral("请选择提醒接收人！");
         return false;
     }
+    if (QString error = ReceiversControlError(rule.Mobiles); !error.isEmpty()) {
+        LastError = error;
+        return false;
+    }
     if (rule.Content.trimmed().isEmpty()) {
         LastError = QStringLiteral("提醒内容不能为空！");
         return false;

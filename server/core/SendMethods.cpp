@@ -8,8 +8,17 @@
 
 namespace yb {
 
+QString ReceiversControlError(QStringView list) {
+    for (const QChar c : list) {
+        if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r')
+            return QStringLiteral("接收手机号码含有控制字符！");
+    }
+    return {};
+}
+
 QString ParseReceivers(const QString& list, QStringList& mobiles) {
     mobiles.clear();
+    if (QString error = ReceiversControlError(list); !error.isEmpty()) return error;
     QString text = list;
     text.replace(QStringLiteral("，"), QStringLiteral(","));
     for (const QString& entry : SetCommaText(text)) {

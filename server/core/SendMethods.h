@@ -30,6 +30,10 @@ void TakeFromBalance(sqlite3* store, qint64 accountId, qint64 cost);
 // outbox. Answers "" when sent, else the refusal text (nothing changed then).
 QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const TSendOrder& order);
 
+// The refusal of a receiver list that holds a control character (tab and line breaks pass:
+// they separate numbers like blanks); "" otherwise.
+QString ReceiversControlError(QStringView list);
+
 // The receivers of a send: the comma list split, checked with the gateway's number rules
 // and freed of repeats. Answers "" or the refusal text.
 QString ParseReceivers(const QString& list, QStringList& mobiles);

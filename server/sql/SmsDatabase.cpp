@@ -167,6 +167,38 @@ constexpr NoticeSeed Notices[] = {
 
 constexpr int SchemaVersion = 1;
 
+// The stored receiver lists refuse control characters (tab and line breaks separate numbers
+// like blanks); added to files made before the rule too. The relay's callers may use only a
+// few SQL functions, in these triggers too: the text's UTF-8 bytes are searched with instr.
+void RefuseControlCharactersInReceivers(sqlite3* db) {
+    QStringList found;
+    const auto add = [&](const QString& utf8Hex) {
+        found << QStringLiteral("instr(CAST(NEW.Phones AS BLOB), X'%1') > 0").arg(utf8Hex);
+    };
+    const auto hex = [](int byte) {
+        return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+    };
+    for (int c = 0; c < 0x20; ++c) {
+        if (c != '\t' && c != '\n' && c != '\r') add(hex(c));
+    }
+    add(hex(0x7f));
+    for (int c = 0x80; c < 0xA0; ++c)  // C1 controls: C2 80 .. C2 9F
+        add(hex(0xc2) + hex(c));
+    const QString when = found.join(QStringLiteral(" OR "));
+    for (const char* table : {"sms_SetSendRule", "sms_IMInstance", "sms_IMNotify"}) {
+        for (const char* event : {"INSERT", "UPDATE OF Phones"}) {
+            const QString name = QStringLiteral("%1_Phones_%2")
+                                     .arg(QLatin1String(table), QLatin1String(event).left(6));
+            ExecSqlite(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 BEFORE %2 ON %3 WHEN %4 "
+                                          "BEGIN SELECT RAISE(ABORT, "
+                                          "'接收手机号码含有控制字符！'); END")
+                               .arg(name, QLatin1String(event), QLatin1String(table), when)
+                               .toUtf8()
+                               .constData());
+        }
+    }
+}
+
 // In the transaction that marks the file.
 void CreateAndSeed(sqlite3* db) {
     ExecSqlite(db, Schema);
@@ -198,6 +230,7 @@ void CreateAndSeed(sqlite3* db) {
 SmsDatabase::SmsDatabase(const QString& path)
     : path_(path), db_(OpenSqlite(path, SqliteOpenMode::Create)) {
     UseWriteAheadLog(db_.get(), SchemaVersion, CreateAndSeed);
+    RefuseControlCharactersInReceivers(db_.get());
     relay_ = std::make_unique<RelayDatabase>(path, TableNames(), true, procedures_);
 }
 

@@ -342,6 +342,11 @@ const QString& BuildSqliteFile(const QString& path, int fileMode, bool writeAhea
 
 void ThrowSqliteError(sqlite3* db, int code, const QString& context) {
     const int extended = db != nullptr ? sqlite3_extended_errcode(db) : code;
+    // A refusal of the schema's own triggers (callers can't make triggers) says why in its
+    // words; other messages may quote the caller's SQL and stay inside.
+    if (extended == SQLITE_CONSTRAINT_TRIGGER) {
+        throw EServerSqlError(Format(u"%s: %s", {context, QString::fromUtf8(sqlite3_errmsg(db))}));
+    }
     throw EServerSqlError(Format(u"%s: %s", {context, QString(sqlite3_errstr(extended))}));
 }
 

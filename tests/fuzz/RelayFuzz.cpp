@@ -7,6 +7,7 @@
 #include "server/core/RelayServer.h"
 #include "server/core/RelayService.h"
 #include "server/core/ServerContext.h"
+#include "server/sql/ServerStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -22,7 +23,18 @@ struct TFuzzServer {
     yb::TServerContext context{folder.path(), log};
     yb::TRelayService service{yb::CreateRelayHandlers(context)};
 
-    TFuzzServer() { context.Engine().SetTimeLimit(200); }
+    // An operator is signed in, so that the methods of a session (sends, rules) are reached.
+    TFuzzServer() {
+        context.Engine().SetTimeLimit(200);
+        yb::ServerStore& store = context.Store();
+        const qint64 account = store.AddAccount(
+            {0, QStringLiteral("13800000001"), QStringLiteral("fuzz"), QStringLiteral("fuzz")},
+            QStringLiteral("fuzz-pw"));
+        const qint64 oper = store.AddOperator(
+            {0, account, QStringLiteral("fuzz"), QStringLiteral("13900000001"), false},
+            QStringLiteral("fuzz-pw"));
+        context.Session() = {account, oper};
+    }
 };
 
 TFuzzServer& Server() {

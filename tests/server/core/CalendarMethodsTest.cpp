@@ -171,6 +171,10 @@ TEST_F(CalendarRules, RefusalsKeepNothingAndSayWhy) {
          QStringLiteral("提醒周期无效！")},
         {with([](TRuleInput& r) { r.SDateTime = TDateTime(1e300); }),
          QStringLiteral("提醒时间无效！")},
+        {with([](TRuleInput& r) { r.Mobiles = QString(QChar(u'\0')); }),
+         QStringLiteral("接收手机号码含有控制字符！")},
+        {with([](TRuleInput& r) { r.Mobiles = QStringLiteral("13800138000\x1b,13900139000"); }),
+         QStringLiteral("接收手机号码含有控制字符！")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Error.toStdString());

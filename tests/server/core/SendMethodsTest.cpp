@@ -120,6 +120,54 @@ TEST_F(SendServer, BadNumbersAndEmptyTextsAreRefused) {
     EXPECT_EQ(SmsLogRows(), 1);
 }
 
+// A control character in a receiver list (a NUL too) is refused at once by both sends and
+// by a stored reminder when it comes due; tabs and line breaks separate numbers like blanks.
+TEST_F(SendServer, ReceiverListsWithControlCharactersAreRefused) {
+    const QString refusal = QStringLiteral("接收手机号码含有控制字符！");
+    const QString nul(QChar(u'\0'));
+    const QString lists[] = {nul,
+                             QStringLiteral("13912345601") + nul + QStringLiteral("13912345602"),
+                             QStringLiteral("13912345601,\x01"),
+                             QStringLiteral("\x7f"
+                                            "13912345601"),
+                             QStringLiteral("13912345601\u009b")};
+    for (const QString& list : lists) {
+        SCOPED_TRACE(list.toUtf8().toHex().toStdString());
+        QString msg;
+        EXPECT_FALSE(Send(list, QStringLiteral("你好"), msg));
+        EXPECT_EQ(msg, refusal);
+        QString lastError;
+        EXPECT_FALSE(relay().YBSpecialSPCodeSend(QStringLiteral("你好"), QStringLiteral("10657"),
+                                                 list, lastError));
+        EXPECT_EQ(lastError, refusal);
+    }
+    EXPECT_EQ(SmsLogRows(), 0);
+    EXPECT_EQ(Remain(), 10.0);
+    QString msg;
+    ASSERT_TRUE(Send(QStringLiteral("13912345601\t13912345602\r\n"), QStringLiteral("你好"), msg))
+        << msg.toStdString();
+    EXPECT_EQ(SmsLogRows(), 2);
+
+    // Reminders kept before the rule: the one with a NUL is logged and passed over.
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-05-10 09:00:00")}});
+    for (const QString& mobiles :
+         {QStringLiteral("13912345603") + nul, QStringLiteral("13912345604")}) {
+        Control(QStringLiteral("calendar-rule"),
+                {{QStringLiteral("operatorId"), ids.OperatorId},
+                 {QStringLiteral("Mobiles"), mobiles},
+                 {QStringLiteral("Content"), QStringLiteral("开会")},
+                 {QStringLiteral("sDateTime"), QStringLiteral("2024-05-10 09:30:00")}});
+    }
+    Control(QStringLiteral("clock"),
+            {{QStringLiteral("time"), QStringLiteral("2024-05-10 10:00:00")}});
+    EXPECT_EQ(Control(QStringLiteral("run-reminders"))[u"sent"].toInt(), 1);
+    const TDataPacketTable logRows =
+        Table(relay().ybOpenSql(QStringLiteral("SELECT MOBIL FROM sms_log ORDER BY LogID")));
+    ASSERT_EQ(logRows.RowCount, 3);
+    EXPECT_EQ(logRows.Cell(2, 0).toString(), QStringLiteral("13912345604"));
+}
+
 TEST_F(SendServer, TheOperatorsQuotaLimitsAndFalls) {
     Control(QStringLiteral("quota"),
             {{QStringLiteral("operatorId"), ids.OperatorId}, {QStringLiteral("remaining"), 3}});

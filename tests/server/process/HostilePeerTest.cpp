@@ -203,6 +203,26 @@ TEST_F(RunningServer, RequestBombsAndForgedNamesAreRefusedWithBoundedMemory) {
         EXPECT_FALSE(line.startsWith("2024-01-01 00:00:00 forged")) << line.toStdString();
 }
 
+// The relay request of a send to a receiver list holding a NUL (a fuzz seed): answered with
+// the refusal, and the server goes on answering others.
+TEST_F(RunningServer, ANulInAReceiverListIsRefusedAndOthersAreStillAnswered) {
+    const QByteArray request =
+        test::readFile(QStringLiteral(YB_RELAY_SEEDS "/sendmulti-nul-receivers"));
+    ASSERT_FALSE(request.isEmpty());
+    const qint64 idle = PeakMemoryOf(server.ProcessId());
+    THttpChannel channel;
+    channel.SetTargetUrl(server.Url());
+    channel.SetReadTimeout(5000);  // the deadline of the answer
+    TBinMessage answer;
+    answer.Load(channel.Dispatch(request));
+    ASSERT_EQ(answer.Kind(), TROMessageKind::Answer) << answer.ExceptionMessage().toStdString();
+    EXPECT_EQ(answer.Read("Result", TROType::Boolean), QVariant(false));
+    EXPECT_EQ(answer.Read("AMsg", TROType::WideString).toString(),
+              QStringLiteral("接收手机号码含有控制字符！"));
+    EXPECT_FALSE(relay().ybIsNullConfig());
+    EXPECT_LT(PeakMemoryOf(server.ProcessId()) - idle, MemoryAllowance);
+}
+
 TEST_F(RunningServer, HeavySqlIsRefusedWithBoundedMemory) {
     EXPECT_FALSE(relay().ybIsNullConfig());
     const qint64 idle = PeakMemoryOf(server.ProcessId());

@@ -440,6 +440,44 @@ TEST_F(SmsDatabaseTest, TheSeedHoldsQueryCodesAndNoticeDefinitions) {
     }
 }
 
+// The stored receiver lists of report sends and notices refuse control characters, whether
+// written in SQL text or bound; blanks, tabs and line breaks pass.
+TEST_F(SmsDatabaseTest, StoredReceiverListsRefuseControlCharacters) {
+    const struct {
+        const char* Table;
+        const char* Key;
+    } tables[] = {
+        {"sms_SetSendRule", "RuleName"}, {"sms_IMInstance", "Name"}, {"sms_IMNotify", "Code"}};
+    const QString refusal = QStringLiteral("接收手机号码含有控制字符！");
+    for (const auto& t : tables) {
+        const QString table = QString::fromLatin1(t.Table);
+        const QString key = QString::fromLatin1(t.Key);
+        SCOPED_TRACE(t.Table);
+        for (const QString& phones : {QStringLiteral("13900000001\x01"), QStringLiteral("\x7f"),
+                                      QStringLiteral("1390000\u00850001")}) {
+            EXPECT_TRUE(SqlErrorOf([&] {
+                            f.Engine->DoSql(QStringLiteral("insert into %1 (%2, Phones) values "
+                                                           "('a', N'%3')")
+                                                .arg(table, key, phones));
+                        }).contains(refusal));
+        }
+        const QString nul = QStringLiteral("13900000001") + QChar(u'\0');
+        EXPECT_TRUE(SqlErrorOf([&] {
+                        f.Engine->DatasetInsertIdentity(table, key, {key, QStringLiteral("Phones")},
+                                                        {{QStringLiteral("b"), nul}});
+                    }).contains(refusal));
+        f.Engine->DoSql(
+            QStringLiteral("insert into %1 (%2, Phones) values ('c', '13900000001 ,\t13900000002"
+                           "\r\n')")
+                .arg(table, key));
+        EXPECT_TRUE(SqlErrorOf([&] {
+                        f.Engine->DoSql(
+                            QStringLiteral("update %1 set Phones = N'13900000001\x02'").arg(table));
+                    }).contains(refusal));
+        EXPECT_EQ(f.Count(table), 1);
+    }
+}
+
 TEST_F(SmsDatabaseTest, AReopenedDatabaseKeepsItsRowsAndSeedsOnce) {
     f.Engine->DoSql(QStringLiteral("insert into sms_Template_Type (TypeName) values ('t')"));
     const qint64 codes = f.Count(QStringLiteral("sms_QueryCode_Set"));

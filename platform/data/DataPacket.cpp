@@ -37,6 +37,7 @@ constexpr quint8 kAttrRequired = 0x01;
 // Writing
 
 void putBytes(QByteArray& out, const void* data, qsizetype size) {
+    if (size == 0) return;  // an empty text may have no data at all: memcpy needs a pointer
     const qsizetype at = out.size();
     out.resize(at + size);
     std::memcpy(out.data() + at, data, static_cast<std::size_t>(size));

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <freexl.h>
 
@@ -294,13 +295,25 @@ void TybCustomFile::SetColumnNames(const QStringList& headerCells) {
     }
 }
 
+QString TooManyRowsText() {
+    return QStringLiteral("文件的记录数超过了通讯录的上限 %1").arg(kMaxImportRows);
+}
+
 int TybCVSFile::RowCount() const {
     return static_cast<int>(records_.size()) - 1;
 }
 
 QStringList TybCVSFile::Row(int index) {
     const TSpan& span = records_.at(static_cast<std::size_t>(index) + 1);
-    return SplitRecord(QStringView(text_).mid(span.Start, span.Length));
+    const QByteArrayView bytes = QByteArrayView(bytes_).sliced(span.Start, span.Length);
+    return SplitRecord(utf8_ ? QString::fromUtf8(bytes) : fromGbk(bytes));
+}
+
+bool TybCVSFile::LooksLikeFormula(QStringView text) {
+    qsizetype p = 0;
+    while (p < text.size() && text[p] == u'\'')
+        ++p;
+    return p < text.size() && QStringView(u"=+-@\t\r").contains(text[p]);
 }
 
 QStringList TybCVSFile::SplitRecord(QStringView record) {
@@ -328,6 +341,7 @@ QStringList TybCVSFile::SplitRecord(QStringView record) {
             while (p < n && record[p] != u',')
                 ++p;
             field += record.mid(start, p - start);
+            if (field.startsWith(u'\'') && LooksLikeFormula(field)) field.remove(0, 1);
             fields.append(field);
         } else {
             const qsizetype start = p;
@@ -344,42 +358,70 @@ QStringList TybCVSFile::SplitRecord(QStringView record) {
 void TybCVSFile::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) throw EReadError(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text_ = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
-    else
-        text_ = fromGbk(bytes);
+    bytes_.clear();
     records_.clear();
-    // Only where the records start is noted here; a row is split when asked for. A line
-    // break inside a quoted field belongs to the record.
+    // Only where the records start is noted here; a row is decoded and split when asked for.
+    // A line break inside a quoted field belongs to the record. The bytes looked at (quote,
+    // comma, line breaks, blanks) stand for themselves in GBK and UTF-8 alike: neither uses
+    // them inside a character.
     enum { FieldStart, Unquoted, Quoted, AfterQuote } state = FieldStart;
-    const QChar* data = text_.constData();
-    const qsizetype n = text_.size();
     qsizetype start = 0;
     bool blank = true;
-    for (qsizetype p = 0; p <= n; ++p) {
-        const char16_t c = p < n ? data[p].unicode() : u'\n';
-        if (state == Quoted) {
-            if (c == u'"') state = AfterQuote;
-            if (p < n) continue;
+    bool afterCr = false;
+    const auto endRecord = [&](qsizetype end) {
+        if (!blank) {
+            records_.push_back({start, end - start});
+            if (records_.size() > std::size_t{kMaxImportRows} + 1)
+                throw Exception(TooManyRowsText());
         }
-        if (c == u'\n' || c == u'\r') {
-            if (!blank) records_.push_back({start, p - start});
-            if (c == u'\r' && p + 1 < n && data[p + 1] == u'\n') ++p;
-            start = p + 1;
-            blank = true;
-            state = FieldStart;
-            continue;
+        start = end + 1;
+        blank = true;
+        state = FieldStart;
+    };
+    constexpr qsizetype kBlockSize = qsizetype{1} << 20;
+    bytes_.reserve(file.size() + 1);  // the last read finds the end
+    bool hasByteOrderMark = false;
+    for (qsizetype scanned = 0;;) {
+        const qsizetype at = bytes_.size();
+        if (bytes_.capacity() <= at) bytes_.reserve(std::max(2 * at, at + kBlockSize));
+        const qsizetype block = std::min(bytes_.capacity() - at, kBlockSize);
+        bytes_.resize(at + block);
+        const qint64 got = file.read(bytes_.data() + at, block);
+        if (got < 0) throw EReadError(file.errorString());
+        bytes_.resize(at + got);
+        if (got == 0) break;
+        if (scanned == 0 && bytes_.size() >= 3 && bytes_.startsWith("\xEF\xBB\xBF")) {
+            hasByteOrderMark = true;
+            scanned = start = 3;
         }
-        if (c > u' ') blank = false;
-        if (c == u',')
-            state = FieldStart;
-        else if (c == u'"' && (state == FieldStart || state == AfterQuote))
-            state = Quoted;
-        else
-            state = Unquoted;
+        const char* data = bytes_.constData();
+        for (; scanned < bytes_.size(); ++scanned) {
+            const auto c = static_cast<uchar>(data[scanned]);
+            if (std::exchange(afterCr, false) && c == '\n') {
+                start = scanned + 1;
+                continue;
+            }
+            if (state == Quoted) {
+                if (c == '"') state = AfterQuote;
+                continue;
+            }
+            if (c == '\n' || c == '\r') {
+                endRecord(scanned);
+                afterCr = c == '\r';
+                continue;
+            }
+            if (c > ' ') blank = false;
+            if (c == ',')
+                state = FieldStart;
+            else if (c == '"' && (state == FieldStart || state == AfterQuote))
+                state = Quoted;
+            else
+                state = Unquoted;
+        }
     }
+    endRecord(bytes_.size());
     if (records_.empty()) throw Exception(QStringLiteral("文件内容为空"));
+    utf8_ = hasByteOrderMark || QByteArrayView(bytes_).isValidUtf8();
     SetColumnNames(Row(-1));
 }
 
@@ -406,7 +448,12 @@ void TybCVSFile::ExportDataSet(TDataSet& dataSet, const QString& fileName,
             else
                 values.append(field->AsString());
         }
-        text += GetCommaText(values);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0) text += u',';
+            const QString& value = values[i];
+            text +=
+                LooksLikeFormula(value) ? CommaTextItem(u'\'' + value, true) : CommaTextItem(value);
+        }
         text += u"\r\n";
         if (progress) progress(total, ++done);
     }

@@ -94,26 +94,41 @@ private:
     QStringList columnNames_;
 };
 
-// Comma-separated text (GBK, or UTF-8 after a byte-order mark) with a header line.
+// The most rows an import takes: a file with more is refused with TooManyRowsText().
+inline constexpr int kMaxImportRows = 1'000'000;
+// Format("文件的记录数超过了通讯录的上限 %d", kMaxImportRows).
+QString TooManyRowsText();
+
+// Comma-separated text with a header line: UTF-8 after a byte-order mark or when the bytes
+// are valid UTF-8, else GBK. Written in GBK.
 class TybCVSFile : public TybCustomFile {
 public:
     int RowCount() const override;
+    // Decoded and split when asked for.
     QStringList Row(int index) override;
+    // Reads the file block by block, noting where its records start; refuses a file of more
+    // than kMaxImportRows rows as soon as it gets there.
     void LoadFromFile(const QString& fileName) override;
-    // The ten contact fields under the fixed captions; refuses a target open elsewhere.
+    // The ten contact fields under the fixed captions; refuses a target open elsewhere. A
+    // text a spreadsheet would take for a formula (see LooksLikeFormula) is written quoted
+    // behind one more single quote.
     void ExportDataSet(TDataSet& dataSet, const QString& fileName,
                        const TybProgressEvent& progress) override;
 
     // Fields of one record: separated by commas; a field starting with a double quote ends
-    // at its closing quote, keeps commas and line breaks, and reads "" as one quote.
+    // at its closing quote, keeps commas and line breaks, and reads "" as one quote. A
+    // quoted field that LooksLikeFormula loses its first single quote (the export's).
     static QStringList SplitRecord(QStringView record);
+    // Starts, after any single quotes, with = + - @, a tab or a carriage return.
+    static bool LooksLikeFormula(QStringView text);
 
 private:
     struct TSpan {
         qsizetype Start;
         qsizetype Length;
     };
-    QString text_;
+    QByteArray bytes_;
+    bool utf8_ = false;
     std::vector<TSpan> records_;
 };
 

@@ -99,6 +99,105 @@ TEST(ContactCsv, ByteOrderMarkMeansUtf8) {
     EXPECT_EQ(file.Row(0), (QStringList{u"张三"_qs, u"1"_qs}));
 }
 
+// Without a byte-order mark: bytes that are valid UTF-8 are read as UTF-8, others as GBK.
+TEST(ContactCsv, ValidUtf8IsReadAsUtf8AndEverythingElseAsGbk) {
+    const TempDir dir;
+    const QString text = u"姓名,手机\n张三,13900000001\n"_qs;
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"utf8.csv", text.toUtf8()},
+        {"gbk.csv", toGbk(text)},
+        {"utf8-crlf.csv", u"姓名,手机\r\n张三,13900000001"_qs.toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TybCVSFile file;
+        file.LoadFromFile(dir.write(QString::fromLatin1(c.Name), c.Bytes));
+        EXPECT_EQ(file.ColumnNames(), (QStringList{u"姓名"_qs, u"手机"_qs}));
+        ASSERT_EQ(file.RowCount(), 1);
+        EXPECT_EQ(file.Row(0), (QStringList{u"张三"_qs, u"13900000001"_qs}));
+    }
+    // GBK bytes that happen to form valid UTF-8 can't be told apart; plain ASCII reads alike.
+    TybCVSFile ascii;
+    ascii.LoadFromFile(dir.write(u"ascii.csv"_qs, "Name,Mobile\r\nZhang,1\r\n"));
+    EXPECT_EQ(ascii.Row(0), (QStringList{u"Zhang"_qs, u"1"_qs}));
+}
+
+// A file of more rows than an address book takes is refused; blank lines don't count.
+TEST(ContactCsv, RowsAreCappedAtTheAddressBooksLimit) {
+    const TempDir dir;
+    QByteArray bytes = "Mobile\n\n";
+    bytes += QByteArray("1\n").repeated(kMaxImportRows);
+    TybCVSFile full;
+    full.LoadFromFile(dir.write(u"full.csv"_qs, bytes));
+    EXPECT_EQ(full.RowCount(), kMaxImportRows);
+    bytes += "2";
+    const QString over = dir.write(u"over.csv"_qs, bytes);
+    TybAddressBookImport book;
+    EXPECT_EQ(RaisedMessage([&] { book.ImportCSV(over, {u"Mobile=Mobile"_qs}); }),
+              u"CSV文件“"_qs + over + u"”导入失败，文件的记录数超过了通讯录的上限 1000000"_qs);
+    EXPECT_EQ(RaisedMessage([&] { (void)book.PreviewCSV(over, 10); }),
+              u"CSV文件“"_qs + over + u"”导入失败，文件的记录数超过了通讯录的上限 1000000"_qs);
+}
+
+// Texts a spreadsheet would evaluate are written quoted behind a single quote, and read back
+// as they were; other texts keep their form.
+TEST(ContactCsvExport, FormulasAreWrittenAsTextAndReadBackAsTheyWere) {
+    const struct {
+        QString Text;
+        QString Written;
+    } cases[] = {
+        {u"=1+2"_qs, u"\"'=1+2\""_qs},
+        {u"=HYPERLINK(\"http://x\",\"y\")"_qs, u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""_qs},
+        {u"=cmd|'/c calc'!A0"_qs, u"\"'=cmd|'/c calc'!A0\""_qs},
+        {u"+8613900000001"_qs, u"\"'+8613900000001\""_qs},
+        {u"-5"_qs, u"\"'-5\""_qs},
+        {u"@SUM(A1)"_qs, u"\"'@SUM(A1)\""_qs},
+        {u"\tx"_qs, u"\"'\tx\""_qs},
+        {u"\rx"_qs, u"\"'\rx\""_qs},
+        {u"'=1"_qs, u"\"''=1\""_qs},
+        {u"'abc"_qs, u"'abc"_qs},
+        {u"a=b"_qs, u"a=b"_qs},
+        {u"13900000001"_qs, u"13900000001"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        const QStringList read = TybCVSFile::SplitRecord(c.Written + u",x"_qs);
+        EXPECT_EQ(read, (QStringList{c.Text, u"x"_qs}));
+    }
+    // Unquoted, a field is taken as written.
+    EXPECT_EQ(TybCVSFile::SplitRecord(u"'=1+2"_qs), QStringList{u"'=1+2"_qs});
+
+    const TempDir dir;
+    TybImportedCDSData source;
+    TClientDataSet& ds = source.Data();
+    for (const auto& c : cases) {
+        ds.Append();
+        ds.FieldByName(u"FullName").SetAsString(c.Text);
+        ds.FieldByName(u"Mobile").SetAsString(c.Text);
+        ds.Post();
+    }
+    const QString path = dir.filePath(u"通讯录.csv"_qs);
+    TybAddressBookImport book;
+    book.ExportCSV(path, ds);
+    QString expected = u"姓名,昵称,性别,移动电话,固定电话,生日,公司,部门,职务,备注\r\n"_qs;
+    for (const auto& c : cases)
+        expected += c.Written + u",,,"_qs + c.Written + u",,,,,,\r\n"_qs;
+    EXPECT_EQ(fromGbk(test::readFile(path)), expected);
+
+    TybAddressBookImport back;
+    back.ImportCSV(path, {u"FullName=姓名"_qs, u"Mobile=移动电话"_qs});
+    ASSERT_EQ(back.Data().RecordCount(), ds.RecordCount());
+    ds.First();
+    for (back.Data().First(); !back.Data().Eof(); back.Data().Next(), ds.Next()) {
+        // The import trims its texts.
+        EXPECT_EQ(back.Data().FieldByName(u"Mobile").AsString(),
+                  ds.FieldByName(u"Mobile").AsString().trimmed());
+    }
+}
+
 TEST(ContactImport, CsvRowsMapIntoTheContactTable) {
     const TempDir dir;
     const QString path = WriteGbk(dir, u"a.csv"_qs,

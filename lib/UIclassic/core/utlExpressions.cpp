@@ -700,6 +700,10 @@ const FunctionEntry kFunctions[] = {
     {"POS", 2, sfPos},         {"LENGTH", 2, sfLength}, {"IF", 3, 0},
 };
 
+// Evaluation and the parser itself walk the tree recursively: a deeper text is refused
+// rather than overflowing the stack. Each nesting and each operator of a chain counts.
+constexpr int kMaxExprDepth = 1000;
+
 class Parser {
 public:
     Parser(QByteArrayView text, const TtlIdentifierResolver& resolver)
@@ -721,6 +725,25 @@ private:
             ++pos_;
     }
     static bool isRelationalChar(char c) { return c == '<' || c == '=' || c == '>'; }
+
+    // What the current path adds to the tree's depth, while it lives.
+    class TDepth {
+    public:
+        explicit TDepth(int& depth) : depth_(depth) {}
+        ~TDepth() { depth_ -= added_; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+        void Add() {
+            ++added_;
+            if (++depth_ > kMaxExprDepth)
+                exprError(QStringLiteral("Expression nested too deeply (more than %1 levels)")
+                              .arg(kMaxExprDepth));
+        }
+
+    private:
+        int& depth_;
+        int added_ = 0;
+    };
 
     [[noreturn]] void syntaxError() const {
         exprError(QStringLiteral("Syntax error [%1]").arg(QLatin1Char(cur())));
@@ -745,9 +768,11 @@ private:
     }
 
     TtlExpressionPtr expression() {
+        TDepth depth(depth_);
         TtlExpressionPtr left = simpleExpression();
         skipBlanks();
         if (isRelationalChar(cur())) {
+            depth.Add();
             const qsizetype start = pos_;
             while (pos_ - start < 2 && isRelationalChar(cur()))
                 ++pos_;
@@ -782,12 +807,14 @@ private:
     }
 
     TtlExpressionPtr simpleExpression() {
+        TDepth depth(depth_);
         TtlExpressionPtr left = term();
         for (;;) {
             skipBlanks();
             const char c = cur();
             if (c == '+' || c == '-') {
                 ++pos_;
+                depth.Add();
                 TtlExpressionPtr right = term();
                 left = typed(std::make_unique<TtlBinaryOp>(c == '+' ? opPlus : opMinus,
                                                            std::move(left), std::move(right)));
@@ -801,6 +828,7 @@ private:
             if (op != opOr && op != opXor) return left;
             pos_ = end;
             // OR and XOR take a single term.
+            depth.Add();
             TtlExpressionPtr right = term();
             return typed(std::make_unique<TtlBinaryOp>(static_cast<TtlOperator>(op),
                                                        std::move(left), std::move(right)));
@@ -808,6 +836,7 @@ private:
     }
 
     TtlExpressionPtr term() {
+        TDepth depth(depth_);
         TtlExpressionPtr left = factor();
         for (;;) {
             skipBlanks();
@@ -832,12 +861,15 @@ private:
                 op = static_cast<TtlOperator>(code);
                 pos_ = end;
             }
+            depth.Add();
             TtlExpressionPtr right = factor();
             left = typed(std::make_unique<TtlBinaryOp>(op, std::move(left), std::move(right)));
         }
     }
 
     TtlExpressionPtr factor() {
+        TDepth depth(depth_);
+        depth.Add();
         skipBlanks();
         if (atEndMark()) exprError(QStringLiteral("Unexpected end of factor"));
         const char c = cur();
@@ -980,6 +1012,7 @@ private:
     QByteArrayView text_;
     const TtlIdentifierResolver& resolver_;
     qsizetype pos_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -205,6 +205,28 @@ TEST(Expressions, LanguageErrors) {
     EXPECT_EQ(parse(u"2147483647"_s)->AsInteger(), 2147483647);
 }
 
+// Nesting and operator chains deepen the tree; past the limit the text is refused.
+TEST(Expressions, DepthIsLimited) {
+    const QString tooDeep = u"Expression nested too deeply (more than 1000 levels)"_s;
+    const QString texts[] = {
+        QString(100'000, u'('),
+        QString(200'000, u'-') + u'1',
+        u"NOT "_s.repeated(100'000) + u"YES"_s,
+        u"1"_s + u"+1"_s.repeated(100'000),
+        u"2"_s + u"*2"_s.repeated(100'000),
+        u"SQRT("_s.repeated(100'000),
+        QString(1000, u'(') + u'1' + QString(1000, u')'),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(12).toStdString());
+        EXPECT_EQ(parseMessage(text), tooDeep);
+    }
+    EXPECT_EQ(parse(QString(999, u'(') + u'1' + QString(999, u')'))->AsInteger(), 1);
+    EXPECT_EQ(parse(QString(998, u'-') + u'1')->AsInteger(), 1);
+    EXPECT_EQ(parse(u"1"_s + u"+1"_s.repeated(900))->AsInteger(), 901);
+    EXPECT_TRUE(parse(u"NOT "_s.repeated(998) + u"YES"_s)->AsBoolean());
+}
+
 TEST(Expressions, ReadingAnotherTypeRaises) {
     EXPECT_EQ(message([] { parse(u"'a'"_s)->AsFloat(); }), u"Cannot read String as Float"_s);
     EXPECT_EQ(message([] { parse(u"1.5"_s)->AsInteger(); }), u"Cannot read Float as integer"_s);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -99,30 +100,45 @@ std::optional<qint64> idOf(const TRawCell& cell, TFieldType type) {
     return idOf(FieldValueText(type, cell.Value));
 }
 
-// A downloaded copy's rows, read from its packet as they are needed.
+// A downloaded copy that no upload can have sent: refused with what is wrong with it.
+[[noreturn]] void malformedCopy(const QString& what) {
+    throw Exception(QStringLiteral("下载的通讯录资料有误：%1").arg(what));
+}
+
+// A downloaded copy's rows, read from its packet as they are needed; `label` names the
+// table in the refusal of a malformed copy.
 class TCopyRows {
 public:
-    explicit TCopyRows(const QVariant& packet) {
+    TCopyRows(const QVariant& packet, QString label) : label_(std::move(label)) {
         if (VarIsNullOrEmpty(packet)) return;
-        if (packet.typeId() != QMetaType::QByteArray) {
-            throw EDataPacketError(
-                QStringLiteral("Invalid data packet: a byte array is expected, not %1")
-                    .arg(QString::fromLatin1(packet.typeName())));
+        if (packet.typeId() != QMetaType::QByteArray)
+            malformedCopy(QStringLiteral("%1资料不是数据包").arg(label_));
+        try {
+            rows_ = ScanDataPacket(packet.toByteArray());
+        } catch (const EDataPacketError&) {
+            malformedCopy(QStringLiteral("%1资料的数据包已损坏").arg(label_));
         }
-        rows_ = ScanDataPacket(packet.toByteArray());
     }
 
     bool Active() const { return rows_.has_value(); }
     qsizetype Count() const { return rows_ ? rows_->RowCount() : 0; }
-    std::size_t FieldCount() const { return rows_->Fields().size(); }
     TFieldType Type(std::size_t column) const { return rows_->Fields()[column].DataType; }
+    // The copy is read by position: it needs at least that many columns.
+    void RequireColumns(std::size_t count) const {
+        if (rows_->Fields().size() < count) {
+            malformedCopy(QStringLiteral("%1资料只有%2列，应有%3列")
+                              .arg(label_)
+                              .arg(rows_->Fields().size())
+                              .arg(count));
+        }
+    }
     // The position of a field by name, ignoring case, as FieldByName finds it.
     std::size_t Column(QStringView name) const {
         const TFieldDefList& fields = rows_->Fields();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (QStringView(fields[i].Name).compare(name, Qt::CaseInsensitive) == 0) return i;
         }
-        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        malformedCopy(QStringLiteral("%1资料没有%2列").arg(label_, name));
     }
     // The cells of one row, the texts left in the packet's bytes; read again for the next row.
     std::vector<TRawCell>& Row(qsizetype row) {
@@ -130,8 +146,24 @@ public:
         rows_->ReadRow(row, cells_);
         return cells_;
     }
+    // The id in a cell of the row that must be an integer (a link's: one that names no row
+    // would be lost).
+    qint64 Id(qsizetype row, std::size_t column) const {
+        const TRawCell& cell = cells_[column];
+        if (const auto id = idOf(cell, Type(column))) return *id;
+        const QString text = cell.IsText ? cell.Text()
+                             : VarIsNullOrEmpty(cell.Value)
+                                 ? QString()
+                                 : FieldValueText(Type(column), cell.Value);
+        malformedCopy(QStringLiteral("%1资料第%2行的编号“%3”不是整数")
+                          .arg(label_)
+                          .arg(row + 1)
+                          .arg(text.left(kShownTextLength)));
+    }
 
 private:
+    static constexpr qsizetype kShownTextLength = 20;
+    QString label_;
     std::optional<TDataPacketRows> rows_;
     std::vector<TRawCell> cells_;
 };
@@ -189,6 +221,9 @@ struct TPendingRow {
     std::size_t FirstOfKey;
 };
 
+// The new ids of what a merge inserted, by table, so that a failed merge can take it back.
+using TInsertedRows = std::vector<std::pair<QString, std::vector<qint64>>>;
+
 // The keys met so far: the local rows' (kLocalKey) and each new row's first position plus
 // one (0 is a key just met: one lookup does for the test and the insert).
 constexpr std::size_t kLocalKey = std::size_t(-1);
@@ -206,17 +241,19 @@ std::optional<std::size_t> firstNewRow(TKeyRows& keys, const QString& key, std::
 // Inserts the new rows and maps every pending downloaded id to the new id of the first row
 // inserted with its key.
 void insertAndMap(IContactorStore& store, const QString& table, TNewRows& rows,
-                  const std::vector<TPendingRow>& pending, TIdMap& idMap) {
+                  const std::vector<TPendingRow>& pending, TIdMap& idMap, TInsertedRows& inserted) {
     if (pending.empty()) return;
-    const std::vector<qint64> ids =
+    std::vector<qint64> ids =
         insertedIds(store.Insert(table, rows.Finish(), QStringLiteral("Id")), pending.size());
     idMap.reserve(idMap.size() + qsizetype(pending.size()));
     for (const TPendingRow& row : pending) {
         if (row.DownloadedId) insertFirst(idMap, *row.DownloadedId, ids[row.FirstOfKey]);
     }
+    inserted.emplace_back(table, std::move(ids));
 }
 
-TIdMap mergeContactors(TCopyRows& contacts, qint64 operId, IContactorStore& store) {
+TIdMap mergeContactors(TCopyRows& contacts, qint64 operId, IContactorStore& store,
+                       TInsertedRows& inserted) {
     TClientDataSet local;
     store.Read(LocalContactorsSql(operId), local);
     TKeyRows mobiles;
@@ -232,11 +269,12 @@ TIdMap mergeContactors(TCopyRows& contacts, qint64 operId, IContactorStore& stor
         pending.reserve(std::size_t(contacts.Count()));
         // Read by position: the copy's columns are Id, FullName ... Comment. The texts go into
         // the insert as the copy's bytes.
-        YB_ASSERT(contacts.FieldCount() >= 11);
+        contacts.RequireColumns(11);
         std::array<TRawCell, 11> values;
         values[10].Value = QVariant::fromValue<qint64>(operId);
         for (qsizetype row = 0; row < contacts.Count(); ++row) {
             std::vector<TRawCell>& cells = contacts.Row(row);
+            const auto id = idOf(cells[0], contacts.Type(0));
             makeText(cells[4], contacts.Type(4));
             const auto first = firstNewRow(mobiles, textOf(cells[4]), pending.size());
             if (!first) continue;
@@ -245,15 +283,16 @@ TIdMap mergeContactors(TCopyRows& contacts, qint64 operId, IContactorStore& stor
                 makeText(values[i], contacts.Type(i + 1));
             }
             fresh.Add(values);
-            pending.push_back({idOf(cells[0], contacts.Type(0)), *first});
+            pending.push_back({id, *first});
         }
     }
     TIdMap idMap;
-    insertAndMap(store, QStringLiteral("sms_Contactor"), fresh, pending, idMap);
+    insertAndMap(store, QStringLiteral("sms_Contactor"), fresh, pending, idMap, inserted);
     return idMap;
 }
 
-TIdMap mergeGroups(TCopyRows& groups, qint64 operId, IContactorStore& store) {
+TIdMap mergeGroups(TCopyRows& groups, qint64 operId, IContactorStore& store,
+                   TInsertedRows& inserted) {
     TClientDataSet local;
     store.Read(LocalGroupsSql(operId), local);
     QHash<QString, qint64> localIdOfName;
@@ -272,7 +311,7 @@ TIdMap mergeGroups(TCopyRows& groups, qint64 operId, IContactorStore& store) {
     TKeyRows newNames;
     if (groups.Active()) {
         // Read by position: Id, FullName, Comment.
-        YB_ASSERT(groups.FieldCount() >= 3);
+        groups.RequireColumns(3);
         std::array<TRawCell, 3> values;
         values[2].Value = QVariant::fromValue<qint64>(operId);
         for (qsizetype row = 0; row < groups.Count(); ++row) {
@@ -292,7 +331,7 @@ TIdMap mergeGroups(TCopyRows& groups, qint64 operId, IContactorStore& store) {
             pending.push_back({id, *first});
         }
     }
-    insertAndMap(store, QStringLiteral("sms_ContactorGroup"), fresh, pending, idMap);
+    insertAndMap(store, QStringLiteral("sms_ContactorGroup"), fresh, pending, idMap, inserted);
     return idMap;
 }
 
@@ -318,13 +357,11 @@ void mergeLinks(TCopyRows& links, const TIdMap& contactMap, const TIdMap& groupM
         const std::size_t groupId = links.Column(u"GroupId");
         const std::size_t contactId = links.Column(u"ContactorId");
         for (qsizetype row = 0; row < links.Count(); ++row) {
-            const std::vector<TRawCell>& cells = links.Row(row);
-            // Translated through both maps; a link naming ids outside the copy goes.
-            const auto downloadedGroup = idOf(cells[groupId], links.Type(groupId));
-            const auto downloadedContact = idOf(cells[contactId], links.Type(contactId));
-            if (!downloadedGroup || !downloadedContact) continue;
-            const auto group = groupMap.constFind(*downloadedGroup);
-            const auto contact = contactMap.constFind(*downloadedContact);
+            links.Row(row);
+            // Translated through both maps; a link naming ids outside the copy (or a contact
+            // kept as it was) goes.
+            const auto group = groupMap.constFind(links.Id(row, groupId));
+            const auto contact = contactMap.constFind(links.Id(row, contactId));
             if (group == groupMap.cend() || contact == contactMap.cend()) continue;
             const std::pair<qint64, qint64> pair{*group, *contact};
             if (present.contains(pair)) continue;
@@ -441,6 +478,26 @@ QString LocalGroupsSql(qint64 operId) {
         .arg(SqlInt(operId));
 }
 
+QString RemoveRowsSql(const QString& table, qint64 operId, std::span<const qint64> ids) {
+    std::vector<qint64> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    // Runs of consecutive ids, as an insert hands them out, are one range each.
+    QStringList ranges;
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t end = i + 1;
+        while (end < sorted.size() && sorted[end] <= sorted[end - 1] + 1)
+            ++end;
+        ranges << (sorted[i] == sorted[end - 1]
+                       ? QStringLiteral("Id=%1").arg(SqlInt(sorted[i]))
+                       : QStringLiteral("Id BETWEEN %1 AND %2")
+                             .arg(SqlInt(sorted[i]), SqlInt(sorted[end - 1])));
+        i = end;
+    }
+    if (ranges.isEmpty()) return {};
+    return QStringLiteral(" DELETE FROM %1 WHERE OperId=%2 AND (%3) ")
+        .arg(table, SqlInt(operId), ranges.join(QStringLiteral(" OR ")));
+}
+
 QString LocalLinksSql(qint64 operId) {
     return QStringLiteral(
                "select GroupId,ContactorId,OperId from sms_ContactorGroup_Link where OperId = %1")
@@ -458,14 +515,28 @@ QString TRelayContactorStore::Insert(const QString& table, const QVariant& rows,
     return DatasetInsertIdentity(table, rows, idField);
 }
 
+void TRelayContactorStore::Remove(const QString& table, qint64 operId,
+                                  std::span<const qint64> ids) noexcept {
+    DoSql(RemoveRowsSql(table, operId, ids));  // a failure is logged
+}
+
 void MergeDownloadedContactors(const QVariant& contactData, const QVariant& groupData,
                                const QVariant& linkData, qint64 operId, IContactorStore& store) {
-    TCopyRows contacts(contactData);
-    TCopyRows groups(groupData);
-    TCopyRows links(linkData);
-    const TIdMap contactMap = mergeContactors(contacts, operId, store);
-    const TIdMap groupMap = mergeGroups(groups, operId, store);
-    mergeLinks(links, contactMap, groupMap, operId, store);
+    TCopyRows contacts(contactData, QStringLiteral("联系人"));
+    TCopyRows groups(groupData, QStringLiteral("分组"));
+    TCopyRows links(linkData, QStringLiteral("分组成员"));
+    // All or nothing: the links go in last in one insert, and when anything fails the rows
+    // inserted before are removed again, so that the same download can be merged afresh.
+    TInsertedRows inserted;
+    try {
+        const TIdMap contactMap = mergeContactors(contacts, operId, store, inserted);
+        const TIdMap groupMap = mergeGroups(groups, operId, store, inserted);
+        mergeLinks(links, contactMap, groupMap, operId, store);
+    } catch (...) {
+        for (auto it = inserted.rbegin(); it != inserted.rend(); ++it)
+            store.Remove(it->first, operId, it->second);
+        throw;
+    }
 }
 
 void UploadContactorBook(qint64 operId) {

@@ -67,6 +67,9 @@ QString UploadLinksSql(qint64 operId);
 QString LocalContactorsSql(qint64 operId);
 QString LocalGroupsSql(qint64 operId);
 QString LocalLinksSql(qint64 operId);
+// Removes the operator's rows of those ids from a table of the address book (a table name of
+// this code, never a user's text); "" for no ids.
+QString RemoveRowsSql(const QString& table, qint64 operId, std::span<const qint64> ids);
 
 // ---- Upload and download ----
 
@@ -78,6 +81,9 @@ public:
     // Inserts every row of the packet (text fields) into the table; answers the new identity
     // values as a comma list (idField empty: none wanted).
     virtual QString Insert(const QString& table, const QVariant& rows, const QString& idField) = 0;
+    // Takes back rows an insert made (the operator's, by id); never raises.
+    virtual void Remove(const QString& table, qint64 operId,
+                        std::span<const qint64> ids) noexcept = 0;
 };
 
 // The SMS database through the relay (OpenSql, DatasetInsertIdentity).
@@ -85,6 +91,7 @@ class TRelayContactorStore final : public IContactorStore {
 public:
     void Read(const QString& sql, TClientDataSet& rows) override;
     QString Insert(const QString& table, const QVariant& rows, const QString& idField) override;
+    void Remove(const QString& table, qint64 operId, std::span<const qint64> ids) noexcept override;
 };
 
 // Merges a downloaded copy (the contacts, groups and links packets as the service answers
@@ -92,7 +99,9 @@ public:
 // link translated to the local ids and inserted once when it is new. A downloaded contact
 // that matches a local one is not imported and loses its links; several new contacts with
 // one mobile are all inserted and their links go to the first one's new id; links naming
-// ids outside the copy are dropped. Failures of the store pass to the caller.
+// ids outside the copy are dropped. A copy no upload can have sent (too few columns, a link
+// whose id is no integer) is refused with what is wrong with it. All or nothing: on any failure
+// the rows already inserted are removed again and the failure passes to the caller.
 void MergeDownloadedContactors(const QVariant& contactData, const QVariant& groupData,
                                const QVariant& linkData, qint64 operId, IContactorStore& store);
 

@@ -191,6 +191,10 @@ public:
         return ids.join(u',');
     }
 
+    void Remove(const QString&, qint64, std::span<const qint64>) noexcept override {
+        ADD_FAILURE() << "the save takes nothing back";
+    }
+
 private:
     int contactBatches_ = 0;
     qint64 nextId_ = 1000;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +47,8 @@ public:
     std::deque<QString> Answers;
     std::vector<TInsert> Inserts;
     int Reads = 0;
+    int FailingInsert = -1;  // the insert (counted from 0) that fails, none when negative
+    std::vector<std::pair<QString, std::vector<qint64>>> Removals;
 
     void Read(const QString& sql, TClientDataSet& rows) override {
         ++Reads;
@@ -61,6 +65,10 @@ public:
     }
 
     QString Insert(const QString& table, const QVariant& packet, const QString& idField) override {
+        if (FailingInsert == int(Inserts.size())) {
+            FailingInsert = -1;
+            throw Exception(u"连接中断"_qs);
+        }
         TInsert insert{table, idField, {}, packet};
         TClientDataSet rows;
         rows.SetData(packet);
@@ -89,6 +97,16 @@ public:
                 Links.push_back(row);
         }
         return answer;
+    }
+
+    void Remove(const QString& table, qint64 operId,
+                std::span<const qint64> ids) noexcept override {
+        EXPECT_EQ(operId, kOper);
+        Removals.emplace_back(table, std::vector<qint64>(ids.begin(), ids.end()));
+        TRows& rows = table == u"sms_Contactor" ? Contacts : Groups;
+        std::erase_if(rows, [&](const QStringList& row) {
+            return std::find(ids.begin(), ids.end(), row[0].toLongLong()) != ids.end();
+        });
     }
 };
 
@@ -237,6 +255,112 @@ TEST(AddressBookMerge, AnEmptyCopyReadsButInsertsNothing) {
     copy.MergeInto(store);
     EXPECT_TRUE(store.Inserts.empty());
     EXPECT_EQ(store.Reads, 3);
+}
+
+// A merge that fails halfway takes back what it inserted: the same download merged again
+// links its contacts as a clean merge does.
+TEST(AddressBookMerge, AFailedMergeLeavesNothingAndCanBeDoneAgain) {
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE(failing);
+        FakeStore store;
+        store.Answers = {"1,2,3", "1", "4,5,6", "2"};
+        store.FailingInsert = failing;  // the groups' insert, or the links'
+        TCopy copy({{"1", "13900000001"}, {"2", "13900000002"}, {"3", "13900000003"}},
+                   {{"1", "客户", ""}}, {{"1", "1"}, {"1", "2"}, {"1", "3"}});
+        EXPECT_THROW(copy.MergeInto(store), Exception);
+        EXPECT_TRUE(store.Contacts.empty());
+        EXPECT_TRUE(store.Groups.empty());
+        EXPECT_TRUE(store.Links.empty());
+        ASSERT_FALSE(store.Removals.empty());
+        EXPECT_EQ(store.Removals.back(),
+                  (std::pair<QString, std::vector<qint64>>{u"sms_Contactor"_qs, {1, 2, 3}}));
+
+        if (failing == 1) store.Answers = {"4,5,6", "2"};
+        copy.MergeInto(store);
+        EXPECT_EQ(store.Contacts.size(), 3u);
+        EXPECT_EQ(store.Groups.size(), 1u);
+        EXPECT_EQ(store.Links, (TRows{{"2", "4", "42"}, {"2", "5", "42"}, {"2", "6", "42"}}));
+    }
+}
+
+TEST(AddressBookMerge, RemovingTakesRunsOfIdsAsRanges) {
+    const std::vector<qint64> ids{7, 3, 4, 5, 9, 10};
+    EXPECT_EQ(RemoveRowsSql(u"sms_Contactor"_qs, kOper, ids),
+              u" DELETE FROM sms_Contactor WHERE OperId=42 AND (Id BETWEEN 3 AND 5 OR Id=7 OR "
+              "Id BETWEEN 9 AND 10) "_qs);
+    EXPECT_EQ(RemoveRowsSql(u"sms_Contactor"_qs, kOper, {}), QString());
+}
+
+QString messageOf(const std::function<void()>& merge) {
+    try {
+        merge();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return u"(nothing raised)"_qs;
+}
+
+// A copy no upload can have sent is refused with what is wrong with it, and nothing stays.
+TEST(AddressBookMerge, AMalformedCopyIsRefusedWithItsFault) {
+    const QStringList contactFields{"Id",     "FullName", "NickName", "Sex",
+                                    "Mobile", "Phone",    "Company",  "Department",
+                                    "Duty",   "Birthday", "Comment"};
+    const QStringList contact{"1", "名", "", "", "13900000002", "", "", "", "", "", ""};
+    struct TCase {
+        const char* Fault;
+        QStringList ContactFields;
+        QStringList Contact;
+        TRows Groups;
+        QStringList LinkFields;
+        TRows Links;
+    };
+    const TCase cases[] = {
+        {"联系人资料只有4列，应有11列", contactFields.mid(0, 4), contact.mid(0, 4), {}, {}, {}},
+        {"分组成员资料第1行的编号“g1”不是整数",
+         contactFields,
+         contact,
+         {{"1", "客户", ""}},
+         {"GroupId", "ContactorId"},
+         {{"g1", "1"}}},
+        {"分组成员资料第2行的编号“x”不是整数",
+         contactFields,
+         contact,
+         {{"1", "客户", ""}},
+         {"GroupId", "ContactorId"},
+         {{"1", "1"}, {"1", "x"}}},
+        {"分组成员资料没有ContactorId列",
+         contactFields,
+         contact,
+         {{"1", "客户", ""}},
+         {"GroupId", "Contact"},
+         {{"1", "1"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Fault);
+        FakeStore store = localBook();
+        store.Answers = {"2", "2"};
+        TStringDataset contacts, groups, links;
+        fill(contacts, c.ContactFields, {c.Contact});
+        fill(groups, {"Id", "FullName", "Comment"}, c.Groups);
+        fill(links, c.LinkFields.isEmpty() ? QStringList{"GroupId", "ContactorId"} : c.LinkFields,
+             c.Links);
+        EXPECT_EQ(messageOf([&] {
+                      MergeDownloadedContactors(contacts.Data(), groups.Data(), links.Data(), kOper,
+                                                store);
+                  }),
+                  u"下载的通讯录资料有误："_qs + QString::fromUtf8(c.Fault));
+        const FakeStore before = localBook();
+        EXPECT_EQ(store.Contacts, before.Contacts);
+        EXPECT_EQ(store.Groups, before.Groups);
+        EXPECT_EQ(store.Links, before.Links);
+    }
+    FakeStore store;
+    EXPECT_EQ(messageOf([&] { MergeDownloadedContactors(QVariant(7), {}, {}, kOper, store); }),
+              u"下载的通讯录资料有误：联系人资料不是数据包"_qs);
+    EXPECT_EQ(messageOf([&] {
+                  MergeDownloadedContactors(QByteArray("YBDP garbage"), {}, {}, kOper, store);
+              }),
+              u"下载的通讯录资料有误：联系人资料的数据包已损坏"_qs);
 }
 
 TEST(AddressBookMerge, AStoreAnsweringTooFewIdsStopsTheMerge) {

@@ -16,6 +16,7 @@
 #include <QLibrary>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSet>
 #include <QTextStream>
 #include <QTimer>
 
@@ -42,6 +43,28 @@ void say(const QString& line) {
     QTextStream out(stdout);
     out << line << Qt::endl;
 }
+
+// Says "painted: <objectName>" when a window other than the host's first paints, for timing
+// the start.
+class TFirstPaints final : public QObject {
+public:
+    explicit TFirstPaints(const QWidget& hostWindow) : hostWindow_(hostWindow) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        const auto* widget = static_cast<const QWidget*>(watched);
+        if (widget->isWindow() && widget != &hostWindow_ && !painted_.contains(widget)) {
+            painted_.insert(widget);
+            say(QStringLiteral("painted: %1").arg(widget->objectName()));
+        }
+        return false;
+    }
+
+private:
+    const QWidget& hostWindow_;
+    QSet<const QWidget*> painted_;
+};
 
 }  // namespace
 
@@ -89,8 +112,11 @@ int main(int argc, char** argv) {
         QStringLiteral("screenshots"),
         QStringLiteral("Save each window and dialog of the plug-in as <folder>/<name>.png."),
         QStringLiteral("folder"));
+    const QCommandLineOption sayPainted(
+        QStringLiteral("say-painted"),
+        QStringLiteral("Print \"painted: <name>\" when a window of the plug-in first paints."));
     parser.addOptions({mode, init1, init2, init3, host, erpInfo, erpUser, erpPassword, quit,
-                       closeBoxes, dumpMenu, step, screenshots});
+                       closeBoxes, dumpMenu, step, screenshots, sayPainted});
     parser.process(app);
 
     QList<yb::THostScriptStep> steps;
@@ -132,6 +158,8 @@ int main(int argc, char** argv) {
             window.menuBar()->addMenu(QStringLiteral("短信(&S)")));
     }
     window.setCentralWidget(new QLabel(QStringLiteral("运行方式 %1").arg(runMode), &window));
+    TFirstPaints firstPaints(window);
+    if (parser.isSet(sayPainted)) QCoreApplication::instance()->installEventFilter(&firstPaints);
     window.show();
 
     yb::THostScript script(steps, parser.isSet(closeBoxes), &say);

@@ -1,8 +1,7 @@
 #include "platform/remoting/HttpChannel.h"
 
+#include "platform/remoting/CurlLibrary.h"
 #include "platform/remoting/RelayToken.h"
-
-#include <curl/curl.h>
 
 #include <QUrl>
 
@@ -21,11 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void ensureCurlInitialized() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 [[noreturn]] void raiseSocketError(TTransportFailure kind, int code, const char* text) {
     throw EIdSocketError(
         kind, QStringLiteral("Socket Error # %1\n%2").arg(code).arg(QString::fromLatin1(text)));
@@ -37,9 +31,9 @@ struct THeaderList {
     THeaderList() = default;
     THeaderList(const THeaderList&) = delete;
     THeaderList& operator=(const THeaderList&) = delete;
-    ~THeaderList() { curl_slist_free_all(list); }
+    ~THeaderList() { Curl().slist_free_all(list); }
     void Append(const char* line) {
-        curl_slist* longer = curl_slist_append(list, line);
+        curl_slist* longer = Curl().slist_append(list, line);
         if (!longer)
             throw ETransportError(TTransportFailure::Other, QStringLiteral("Out of memory"));
         list = longer;
@@ -155,26 +149,27 @@ struct THttpChannel::Impl {
     // curl_easy_perform's loop over the channel's multi handle, polling without sleep for a
     // while first when the server is local.
     CURLcode Perform() {
-        if (curl_multi_add_handle(multi, handle) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+        const TCurlApi& curl = Curl();
+        if (curl.multi_add_handle(multi, handle) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
         const TSpinTurn spin(local);
         const Clock::time_point spinUntil = Clock::now() + kLocalSpin;
         CURLMcode state = CURLM_OK;
         for (;;) {
             int running = 0;
-            state = curl_multi_perform(multi, &running);
+            state = curl.multi_perform(multi, &running);
             if (state != CURLM_OK || running == 0) break;
             // curl shortens the wait to its own next time-out.
             const bool spinning = spin.Held() && Clock::now() < spinUntil;
-            state = curl_multi_poll(multi, nullptr, 0, spinning ? 0 : 1000, nullptr);
+            state = curl.multi_poll(multi, nullptr, 0, spinning ? 0 : 1000, nullptr);
             if (state != CURLM_OK) break;
         }
         CURLcode result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_RECV_ERROR;
         int left = 0;
-        while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (const CURLMsg* message = curl.multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
                 result = message->data.result;
         }
-        curl_multi_remove_handle(multi, handle);
+        curl.multi_remove_handle(multi, handle);
         return result;
     }
 
@@ -197,20 +192,15 @@ struct THttpChannel::Impl {
     }
 };
 
+// The handles are made by the first call: a channel is made early, and libcurl is loaded
+// meanwhile.
 THttpChannel::THttpChannel() : d_(std::make_unique<Impl>()) {
-    ensureCurlInitialized();
-    d_->handle = curl_easy_init();
-    d_->multi = curl_multi_init();
-    if (!d_->handle || !d_->multi) {
-        curl_easy_cleanup(d_->handle);
-        curl_multi_cleanup(d_->multi);
-        throw ETransportError(TTransportFailure::Other, QStringLiteral("curl_easy_init failed"));
-    }
+    PreloadCurl();
 }
 
 THttpChannel::~THttpChannel() {
-    curl_multi_cleanup(d_->multi);
-    curl_easy_cleanup(d_->handle);
+    if (d_->multi) Curl().multi_cleanup(d_->multi);
+    if (d_->handle) Curl().easy_cleanup(d_->handle);
 }
 
 QString THttpChannel::TargetUrl() const {
@@ -237,6 +227,11 @@ void THttpChannel::SetReadTimeout(int msecs) {
 
 QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     Impl& d = *d_;
+    const TCurlApi& curl = Curl();
+    if (!d.handle) d.handle = curl.easy_init();
+    if (!d.multi) d.multi = curl.multi_init();
+    if (!d.handle || !d.multi)
+        throw ETransportError(TTransportFailure::Other, QStringLiteral("curl_easy_init failed"));
     CURL* h = d.handle;
     d.response.clear();
     d.statusLine.clear();
@@ -255,36 +250,36 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     if (!token.isEmpty()) headers.Append((QByteArray(RelayTokenHeader) + ": " + token).constData());
 
     const QByteArray url = d.url.toUtf8();
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(h, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(d.connectTimeout));
+    curl.easy_setopt(h, CURLOPT_URL, url.constData());
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+    curl.easy_setopt(h, CURLOPT_PROXY, "");
+    curl.easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl.easy_setopt(h, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(d.connectTimeout));
     // Whatever the server drips, a call ends when both time-outs have passed.
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+    curl.easy_setopt(h, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(d.connectTimeout) + static_cast<long>(d.readTimeout));
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.constData());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &d);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &d);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &d);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, d.errorText);
+    curl.easy_setopt(h, CURLOPT_POST, 1L);
+    curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.constData());
+    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &d);
+    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl.easy_setopt(h, CURLOPT_HEADERDATA, &d);
+    curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+    curl.easy_setopt(h, CURLOPT_XFERINFODATA, &d);
+    curl.easy_setopt(h, CURLOPT_ERRORBUFFER, d.errorText);
 
     const CURLcode rc = d.Perform();
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);  // the list ends with this call
+    curl.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);  // the list ends with this call
     long osErrno = 0;
-    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
-    const char* text = d.errorText[0] ? d.errorText : curl_easy_strerror(rc);
+    curl.easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+    const char* text = d.errorText[0] ? d.errorText : curl.easy_strerror(rc);
 
     switch (rc) {
         case CURLE_OK:
@@ -306,7 +301,7 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
             // The connect time-out (name resolution included), or the overall one once
             // connected.
             curl_off_t connected = 0;
-            curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
+            curl.easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connected);
             if (connected > 0)
                 throw EIdReadTimeout(TTransportFailure::ReadTimeout,
                                      QStringLiteral("Read timed out."));
@@ -338,7 +333,7 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     }
 
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
         QString line = QString::fromLatin1(d.statusLine);
         if (line.isEmpty()) line = QStringLiteral("HTTP/1.1 %1").arg(status);

@@ -4,6 +4,7 @@
 #include "platform/remoting/BinMessage.h"
 #include "platform/remoting/DeflateAhead.h"
 #include "platform/remoting/RelayToken.h"
+#include "server/core/HeaderWatch.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"
 #include "server/core/TestControls.h"
@@ -18,7 +19,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -35,7 +35,6 @@ namespace yb {
 
 namespace {
 
-constexpr int KeepAliveSeconds = 2;
 constexpr std::size_t ListenerThreads = 32;
 
 // The listener's threads, started as connections need them up to `limit`: the listener takes
@@ -149,127 +148,6 @@ bool ResetConnection(const httplib::Request& req) {
     return done;
 }
 
-// Closes connections that take longer than HeaderTimeLimit for the headers of a request:
-// a peer that drips them would hold a listener thread for ever. The listener gives no hook
-// per connection, so the watch finds its connections among the process's sockets by the
-// listening port and follows each (socket, client port) from when it is first seen; a
-// request whose headers are in (Arrived) has no limit until it is answered (Answered: the
-// next request of a kept-alive connection then has the keep-alive wait and the limit).
-class THeaderWatch {
-public:
-    THeaderWatch() : thread_([this] { Run(); }) {}
-    ~THeaderWatch() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    THeaderWatch(const THeaderWatch&) = delete;
-    THeaderWatch& operator=(const THeaderWatch&) = delete;
-
-    void Listen(int port) {
-        std::lock_guard lock(mutex_);
-        port_ = port;
-    }
-    void Arrived(int clientPort) { SetDeadline(clientPort, Clock::time_point::max()); }
-    // Closed on the next sweep (a refused request whose body was not read).
-    void Drop(int clientPort) {
-        SetDeadline(clientPort, Clock::time_point::min());
-        wake_.notify_all();
-    }
-    void Answered(int clientPort, std::chrono::seconds keepAlive) {
-        SetDeadline(clientPort, Clock::now() + keepAlive + HeaderTimeLimit);
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    using TKey = std::pair<int, int>;  // socket, client port
-
-    void SetDeadline(int clientPort, Clock::time_point deadline) {
-        std::lock_guard lock(mutex_);
-        bool known = false;
-        for (auto& [key, at] : open_) {
-            if (key.second != clientPort) continue;
-            at = deadline;
-            known = true;
-        }
-        // Not swept yet: found by its port on the next sweep.
-        if (!known) early_[clientPort] = deadline;
-    }
-
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (!stopping_) {
-            wake_.wait_for(lock, std::chrono::milliseconds(200));
-            if (!stopping_ && port_ != 0) Sweep(lock);
-        }
-    }
-
-    // The client port of a connection accepted on the listening port; 0 for anything else.
-    static int ClientPort(int fd, int port) {
-        sockaddr_in local{};
-        socklen_t length = sizeof local;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-            local.sin_family != AF_INET || ntohs(local.sin_port) != port)
-            return 0;
-        sockaddr_in peer{};
-        length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
-        return ntohs(peer.sin_port);
-    }
-
-    // The process's sockets are listed without the lock (a few hundred system calls when many
-    // connections are open), so that a request arriving meanwhile does not wait for the scan.
-    void Sweep(std::unique_lock<std::mutex>& lock) {
-        const int port = port_;
-        lock.unlock();
-        std::vector<TKey> found;
-        if (DIR* dir = opendir("/proc/self/fd")) {
-            while (const dirent* entry = readdir(dir)) {
-                char* end = nullptr;
-                const long number = std::strtol(entry->d_name, &end, 10);
-                if (end == entry->d_name || *end != '\0') continue;
-                const int fd = static_cast<int>(number);
-                if (const int peer = ClientPort(fd, port); peer > 0) found.emplace_back(fd, peer);
-            }
-            closedir(dir);
-        }
-        lock.lock();
-        const auto now = Clock::now();
-        std::map<TKey, Clock::time_point> still;
-        std::vector<TKey> expired;
-        for (const TKey& key : found) {
-            Clock::time_point deadline = now + HeaderTimeLimit;
-            if (const auto known = open_.find(key); known != open_.end()) {
-                deadline = known->second;
-            } else if (const auto early = early_.find(key.second); early != early_.end()) {
-                deadline = early->second;
-            }
-            if (deadline <= now) {
-                expired.push_back(key);
-            } else {
-                still.emplace(key, deadline);
-            }
-        }
-        open_ = std::move(still);
-        early_.clear();
-        // Still the same connection: the listener's thread sees the end and closes it.
-        for (const auto& [fd, peer] : expired) {
-            if (ClientPort(fd, port) == peer) ::shutdown(fd, SHUT_RDWR);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    int port_ = 0;
-    std::map<TKey, Clock::time_point> open_;
-    std::map<int, Clock::time_point> early_;
-    std::thread thread_;
-};
-
 }  // namespace
 
 struct TRelayServer::Impl {
@@ -283,7 +161,7 @@ struct TRelayServer::Impl {
     std::mutex portsMutex;
     QSet<int> clientPorts;  // client ports of the connections that carried a relay call
     QByteArray token;       // empty: every request is refused
-    THeaderWatch headerWatch;
+    THeaderWatch headerWatch{HeaderTimeLimit};
 
     // Whether the connection from `port` carried a call before (a kept-alive connection).
     bool MarkConnection(int port) {
@@ -428,7 +306,7 @@ TRelayServer::TRelayServer(TServerContext& context, IybRService& service, TTestC
     httplib::Server& server = d_->server;
     server.set_payload_max_length(static_cast<size_t>(MaxRelayRequestSize));
     server.set_tcp_nodelay(true);
-    server.set_keep_alive_timeout(KeepAliveSeconds);
+    server.set_keep_alive_timeout(IdleConnectionLimit.count());
     // Enough threads that a few stalled peers (cut off after HeaderTimeLimit) leave room for
     // the callers.
     server.new_task_queue = [] { return new TGrowingThreadPool(ListenerThreads); };
@@ -439,7 +317,7 @@ TRelayServer::TRelayServer(TServerContext& context, IybRService& service, TTestC
         if (res.get_header_value("Connection") == "close") {
             d_->headerWatch.Drop(req.remote_port);
         } else {
-            d_->headerWatch.Answered(req.remote_port, std::chrono::seconds(KeepAliveSeconds));
+            d_->headerWatch.Answered(req.remote_port, IdleConnectionLimit);
         }
     });
     // A client keeps its connection for call after call; the library's default closes it

@@ -14,7 +14,13 @@ class TTestControls;
 // Requests larger than this are refused (HTTP 413) before they are read, and so are
 // compressed ones whose plain body would be larger.
 inline constexpr long long MaxRelayRequestSize = 64LL * 1024 * 1024;
-// A connection whose request headers take longer than this is closed.
+// A connection that sends nothing for this long is closed: a new one before its first
+// request as well as a kept-alive one between requests. A client connects when it has a
+// request to send, so a silent connection only holds a listener thread.
+inline constexpr std::chrono::seconds IdleConnectionLimit{2};
+// A connection whose request headers are not complete this long after the connection was
+// first seen, or after the idle limit past its previous answer, is closed: a peer that
+// starts a request in time but drips it.
 inline constexpr std::chrono::seconds HeaderTimeLimit{5};
 
 // The HTTP listener on 127.0.0.1: "POST /bin" carries one relay call; with test controls,

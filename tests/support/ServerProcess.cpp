@@ -178,4 +178,19 @@ int ServerProcess::Status(const QString& method, const QString& path, const QByt
     return result ? result->status : -1;
 }
 
+int ServerProcess::StreamedPostStatus(const QString& path, qint64 size) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(30, 0);
+    client.set_write_timeout(30, 0);
+    client.set_default_headers({{"X-Yb-Token", token_.toStdString()}});
+    const std::string piece(64 * 1024, 'x');
+    httplib::Result result = client.Post(
+        path.toStdString(), static_cast<size_t>(size),
+        [&piece](size_t, size_t length, httplib::DataSink& sink) {
+            return sink.write(piece.data(), std::min(length, piece.size()));
+        },
+        "application/octet-stream");
+    return result ? result->status : -1;
+}
+
 }  // namespace yb::test

@@ -63,6 +63,9 @@ public:
     // `token` in the token header (none when empty), by default the server's token.
     int Status(const QString& method, const QString& path, const QByteArray& body = {},
                const std::optional<QByteArray>& token = std::nullopt);
+    // A POST of `size` bytes to `path` with the server's token, its body sent in pieces from
+    // as soon as the connection is open: the HTTP status, -1 when none came.
+    int StreamedPostStatus(const QString& path, qint64 size);
     // The token the server wrote at its start.
     QByteArray Token() const { return token_; }
 

@@ -5,6 +5,7 @@
 #include "client/service/ybRelayIntf.h"
 #include "platform/remoting/BinMessage.h"
 #include "platform/remoting/HttpChannel.h"
+#include "server/core/RelayServer.h"
 #include "support/TestSupport.h"
 #include "support/ZlibBombs.h"
 
@@ -243,6 +244,19 @@ TEST_F(RunningServer, HeavySqlIsRefusedWithBoundedMemory) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(ModeOf(QDir(server.DataFolder()).filePath(name)) & 077, 0u);
     }
+}
+
+// A connection is opened to send a request: one that stays silent is closed, no sooner than
+// the idle limit.
+TEST(HostilePeer, ASilentNewConnectionIsClosedAfterTheIdleLimit) {
+    ServerProcess server;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(RawAnswer(server.Port(), {}), QByteArray());
+    const qint64 idleMs = std::chrono::milliseconds(IdleConnectionLimit).count();
+    EXPECT_GE(clock.elapsed(), idleMs - 100);
+    // RawAnswer gives up after 10 s of silence from the server.
+    EXPECT_LT(clock.elapsed(), 10'000) << "the silent connection was not closed";
 }
 
 TEST(HostilePeer, SlowHeadersAreCutOffAndDoNotHoldUpOtherCallers) {

@@ -2,6 +2,7 @@
 #include "platform/remoting/HttpChannel.h"
 #include "platform/win/NamedMutex.h"
 #include "platform/win/Registry.h"
+#include "server/core/RelayServer.h"
 #include "server/sql/SqliteConnection.h"
 #include "support/TestSupport.h"
 
@@ -129,10 +130,8 @@ TEST(mvServer, MalformedAndOversizedRequestsAreRefusedWithoutACrash) {
     EXPECT_EQ(answer.Kind(), TROMessageKind::Exception);
     EXPECT_EQ(answer.ExceptionClass(), "EROMessageError");
 
-    // Above the size limit: refused before it is read.
-    EXPECT_EQ(server.Status(QStringLiteral("POST"), QStringLiteral("/bin"),
-                            QByteArray(65 * 1024 * 1024, 'x')),
-              413);
+    // Above the size limit: refused, its body not kept.
+    EXPECT_EQ(server.StreamedPostStatus(QStringLiteral("/bin"), MaxRelayRequestSize + 1), 413);
 
     client.GetService(server.Host(), server.Port());
     EXPECT_TRUE(client.GetRelayService()->ybIsNullConfig());  // still answering
@@ -389,7 +388,7 @@ TEST_F(RunningServer, TestControlsFailRaiseDelayResetAndCount) {
                                 QStringLiteral("R"), 3, runDb));
     EXPECT_TRUE(r.ybSetAccount(QStringLiteral("13800138000"), QStringLiteral("demo123"),
                                QStringLiteral("R"), 3, runDb));
-    for (const QJsonValue bad : {QJsonValue(-1), QJsonValue(QStringLiteral("1"))}) {
+    for (const QJsonValue& bad : {QJsonValue(-1), QJsonValue(QStringLiteral("1"))}) {
         EXPECT_THROW(server.Control(QStringLiteral("raise"),
                                     {{QStringLiteral("method"), QStringLiteral("ybDoSql")},
                                      {QStringLiteral("message"), QStringLiteral("x")},

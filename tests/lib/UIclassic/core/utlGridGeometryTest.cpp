@@ -81,8 +81,18 @@ TEST(GridExtentsTest, NoneUntilCreatedThenDefaultsMovesAndLimits) {
         EXPECT_EQ(Message([&] { e.Modify(c.index, c.amount, 0); }), c.text) << c.index;
         EXPECT_EQ(e.Values(), (std::vector<int>{24, 64, 24, 7})) << "unchanged after " << c.index;
     }
-    EXPECT_EQ(Message([&] { e.Modify(4, MaxExtentsCount - 4, 0); }), "no error");
-    EXPECT_EQ(e.Count(), MaxExtentsCount);
+    // The limit itself, checked without filling an array of that size.
+    const struct {
+        int oldCount, index, amount;
+        std::string text;
+    } limits[] = {{4, 4, MaxExtentsCount - 4, "no error"},
+                  {MaxExtentsCount, MaxExtentsCount, 0, "no error"},
+                  {MaxExtentsCount, 0, -MaxExtentsCount, "no error"},
+                  {MaxExtentsCount, MaxExtentsCount, 1, "Grid too large for operation"},
+                  {0, 0, MaxExtentsCount + 1, "Grid too large for operation"}};
+    for (const auto& l : limits)
+        EXPECT_EQ(Message([&] { CheckExtentsChange(l.oldCount, l.index, l.amount); }), l.text)
+            << l.oldCount << " " << l.index << " " << l.amount;
     e.Clear();
     EXPECT_FALSE(e.Present());
 }

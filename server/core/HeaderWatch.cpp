@@ -1,0 +1,147 @@
+#include "server/core/HeaderWatch.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace yb {
+
+namespace {
+
+// The client port of a connection accepted on the listening port; 0 for anything else.
+int ClientPort(int fd, int port) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+        return 0;
+    sockaddr_in peer{};
+    length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
+    return ntohs(peer.sin_port);
+}
+
+// The (socket, client port) of every connection accepted on `port`.
+std::vector<std::pair<int, int>> ListConnections(int port) {
+    std::vector<std::pair<int, int>> found;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return found;
+    while (const dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') continue;
+        const int fd = static_cast<int>(number);
+        if (const int peer = ClientPort(fd, port); peer > 0) found.emplace_back(fd, peer);
+    }
+    closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+THeaderWatch::THeaderWatch(std::chrono::seconds headerLimit)
+    : headerLimit_(headerLimit), thread_([this] { Run(); }) {}
+
+THeaderWatch::THeaderWatch(std::chrono::seconds headerLimit, TTestHooks hooks)
+    : headerLimit_(headerLimit), hooks_(std::move(hooks)) {}
+
+THeaderWatch::~THeaderWatch() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void THeaderWatch::Listen(int port) {
+    std::lock_guard lock(mutex_);
+    port_ = port;
+}
+
+void THeaderWatch::Arrived(int clientPort) {
+    SetDeadline(clientPort, Clock::time_point::max());
+}
+
+void THeaderWatch::Drop(int clientPort) {
+    SetDeadline(clientPort, Clock::time_point::min());
+    wake_.notify_all();
+}
+
+void THeaderWatch::Answered(int clientPort, std::chrono::seconds keepAlive) {
+    SetDeadline(clientPort, Now() + keepAlive + headerLimit_);
+}
+
+void THeaderWatch::Sweep() {
+    std::unique_lock lock(mutex_);
+    if (port_ != 0) Sweep(lock);
+}
+
+THeaderWatch::Clock::time_point THeaderWatch::Now() const {
+    return hooks_.Now ? hooks_.Now() : Clock::now();
+}
+
+void THeaderWatch::SetDeadline(int clientPort, Clock::time_point deadline) {
+    std::lock_guard lock(mutex_);
+    bool known = false;
+    for (auto& [key, at] : open_) {
+        if (key.second != clientPort) continue;
+        at = deadline;
+        known = true;
+    }
+    // Not swept yet: found by its port on the next sweep.
+    if (!known) early_[clientPort] = deadline;
+}
+
+void THeaderWatch::Run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        wake_.wait_for(lock, std::chrono::milliseconds(200));
+        if (!stopping_ && port_ != 0) Sweep(lock);
+    }
+}
+
+// The process's sockets are listed without the lock (a few hundred system calls when many
+// connections are open), so that a request arriving meanwhile does not wait for the scan.
+// A mark made before the listing is for a socket that the listing finds unless it closed; a
+// mark made during the listing may be for a socket that the listing missed, and waits for
+// the next sweep.
+void THeaderWatch::Sweep(std::unique_lock<std::mutex>& lock) {
+    const int port = port_;
+    const std::map<int, Clock::time_point> markedBefore = std::exchange(early_, {});
+    lock.unlock();
+    const std::vector<TKey> found = ListConnections(port);
+    if (hooks_.AfterListing) hooks_.AfterListing();
+    lock.lock();
+    const auto now = Now();
+    std::map<TKey, Clock::time_point> still;
+    std::vector<TKey> expired;
+    for (const TKey& key : found) {
+        Clock::time_point deadline = now + headerLimit_;
+        if (const auto known = open_.find(key); known != open_.end()) {
+            deadline = known->second;
+        } else if (const auto during = early_.find(key.second); during != early_.end()) {
+            deadline = during->second;
+            early_.erase(during);
+        } else if (const auto before = markedBefore.find(key.second);
+                   before != markedBefore.end()) {
+            deadline = before->second;
+        }
+        if (deadline <= now) {
+            expired.push_back(key);
+        } else {
+            still.emplace(key, deadline);
+        }
+    }
+    open_ = std::move(still);
+    // Still the same connection: the listener's thread sees the end and closes it.
+    for (const auto& [fd, peer] : expired) {
+        if (ClientPort(fd, port) == peer) ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+}  // namespace yb

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace yb {
+
+// Closes connections that take longer than a limit for the headers of a request: a peer that
+// drips them would hold a listener thread for ever. The listener gives no hook per
+// connection, so the watch finds its connections among the process's sockets by the
+// listening port and follows each (socket, client port) from when it is first seen; a
+// request whose headers are in (Arrived) has no limit until it is answered (Answered: the
+// next request of a kept-alive connection then has the keep-alive wait and the limit).
+class THeaderWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // What a test replaces to make an interleaving happen: the time, and a call made after
+    // the sockets are listed and before the watch takes its lock again.
+    struct TTestHooks {
+        std::function<Clock::time_point()> Now;
+        std::function<void()> AfterListing;
+    };
+
+    // Sweeps every 200 ms on a thread of its own.
+    explicit THeaderWatch(std::chrono::seconds headerLimit);
+    // Sweeps only when Sweep is called.
+    THeaderWatch(std::chrono::seconds headerLimit, TTestHooks hooks);
+    ~THeaderWatch();
+    THeaderWatch(const THeaderWatch&) = delete;
+    THeaderWatch& operator=(const THeaderWatch&) = delete;
+
+    void Listen(int port);
+    // The request's headers are in: no limit until it is answered.
+    void Arrived(int clientPort);
+    // Closed on the next sweep (a refused request whose body was not read).
+    void Drop(int clientPort);
+    // The next request may come within `keepAlive`, and then has the header limit.
+    void Answered(int clientPort, std::chrono::seconds keepAlive);
+    // Closes the connections past their deadline.
+    void Sweep();
+
+private:
+    using TKey = std::pair<int, int>;  // socket, client port
+
+    Clock::time_point Now() const;
+    void SetDeadline(int clientPort, Clock::time_point deadline);
+    void Run();
+    void Sweep(std::unique_lock<std::mutex>& lock);
+
+    const std::chrono::seconds headerLimit_;
+    const TTestHooks hooks_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    int port_ = 0;
+    std::map<TKey, Clock::time_point> open_;
+    // Deadlines set for client ports that no sweep has found yet.
+    std::map<int, Clock::time_point> early_;
+    std::thread thread_;
+};
+
+}  // namespace yb

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -11,8 +10,7 @@ namespace yb::test {
 // "| name | `XX XX …` |"; a trailing ellipsis marks a payload shown by its first bytes).
 // An unreadable document gives no rows.
 inline QStringList DocumentedVectors(const QString& docName) {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-               QStringLiteral("/../../../../docs/") + docName);
+    QFile file(QStringLiteral(YB_SOURCE_DIR "/docs/") + docName);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QString text = QString::fromUtf8(file.readAll());
     static const QRegularExpression row(QStringLiteral(R"(^\| (.+?) \| `([0-9A-F ]+)( …)?` \|)"),

@@ -461,12 +461,12 @@ TEST_F(InProcessServer, AccountPasswordGoesOnlyToTheToolWindowAndTheAdministrato
     ASSERT_TRUE(
         relay().ybSetAccount(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("T"), 3, runDb));
     const auto password = [this] {
-        QString account, password, runDb;
+        QString account, given, database;
         int interval = 0;
         bool isRun = false;
-        EXPECT_TRUE(relay().ybGetAccount(account, password, runDb, interval, isRun));
+        EXPECT_TRUE(relay().ybGetAccount(account, given, database, interval, isRun));
         EXPECT_EQ(account, AdminMobile);
-        return password;
+        return given;
     };
     EXPECT_EQ(password(), QStringLiteral("acc-a"));  // nobody signed in: the tool window
     SignIn(AdminMobile, QString(), QStringLiteral("张三"), QStringLiteral("pw-1"));

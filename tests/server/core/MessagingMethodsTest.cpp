@@ -218,8 +218,9 @@ TEST_F(MessagingServer, GroupMessageNeedsASenderWhoMaySend) {
         EXPECT_EQ(id > 0, c.Relayed) << c.Flag << c.Value;
         EXPECT_EQ(history(), kept) << c.Flag << c.Value;
         ASSERT_EQ(Outbox().size(), outbox + (c.Relayed ? 1 : 0)) << c.Flag << c.Value;
-        if (c.Relayed)
+        if (c.Relayed) {
             EXPECT_EQ(Outbox().last()[u"mobiles"].toString(), QStringLiteral("13912345602"));
+        }
     }
 }
 
@@ -375,7 +376,9 @@ TEST_F(MessagingServer, AddressBookCopyKeepsTextsNullsAndColumnsTheUploadLacks) 
                                 null};
     for (int col = 0; col < 11; ++col) {
         EXPECT_EQ(c.Cell(0, col).isValid(), first[col].isValid()) << col;
-        if (first[col].isValid()) EXPECT_EQ(c.Cell(0, col).toString(), first[col].toString());
+        if (first[col].isValid()) {
+            EXPECT_EQ(c.Cell(0, col).toString(), first[col].toString());
+        }
         EXPECT_FALSE(c.Cell(1, col).isValid()) << col;
     }
     const TDataPacketTable g = Table(groups);

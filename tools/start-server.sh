@@ -6,14 +6,10 @@
 #   server ends first or has not listened within YB_SERVER_START_LIMIT seconds (default 30).
 start_server() {
   local limit=${YB_SERVER_START_LIMIT:-30}
-  local folder line
-  folder=$(mktemp -d)
-  mkfifo "$folder/out"
-  "$@" >"$folder/out" &
+  local line out
+  # The server is the process substitution itself, its output the pipe read here.
+  exec {out}< <(exec "$@")
   server_pid=$!
-  local out
-  exec {out}<"$folder/out"
-  rm -rf "$folder"
   # In microseconds.
   local deadline=$((${EPOCHREALTIME/./} + limit * 1000000)) left status
   while :; do

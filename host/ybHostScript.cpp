@@ -78,7 +78,7 @@ THostScript::THostScript(QList<THostScriptStep> steps, bool closeBoxes, Printer 
 void THostScript::OnFinished(std::function<void(bool)> done, int patienceMs) {
     done_ = std::move(done);
     patienceMs_ = patienceMs;
-    waitedMs_ = 0;
+    sinceStep_.start();
 }
 
 void THostScript::tick() {
@@ -98,20 +98,37 @@ void THostScript::tick() {
     }
     if (!steps_.isEmpty() && apply(steps_.front(), modal)) {
         steps_.removeFirst();
-        waitedMs_ = 0;
+        sinceStep_.start();
         return;
     }
-    if (modal && closeBoxes_) {
+    // While steps remain, the open dialog may be the one the next step acts on, busy with
+    // its controls disabled: only message boxes are dismissed then.
+    if (modal && closeBoxes_ && (steps_.isEmpty() || qobject_cast<QMessageBox*>(modal))) {
         dismiss(modal);
         return;
     }
     if (!done_) return;
     if (steps_.isEmpty() && !modal) {
         std::exchange(done_, nullptr)(true);
-    } else if ((waitedMs_ += kTickMs) > patienceMs_) {
-        print_(QStringLiteral("script: step not taken: %1").arg(steps_.value(0).Target));
+    } else if (sinceStep_.hasExpired(patienceMs_)) {
+        print_(QStringLiteral("script: step not taken within %1 ms: %2 (%3)")
+                   .arg(patienceMs_)
+                   .arg(steps_.value(0).Target, describe(modal)));
         std::exchange(done_, nullptr)(false);
     }
+}
+
+// What the step waits for, in the failure text of a step that was not taken.
+QString THostScript::describe(QWidget* modal) const {
+    if (!modal) modal = pluginMainWindow();
+    if (!modal) return QStringLiteral("no dialog open");
+    const QString window = QStringLiteral("in %1").arg(modal->windowTitle());
+    if (steps_.isEmpty()) return window;
+    const QWidget* control = modal->findChild<QWidget*>(steps_.front().Target);
+    if (!control) return QStringLiteral("not found ") + window;
+    return (control->isEnabled() ? QStringLiteral("not applicable ")
+                                 : QStringLiteral("disabled ")) +
+           window;
 }
 
 // A window is pictured on the tick after it was first seen, once its layout has settled.

@@ -10,8 +10,10 @@
 //   menu:<caption>[/<caption>] clicks a docked menu item, or without a docked menu an item
 //                              of the plug-in's main window (only while no dialog is open)
 //   file:<path>                answers the next file dialog with the path
-// Boxes and dialogs that no pending step acts on are printed and dismissed when asked to.
+// When asked to, message boxes are printed and dismissed, and so is any dialog still open once
+// every step has been taken. A step whose control is disabled waits until it is enabled.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -51,7 +53,8 @@ public:
     // <folder>/<objectName>.png.
     void SetScreenshotFolder(const QString& folder) { screenshotFolder_ = folder; }
     // Calls `done` (once) when every step has been taken and no dialog is open, or with
-    // false when a step could not be taken within `patienceMs`.
+    // false (after printing which step and why) when a step could not be taken within
+    // `patienceMs` of the one before.
     void OnFinished(std::function<void(bool)> done, int patienceMs);
 
 private:
@@ -61,6 +64,7 @@ private:
     // True while a window waits for its picture.
     bool takeScreenshots(QWidget* modal);
     void dismiss(QWidget* modal);
+    QString describe(QWidget* modal) const;
 
     QList<THostScriptStep> steps_;
     bool closeBoxes_;
@@ -73,7 +77,7 @@ private:
     bool clickPending_ = false;
     std::function<void(bool)> done_;
     int patienceMs_ = 0;
-    int waitedMs_ = 0;
+    QElapsedTimer sinceStep_;
     QTimer timer_;
 };
 

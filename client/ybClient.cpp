@@ -122,7 +122,7 @@ void AddDockedMenuEntries(IybMenuItem* parent, const std::vector<TDockedMenuEntr
 
 void WireWindows(TybWindows& windows) {
     // One line per window that the command layer opens, and per picker that the send
-    // window opens (SmsPickers()), as its module lands.
+    // window opens (SmsPickers()).
     windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, {}, true, {}); };
     windows.RunAloneMainForm = &RunAloneMainForm;
     windows.ShowBroadcastManager = &ShowBroadcastManager;

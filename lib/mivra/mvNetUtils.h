@@ -11,8 +11,8 @@
 
 namespace yb {
 
-// Network questions of this computer, IPv4 only. The dynamic-DNS service of the original
-// platform does not exist here: asking for it raises "动态域名解析服务不可用".
+// Network questions of this computer, IPv4 only. There is no dynamic-DNS service: asking
+// for it raises "动态域名解析服务不可用".
 class TmvNetUtils final : public ImvNetUtils {
 public:
     // Four dot-separated groups of 1-3 digits, each at most 255, nothing else.

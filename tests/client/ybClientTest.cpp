@@ -298,63 +298,16 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 
 // ---- The windows the commands open ----
 
-// The windows wired so far; each module that lands a window adds its name here.
-TEST_F(ExportsTest, WiredWindowsAreTheLandedOnes) {
+// Every slot of the window table and of the send window's pickers holds its window once the
+// exports are initialized.
+TEST_F(ExportsTest, EveryWindowAndPickerSlotIsWired) {
     Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(Windows().Wired(), (QStringList{"ShowAccountApplyForm",
-                                              "ShowAccountSetForm",
-                                              "ShowSmsSendForm",
-                                              "ShowChangePasswordForm",
-                                              "ShowOperChangePasswordForm",
-                                              "ShowTemplateManager",
-                                              "ShowSignManager",
-                                              "ShowPayApplyForm",
-                                              "ShowOperatorManager",
-                                              "ShowFeeBill",
-                                              "ShowBalanceQuery",
-                                              "ShowOperRemainingForm",
-                                              "ShowContactorManager",
-                                              "ShowContactorGroupManager",
-                                              "ShowBroadcastManager",
-                                              "ShowSmsChildAccount",
-                                              "ShowSmsInvestigate",
-                                              "ShowQueryCodeManager",
-                                              "ShowMobileQueryLog",
-                                              "ShowSmsHistory",
-                                              "RunAloneMainForm",
-                                              "ShowToolWindow",
-                                              "PendingPickup",
-                                              "PickupReceivedSms",
-                                              "SchedulePage",
-                                              "NotifiesPage",
-                                              "StartCountCfgPage",
-                                              "InOutAccountStreamPage",
-                                              "InOutAcountManagerPage",
-                                              "AccountQueryPage",
-                                              "CreateSmsGroupConsole",
-                                              "ShowSmsSendFormTo",
-                                              "ShowSmsGroupSendForm",
-                                              "SaveSmsLog",
-                                              "SelectContactors",
-                                              "ShowImportExportWizard",
-                                              "ShowNewContactorForm",
-                                              "CreateBroadcastPoller",
-                                              "WorkReportPage",
-                                              "ImportantGoodsReportPage",
-                                              "RuleListPage",
-                                              "SaleAlarmPage",
-                                              "StoreAlarmPage",
-                                              "ReceiveFeeAlarmPage",
-                                              "StockAlarmPage",
-                                              "SalePartnerNotifyPage"}));
-}
-
-// The pickers the send window opens, wired so far.
-TEST_F(ExportsTest, WiredPickersAreTheLandedOnes) {
-    Init("one", "127.0.0.1", 2);
-    EXPECT_EQ(SmsPickers().Wired(),
-              (QStringList{"SelectContactors", "SelectImportedContactors", "SelectSmsGroup",
-                           "SelectTemplate", "PickFromHistory"}));
+    EXPECT_EQ(Windows().Wired(), TybWindows::Names());
+    QStringList pickers;
+#define YB_PICKER_NAME(Name, Signature) pickers.append(QStringLiteral(#Name));
+    YB_SMS_PICKERS(YB_PICKER_NAME)
+#undef YB_PICKER_NAME
+    EXPECT_EQ(SmsPickers().Wired(), pickers);
     EXPECT_TRUE(SMSGroupMemberDialog()) << "the group console's member dialog";
 }
 

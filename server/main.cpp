@@ -75,8 +75,8 @@ int Run(const QStringList& arguments) {
     ::umask(077);
     const TServerOptions options = ParseServerOptions(arguments, HostExecutableFolder());
 
-    const TNamedMutex lock(QStringLiteral("MivraAppServer2"));
-    if (!lock.Acquired()) {
+    const TNamedMutex instanceLock(QStringLiteral("MivraAppServer2"));
+    if (!instanceLock.Acquired()) {
         Print(stderr, QStringLiteral("mvServer: another mvServer is already running "
                                      "(lock MivraAppServer2 is held); exiting."));
         return 3;

@@ -66,10 +66,10 @@ bool TfrmSmsChildAccount::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmSmsChildAccount::LoadChildAccounts() {
-    QVariant data;
+    QVariant packet;
     QString lastError;
-    ShowRefusal(GetChildAccountChargeInfos(data, lastError), lastError);
-    ClientDataSet.SetData(data);
+    ShowRefusal(GetChildAccountChargeInfos(packet, lastError), lastError);
+    ClientDataSet.SetData(packet);
 }
 
 void TfrmSmsChildAccount::btnAddChildAccountClick() {

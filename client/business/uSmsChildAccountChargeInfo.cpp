@@ -42,10 +42,10 @@ void TfrmChildAccountChargeInfo::showEvent(QShowEvent* event) {
 }
 
 void TfrmChildAccountChargeInfo::FormShow() {
-    QVariant data;
+    QVariant packet;
     QString lastError;
-    ShowRefusal(GetChildAccountChargeInfo(childAccount_, data, lastError), lastError);
-    ClientDataSet.SetData(data);
+    ShowRefusal(GetChildAccountChargeInfo(childAccount_, packet, lastError), lastError);
+    ClientDataSet.SetData(packet);
 }
 
 }  // namespace yb

@@ -91,10 +91,10 @@ TSMSDbGrid& TfrmSmsInvestigate::grdInvestigate() {
 }
 
 void TfrmSmsInvestigate::LoadInvestigates() {
-    QVariant data;
+    QVariant packet;
     QString lastError;
-    ShowRefusal(GetInvestigates(data, lastError), lastError);
-    cdsInvestigate.SetData(data);
+    ShowRefusal(GetInvestigates(packet, lastError), lastError);
+    cdsInvestigate.SetData(packet);
 }
 
 int TfrmSmsInvestigate::CurrentId() {
@@ -161,11 +161,11 @@ void TfrmSmsInvestigate::btnResultClick() {
 void TfrmSmsInvestigate::btnAwardClick() {
     const int id = CurrentId();
     if (id == 0) return;
-    QVariant data;
+    QVariant packet;
     QString lastError;
-    ShowRefusal(InvestigateResult(id, data, lastError), lastError);
+    ShowRefusal(InvestigateResult(id, packet, lastError), lastError);
     TClientDataSet answers;
-    answers.SetData(data);
+    answers.SetData(packet);
     const QString key = InvestigateDrawKey(answers);
     if (key.isEmpty()) {
         ShowInfoBox(QStringLiteral("还没有调查数据，不能抽奖！"));

@@ -175,10 +175,10 @@ void TfrmSmsInvestigateAward::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmSmsInvestigateAward::FormShow() {
-    QVariant data;
+    QVariant packet;
     QString lastError;
-    ShowRefusal(InvestigateGetMobiles(investigateId_, key_, data, lastError), lastError);
-    cdsMobiles.SetData(data);
+    ShowRefusal(InvestigateGetMobiles(investigateId_, key_, packet, lastError), lastError);
+    cdsMobiles.SetData(packet);
     if (cdsMobiles.Active()) cdsMobiles.First();
     ShowCarousel(AwardCarousel(cdsMobiles));
     ArrangeLayout();

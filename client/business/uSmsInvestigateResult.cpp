@@ -56,10 +56,10 @@ void TfrmInvestigateResult::showEvent(QShowEvent* event) {
 }
 
 void TfrmInvestigateResult::LoadResult() {
-    QVariant data;
+    QVariant packet;
     QString lastError;
-    ShowRefusal(InvestigateResult(investigateId_, data, lastError), lastError);
-    FillInvestigateResult(cdsResult, data);
+    ShowRefusal(InvestigateResult(investigateId_, packet, lastError), lastError);
+    FillInvestigateResult(cdsResult, packet);
     TSMSDbGrid& grid = grdResult();
     grid.GetDataController().ClearSorting();
     grid.GetDataController().SortColumn(grid.Columns()[1], 2);

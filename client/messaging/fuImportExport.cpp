@@ -834,33 +834,33 @@ void TfmImportExport::loadGroups() {
 }
 
 void TfmImportExport::markAll(bool marked) {
-    TDataSet& data = import_.Data();
+    TDataSet& imported = import_.Data();
     TgaBookmarkList& rows = dbgResult().SelectedRows();
     if (!marked) {
         rows.Clear();
         return;
     }
-    const TBookmark at = data.GetBookmark();
-    const TControlsDisabled disabled(data);
-    for (data.First(); !data.Eof(); data.Next())
+    const TBookmark at = imported.GetBookmark();
+    const TControlsDisabled disabled(imported);
+    for (imported.First(); !imported.Eof(); imported.Next())
         rows.SetCurrentRowSelected(true);
-    if (data.BookmarkValid(at)) data.GotoBookmark(at);
+    if (imported.BookmarkValid(at)) imported.GotoBookmark(at);
 }
 
 std::vector<int> TfmImportExport::MarkedRecords() {
-    TDataSet& data = import_.Data();
+    TDataSet& imported = import_.Data();
     TgaBookmarkList& rows = dbgResult().SelectedRows();
     std::vector<int> marked;
     marked.reserve(std::size_t(rows.Count()));
-    const TBookmark at = data.GetBookmark();
+    const TBookmark at = imported.GetBookmark();
     {
-        const TControlsDisabled disabled(data);
+        const TControlsDisabled disabled(imported);
         for (int i = 0; i < rows.Count(); ++i) {
-            if (!data.BookmarkValid(rows.Items(i))) continue;
-            data.GotoBookmark(rows.Items(i));
-            marked.push_back(data.RecNo());
+            if (!imported.BookmarkValid(rows.Items(i))) continue;
+            imported.GotoBookmark(rows.Items(i));
+            marked.push_back(imported.RecNo());
         }
-        if (data.BookmarkValid(at)) data.GotoBookmark(at);
+        if (imported.BookmarkValid(at)) imported.GotoBookmark(at);
     }
     return marked;
 }
@@ -885,8 +885,8 @@ void TfmImportExport::saveRows() {
     {
         // The walk over the marks and the loop only move the cursor: the result grid
         // reloads once, when the span ends.
-        TDataSet& data = import_.Data();
-        const TControlsDisabled disabled(data);
+        TDataSet& imported = import_.Data();
+        const TControlsDisabled disabled(imported);
         const std::vector<int> marked = MarkedRecords();
         if (marked.empty()) {
             dbgResult().setFocus();
@@ -894,7 +894,7 @@ void TfmImportExport::saveRows() {
         }
         if (receiverMode_) {
             const TBusy busy(*this);
-            receivers_ = ReceiverResult(data, marked, [this](int maximum, int position) {
+            receivers_ = ReceiverResult(imported, marked, [this](int maximum, int position) {
                 ShowProgress(QStringLiteral("正在导入..."), maximum, position);
                 processEvents(position == maximum);
             });
@@ -914,7 +914,7 @@ void TfmImportExport::saveRows() {
                 ShowProgress(QStringLiteral("正在保存..."), maximum, position);
                 processEvents(position == maximum);
             };
-            ignored = SaveImportedContactors(data, marked, options, *store_);
+            ignored = SaveImportedContactors(imported, marked, options, *store_);
             holdResult();
         }
     }
@@ -936,12 +936,12 @@ void TfmImportExport::runExport() {
         fileName = ExportFileName(ui_->edtFileName->text(), type, GetOSUtils()->GetDesktopDir());
         TContactorImportExport contacts;
         contacts.Open(ContactorOperId(), *store_);
-        TClientDataSet& data = contacts.Data();
+        TClientDataSet& contactRows = contacts.Data();
         if (type == kTypeExportXLS)
-            import_.ExportXLS(fileName, data, data.FieldNames().join(u','));
+            import_.ExportXLS(fileName, contactRows, contactRows.FieldNames().join(u','));
         else
-            import_.ExportCSV(fileName, data);
-        count = data.RecordCount();
+            import_.ExportCSV(fileName, contactRows);
+        count = contactRows.RecordCount();
     }
     ShowInfoBox(QStringLiteral("共导出 %1 条记录到 %2").arg(count).arg(fileName));
     reject();

@@ -113,9 +113,9 @@ void TfrmSMSBroadcast::FormCreate() {
 }
 
 void TfrmSMSBroadcast::LoadBroadcasts() {
-    QVariant data;
-    if (!GetBroadcasts(data) || data.isNull() || !data.isValid()) return;
-    FillBroadcastGrid(Grid(), data);
+    QVariant packet;
+    if (!GetBroadcasts(packet) || packet.isNull() || !packet.isValid()) return;
+    FillBroadcastGrid(Grid(), packet);
 }
 
 int TfrmSMSBroadcast::currentId() const {

@@ -138,8 +138,9 @@ TEST(SurveyDraw, TheDrawTakesTheLabelOfTheRandomNumberAndDropsItsCandidate) {
         QStringList left = Mobiles(c.Candidates);
         left.removeOne(c.Winner);
         EXPECT_EQ(Remaining(ds), left) << c.Name;
-        if (!c.CurrentAfter.isEmpty())
+        if (!c.CurrentAfter.isEmpty()) {
             EXPECT_EQ(ds.FieldByName(u"Mobile").AsString(), c.CurrentAfter) << c.Name;
+        }
     }
 }
 

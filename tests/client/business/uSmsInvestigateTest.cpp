@@ -38,7 +38,9 @@ protected:
                 const std::function<void(QDialog&)>& others = {}) {
         const ScopedModalHook hook([&](QDialog& dialog) {
             if (auto* list = dynamic_cast<TfrmSmsInvestigate*>(&dialog)) {
-                if (id != 0) EXPECT_TRUE(list->cdsInvestigate.Locate(u"Id", id));
+                if (id != 0) {
+                    EXPECT_TRUE(list->cdsInvestigate.Locate(u"Id", id));
+                }
                 action(*list);
             } else {
                 opened_ << dialog.windowTitle();

@@ -302,7 +302,9 @@ TEST_F(AlarmPageTest, SaleInputRefusals) {
         TypeTotal(*page, c.Amount);
         page->btnSave->click();
         EXPECT_EQ(BoxTexts(), QStringList{c.Box});
-        if (c.Focus) EXPECT_TRUE((page.get()->*c.Focus)->hasFocus());
+        if (c.Focus) {
+            EXPECT_TRUE((page.get()->*c.Focus)->hasFocus());
+        }
         EXPECT_EQ(Calls("ybDoSql") + Calls("ybDatasetInsertIdentity"), 0);
         EXPECT_TRUE(page->IsModified());
     }

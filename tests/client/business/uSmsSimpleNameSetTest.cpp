@@ -50,7 +50,9 @@ TEST(QueryCodeSqlTest, MemoPassesDigitsCommaAndEditingKeysOnly) {
         QChar key(c.Key);
         FilterMobileMemoKey(key);
         EXPECT_EQ(!key.isNull(), c.Passes) << int(c.Key);
-        if (c.Passes) EXPECT_EQ(key, QChar(c.Key));
+        if (c.Passes) {
+            EXPECT_EQ(key, QChar(c.Key));
+        }
     }
 }
 

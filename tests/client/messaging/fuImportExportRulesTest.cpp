@@ -70,7 +70,9 @@ TEST(ImportExportPages, NextAndPreviousFollowTheType) {
         EXPECT_EQ(PreviousPage(P::Progress, c.Type), c.BackFromResult) << c.Type;
         EXPECT_EQ(PreviousPage(P::File, c.Type), P::Type) << c.Type;
         EXPECT_EQ(FileLabel(c.Type), c.Label) << c.Type;
-        if (c.Type != 3 && c.Type != 4) EXPECT_EQ(FileFilter(c.Type), c.Filter) << c.Type;
+        if (c.Type != 3 && c.Type != 4) {
+            EXPECT_EQ(FileFilter(c.Type), c.Filter) << c.Type;
+        }
         EXPECT_EQ(HasMapping(c.Type), c.Type < 2) << c.Type;
     }
     EXPECT_FALSE(PrevEnabled(P::Type));

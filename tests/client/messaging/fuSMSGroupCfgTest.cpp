@@ -580,7 +580,9 @@ TEST_F(GroupConsoleTest, MemberDialogChecks) {
         Press(*dialog.btnOK);
         EXPECT_EQ(Boxes(), c.Box.isEmpty() ? QStringList() : QStringList{c.Box});
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Box.isEmpty());
-        if (!c.Shown.isEmpty()) EXPECT_EQ(dialog.edtMobile->text(), c.Shown);
+        if (!c.Shown.isEmpty()) {
+            EXPECT_EQ(dialog.edtMobile->text(), c.Shown);
+        }
     }
     TfmMeberEdit dialog;
     dialog.show();

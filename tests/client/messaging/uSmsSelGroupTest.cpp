@@ -174,7 +174,9 @@ TEST_F(SelGroupTest, DoubleClicksOkAndCancel) {
         TSmsGroupRec group;
         EXPECT_EQ(Select(group, c.Act), c.Result);
         EXPECT_EQ(group.Name, c.Name2);
-        if (c.Result) EXPECT_EQ(group.Id, serviceId);
+        if (c.Result) {
+            EXPECT_EQ(group.Id, serviceId);
+        }
         EXPECT_EQ(BoxTexts(), c.Boxes);
         for (const TMessageBoxRequest& box : boxes_.Requests())
             EXPECT_EQ(box.Caption, u"系统提示");

@@ -91,7 +91,9 @@ TEST(XlsWriter, RecordsHaveTheirFixedSizes) {
         const quint16 type = u16(at);
         const quint16 length = u16(at + 2);
         ASSERT_LE(length, 8224);
-        if (sizes.contains(type)) EXPECT_EQ(length, sizes[type]) << Qt::hex << type;
+        if (sizes.contains(type)) {
+            EXPECT_EQ(length, sizes[type]) << Qt::hex << type;
+        }
         if (type == 0x0809) bofs << at;
         if (type == 0x0085) sheetBof = qFromLittleEndian<quint32>(file.constData() + at + 4) + 512;
         if (type == 0x003C) ++continues;

@@ -182,7 +182,9 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityKeepsEachRowsOwnTexts) {
             const QVariant& cell = stored.Rows[r][c];
             const QVariant& want = expected[r][c];
             EXPECT_EQ(VarIsNull(cell), VarIsNull(want)) << r << "," << c;
-            if (!VarIsNull(want)) EXPECT_EQ(cell.toString(), want.toString()) << r << "," << c;
+            if (!VarIsNull(want)) {
+                EXPECT_EQ(cell.toString(), want.toString()) << r << "," << c;
+            }
         }
     }
 }

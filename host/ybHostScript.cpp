@@ -101,9 +101,12 @@ void THostScript::tick() {
         sinceStep_.start();
         return;
     }
-    // While steps remain, the open dialog may be the one the next step acts on, busy with
-    // its controls disabled: only message boxes are dismissed then.
-    if (modal && closeBoxes_ && (steps_.isEmpty() || qobject_cast<QMessageBox*>(modal))) {
+    // A dialog may be the one the next step acts on, busy with its controls disabled: while
+    // a step on a dialog's control remains, only message boxes are dismissed. A menu step
+    // acts only with no dialog open.
+    const bool dialogInTheWay =
+        steps_.isEmpty() || steps_.front().Kind == THostScriptStep::TKind::Menu;
+    if (modal && closeBoxes_ && (dialogInTheWay || qobject_cast<QMessageBox*>(modal))) {
         dismiss(modal);
         return;
     }

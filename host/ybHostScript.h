@@ -10,8 +10,9 @@
 //   menu:<caption>[/<caption>] clicks a docked menu item, or without a docked menu an item
 //                              of the plug-in's main window (only while no dialog is open)
 //   file:<path>                answers the next file dialog with the path
-// When asked to, message boxes are printed and dismissed, and so is any dialog still open once
-// every step has been taken. A step whose control is disabled waits until it is enabled.
+// When asked to, message boxes are printed and dismissed, and so is any other dialog when no
+// step remains or the next is a menu step; a dialog that a pending step acts on stays open,
+// and a step whose control is disabled waits until it is enabled.
 
 #include <QElapsedTimer>
 #include <QList>

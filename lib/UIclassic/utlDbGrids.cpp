@@ -975,7 +975,7 @@ void TgaCustomDBGrid::SetColumnAttributes() {
                           field->FieldKind() != fkLookup;
         SetTabStop(gridCol, stop);
     }
-    if (indicatorOffset_ > 0) SetColWidth(0, IndicatorWidth);
+    if (indicatorOffset_ > 0) SetColWidth(0, indicatorColumnWidth());
 }
 
 void TgaCustomDBGrid::updateRowCount() {
@@ -990,6 +990,11 @@ void TgaCustomDBGrid::updateRowCount() {
             std::max((viewport()->height() - titles - footer) / std::max(rowHeight, 1), 1);
         view_->SetVisibleCount(fit);
         SetRowCount(view_->ShownRows() + titleRows_);
+        // More records may have longer numbers; a column the user widened keeps its width.
+        if (const int width = indicatorColumnWidth();
+            indicatorOffset_ > 0 && ColCount() > 0 && GetColumnWidth(0) < width) {
+            SetColWidth(0, width);
+        }
         if ((options_ & dgRowSelect) != 0 && titleRows_ < RowCount()) SetTopRow(titleRows_);
     } else {
         SetRowCount(titleRows_ + 1);

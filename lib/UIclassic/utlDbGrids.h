@@ -568,6 +568,9 @@ private:
     // Runs code with the view's current row on a data row; false when no record is there.
     bool onViewRow(int dataRow, const std::function<void()>& code);
     void paintIndicatorCell(int row, int dataRow, const QRect& rect, int inset);
+    // The indicator column's width: IndicatorWidth, or wider to centre the largest row number
+    // clear of the indicator picture.
+    int indicatorColumnWidth() const;
     void paintTitleCell(int dataCol, const QRect& rect, int inset);
     void paintDataCell(int dataCol, int dataRow, const QRect& rect, TgaGridDrawState state);
     void paintFooterCell(int dataCol, const QRect& rect, int inset);

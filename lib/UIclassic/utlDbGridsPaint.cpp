@@ -8,6 +8,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -246,6 +247,15 @@ void TgaCustomDBGrid::paintIndicatorCell(int row, int dataRow, const QRect& rect
         painter.fillRect(QRect(at, QSize(kIndicatorWidth, kIndicatorHeight)), FixedColor());
         PaintPicture(painter, TgaGridPicture::Indicator, picture, at);
     });
+}
+
+int TgaCustomDBGrid::indicatorColumnWidth() const {
+    if (!LinkIsActive()) return IndicatorWidth;
+    const int largest = std::max(view_->Controller().RowCount(), 1);
+    const int number = fontMetrics().horizontalAdvance(QString::number(largest));
+    // On each side of the centred number: the cell's line, the inset, the picture and a pixel.
+    constexpr int kSide = 1 + 1 + kIndicatorWidth + 1;
+    return std::max(IndicatorWidth, number + 2 * kSide);
 }
 
 void TgaCustomDBGrid::paintTitleCell(int dataCol, const QRect& rect, int inset) {

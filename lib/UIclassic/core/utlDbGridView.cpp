@@ -203,15 +203,14 @@ void TgaCustomDbGridView::SetVisibleCount(int count) {
 void TgaCustomDbGridView::updateTopIndex() {
     const int focused = controller_->FocusedRowIndex();
     const int visible = std::max(visibleCount_, 1);
-    const int count = rowCount();
-    if (topIndex_ < focused && focused < topIndex_ + visible) {
-        if (count - topIndex_ < visible) topIndex_ = std::max(count - visible, 0);
-    } else if (focused >= topIndex_ + visible) {
+    if (focused >= topIndex_ + visible) {
         topIndex_ = focused - visible + 1;
-    } else if (focused >= 0) {
+    } else if (focused >= 0 && focused < topIndex_) {
         topIndex_ = focused;
     }
-    if (count == 0) topIndex_ = 0;
+    // The page stays full: one that would run past the last record starts earlier (a page
+    // made while the grid showed fewer rows, or before records went away).
+    topIndex_ = std::clamp(topIndex_, 0, std::max(rowCount() - visible, 0));
 }
 
 int TgaCustomDbGridView::ShownRows() {
@@ -272,7 +271,8 @@ void TgaCustomDbGridView::dataChanged(TtlDataControllerChanges changes) {
     updateTopIndex();
     const int focused = controller_->FocusedRowIndex();
     currentRow_ = focused >= 0 ? focused - topIndex_ : 0;
-    if ((changes & dccData) != 0) {
+    // The grid's current cell follows the focused record to its row (a sort moves it too).
+    if ((changes & (dccData | dccSorting)) != 0) {
         host_->RowsChanged();
         UpdateScrollBar();
     }

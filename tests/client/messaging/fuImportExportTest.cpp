@@ -256,6 +256,18 @@ TEST_F(WizardTest, ImportShowsTheResultMarkedWithTheGroups) {
     EXPECT_EQ(form.Page(), TWizardPage::File);
 }
 
+TEST_F(WizardTest, TheResultGridShowsEveryImportedRowThatFits) {
+    TfmImportExport form(false, 99);
+    form.show();
+    ImportCsv(form, Csv(u"三人.csv"_qs, kTwoRows + u"A3,王五,13912345673,女,\r\n"_qs));
+    ASSERT_EQ(form.Page(), TWizardPage::Result);
+    TSMSDbGrid& grid = form.dbgResult();
+    ASSERT_GE(grid.DbView().VisibleCount(), 3) << "the page has room for the rows";
+    EXPECT_EQ(grid.DbView().TopIndex(), 0);
+    EXPECT_EQ(grid.DbView().ShownRows(), 3);
+    EXPECT_EQ(grid.RowCount(), 4) << "titles and three rows";
+}
+
 TEST_F(WizardTest, ExcelImportFindsTheMobileColumn) {
     TfmImportExport form(true, 3);
     form.show();

@@ -104,6 +104,34 @@ TEST(DbGridPaint, RowNumbersFollowTheGridOrderAndReadThePaintedRow) {
     EXPECT_EQ(title->Rect, p.grid->GetCellRect(0, 0).adjusted(1, 1, -1, -1));
 }
 
+TEST(DbGridPaint, TheRowNumberColumnFitsTheLargestNumberBesideTheIndicator) {
+    for (const int records : {3, 9999, 100000}) {
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < records; ++i)
+            rows.push_back({i});
+        TClientDataSet ds;
+        ds.SetData(test::PacketOf({{u"Id"_s, ftInteger, 0}}, rows));
+        TDataSource source(&ds);
+        PaintGrid grid;
+        grid.SetOptions(kCommon);
+        grid.resize(300, 200);
+        grid.SetDataSource(&source);
+        ds.Last();
+        grid.Render();
+        const QString last = QString::number(records);
+        const PaintGrid::Text* number = grid.Find(last);
+        ASSERT_NE(number, nullptr) << records;
+        ASSERT_FALSE(grid.Pictures.empty()) << records;
+        const PaintGrid::Picture& arrow = grid.Pictures.back();
+        ASSERT_EQ(arrow.Kind, TgaGridPicture::Indicator);
+        // Centred in its cell, the number ends before the indicator's arrow begins.
+        const int advance = QFontMetrics(number->Font).horizontalAdvance(last);
+        const int numberRight = number->Rect.center().x() + (advance + 1) / 2;
+        EXPECT_LT(numberRight, arrow.At.x()) << last.toStdString();
+        EXPECT_GE(grid.GetCellRect(0, 1).width(), TgaCustomDBGrid::IndicatorWidth) << records;
+    }
+}
+
 TEST(DbGridPaint, WithoutIndicatorNoRowNumbers) {
     Picker p(kCommon & ~dgIndicator);
     int calls = 0;

@@ -144,6 +144,42 @@ TEST(DbGrid, RowsThatFitFollowTheClientArea) {
     EXPECT_EQ(p.grid.RowCount(), p.grid.DbView().ShownRows() + 1);
 }
 
+TEST(DbGrid, RecordsLoadedOntoTheLastFillTheGridOnceItHasRoom) {
+    // As a window's hidden page: the grid has room for one row while its records are loaded.
+    for (const int records : {3, 100}) {
+        TClientDataSet ds;
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < records; ++i)
+            rows.push_back({i});
+        ds.SetData(packetOf({{u"Id"_s, ftInteger, 0}}, rows));
+        TDataSource source(&ds);
+        Grid grid;
+        grid.resize(300, 40);
+        grid.show();
+        grid.SetDataSource(&source);
+        ds.Last();
+        ASSERT_EQ(grid.DbView().VisibleCount(), 1);
+        grid.resize(300, 400);
+        const int fit = grid.DbView().VisibleCount();
+        ASSERT_GT(fit, 3);
+        const int shown = std::min(records, fit);
+        EXPECT_EQ(grid.DbView().TopIndex(), records - shown) << records;
+        EXPECT_EQ(grid.RowCount(), shown + 1) << records;
+        EXPECT_EQ(grid.Row(), shown) << "the last shown row is current; " << records;
+    }
+}
+
+TEST(DbGrid, TheCurrentCellFollowsTheRecordASortMoves) {
+    People p;
+    p.grid.SetDataSource(&p.source);
+    p.ds.Last();
+    ASSERT_EQ(p.grid.Row(), 3);
+    p.grid.GetDataController().SortColumn(p.grid.Columns()[0], 2);  // Id descending
+    EXPECT_EQ(p.grid.DbView().CurrentRow(), 0);
+    EXPECT_EQ(p.grid.Row(), 1) << "the cell is on the row of the focused record";
+    EXPECT_EQ(p.grid.Columns()[0].DisplayText(), u"3"_s);
+}
+
 TEST(DbGrid, EditorOperations) {
     People p;
     p.grid.SetDataSource(&p.source);

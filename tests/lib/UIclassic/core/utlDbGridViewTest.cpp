@@ -138,6 +138,24 @@ TEST(DbGridView, PagesTheRowsAndSetsTheBar) {
     EXPECT_EQ(f.view.ShownRows(), 10);
 }
 
+TEST(DbGridView, APageMadeOnTheLastRecordFillsWhenMoreRowsFit) {
+    // The grid had room for one row while its records were loaded onto the last one.
+    struct Case {
+        int Records;
+        int ExpectedTop;
+    };
+    for (const Case c : {Case{3, 0}, Case{10, 0}, Case{11, 1}, Case{100, 90}}) {
+        Fixture f(idsPacket(c.Records), 1);
+        f.view.Last();
+        ASSERT_EQ(f.view.TopIndex(), c.Records - 1) << c.Records;
+        f.view.SetVisibleCount(10);
+        EXPECT_EQ(f.view.TopIndex(), c.ExpectedTop) << c.Records;
+        EXPECT_EQ(f.view.CurrentRow(), c.Records - 1 - c.ExpectedTop) << c.Records;
+        EXPECT_EQ(f.view.CurrentRecord(), c.Records - 1) << c.Records;
+        EXPECT_EQ(f.view.ShownRows(), std::min(c.Records, 10)) << c.Records;
+    }
+}
+
 TEST(DbGridView, FewOrNoRecords) {
     Fixture six(idsPacket(6));
     six.view.Last();

@@ -586,6 +586,8 @@ void TfrmSmsAlarmPage::UnhookScroll() {
 void TfrmSmsAlarmPage::btnReportListClick() {
     const bool show = !pnlReportList->isVisibleTo(this);
     pnlReportList->setVisible(show);
+    btnAdd->setVisible(show);
+    btnDelete->setVisible(show);
     btnReportList->setText(show ? QStringLiteral("隐藏通知列表") : QStringLiteral("显示通知列表"));
     if (show) {
         pnlDetail->setFixedHeight(250);

@@ -200,10 +200,15 @@ TEST_F(AlarmPageTest, SalePageOpensOnItsDefinition) {
               u"    将达到或超过设定金额的销售单信息，通过短信发送到您的指定手机上。");
     EXPECT_EQ(page->DefineId(), 1);
     EXPECT_EQ(page->DefineParamIds(), u"1");
-    EXPECT_FALSE(page->pnlReportList->isVisible());
+    // 新增 and 删除 come and go with the list.
+    const auto listShown = [&page] {
+        return std::vector<bool>{page->pnlReportList->isVisible(), page->btnAdd->isVisible(),
+                                 page->btnDelete->isVisible()};
+    };
+    EXPECT_EQ(listShown(), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(page->btnReportList->text(), u"显示通知列表");
     page->btnReportList->click();
-    EXPECT_TRUE(page->pnlReportList->isVisible());
+    EXPECT_EQ(listShown(), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(page->btnReportList->text(), u"隐藏通知列表");
     EXPECT_EQ(page->pnlDetail->height(), 250);
     EXPECT_EQ(page->CurrentId(), 0);

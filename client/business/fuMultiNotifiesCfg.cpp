@@ -3,6 +3,7 @@
 #include "ui_fuMultiNotifiesCfg.h"
 
 #include "client/business/ybNotifiesUtils.h"
+#include "platform/ui/TimeEdit.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -26,6 +27,7 @@ TfmMultiNotifiesCfg::TfmMultiNotifiesCfg(QWidget* parent)
     dtpNotifyBeginDate = ui_->dtpNotifyBeginDate;
     dtpNotifyEndDate = ui_->dtpNotifyEndDate;
     dtpNotifyTime = ui_->dtpNotifyTime;
+    SelectSectionOnClick(*dtpNotifyTime);
     rbFreqDay = ui_->rbFreqDay;
     rbFreqWeek = ui_->rbFreqWeek;
     rbFreqMonth = ui_->rbFreqMonth;

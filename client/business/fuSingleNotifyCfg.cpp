@@ -3,6 +3,7 @@
 #include "ui_fuSingleNotifyCfg.h"
 
 #include "client/business/ybNotifiesUtils.h"
+#include "platform/ui/TimeEdit.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ TfmSingleNotifyCfg::TfmSingleNotifyCfg(QWidget* parent)
     PageLayout()->addWidget(panel);
     dtpNotifyDate = ui_->dtpNotifyDate;
     dtpNotifyTime = ui_->dtpNotifyTime;
+    SelectSectionOnClick(*dtpNotifyTime);
 }
 
 TfmSingleNotifyCfg::~TfmSingleNotifyCfg() = default;

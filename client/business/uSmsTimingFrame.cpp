@@ -2,6 +2,7 @@
 
 #include "client/service/uInfoBox.h"
 #include "client/shell/ybFormIntf.h"
+#include "platform/ui/TimeEdit.h"
 #include "platform/win/DateTime.h"
 #include "platform/win/SysUtils.h"
 
@@ -63,6 +64,7 @@ TfraSmsTiming::TfraSmsTiming(QWidget* parent)
     ui_->edtDayInterval->findChild<QLineEdit*>()->setMaxLength(3);
     ui_->edtWeekInterval->findChild<QLineEdit*>()->setMaxLength(2);
     ui_->edtMonthInterval->findChild<QLineEdit*>()->setMaxLength(2);
+    SelectSectionOnClick(*ui_->dtkSendTime);
 
     ConnectGuarded(ui_->rbDay, &QRadioButton::clicked, this, &TfraSmsTiming::rbDayClick);
     ConnectGuarded(ui_->rbWeek, &QRadioButton::clicked, this, &TfraSmsTiming::rbWeekClick);

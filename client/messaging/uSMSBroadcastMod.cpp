@@ -4,6 +4,7 @@
 #include "client/service/uSmsCom.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/TimeEdit.h"
 #include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
 
@@ -38,6 +39,7 @@ QString BroadcastContentCaption(const QString& content) {
 TfrmSMSAddBroadcast::TfrmSMSAddBroadcast(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSMSAddBroadcast>()) {
     ui_->setupUi(this);
+    SelectSectionOnClick(*ui_->dtpFinishTime);
     ConnectGuarded(ui_->mmoContent, &QPlainTextEdit::textChanged, this,
                    &TfrmSMSAddBroadcast::mmoContentChange);
     ConnectGuarded(ui_->btnOK, &QPushButton::clicked, this, &TfrmSMSAddBroadcast::btnOKClick);

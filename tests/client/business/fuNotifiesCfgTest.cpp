@@ -7,6 +7,7 @@
 #include "client/shell/fuSelectList.h"
 #include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
+#include "support/TimeEditClicks.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -109,6 +110,20 @@ TEST_F(ReminderEditorTest, NewReminderPagesFlipOncePerClick) {
     });
     EXPECT_EQ(seen, (QStringList{u"1380"_qs, u"13805,"_qs, u"13805"_qs}));
     EXPECT_EQ(Saved(), 0) << "cancel saves nothing";
+}
+
+TEST_F(ReminderEditorTest, ATimeTypedAfterAClickIntoTheHourIsTaken) {
+    QStringList typed;
+    AddNew([&](TfmConfigTabs& dialog) {
+        auto& single = dynamic_cast<TfmSingleNotifyCfg&>(Page(dialog));
+        ClickAndType(*single.dtpNotifyTime, 1, u"0830"_qs);
+        typed << single.dtpNotifyTime->text();
+        single.chkNotifyTimeType->click();
+        auto& multi = dynamic_cast<TfmMultiNotifiesCfg&>(Page(dialog));
+        ClickAndType(*multi.dtpNotifyTime, 1, u"0915"_qs);
+        typed << multi.dtpNotifyTime->text();
+    });
+    EXPECT_EQ(typed, (QStringList{u"08时30分"_qs, u"09时15分"_qs}));
 }
 
 TEST_F(ReminderEditorTest, WeeklyReminderIsSavedWithItsValues) {

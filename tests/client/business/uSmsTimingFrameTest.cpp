@@ -1,6 +1,7 @@
 #include "BusinessTestSupport.h"
 
 #include "client/business/uSmsTimingFrame.h"
+#include "support/TimeEditClicks.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -122,6 +123,13 @@ TEST_F(TimingFrameTest, UserChangesMarkModified) {
     EXPECT_EQ(Visible(), QStringList{u"pnlMonth"_qs});
     frame_.SetTiming(0, 1, {}, u"17:00:00"_qs);
     Control<QTimeEdit>(frame_, "dtkSendTime").setTime(QTime(6, 0));
+    EXPECT_TRUE(frame_.Modified());
+}
+
+TEST_F(TimingFrameTest, ATimeTypedAfterAClickIntoTheHourIsTaken) {
+    frame_.SetTiming(0, 1, {}, u"17:00:00"_qs);
+    ClickAndType(Control<QTimeEdit>(frame_, "dtkSendTime"), 1, u"0830"_qs);
+    EXPECT_EQ(Get(), (Timing{0, 1, QString(), u"08:30:00"_qs}));
     EXPECT_TRUE(frame_.Modified());
 }
 

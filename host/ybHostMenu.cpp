@@ -123,8 +123,10 @@ void THostMenuItem::SetCaption(const QByteArray& caption) {
     caption_ = caption;
     const QString text = fromGbk(caption);
     if (action_) {
-        action_->setText(text);
-        action_->setSeparator(text == u"-");
+        const bool separator = text == u"-";
+        action_->setSeparator(separator);
+        // Styles draw a separator's text beside its line, as a section title.
+        action_->setText(separator ? QString() : text);
     } else if (menu_) {
         menu_->setTitle(text);
     }

@@ -125,6 +125,9 @@ void TfmNotifies::SetRange(TDateTime beginDate, TDateTime endDate) {
 void TfmNotifies::Refresh() {
     source_->LoadReminders(FromQDate(dtpBegin->date()), FromQDate(dtpEnd->date()));
     rules_->FillReminderGrid(sgdNotifies->Model());
+    // The texts and the timings are read whole, without dragging the columns wider.
+    sgdNotifies->resizeColumnToContents(1);
+    sgdNotifies->resizeColumnToContents(2);
 }
 
 void TfmNotifies::actQueryExecute() {

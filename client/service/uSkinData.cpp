@@ -14,6 +14,8 @@ QPushButton { border: 1px solid #a0a0a0; border-radius: 3px; padding: 3px 10px;
 QPushButton:hover { background-color: #dadada; }
 )";
 
+// Spin boxes and date-time edits keep the system frame: a border of their own would leave
+// their step buttons to the style sheet, which draws them without arrows.
 const char* const skinBlue = R"(
 QWidget { background-color: #eaf2fb; color: #1b2a3a; }
 QMenuBar, QMenu { background-color: #dce9f7; }
@@ -23,8 +25,9 @@ QPushButton, QToolButton { border: 1px solid #7fa7d6; border-radius: 3px; paddin
                                stop:0 #f7fbff, stop:1 #cfe0f4); }
 QPushButton:hover, QToolButton:hover { background-color: #d8e8fa; }
 QPushButton:pressed, QToolButton:pressed { background-color: #b9d4f1; }
-QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDateEdit, QTimeEdit {
+QLineEdit, QTextEdit, QPlainTextEdit, QComboBox {
     background-color: #ffffff; border: 1px solid #9dbbe0; }
+QAbstractSpinBox { background-color: #ffffff; }
 QHeaderView::section { background-color: #d3e3f6; border: 1px solid #a9c4e6; padding: 2px; }
 QTabBar::tab:selected { background-color: #ffffff; }
 QTabBar::tab { background-color: #dce9f7; border: 1px solid #a9c4e6; padding: 3px 8px; }

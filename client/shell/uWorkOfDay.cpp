@@ -582,6 +582,8 @@ QToolButton* makeTitleButton(QWidget* parent, const QString& name, const QString
     button->setIcon(QIcon(QPixmap(resource)));
     button->setIconSize(QSize(9, 9));
     button->setGeometry(0, 0, 18, 18);
+    // A skin's button padding would leave the small button no room for its picture.
+    button->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
     return button;
 }
 

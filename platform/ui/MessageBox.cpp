@@ -3,7 +3,9 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace yb {
 
@@ -61,6 +63,19 @@ int defaultAnswer(TMsgButtons buttons) {
     return buttonsFor(buttons).front().result;
 }
 
+// Room the window manager's title bar takes beside the caption: the icon and the buttons.
+constexpr int kTitleBarDecorations = 160;
+
+// A short text makes a narrow box whose title bar cuts the caption to "..."; the box gets at
+// least the width its caption needs.
+void fitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarDecorations;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),  // NOLINT
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int showQtBox(const TMessageBoxRequest& request) {
     QMessageBox box(toQtIcon(request.Icon), request.Caption, request.Text, QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -70,6 +85,7 @@ int showQtBox(const TMessageBoxRequest& request) {
         standard |= m.button;
     box.setStandardButtons(standard);
     box.setDefaultButton(map.front().button);
+    fitCaption(box);
     const int clicked = ExecModal(box);
     for (const ButtonMap& m : map) {
         if (clicked == m.button) return m.result;

@@ -46,6 +46,9 @@ TEST(HostMenu, DockedEntriesBecomeActionsAndSubmenus) {
     ASSERT_EQ(actions.size(), 4);
     EXPECT_TRUE(actions[1]->isSeparator());
     ASSERT_NE(actions[2]->menu(), nullptr);
+    // Separators are bare lines, without a text the style would show beside them.
+    EXPECT_EQ(actions[1]->text(), QString());
+    EXPECT_EQ(actions[2]->menu()->actions()[1]->text(), QString());
 
     clicks = 0;
     actions[0]->trigger();

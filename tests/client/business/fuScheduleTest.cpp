@@ -131,6 +131,28 @@ TEST_F(ReminderPagesTest, ListLoadsOnQueryEditsAndDeletes) {
     EXPECT_EQ(grid.Cells(1, 1), u"复诊"_qs);
 }
 
+TEST_F(ReminderPagesTest, TheDialogKeepsItsSizeOnTheListTabAndTheListFitsItsTexts) {
+    TRuleRow weekly = Recurring(1, 1, D("2024-05-01"), D("2024-05-31"), u"0100010"_qs);
+    weekly.Content = u"每周例会，请带上本周的周报"_qs;
+    Store(weekly);
+    TfmTabs tabs;
+    tabs.SetAutoFitChildSize(true);
+    ShowSchedulePages(tabs);
+    const QSize scheduleSize = tabs.size();
+    tabs.ShowTab(1);
+    EXPECT_EQ(tabs.size(), scheduleSize);
+
+    auto& list = dynamic_cast<TfmNotifies&>(*tabs.GetFormInfo(1)->Form());
+    list.btnQuery->click();
+    const TStringGridModel& grid = list.sgdNotifies->Model();
+    ASSERT_EQ(grid.RowCount(), 2);
+    const QFontMetrics metrics(list.sgdNotifies->font());
+    for (int col : {1, 2}) {
+        EXPECT_GE(list.sgdNotifies->columnWidth(col), metrics.horizontalAdvance(grid.Cells(col, 1)))
+            << grid.Cells(col, 1).toStdString();
+    }
+}
+
 TEST_F(ReminderPagesTest, ModifyOnTheBlankRowDoesNothing) {
     TfmNotifies list;
     list.btnQuery->click();

@@ -1,5 +1,6 @@
 #include "client/shell/uWorkOfDay.h"
 
+#include "client/service/uSkinData.h"
 #include "client/shell/uWindowsManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -112,6 +113,22 @@ TEST_F(Calendar, StartsOnTodayInTheDayView) {
     EXPECT_EQ(calendar->TitleLabel().CaptionLabel()->font().family(), QStringLiteral("新宋体"));
     EXPECT_EQ(calendar->TitleLabel().CaptionLabel()->palette().color(QPalette::WindowText),
               QColor(Qt::blue));
+}
+
+TEST_F(Calendar, TitleButtonsShowTheirArrowsUnderTheSkin) {
+    InitSkin();
+    ApplySkin(host);
+    host.show();
+    for (QToolButton* button :
+         {calendar->TitleLabel().LeftButton(), calendar->TitleLabel().RightButton()}) {
+        const QImage image = button->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 64) ++dark;
+        // The arrow is a triangle of 16 black pixels.
+        EXPECT_GE(dark, 16) << button->objectName().toStdString();
+    }
 }
 
 TEST_F(Calendar, LayoutDefaults) {

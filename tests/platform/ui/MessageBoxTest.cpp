@@ -1,5 +1,9 @@
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace yb {
@@ -19,6 +23,22 @@ TEST(MessageBox, RecorderSeesRequestsAndAnswersFromItsScript) {
     ASSERT_EQ(boxes.Count(), 3U);
     EXPECT_EQ(boxes.Requests()[0].Text, u"确定？");
     EXPECT_EQ(boxes.Last().Icon, TMsgIcon::Warning);
+}
+
+TEST(MessageBox, AShortTextLeavesRoomForTheCaption) {
+    const QString caption = QStringLiteral("提示");
+    int width = 0;
+    int needed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << "the box is open";
+        width = box->width();
+        // The caption, the title bar's icon and its three buttons of about 30 pixels each.
+        needed = box->fontMetrics().horizontalAdvance(caption) + 16 + 3 * 30;
+        box->accept();
+    });
+    ShowMessageBox({caption, QStringLiteral("保存完毕"), TMsgIcon::Information});
+    EXPECT_GE(width, needed);
 }
 
 }  // namespace

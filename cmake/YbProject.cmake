@@ -34,3 +34,17 @@ function(yb_add_library target)
   yb_set_warnings(${target})
   yb_use_qt_pch(${target})
 endfunction()
+
+# A program that links the contact-file readers runs the workbook reader ybXlsReader from
+# its own folder, as the plug-in does from its: a copy is kept beside the program.
+function(yb_place_xls_reader_beside target)
+  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    set(folder "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  add_custom_command(OUTPUT "${folder}/ybXlsReader"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:ybXlsReader> "${folder}/ybXlsReader"
+    DEPENDS ybXlsReader VERBATIM)
+  add_custom_target(${target}_xls_reader DEPENDS "${folder}/ybXlsReader")
+  add_dependencies(${target} ${target}_xls_reader)
+endfunction()

@@ -1,5 +1,7 @@
 #include "client/messaging/ybAddressBookImport.h"
 
+#include "client/messaging/XlsReaderClient.h"
+
 #include "platform/data/DB.h"
 #include "platform/data/XlsWriter.h"
 #include "platform/win/Classes.h"
@@ -19,8 +21,6 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
-
-#include <freexl.h>
 
 namespace yb {
 
@@ -104,65 +104,6 @@ std::unique_ptr<TClientDataSet> PreviewFile(QStringView failure, const QString& 
         result = Preview(file, limit);
     });
     return result;
-}
-
-// freexl takes the lengths in a workbook's directory on trust and reads past its buffers
-// when they are damaged: such a directory is refused before freexl sees the file. Only
-// the directory chain is walked; anything else is left to freexl's own checks.
-bool CompoundDirectoryIsSound(const QByteArray& bytes) {
-    const qsizetype size = bytes.size();
-    const auto byteAt = [&](qsizetype at) {
-        return static_cast<quint32>(static_cast<uchar>(bytes[at]));
-    };
-    const auto u16 = [&](qsizetype at) -> quint32 {
-        return at >= 0 && at + 2 <= size ? byteAt(at) | byteAt(at + 1) << 8 : 0xFFFFFFFF;
-    };
-    const auto u32 = [&](qsizetype at) -> quint32 {
-        return at >= 0 && at + 4 <= size
-                   ? byteAt(at) | byteAt(at + 1) << 8 | byteAt(at + 2) << 16 | byteAt(at + 3) << 24
-                   : 0xFFFFFFFF;
-    };
-    if (size < 512 || !bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return true;
-    const quint32 shift = u16(0x1E);
-    if (shift != 9 && shift != 12) return false;
-    const qsizetype sectorSize = qsizetype{1} << shift;
-    const qsizetype sectors = size / sectorSize;  // whole sectors after the header and before
-    const auto offsetOf = [&](quint32 sector) { return (qsizetype{sector} + 1) * sectorSize; };
-    const quint32 perSector = static_cast<quint32>(sectorSize / 4);
-    constexpr quint32 kLastSector = 0xFFFFFFFA;
-
-    // The sector table's own sectors: 109 in the header, the rest in the extension chain.
-    std::vector<quint32> fat;
-    const quint32 fatCount = u32(0x2C);
-    if (fatCount > static_cast<quint32>(sectors)) return false;
-    for (quint32 i = 0; i < fatCount && i < 109; ++i)
-        fat.push_back(u32(0x4C + 4 * qsizetype{i}));
-    quint32 difat = u32(0x44);
-    for (qsizetype steps = 0; fat.size() < fatCount && difat <= kLastSector; ++steps) {
-        if (steps > sectors) return false;
-        for (quint32 i = 0; i + 1 < perSector && fat.size() < fatCount; ++i)
-            fat.push_back(u32(offsetOf(difat) + 4 * qsizetype{i}));
-        difat = u32(offsetOf(difat) + 4 * qsizetype{perSector - 1});
-    }
-    if (fat.size() < fatCount) return false;
-    const auto next = [&](quint32 sector) -> quint32 {
-        const quint32 index = sector / perSector;
-        if (index >= fat.size() || fat[index] > kLastSector) return 0xFFFFFFFF;
-        return u32(offsetOf(fat[index]) + 4 * qsizetype{sector % perSector});
-    };
-
-    quint32 sector = u32(0x30);
-    for (qsizetype steps = 0; sector <= kLastSector; ++steps) {
-        if (steps > sectors || offsetOf(sector) + sectorSize > size) return false;
-        for (qsizetype entry = offsetOf(sector); entry < offsetOf(sector) + sectorSize;
-             entry += 128) {
-            if (bytes[entry + 66] == 0) continue;  // unused
-            const quint32 nameSize = u16(entry + 64);
-            if (nameSize > 64 || nameSize % 2 != 0) return false;
-        }
-        sector = next(sector);
-    }
-    return sector == 0xFFFFFFFE;
 }
 
 using TFieldTexts = std::vector<std::pair<QString, QString>>;
@@ -460,100 +401,22 @@ void TybCVSFile::ExportDataSet(TDataSet& dataSet, const QString& fileName,
     WriteWhole(fileName, toGbk(text));
 }
 
-TybXLSFile::~TybXLSFile() {
-    if (handle_) freexl_close(handle_);
-}
-
 int TybXLSFile::RowCount() const {
-    return loaded_ ? static_cast<int>(lastRow_ - firstRow_) : 0;
-}
-
-QString TybXLSFile::cellText(unsigned row, unsigned short column) const {
-    FreeXL_CellValue cell{};
-    if (freexl_get_cell_value(handle_, row, column, &cell) != FREEXL_OK) return {};
-    switch (cell.type) {
-        case FREEXL_CELL_INT:
-            return QString::number(cell.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return FloatToStr(cell.value.double_value);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-            return cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
-        default:
-            return {};
-    }
+    return loaded_ ? static_cast<int>(rows_.size()) - 1 : 0;
 }
 
 QStringList TybXLSFile::Row(int index) {
-    const int columns = static_cast<int>(ColumnNames().size());
     // -1 is the header row.
     if (!loaded_ || index < -1 || index >= RowCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    const unsigned row = firstRow_ + static_cast<unsigned>(index + 1);
-    QStringList texts;
-    texts.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        texts.append(cellText(row, static_cast<unsigned short>(firstCol_ + c)));
-    return texts;
+    return rows_[static_cast<std::size_t>(index + 1)];
 }
 
 void TybXLSFile::LoadFromFile(const QString& fileName) {
     if (loaded_) return;
-    auto failed = [](int code) {
-        return Exception(QStringLiteral("读取Excel文件出错，错误代码 %1").arg(code));
-    };
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) throw EReadError(file.errorString());
-        if (!CompoundDirectoryIsSound(file.readAll())) throw failed(FREEXL_CFBF_ILLEGAL_FAT_ENTRY);
-    }
-    int rc = freexl_open(QFile::encodeName(fileName).constData(), &handle_);
-    if (rc != FREEXL_OK) {
-        if (handle_) freexl_close(handle_);
-        handle_ = nullptr;
-        throw failed(rc);
-    }
-    unsigned int sheets = 0;
-    rc = freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    if (rc != FREEXL_OK) throw failed(rc);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (sheets > 0) {
-        rc = freexl_select_active_worksheet(handle_, 0);
-        if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(handle_, &rows, &cols);
-        if (rc != FREEXL_OK) throw failed(rc);
-    }
-    // freexl counts rows and columns from 0 whatever the sheet holds: find the used range.
-    bool any = false;
-    unsigned short firstCol = 0;
-    unsigned short lastCol = 0;
-    for (unsigned r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue cell{};
-            if (freexl_get_cell_value(handle_, r, c, &cell) != FREEXL_OK ||
-                cell.type == FREEXL_CELL_NULL)
-                continue;
-            if (!any) {
-                firstRow_ = r;
-                firstCol = c;
-                lastCol = c;
-                any = true;
-            }
-            lastRow_ = r;
-            firstCol = std::min(firstCol, c);
-            lastCol = std::max(lastCol, c);
-        }
-    }
-    if (!any) throw Exception(QStringLiteral("文件为空"));
-    firstCol_ = firstCol;
+    rows_ = ReadXlsSheet(fileName);
     loaded_ = true;
-    QStringList header;
-    for (unsigned short c = firstCol; c <= lastCol; ++c)
-        header.append(cellText(firstRow_, c));
-    SetColumnNames(header);
+    SetColumnNames(rows_.front());
 }
 
 void TybXLSFile::ExportDataSet(TDataSet& dataSet, const QString& fileName,

@@ -136,12 +136,11 @@ private:
 class TybXLSFile : public TybCustomFile {
 public:
     TybXLSFile() = default;
-    ~TybXLSFile() override;
-    TybXLSFile(const TybXLSFile&) = delete;
-    TybXLSFile& operator=(const TybXLSFile&) = delete;
 
     int RowCount() const override;
     QStringList Row(int index) override;
+    // The workbook is decoded by the program ybXlsReader beside the library, in a process of
+    // its own under memory and time limits: a damaged file raises a failure text here.
     void LoadFromFile(const QString& fileName) override;
     // Sheet "BrellowQuillet": every field's display label, then every field's text per record.
     void ExportDataSet(TDataSet& dataSet, const QString& fileName,
@@ -156,13 +155,9 @@ public:
                        const QString& fileName);
 
 private:
-    QString cellText(unsigned row, unsigned short column) const;
-
-    const void* handle_ = nullptr;
     bool loaded_ = false;
-    unsigned firstRow_ = 0;
-    unsigned lastRow_ = 0;
-    unsigned short firstCol_ = 0;
+    // The used range of the first sheet, the header row first.
+    std::vector<QStringList> rows_;
 };
 
 // Fills the sink from the file's rows; the map's entries are field=column.

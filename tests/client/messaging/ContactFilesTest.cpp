@@ -607,5 +607,26 @@ TEST(ContactFiles, DamagedFilesGiveTheFailureText) {
     }
 }
 
+TEST(ContactFiles, HostileWorkbooksAreRefusedWithAReasonAndTheCallerLivesOn) {
+    const QString prefix = u"读取Excel文件出错，"_qs;
+    struct TCase {
+        const char* Seed;
+        QString Reason;
+    };
+    for (const TCase& c : {
+             // freexl frees past its cell array: the reader program dies, not this one.
+             TCase{"xls_freexl_destroy_cell_overflow.xls", u"文件已损坏"_qs},
+             TCase{"xls_freexl_dir_name_overread.xls", u"错误代码 -20"_qs},
+             TCase{"xls_freexl_legacy_label_overread.xls", u"错误代码 -10"_qs},
+             // 5.6 KB that claim 65,536 x 256 cells.
+             TCase{"extent_out_of_proportion.xls", u"工作表的行列数与文件的大小不符"_qs},
+         }) {
+        const QString path = QStringLiteral(YB_XLS_SEEDS "/") + QString::fromUtf8(c.Seed);
+        EXPECT_EQ(RaisedMessage([&] { TybAddressBookImport().PreviewXLS(path, 10); }),
+                  u"Excel文件“"_qs + path + u"”导入失败，"_qs + prefix + c.Reason)
+            << c.Seed;
+    }
+}
+
 }  // namespace
 }  // namespace yb

@@ -284,6 +284,28 @@ TEST_F(WizardTest, ExcelImportFindsTheMobileColumn) {
     ASSERT_EQ(form.Receivers().size(), 2U);
 }
 
+TEST_F(WizardTest, DamagedWorkbooksFailTheirPreviewAndTheWizardStays) {
+    TfmImportExport form(true, 3);
+    form.show();
+    Click(form, "btnNext");
+    for (const char* seed :
+         {"xls_freexl_destroy_cell_overflow.xls", "xls_freexl_dir_name_overread.xls",
+          "xls_freexl_legacy_label_overread.xls", "extent_out_of_proportion.xls"}) {
+        const QString path = QStringLiteral(YB_XLS_SEEDS "/") + QString::fromUtf8(seed);
+        hooked_.clear();
+        Open(form, path);
+        ASSERT_EQ(hooked_.size(), 1) << seed;
+        EXPECT_TRUE(
+            hooked_[0].startsWith(u"Excel文件“"_qs + path + u"”导入失败，读取Excel文件出错，"_qs))
+            << hooked_[0].toStdString();
+        EXPECT_EQ(form.Page(), TWizardPage::File) << seed;
+        EXPECT_TRUE(form.FieldMap().isEmpty()) << seed;
+    }
+    // The wizard goes on with a sound workbook.
+    Open(form, QStringLiteral(YB_CONTACT_FIXTURES "/contacts.xls"));
+    EXPECT_TRUE(form.FieldMap().contains(u"Mobile=手机"_qs));
+}
+
 TEST_F(WizardTest, ImportsWithoutRowsOrWithAnErrorStay) {
     TfmImportExport form(false, 99);
     form.show();

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  zlib1g-dev libdeflate-dev libisal-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev libfreexl-dev
+  zlib1g-dev libdeflate-dev libisal-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
   clang-format clang-tidy

@@ -40,6 +40,14 @@ std::optional<TSignedIn> RequireSignIn(TServerContext& context, QString& refusal
     return signedIn;
 }
 
+std::optional<TSignedIn> RequireSessionSignIn(TServerContext& context, QString& refusal) {
+    if (context.Session().AccountId == 0) {
+        refusal = NotSignedInText();
+        return std::nullopt;
+    }
+    return RequireSignIn(context, refusal);
+}
+
 std::optional<ServerOperator> FindOperatorByName(const ServerStore& store, qint64 accountId,
                                                  const QString& name) {
     const QString wanted = name.trimmed();

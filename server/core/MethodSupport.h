@@ -32,6 +32,10 @@ std::optional<TSignedIn> ServerAccountSignIn(TServerContext& context);
 // CurrentSignIn for a method that answers a refusal text: none with `refusal` set to
 // NotSignedInText() when nobody is signed in.
 std::optional<TSignedIn> RequireSignIn(TServerContext& context, QString& refusal);
+// The session's account and operator only: the server's own account does not stand in. For
+// the methods that only windows behind the SMS sign-in call (operator management); none
+// with `refusal` set to NotSignedInText() without a session.
+std::optional<TSignedIn> RequireSessionSignIn(TServerContext& context, QString& refusal);
 
 // An operator of the account by its account name (without case and outer blanks).
 std::optional<ServerOperator> FindOperatorByName(const ServerStore& store, qint64 accountId,

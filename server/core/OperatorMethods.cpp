@@ -46,9 +46,9 @@ QString CheckOperatorData(TServerContext& context, qint64 accountId, qint64 self
     return {};
 }
 
-// The session of an administrator, or none with LastError set.
+// The session of an administrator who signed in, or none with LastError set.
 std::optional<TSignedIn> RequireAdmin(TServerContext& context, QString& LastError) {
-    auto signedIn = RequireSignIn(context, LastError);
+    auto signedIn = RequireSessionSignIn(context, LastError);
     if (signedIn && !signedIn->Operator.IsAdmin) {
         LastError = AdminOnlyText();
         return std::nullopt;
@@ -68,8 +68,9 @@ enum class TCaller { AnyOperator, Administrator };
 // must be the administrator is checked before the name.
 std::optional<TOperatorTarget> FindTarget(TServerContext& context, TCaller caller,
                                           const QString& name, QString& LastError) {
-    const auto signedIn = caller == TCaller::Administrator ? RequireAdmin(context, LastError)
-                                                           : RequireSignIn(context, LastError);
+    const auto signedIn = caller == TCaller::Administrator
+                              ? RequireAdmin(context, LastError)
+                              : RequireSessionSignIn(context, LastError);
     if (!signedIn) return std::nullopt;
     const auto oper = FindOperatorByName(context.Store(), signedIn->Account.Id, name);
     if (!oper) {

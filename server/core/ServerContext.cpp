@@ -1,6 +1,7 @@
 #include "server/core/ServerContext.h"
 
 #include "platform/win/Clock.h"
+#include "server/core/ServerSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@ TServerContext::TServerContext(const QString& dataFolder, TServerLog& log)
     // The server-only store holds hashes and the SMS account's password: owner only.
     QFile::setPermissions(QDir(dataFolder).filePath(QStringLiteral("server.db")),
                           QFile::ReadOwner | QFile::WriteOwner);
+    SealSmsAccountPassword(engine_->Store());
 }
 
 TDateTime TServerContext::Now() const {

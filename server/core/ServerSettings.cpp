@@ -51,7 +51,7 @@ std::optional<TSmsAccountSetting> LoadSmsAccountSetting(const ServerStore& store
     if (!account || account->isEmpty()) return std::nullopt;
     TSmsAccountSetting setting;
     setting.Account = *account;
-    setting.Password = Text(store, QStringLiteral("Sms.Password"));
+    setting.Password = store.SealedSetting(QStringLiteral("Sms.Password")).value_or(QString());
     setting.RunMode = Text(store, QStringLiteral("Sms.RunMode"));
     setting.Interval = Text(store, QStringLiteral("Sms.Interval")).toInt();
     return setting;
@@ -59,9 +59,13 @@ std::optional<TSmsAccountSetting> LoadSmsAccountSetting(const ServerStore& store
 
 void StoreSmsAccountSetting(ServerStore& store, const TSmsAccountSetting& setting) {
     store.SetSetting(QStringLiteral("Sms.Account"), setting.Account);
-    store.SetSetting(QStringLiteral("Sms.Password"), setting.Password);
+    store.SetSealedSetting(QStringLiteral("Sms.Password"), setting.Password);
     store.SetSetting(QStringLiteral("Sms.RunMode"), setting.RunMode);
     store.SetSetting(QStringLiteral("Sms.Interval"), QString::number(setting.Interval));
+}
+
+void SealSmsAccountPassword(ServerStore& store) {
+    store.SealSetting(QStringLiteral("Sms.Password"));
 }
 
 }  // namespace yb

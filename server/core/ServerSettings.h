@@ -30,9 +30,9 @@ QString CurrentQueryDbName(const ServerStore& store);
 void SetSqlLogin(ServerStore& store, const QString& user, const QString& password);
 bool CheckSqlLogin(const ServerStore& store, const QString& user, const QString& password);
 
-// The SMS account the server runs with (ybGetAccount/ybSetAccount). Its password is kept
-// as given because ybGetAccount hands it back to the client; server.db is readable by its
-// owner only.
+// The SMS account the server runs with (ybGetAccount/ybSetAccount). ybGetAccount hands its
+// password back to the client, so it is sealed rather than hashed (ServerStore's sealed
+// settings).
 struct TSmsAccountSetting {
     QString Account;
     QString Password;
@@ -41,5 +41,7 @@ struct TSmsAccountSetting {
 };
 std::optional<TSmsAccountSetting> LoadSmsAccountSetting(const ServerStore& store);
 void StoreSmsAccountSetting(ServerStore& store, const TSmsAccountSetting& setting);
+// Seals a password that a server of an earlier version stored in clear; once per file.
+void SealSmsAccountPassword(ServerStore& store);
 
 }  // namespace yb

@@ -3,7 +3,9 @@
 #include "platform/win/Variants.h"
 #include "server/sql/PasswordHash.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -233,7 +235,8 @@ ServerOperator OperatorFromRow(const QVariantList& row) {
 }  // namespace
 
 ServerStore::ServerStore(const QString& path)
-    : db_(OpenSqlite(OwnerOnlyFile(path), SqliteOpenMode::Create)) {
+    : db_(OpenSqlite(OwnerOnlyFile(path), SqliteOpenMode::Create)),
+      sealKey_(QFileInfo(path).dir().filePath(QStringLiteral("server.key"))) {
     ExecSqlite(db_.get(), "PRAGMA foreign_keys=ON");
     // A new file, one a build cut short left, or one of an older server that lacks tables.
     UseWriteAheadLog(db_.get(), SchemaVersion, CreateSchema);
@@ -384,6 +387,21 @@ void ServerStore::SetSetting(const QString& name, const QString& value) {
                   QStringLiteral("INSERT INTO Setting (Name, Value) VALUES (?, ?) "
                                  "ON CONFLICT (Name) DO UPDATE SET Value = excluded.Value"),
                   {name, value});
+}
+
+std::optional<QString> ServerStore::SealedSetting(const QString& name) const {
+    std::optional<QString> value = Setting(name);
+    if (!value || !TSealedTextKey::IsSealed(*value)) return value;
+    return sealKey_.Open(*value).value_or(QString());
+}
+
+void ServerStore::SetSealedSetting(const QString& name, const QString& value) {
+    SetSetting(name, sealKey_.Seal(value));
+}
+
+void ServerStore::SealSetting(const QString& name) {
+    const std::optional<QString> value = Setting(name);
+    if (value && !TSealedTextKey::IsSealed(*value)) SetSealedSetting(name, *value);
 }
 
 bool ServerStore::HasSecret(const QString& name) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/sql/SealedText.h"
 #include "server/sql/SqliteConnection.h"
 
 #include <QString>
@@ -64,12 +65,19 @@ public:
     bool HasSecret(const QString& name) const;
     bool CheckSecret(const QString& name, const QString& value) const;
     void SetSecret(const QString& name, const QString& value);
+    // Settings the server reads back in clear, sealed at rest under the key file server.key
+    // beside the database (SealedText.h). A value an older server left in clear is read as
+    // it is until SealSetting seals it; one that no longer opens reads as empty.
+    std::optional<QString> SealedSetting(const QString& name) const;
+    void SetSealedSetting(const QString& name, const QString& value);
+    void SealSetting(const QString& name);
 
 private:
     bool CheckHash(const QString& table, const QString& where, const QVariantList& key,
                    const QString& password) const;
 
     SqliteConnection db_;
+    TSealedTextKey sealKey_;
 };
 
 }  // namespace yb

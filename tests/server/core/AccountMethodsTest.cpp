@@ -4,7 +4,11 @@
 #include "server/core/MethodSupport.h"
 #include "server/core/ServerError.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace yb {
 namespace {
@@ -555,6 +559,114 @@ TEST_F(InProcessServer, GuessingIsRefusedForAMinuteAfterFiveFailures) {
     EXPECT_TRUE(ErrorOf([&] { checkErpUser("erp123"); }).contains(tooMany));
     at("2024-05-01 10:03:00");
     EXPECT_TRUE(Table(checkErpUser("erp123")).Cell(0, 0).toBool());
+}
+
+TEST_F(InProcessServer, OperatorManagementNeedsAnAdministratorWhoSignedIn) {
+    MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
+    QString runDb;
+    ASSERT_TRUE(
+        relay().ybSetAccount(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("T"), 3, runDb));
+    IybRService& r = relay();
+    const QString notSignedIn = NotSignedInText();
+    struct TCase {
+        const char* Method;
+        std::function<bool(QString&)> Call;
+    };
+    const std::vector<TCase> adminCalls = {
+        {"ybAddOperator",
+         [&](QString& e) {
+             return r.ybAddOperator(QStringLiteral("李四"), QStringLiteral("pw-4"),
+                                    QStringLiteral("13900000004"), e);
+         }},
+        {"ybModifyOperator",
+         [&](QString& e) {
+             return r.ybModifyOperator(QStringLiteral("张三"), QStringLiteral("张三"),
+                                       QStringLiteral("stolen"), OperatorMobile, e);
+         }},
+        {"ybSetOperatorRemaining",
+         [&](QString& e) { return r.ybSetOperatorRemaining(QStringLiteral("张三"), 5, e); }},
+        {"ybOperatorSendIdApply",
+         [&](QString& e) {
+             QString sendId;
+             return r.ybOperatorSendIdApply(QStringLiteral("张三"), sendId, e);
+         }},
+        {"ybOperatorSendIdCancel",
+         [&](QString& e) { return r.ybOperatorSendIdCancel(QStringLiteral("张三"), e); }},
+        {"ybOperatorIsAdmin",
+         [&](QString& e) {
+             bool isAdmin = false;
+             return r.ybOperatorIsAdmin(QStringLiteral("管理员"), isAdmin, e);
+         }},
+        {"ybDeleteOperator",
+         [&](QString& e) { return r.ybDeleteOperator(QStringLiteral("张三"), e); }},
+    };
+    // A caller that holds the token but never signed in manages nothing.
+    for (const TCase& c : adminCalls) {
+        QString error;
+        EXPECT_FALSE(c.Call(error)) << c.Method;
+        EXPECT_EQ(error, notSignedIn) << c.Method;
+    }
+    EXPECT_EQ(context.Store().Operators(context.Store().FindAccount(AdminMobile)->Id).size(), 2);
+
+    // What the tool window and the start-up ask before anyone signs in still answers.
+    int adminId = 0;
+    QString error;
+    EXPECT_TRUE(r.YBGetAdminId(adminId, error)) << error.toStdString();
+    EXPECT_GT(adminId, 0);
+
+    // Signed in as the administrator, the same calls work.
+    SignIn(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("管理员"), QStringLiteral("acc-a"));
+    for (const TCase& c : adminCalls) {
+        QString reason;
+        EXPECT_TRUE(c.Call(reason)) << c.Method << " " << reason.toStdString();
+    }
+}
+
+TEST_F(InProcessServer, TheAccountPasswordIsSealedAtRestAndAnswersInClear) {
+    MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
+    QString runDb;
+    ASSERT_TRUE(
+        relay().ybSetAccount(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("T"), 3, runDb));
+    const auto stored = [this] {
+        return context.Store().Setting(QStringLiteral("Sms.Password")).value_or(QString());
+    };
+    const auto answered = [this] {
+        QString account, password, database;
+        int interval = 0;
+        bool isRun = false;
+        relay().ybGetAccount(account, password, database, interval, isRun);
+        return password;
+    };
+    EXPECT_TRUE(stored().startsWith(u"sealed:v1:")) << stored().toStdString();
+    EXPECT_FALSE(stored().contains(u"acc-a"));
+    EXPECT_EQ(answered(), QStringLiteral("acc-a"));
+    const QString keyFile = folder.filePath(QStringLiteral("server.key"));
+    ASSERT_TRUE(QFileInfo::exists(keyFile));
+    EXPECT_EQ(QFileInfo(keyFile).size(), 32);
+    EXPECT_EQ(QFile::permissions(keyFile),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // Two seals of one password differ (a fresh nonce each time).
+    context.Store().SetSealedSetting(QStringLiteral("Sms.Password"), QStringLiteral("acc-a"));
+    const QString first = stored();
+    context.Store().SetSealedSetting(QStringLiteral("Sms.Password"), QStringLiteral("acc-a"));
+    EXPECT_NE(stored(), first);
+
+    // A file of an earlier server holds the password in clear: the next start seals it once.
+    context.Store().SetSetting(QStringLiteral("Sms.Password"), QStringLiteral("acc-a"));
+    {
+        TServerContext restarted(folder.path(), log);
+        const QString sealed =
+            restarted.Store().Setting(QStringLiteral("Sms.Password")).value_or(QString());
+        EXPECT_TRUE(sealed.startsWith(u"sealed:v1:"));
+        EXPECT_EQ(LoadSmsAccountSetting(restarted.Store())->Password, QStringLiteral("acc-a"));
+    }
+    EXPECT_EQ(answered(), QStringLiteral("acc-a"));
+
+    // Under another key (the database copied without its key file) the password is lost,
+    // not garbled.
+    ASSERT_TRUE(QFile::remove(keyFile));
+    TServerContext elsewhere(folder.path(), log);
+    EXPECT_EQ(LoadSmsAccountSetting(elsewhere.Store())->Password, QString());
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 
 #include "ui_fuImportExport.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -54,6 +56,11 @@ const TCaptionField kCaptionFields[] = {
 // The window repaints and takes input at most this often while a loop runs.
 constexpr int kProcessEventsMs = 30;
 constexpr int kImportBarSteps = 50;
+
+std::optional<int>& eventSliceOverride() {
+    static std::optional<int> ms;
+    return ms;
+}
 
 std::optional<int>& windowsMajorOverride() {
     static std::optional<int> version;
@@ -175,6 +182,12 @@ int WindowsMajorVersion() {
 
 ScopedWindowsMajorVersion::ScopedWindowsMajorVersion(int version)
     : TScopedOverride(windowsMajorOverride(), version) {}
+
+int EventSliceMs() {
+    return eventSliceOverride().value_or(kProcessEventsMs);
+}
+
+ScopedEventSliceMs::ScopedEventSliceMs(int ms) : TScopedOverride(eventSliceOverride(), ms) {}
 
 int SaveModeTypeMask(int windowsMajor) {
     return windowsMajor > 5 ? 99 : 127;
@@ -489,28 +502,37 @@ void TContactorImportExport::Open(qint64 operId, IContactorStore& store) {
 
 // ---- The window ----
 
-// Disables the buttons while an import, save or export runs; the wizard can't be closed then.
+// Disables the buttons and the result page while an import, save, export or marking runs:
+// the loops let the window paint in between, and nothing may start another one or change
+// the marks under them; the wizard can't be closed then. Spans nest: the outermost one
+// disables and enables. The result page is disabled as a whole, so the buttons on it keep
+// the state the span gives them.
 class TfmImportExport::TBusy {
 public:
     explicit TBusy(TfmImportExport& form) : form_(form) {
-        ++form_.busy_;
-        for (QWidget* button : buttons())
-            button->setEnabled(false);
+        if (form_.busy_++ > 0) return;
+        focus_ = QApplication::focusWidget();
+        for (QWidget* widget : widgets())
+            widget->setEnabled(false);
     }
     ~TBusy() {
-        --form_.busy_;
-        for (QWidget* button : buttons())
-            button->setEnabled(true);
+        if (--form_.busy_ > 0) return;
+        for (QWidget* widget : widgets())
+            widget->setEnabled(true);
         form_.updateButtons();
+        // Disabling took the focus from the widget that had it.
+        if (focus_ && focus_->isEnabled() && focus_->isVisible()) focus_->setFocus();
     }
     TBusy(const TBusy&) = delete;
     TBusy& operator=(const TBusy&) = delete;
 
 private:
-    std::vector<QWidget*> buttons() const {
-        return {form_.ui_->btnPrev, form_.ui_->btnNext, form_.ui_->btnCancel, form_.ui_->btnOpen};
+    std::vector<QWidget*> widgets() const {
+        return {form_.ui_->btnPrev, form_.ui_->btnNext, form_.ui_->btnCancel, form_.ui_->btnOpen,
+                form_.ui_->pgcWizard->widget(static_cast<int>(TWizardPage::Result))};
     }
     TfmImportExport& form_;
+    QPointer<QWidget> focus_;
 };
 
 TfmImportExport::TfmImportExport(bool receiverMode, int typeMask, QWidget* parent)
@@ -635,8 +657,9 @@ void TfmImportExport::showPage(TWizardPage page) {
 
 void TfmImportExport::updateButtons() {
     const TWizardPage page = Page();
-    ui_->btnPrev->setEnabled(PrevEnabled(page));
-    ui_->btnNext->setEnabled(NextEnabled(page, import_.Data().RecordCount()));
+    // A page shown while work runs keeps the buttons disabled until the work is done.
+    ui_->btnPrev->setEnabled(!Busy() && PrevEnabled(page));
+    ui_->btnNext->setEnabled(!Busy() && NextEnabled(page, import_.Data().RecordCount()));
     ui_->btnNext->setText(NextCaption(page, receiverMode_));
 }
 
@@ -754,7 +777,7 @@ void TfmImportExport::btnOpenClick() {
 }
 
 void TfmImportExport::processEvents(bool force) {
-    if (!force && processed_.isValid() && processed_.elapsed() < kProcessEventsMs) return;
+    if (!force && processed_.isValid() && processed_.elapsed() < EventSliceMs()) return;
     QCoreApplication::processEvents();
     processed_.start();
 }
@@ -767,7 +790,7 @@ void TfmImportExport::followImporter() {
         // would cost the loop a layout query of the style per row.
         const auto step = [total](int value) { return qint64(value) * kImportBarSteps / total; };
         const bool due = position >= total || bar->maximum() != total || !processed_.isValid() ||
-                         processed_.elapsed() >= kProcessEventsMs ||
+                         processed_.elapsed() >= EventSliceMs() ||
                          step(position) != step(bar->value());
         if (!due) return;
         if (bar->maximum() != total) bar->setMaximum(total);
@@ -840,22 +863,27 @@ void TfmImportExport::markAll(bool marked) {
         rows.Clear();
         return;
     }
+    const TBusy busy(*this);
     const TBookmark at = imported.GetBookmark();
     const TControlsDisabled disabled(imported);
-    for (imported.First(); !imported.Eof(); imported.Next())
+    for (imported.First(); !imported.Eof(); imported.Next()) {
         rows.SetCurrentRowSelected(true);
+        processEvents(false);
+    }
     if (imported.BookmarkValid(at)) imported.GotoBookmark(at);
 }
 
 std::vector<int> TfmImportExport::MarkedRecords() {
     TDataSet& imported = import_.Data();
     TgaBookmarkList& rows = dbgResult().SelectedRows();
+    const TBusy busy(*this);
     std::vector<int> marked;
     marked.reserve(std::size_t(rows.Count()));
     const TBookmark at = imported.GetBookmark();
     {
         const TControlsDisabled disabled(imported);
         for (int i = 0; i < rows.Count(); ++i) {
+            processEvents(false);
             if (!imported.BookmarkValid(rows.Items(i))) continue;
             imported.GotoBookmark(rows.Items(i));
             marked.push_back(imported.RecNo());

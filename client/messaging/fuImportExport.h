@@ -52,6 +52,14 @@ public:
     explicit ScopedWindowsMajorVersion(int version);
 };
 
+// How long the wizard's loops run between two looks at the window's events, in ms (30);
+// tests make it 0, a look at every step.
+int EventSliceMs();
+class ScopedEventSliceMs : public TScopedOverride<std::optional<int>> {
+public:
+    explicit ScopedEventSliceMs(int ms);
+};
+
 // Allowed types as bit masks over the type numbers.
 int SaveModeTypeMask(int windowsMajor);
 int ReceiverModeTypeMask(int windowsMajor);

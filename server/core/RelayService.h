@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/ybRelayIntf.h"
+#include "client/service/ybRelayIntf.h"
 
 #include <functional>
 

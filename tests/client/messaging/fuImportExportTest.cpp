@@ -769,6 +769,54 @@ TEST_F(WizardTest, ClosingIsRefusedWhileWorkRuns) {
     EXPECT_EQ(form.Page(), TWizardPage::Result);
 }
 
+// With a look at the events at every step, a zero-interval timer sees each loop of the
+// import and the save from inside: the marks being set one by one, and every button that
+// could start other work or change the marks disabled until the work is done.
+TEST_F(WizardTest, TheWindowRunsDuringMarkingAndSavingWithItsButtonsDisabled) {
+    const ScopedEventSliceMs everyStep(0);
+    TfmImportExport form(false, 99);
+    form.show();
+    ChooseType(form, u"导入CSV格式文件"_qs);
+    Open(form, Csv(u"多人.csv"_qs, ManyRows(50, 13500000000LL)));
+    std::vector<int> marksSeen;
+    int busyTicks = 0;
+    QStringList enabledWhileBusy;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, &form, [&] {
+        if (!form.Busy()) return;
+        ++busyTicks;
+        marksSeen.push_back(form.dbgResult().SelectedRows().Count());
+        for (const char* name : {"btnPrev", "btnNext", "btnCancel", "btnOpen", "btnSelectAll",
+                                 "btnSelectNone", "btnAddGroup"}) {
+            if (Control<QAbstractButton>(form, name).isEnabled() &&
+                !enabledWhileBusy.contains(QString::fromLatin1(name)))
+                enabledWhileBusy << QString::fromLatin1(name);
+        }
+        if (Control<QComboBox>(form, "cmbGroup").isEnabled() &&
+            !enabledWhileBusy.contains(u"cmbGroup"_qs))
+            enabledWhileBusy << u"cmbGroup"_qs;
+    });
+    timer.start();
+    Click(form, "btnNext");
+    ASSERT_EQ(form.Page(), TWizardPage::Result);
+    EXPECT_TRUE(std::any_of(marksSeen.begin(), marksSeen.end(), [](int marks) {
+        return marks > 0 && marks < 50;
+    })) << "no tick while the rows were being marked";
+    EXPECT_EQ(form.MarkedRecords().size(), 50U);
+    const int importTicks = busyTicks;
+    boxes_.Clear();
+    Click(form, "btnNext");
+    timer.stop();
+    EXPECT_GT(busyTicks, importTicks) << "no tick during the save";
+    EXPECT_EQ(enabledWhileBusy, QStringList()) << "enabled while busy";
+    ASSERT_FALSE(boxes_.Requests().empty());
+    EXPECT_EQ(boxes_.Last().Text, u"保存完毕"_qs);
+    EXPECT_EQ(Count(u"select count(*) from sms_Contactor where Mobile between '13500000000' and "
+                    "'13500000049'"_qs),
+              50);
+}
+
 // ---- The mapping grid driven by the keyboard and the mouse ----
 
 class MappingGridTest : public WizardTest {

@@ -4,7 +4,7 @@
 // in and var values it received and answers its var and out parameters and its result from
 // a script. A parameter that the script doesn't name keeps the value the server got.
 
-#include "protocol/ybRelayIntf.h"
+#include "client/service/ybRelayIntf.h"
 
 #include <QVariantMap>
 

@@ -1,4 +1,4 @@
-#include "protocol/ybRelayIntf.h"
+#include "client/service/ybRelayIntf.h"
 
 #include "platform/win/Variants.h"
 

@@ -478,26 +478,6 @@ QString LocalGroupsSql(qint64 operId) {
         .arg(SqlInt(operId));
 }
 
-QString RemoveRowsSql(const QString& table, qint64 operId, std::span<const qint64> ids) {
-    std::vector<qint64> sorted(ids.begin(), ids.end());
-    std::sort(sorted.begin(), sorted.end());
-    // Runs of consecutive ids, as an insert hands them out, are one range each.
-    QStringList ranges;
-    for (std::size_t i = 0; i < sorted.size();) {
-        std::size_t end = i + 1;
-        while (end < sorted.size() && sorted[end] <= sorted[end - 1] + 1)
-            ++end;
-        ranges << (sorted[i] == sorted[end - 1]
-                       ? QStringLiteral("Id=%1").arg(SqlInt(sorted[i]))
-                       : QStringLiteral("Id BETWEEN %1 AND %2")
-                             .arg(SqlInt(sorted[i]), SqlInt(sorted[end - 1])));
-        i = end;
-    }
-    if (ranges.isEmpty()) return {};
-    return QStringLiteral(" DELETE FROM %1 WHERE OperId=%2 AND (%3) ")
-        .arg(table, SqlInt(operId), ranges.join(QStringLiteral(" OR ")));
-}
-
 QString LocalLinksSql(qint64 operId) {
     return QStringLiteral(
                "select GroupId,ContactorId,OperId from sms_ContactorGroup_Link where OperId = %1")
@@ -505,20 +485,6 @@ QString LocalLinksSql(qint64 operId) {
 }
 
 // ---- Upload and download ----
-
-void TRelayContactorStore::Read(const QString& sql, TClientDataSet& rows) {
-    OpenSql(sql, rows);
-}
-
-QString TRelayContactorStore::Insert(const QString& table, const QVariant& rows,
-                                     const QString& idField) {
-    return DatasetInsertIdentity(table, rows, idField);
-}
-
-void TRelayContactorStore::Remove(const QString& table, qint64 operId,
-                                  std::span<const qint64> ids) noexcept {
-    DoSql(RemoveRowsSql(table, operId, ids));  // a failure is logged
-}
 
 void MergeDownloadedContactors(const QVariant& contactData, const QVariant& groupData,
                                const QVariant& linkData, qint64 operId, IContactorStore& store) {

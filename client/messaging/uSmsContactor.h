@@ -5,8 +5,9 @@
 // the merge of a downloaded copy into the local tables).
 //
 // The grid fills, the SQL texts and the merge are free functions over the grid model,
-// datasets and a small store interface, so they run without a window.
+// datasets and the store interface of uContactorStore.h, so they run without a window.
 
+#include "client/messaging/uContactorStore.h"
 #include "client/shell/ybFormIntf.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/Grids.h"
@@ -67,32 +68,8 @@ QString UploadLinksSql(qint64 operId);
 QString LocalContactorsSql(qint64 operId);
 QString LocalGroupsSql(qint64 operId);
 QString LocalLinksSql(qint64 operId);
-// Removes the operator's rows of those ids from a table of the address book (a table name of
-// this code, never a user's text); "" for no ids.
-QString RemoveRowsSql(const QString& table, qint64 operId, std::span<const qint64> ids);
 
 // ---- Upload and download ----
-
-// Where the merge reads the local rows and inserts the new ones.
-class IContactorStore {
-public:
-    virtual ~IContactorStore() = default;
-    virtual void Read(const QString& sql, TClientDataSet& rows) = 0;
-    // Inserts every row of the packet (text fields) into the table; answers the new identity
-    // values as a comma list (idField empty: none wanted).
-    virtual QString Insert(const QString& table, const QVariant& rows, const QString& idField) = 0;
-    // Takes back rows an insert made (the operator's, by id); never raises.
-    virtual void Remove(const QString& table, qint64 operId,
-                        std::span<const qint64> ids) noexcept = 0;
-};
-
-// The SMS database through the relay (OpenSql, DatasetInsertIdentity).
-class TRelayContactorStore final : public IContactorStore {
-public:
-    void Read(const QString& sql, TClientDataSet& rows) override;
-    QString Insert(const QString& table, const QVariant& rows, const QString& idField) override;
-    void Remove(const QString& table, qint64 operId, std::span<const qint64> ids) noexcept override;
-};
 
 // Merges a downloaded copy (the contacts, groups and links packets as the service answers
 // them) into the operator's address book: contacts matched by mobile, groups by name, every

@@ -4,12 +4,12 @@
 // wrappers, the SQL channels, the mobile-number rules and the help.
 
 #include "client/service/uInfoBox.h"
-#include "client/service/ybRelayIntf.h"
 #include "lib/mivra/mvROClient.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/win/Registry.h"
 #include "platform/win/SysUtils.h"
+#include "protocol/ybRelayIntf.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 // The client proxy of the relay interface: every method of IybRService turned into one
 // request and one answer (see TROCall).
 
-#include "client/service/ybRelayIntf.h"
 #include "lib/mivra/mvROProxy.h"
+#include "protocol/ybRelayIntf.h"
 
 namespace yb {
 

@@ -1,9 +1,9 @@
 #include "server/core/RelayServer.h"
 
-#include "client/service/ybRelayIntf.h"
 #include "platform/remoting/BinMessage.h"
 #include "platform/remoting/DeflateAhead.h"
 #include "platform/remoting/RelayToken.h"
+#include "protocol/ybRelayIntf.h"
 #include "server/core/HeaderWatch.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"

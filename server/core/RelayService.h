@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/service/ybRelayIntf.h"
+#include "protocol/ybRelayIntf.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "server/core/TestControls.h"
 
-#include "client/service/ybRelayIntf.h"
+#include "protocol/ybRelayIntf.h"
 #include "server/core/DemoData.h"
 #include "server/core/ServerContext.h"
 #include "server/core/ServerError.h"

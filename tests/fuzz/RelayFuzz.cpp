@@ -1,8 +1,8 @@
 // The relay message decoder and the server's dispatcher, on a fresh data folder: whatever
 // the bytes, a request ends in an answer or a refusal, never in a crash.
 
-#include "client/service/ybRelayIntf.h"
 #include "platform/remoting/BinMessage.h"
+#include "protocol/ybRelayIntf.h"
 #include "server/core/RelayFamilies.h"
 #include "server/core/RelayServer.h"
 #include "server/core/RelayService.h"

@@ -4,7 +4,7 @@
 // in and var values it received and answers its var and out parameters and its result from
 // a script. A parameter that the script doesn't name keeps the value the server got.
 
-#include "client/service/ybRelayIntf.h"
+#include "protocol/ybRelayIntf.h"
 
 #include <QVariantMap>
 

@@ -1,4 +1,4 @@
-#include "client/service/ybRelayIntf.h"
+#include "protocol/ybRelayIntf.h"
 
 #include "EchoService.h"
 

@@ -2,9 +2,9 @@
 // slow headers, forged log lines, heavy SQL, and a second server on the same data folder.
 
 #include "DemoServerFixture.h"
-#include "client/service/ybRelayIntf.h"
 #include "platform/remoting/BinMessage.h"
 #include "platform/remoting/HttpChannel.h"
+#include "protocol/ybRelayIntf.h"
 #include "server/core/RelayServer.h"
 #include "support/TestSupport.h"
 #include "support/ZlibBombs.h"

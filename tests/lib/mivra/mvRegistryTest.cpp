@@ -111,13 +111,13 @@ TEST_F(mvRegistryTest, MissingKeySettingIsReported) {
 }
 
 TEST_F(mvRegistryTest, TypedValuesInASection) {
-    const auto settings = GetRegistry(QStringLiteral("System"));
-    EXPECT_NE(settings.get(), GetRegistry(QStringLiteral("System")).get()) << "one per call";
-    settings->WriteString(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    settings->WriteInteger(QStringLiteral("Port"), 2828);
-    settings->WriteDateTime(QStringLiteral("When"), EncodeDateTime(2008, 5, 17, 9, 3, 7));
-    settings->WriteFloat(QStringLiteral("Ratio"), 0.5);
-    settings->WriteEncryptedInteger(QStringLiteral("Secret"), 42);
+    const auto writer = GetRegistry(QStringLiteral("System"));
+    EXPECT_NE(writer.get(), GetRegistry(QStringLiteral("System")).get()) << "one per call";
+    writer->WriteString(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    writer->WriteInteger(QStringLiteral("Port"), 2828);
+    writer->WriteDateTime(QStringLiteral("When"), EncodeDateTime(2008, 5, 17, 9, 3, 7));
+    writer->WriteFloat(QStringLiteral("Ratio"), 0.5);
+    writer->WriteEncryptedInteger(QStringLiteral("Secret"), 42);
 
     const auto reader = GetRegistry(QStringLiteral("system"));
     EXPECT_EQ(reader->ReadString(QStringLiteral("host"), {}), u"127.0.0.1");

@@ -81,6 +81,20 @@ void THeaderWatch::Sweep() {
     if (port_ != 0) Sweep(lock);
 }
 
+void THeaderWatch::CloseIdle() {
+    std::lock_guard lock(mutex_);
+    if (port_ == 0) return;
+    for (const auto& [fd, peer] : ListConnections(port_)) {
+        Clock::time_point deadline = Clock::time_point::min();
+        if (const auto known = open_.find({fd, peer}); known != open_.end()) {
+            deadline = known->second;
+        } else if (const auto marked = early_.find(peer); marked != early_.end()) {
+            deadline = marked->second;
+        }
+        if (deadline != Clock::time_point::max()) ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
 THeaderWatch::Clock::time_point THeaderWatch::Now() const {
     return hooks_.Now ? hooks_.Now() : Clock::now();
 }

@@ -44,6 +44,9 @@ public:
     void Answered(int clientPort, std::chrono::seconds keepAlive);
     // Closes the connections past their deadline.
     void Sweep();
+    // Closes every connection that has no request in progress: a stopping listener would
+    // otherwise wait for each kept-alive client to go quiet for the whole idle limit.
+    void CloseIdle();
 
 private:
     using TKey = std::pair<int, int>;  // socket, client port

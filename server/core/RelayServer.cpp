@@ -360,6 +360,7 @@ void TRelayServer::Stop() {
     }
     d_->stopped.notify_all();
     d_->server.stop();
+    d_->headerWatch.CloseIdle();
 }
 
 }  // namespace yb

@@ -94,5 +94,35 @@ TEST(HeaderWatch, ArrivedRequestsAreNeverCutAndSilentOnesAreCutAfterTheLimit) {
     }
 }
 
+// A stopping listener closes the connections that wait for a next request, or for their first,
+// and leaves the ones whose request is being answered.
+TEST(HeaderWatch, ClosingIdleConnectionsLeavesTheOnesWithARequestInProgress) {
+    enum class TState { New, InProgress, Answered };
+    const struct {
+        const char* name;
+        TState state;
+        bool swept;
+    } cases[] = {
+        {"new, not swept yet", TState::New, false},
+        {"new, swept", TState::New, true},
+        {"request in progress, not swept yet", TState::InProgress, false},
+        {"request in progress, swept", TState::InProgress, true},
+        {"answered, kept alive", TState::Answered, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoopbackListener listener;
+        THeaderWatch watch(5s, {});
+        watch.Listen(listener.Port());
+        const int clientPort = listener.Connect();
+        if (c.swept) watch.Sweep();
+        if (c.state != TState::New) watch.Arrived(clientPort);
+        if (c.state == TState::Answered) watch.Answered(clientPort, 2s);
+
+        watch.CloseIdle();
+        EXPECT_EQ(listener.Cut(), c.state != TState::InProgress);
+    }
+}
+
 }  // namespace
 }  // namespace yb

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,7 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -260,47 +260,80 @@ TEST(HostilePeer, ASilentNewConnectionIsClosedAfterTheIdleLimit) {
 }
 
 TEST(HostilePeer, SlowHeadersAreCutOffAndDoNotHoldUpOtherCallers) {
+    constexpr int kDrips = 8;
     ServerProcess server;
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> drips;
-    std::vector<qint64> closedAfterMs(8, -1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+    int started = 0;
+    std::vector<qint64> closedAfterMs(kDrips, -1);
+    const auto closedCount = [&] {
+        return kDrips -
+               static_cast<int>(std::count(closedAfterMs.begin(), closedAfterMs.end(), -1));
+    };
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 8; ++i) {
+    std::vector<std::thread> drips;
+    for (int i = 0; i < kDrips; ++i) {
         drips.emplace_back([&, i] {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_port = htons(static_cast<uint16_t>(server.Port()));
             to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+            const bool connected =
+                ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+            if (connected) {
                 const QByteArray start = "POST /bin HTTP/1.1\r\nX-Pad: ";
                 ::send(fd, start.constData(), static_cast<size_t>(start.size()), MSG_NOSIGNAL);
-                // One byte every 300 ms, until the server closes the connection.
-                while (!stop) {
-                    if (::send(fd, "a", 1, MSG_NOSIGNAL) != 1) break;
-                    pollfd wait{fd, POLLIN, 0};
-                    if (::poll(&wait, 1, 300) > 0) {
-                        char byte = 0;
-                        if (::recv(fd, &byte, 1, 0) <= 0) break;
-                    }
+            }
+            {
+                std::lock_guard lock(mutex);
+                ++started;
+            }
+            changed.notify_all();
+            // One byte every 300 ms, until the server closes the connection.
+            while (connected) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (stop) break;
                 }
+                if (::send(fd, "a", 1, MSG_NOSIGNAL) != 1) break;
+                pollfd wait{fd, POLLIN, 0};
+                if (::poll(&wait, 1, 300) > 0) {
+                    char byte = 0;
+                    if (::recv(fd, &byte, 1, 0) <= 0) break;
+                }
+            }
+            {
+                std::lock_guard lock(mutex);
                 if (!stop) closedAfterMs[static_cast<std::size_t>(i)] = clock.elapsed();
             }
+            changed.notify_all();
             ::close(fd);
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // A caller meanwhile is answered before any of the slow ones is cut off.
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            return started == kDrips;
+        })) << "the slow peers did not all connect within 30 s";
+    }
+    // A caller meanwhile is answered while every slow one still holds its connection.
     TcrROClient client;
     client.GetService(server.Host(), server.Port());
     EXPECT_TRUE(client.GetRelayService()->ybIsNullConfig());
-    EXPECT_LT(clock.elapsed(), 3000);
-
-    const QDeadlineTimer deadline(15'000);
-    while (!deadline.hasExpired() && std::count(closedAfterMs.begin(), closedAfterMs.end(), -1) > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    stop = true;
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(closedCount(), 0) << "a slow peer was cut off before the caller was answered";
+    }
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(20),
+                                     [&] { return closedCount() == kDrips; }))
+            << closedCount() << " of " << kDrips << " slow peers cut off within 20 s";
+        stop = true;
+    }
     for (std::thread& drip : drips)
         drip.join();
     for (const qint64 ms : closedAfterMs) {

@@ -24,7 +24,7 @@ void resolve(void* library, const char* name, F& function) {
     if (!function) raiseNotLoaded(dlerror());
 }
 
-TCurlApi load() {
+TCurlApi loadLibrary() {
     // Kept loaded for the life of the process.
     void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!library) raiseNotLoaded(dlerror());
@@ -44,6 +44,17 @@ TCurlApi load() {
     resolve(library, "curl_multi_info_read", api.multi_info_read);
     resolve(library, "curl_slist_append", api.slist_append);
     resolve(library, "curl_slist_free_all", api.slist_free_all);
+    return api;
+}
+
+// A failed load is tried again by the next call.
+const TCurlApi& loadedLibrary() {
+    static const TCurlApi api = loadLibrary();
+    return api;
+}
+
+const TCurlApi& initialise() {
+    const TCurlApi& api = loadedLibrary();
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) raiseNotLoaded("curl_global_init failed");
     return api;
 }
@@ -51,14 +62,17 @@ TCurlApi load() {
 }  // namespace
 
 const TCurlApi& Curl() {
-    // A failed load is tried again by the next call.
-    static const TCurlApi api = load();
+    static const TCurlApi& api = initialise();
     return api;
 }
 
 void PreloadCurl() {
-    // Waited for at exit; a failure is raised again by the call that needs libcurl.
-    static const std::future<void> loading = std::async(std::launch::async, [] { Curl(); });
+    // Only the loading runs on the helper thread. The global initialisation (OpenSSL's among
+    // it) registers clean-up at exit: run there, it raced a process that ended meanwhile,
+    // whose clean-up freed what the initialisation was still filling in. Waited for at exit; a
+    // failure is raised again by the call that needs libcurl.
+    static const std::future<void> loading =
+        std::async(std::launch::async, [] { (void)loadedLibrary(); });
 }
 
 }  // namespace yb

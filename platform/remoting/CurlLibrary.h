@@ -29,7 +29,8 @@ struct TCurlApi {
 // ETransportError when it cannot be loaded.
 const TCurlApi& Curl();
 
-// Starts loading libcurl on a helper thread, so that the first call finds it loaded.
+// Starts loading libcurl on a helper thread, so that the first call finds it loaded; the
+// global initialisation is left to the first call.
 void PreloadCurl();
 
 }  // namespace yb

@@ -3,6 +3,9 @@
 // The library's base grid: a scroll area that shows a rectangular array of owner-painted
 // cells. It knows nothing about data; a subclass paints each cell in PaintCell. Three column
 // bands (fixed titles, frozen data columns, scrolling data) and the same three row bands.
+// Its state and properties are in utlGrids.cpp, geometry and scrolling in utlGridsGeometry.cpp,
+// painting in utlGridsPaint.cpp, keys, mouse, focus and the in-place editor in
+// utlGridsInteract.cpp.
 
 #include "lib/UIclassic/core/utlGridGeometry.h"
 #include "lib/UIclassic/utlGridsIntf.h"

@@ -1,5 +1,11 @@
 #pragma once
 
+// Small containers of the grid library: the text match of incremental search (MatchesText),
+// a sparse multi-level list of values addressed by index paths (TgdMultiList) and the class
+// library's string lists, one of which reports every change (TgdEventStringList). The data
+// controller (utlDbHelper) uses the match and the event list for its search and its
+// calculated-field definitions.
+
 #include "platform/win/Classes.h"
 
 #include <QString>

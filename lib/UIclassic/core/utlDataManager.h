@@ -1,5 +1,10 @@
 #pragma once
 
+// The data controller's record store: the value types (one stateless instance per type), the
+// value definitions that lay the columns out in a record, and TtlDataStorage, which keeps the
+// records as flat blocks with data records at 0, 1, ... and scratch records at -1, -2, ....
+// The data controller (utlDbHelper) loads its dataset into one.
+
 #include "platform/win/Classes.h"
 #include "platform/win/Variants.h"
 

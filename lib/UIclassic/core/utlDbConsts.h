@@ -1,10 +1,13 @@
 #pragma once
 
+// The message texts of the grid library (dataset errors, index, read and write errors, the
+// delete questions and their caption), shared by the data controller, the filter, the variant
+// helpers and the data-aware grid (lib/UIclassic/utlDbGrids).
+
 #include <QString>
 
 namespace yb {
 
-// Message texts of the grid library.
 extern const QString SDataSetUnidirectional;
 extern const QString STooManyColumns;
 extern const QString SDataSetClosed;

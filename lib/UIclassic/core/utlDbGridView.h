@@ -3,6 +3,8 @@
 // The data-aware grid's rows without any widget: its controller, the view that pages the
 // controller's rows for the grid, the value readers and the selected rows. The grid control
 // is reached only through IgaDbGridHost, so all of this runs on a dataset alone.
+// The data-aware grid (lib/UIclassic/utlDbGrids) owns one view and calls it for every row it
+// shows, moves to or selects.
 
 #include "lib/UIclassic/core/utlDbGridsIntf.h"
 #include "lib/UIclassic/core/utlDbHelper.h"

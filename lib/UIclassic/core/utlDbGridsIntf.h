@@ -1,5 +1,11 @@
 #pragma once
 
+// The interfaces between the data controller and the data-aware grid: value readers and
+// fields, the column and the incremental search as the controller sees them, the row filter,
+// and the controller and paging view as the grid sees them. The controller (utlDbHelper) and
+// the grid view (utlDbGridView) implement them; the grid control (lib/UIclassic/utlDbGrids)
+// talks to its data only through them.
+
 #include "platform/win/DateTime.h"
 
 #include <QString>

@@ -1,5 +1,11 @@
 #pragma once
 
+// The data controller of the data-aware grid and what it is made of: the fields and the data
+// provider over a dataset, the sorting fields, the focus, the summaries, the incremental
+// search, the calculated fields (TtlExpressionCalculator) and the filter criteria over the
+// controller's fields. The grid view (utlDbGridView) and through it the data-aware grid
+// (lib/UIclassic/utlDbGrids) drive a TtlCustomDbDataController.
+
 #include "lib/UIclassic/core/ugdClasses.h"
 #include "lib/UIclassic/core/utlDataManager.h"
 #include "lib/UIclassic/core/utlDbGridsIntf.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// The first step of reading a calculated-field definition: splits "[P1, P2, ... :] RESULT =
+// expression" into parameters, result name and expression text. The data controller's
+// expression calculator (utlDbHelper) uses it before utlExpressions parses the expression.
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

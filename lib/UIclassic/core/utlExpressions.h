@@ -1,5 +1,10 @@
 #pragma once
 
+// The expression language of calculated fields and filters: operand types, operators, the
+// evaluation tree (literals, operators, functions, IF) and ParseExpression, which builds a tree
+// from a text with identifiers resolved by the caller. The data controller's expression
+// calculator (utlDbHelper) evaluates calculated fields with it.
+
 #include "platform/win/Classes.h"
 #include "platform/win/SysUtils.h"
 

@@ -1,5 +1,11 @@
 #pragma once
 
+// Filter criteria without any field: the operators of a condition (comparisons, LIKE,
+// BETWEEN, IN, NULL and the date ranges), the tree of conditions and groups, the value lists
+// and TtlFilterCriteria, whose subclass says what the fields are. The data controller's
+// filter (utlDbHelper) derives from it, and the grid's filter dialog
+// (lib/UIclassic/futlGridFilter) edits it.
+
 #include "platform/win/Classes.h"
 #include "platform/win/DateTime.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The texts of the filter (operator descriptions, group words, the null text, value-list
+// entries) and the hook that may replace them. The filter criteria (utlFilter) and the data
+// controller's filter value lists (utlDbHelper) read them.
+
 #include <QString>
 
 #include <functional>

@@ -3,6 +3,10 @@
 // Geometry of the base grid without any widget: per-axis layout, point to cell, cell range to
 // rectangle, sizing hit test, scrolling arithmetic and the arrays of column widths and row
 // heights. Everything here does work proportional to the visible cells, never to the count.
+// Also the key moves of the grid, the routing of keys between editor and grid, and the
+// drop-down list's placement and search. The base grid (lib/UIclassic/utlGrids) places,
+// scrolls and moves with it, and so the data-aware grid derived from it; the in-place editor
+// (lib/UIclassic/utlEditer) routes keys and drops its list with it.
 
 #include "platform/win/SysUtils.h"
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// Variant helpers of the grid library: the total order of variants used for sorting and
+// comparing, the LIKE matcher on GBK bytes, the locale's week start, and tagged values on a
+// stream. Used by the record store (utlDataManager), the filter (utlFilter) and the data
+// controller (utlDbHelper).
+
 #include "platform/win/Classes.h"
 #include "platform/win/DateTime.h"
 #include "platform/win/Variants.h"

@@ -121,70 +121,60 @@ void AddDockedMenuEntries(IybMenuItem* parent, const std::vector<TDockedMenuEntr
 }
 
 void WireWindows(TybWindows& windows) {
-    // One line per window that the command layer opens, and per picker that the send
-    // window opens (SmsPickers()).
-    windows.ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, {}, true, {}); };
-    windows.RunAloneMainForm = &RunAloneMainForm;
-    windows.ShowBroadcastManager = &ShowBroadcastManager;
-    windows.ShowSmsSendFormTo = &ShowSmsSendForm;
-    windows.ShowSmsGroupSendForm = &ShowSmsGroupSendForm;
-    windows.SaveSmsLog = [] { SaveSmsLog(GetSmsLog()); };
-    windows.SelectContactors = [](int groupId, bool erpAllowed, int mode, QStringList& names,
-                                  QStringList& mobiles) {
-        const auto& pick = SmsPickers().SelectContactors;
-        TSmsRec2 recs;
-        if (!pick || !pick(recs, groupId, erpAllowed, mode)) return false;
-        for (const TSmsRec& rec : recs.Items) {
-            names.append(rec.Name);
-            mobiles.append(rec.Mobile);
-        }
-        return true;
+    // One line per slot of the registry, in table order (the compiler holds the order).
+    windows = TybWindows{
+        .ShowAccountApplyForm = [] { ShowAccountApplyForm(); },
+        .ShowAccountSetForm = [] { return ShowAccountSetForm(); },
+        .ShowSmsSendForm = [] { ShowSmsSendForm({}, {}, {}, true, {}); },
+        .ShowChangePasswordForm = [] { ShowChangePasswordForm(); },
+        .ShowOperChangePasswordForm = [] { ShowOperChangePasswordForm(); },
+        .ShowTemplateManager = [] { ShowTemplateManager(); },
+        .ShowSignManager = [] { ShowSignManager(); },
+        .ShowPayApplyForm = [] { ShowPayApplyForm(); },
+        .ShowOperatorManager = [] { ShowOperatorManager(); },
+        .ShowFeeBill = [] { ShowFeeBill(); },
+        .ShowBalanceQuery = [] { ShowBalanceQuery(); },
+        .ShowOperRemainingForm = [] { ShowOperRemainingForm(); },
+        .ShowContactorManager = &ShowContactorManager,
+        .ShowContactorGroupManager = &ShowContactorGroupManager,
+        .ShowBroadcastManager = &ShowBroadcastManager,
+        .ShowSmsChildAccount = [] { ShowSmsChildAccount(); },
+        .ShowSmsInvestigate = [] { ShowSmsInvestigate(); },
+        .ShowQueryCodeManager = &ShowQueryCodeManager,
+        .ShowMobileQueryLog = &ShowMobileQueryLog,
+        .ShowSmsHistory = [] { ShowSmsHistory(false); },
+        .RunAloneMainForm = &RunAloneMainForm,
+        .ShowToolWindow = [](int pageFlag) { ShowToolWindow(pageFlag); },
+        .PendingPickup = PendingPickup,
+        .PickupReceivedSms = PickupReceivedSms,
+        .SchedulePage = PageClass<TfmSchedule>(),
+        .NotifiesPage = PageClass<TfmNotifies>(),
+        .StartCountCfgPage = PageClass<TfmStartCountCfg>(),
+        .InOutAccountStreamPage = PageClass<TfmInOutAccountStream>(),
+        .InOutAcountManagerPage = PageClass<TfmInOutAcountManager>(),
+        .AccountQueryPage = PageClass<TfmAccountQuery>(),
+        .CreateSmsGroupConsole = [] { return std::unique_ptr<QDialog>(new TfmSMSGroupCfg); },
+        .ShowSmsSendFormTo = &ShowSmsSendForm,
+        .ShowSmsGroupSendForm = &ShowSmsGroupSendForm,
+        .SaveSmsLog = [] { SaveSmsLog(GetSmsLog()); },
+        .SelectContactors = &SelectContactors,
+        .SelectImportedContactors = &SelectImportedContactors,
+        .SelectSmsGroup = &SelectSmsGroup,
+        .SelectTemplate = &SelectTemplate,
+        .PickFromHistory = PickFromHistory,
+        .EditSMSGroupMember = &EditSMSGroupMember,
+        .ShowImportExportWizard = &ShowImportExportWizard,
+        .ShowNewContactorForm = &ShowNewContactorForm,
+        .CreateBroadcastPoller = &CreateMessengerBroadcasts,
+        .WorkReportPage = &WorkReportPage,
+        .ImportantGoodsReportPage = &ImportantGoodsReportPage,
+        .RuleListPage = &RuleListPage,
+        .SaleAlarmPage = &CreateSaleAlarmPage,
+        .StoreAlarmPage = &CreateAlarmPage<TfrmSmsStoreAlarm>,
+        .ReceiveFeeAlarmPage = &CreateAlarmPage<TfrmSmsReceiveFeeAlarm>,
+        .StockAlarmPage = &CreateAlarmPage<TfrmSmsStockAlarm>,
+        .SalePartnerNotifyPage = &CreateSalePartnerNotifyPage,
     };
-    windows.CreateBroadcastPoller = &CreateMessengerBroadcasts;
-    windows.ShowSmsHistory = [] { ShowSmsHistory(false); };
-    windows.PendingPickup = PendingPickup;
-    windows.PickupReceivedSms = PickupReceivedSms;
-    SmsPickers().PickFromHistory = PickFromHistory;
-    windows.ShowAccountApplyForm = [] { ShowAccountApplyForm(); };
-    windows.ShowAccountSetForm = [] { return ShowAccountSetForm(); };
-    windows.ShowChangePasswordForm = [] { ShowChangePasswordForm(); };
-    windows.ShowOperChangePasswordForm = [] { ShowOperChangePasswordForm(); };
-    windows.ShowTemplateManager = [] { ShowTemplateManager(); };
-    windows.ShowSignManager = [] { ShowSignManager(); };
-    SmsPickers().SelectTemplate = &SelectTemplate;
-    windows.ShowPayApplyForm = [] { ShowPayApplyForm(); };
-    windows.ShowOperatorManager = [] { ShowOperatorManager(); };
-    windows.SchedulePage = PageClass<TfmSchedule>();
-    windows.NotifiesPage = PageClass<TfmNotifies>();
-    windows.ShowFeeBill = [] { ShowFeeBill(); };
-    windows.ShowBalanceQuery = [] { ShowBalanceQuery(); };
-    windows.ShowOperRemainingForm = [] { ShowOperRemainingForm(); };
-    windows.ShowToolWindow = [](int pageFlag) { ShowToolWindow(pageFlag); };
-    windows.ShowQueryCodeManager = &ShowQueryCodeManager;
-    windows.ShowSmsInvestigate = [] { ShowSmsInvestigate(); };
-    windows.ShowSmsChildAccount = [] { ShowSmsChildAccount(); };
-    windows.ShowMobileQueryLog = &ShowMobileQueryLog;
-    SmsPickers().SelectSmsGroup = &SelectSmsGroup;
-    SmsPickers().SelectContactors = &SelectContactors;
-    windows.StartCountCfgPage = PageClass<TfmStartCountCfg>();
-    windows.InOutAccountStreamPage = PageClass<TfmInOutAccountStream>();
-    windows.InOutAcountManagerPage = PageClass<TfmInOutAcountManager>();
-    windows.AccountQueryPage = PageClass<TfmAccountQuery>();
-    windows.ShowContactorManager = &ShowContactorManager;
-    windows.ShowContactorGroupManager = &ShowContactorGroupManager;
-    windows.ShowNewContactorForm = &ShowNewContactorForm;
-    windows.WorkReportPage = &WorkReportPage;
-    windows.ImportantGoodsReportPage = &ImportantGoodsReportPage;
-    windows.RuleListPage = &RuleListPage;
-    windows.CreateSmsGroupConsole = [] { return std::unique_ptr<QDialog>(new TfmSMSGroupCfg); };
-    SMSGroupMemberDialog() = &EditSMSGroupMember;
-    windows.SaleAlarmPage = &CreateSaleAlarmPage;
-    windows.StoreAlarmPage = &CreateAlarmPage<TfrmSmsStoreAlarm>;
-    windows.ReceiveFeeAlarmPage = &CreateAlarmPage<TfrmSmsReceiveFeeAlarm>;
-    windows.StockAlarmPage = &CreateAlarmPage<TfrmSmsStockAlarm>;
-    windows.SalePartnerNotifyPage = &CreateSalePartnerNotifyPage;
-    windows.ShowImportExportWizard = &ShowImportExportWizard;
-    SmsPickers().SelectImportedContactors = &SelectImportedContactors;
 }
 
 void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {

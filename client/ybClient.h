@@ -5,6 +5,7 @@
 
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybCommands.h"
+#include "client/shell/ybWindows.h"
 #include "client/ybMenuIntf.h"
 #include "platform/ui/ExceptionGuard.h"
 
@@ -35,9 +36,9 @@ TMenuItemRef AddDockedMenuItem(IybMenuItem* parent, const QString& caption,
 // Adds the entries below the parent, in order, each submenu below its head.
 void AddDockedMenuEntries(IybMenuItem* parent, const std::vector<TDockedMenuEntry>& entries);
 
-// Puts the windows of the library's modules into the command layer's window table and the
-// send window's picker table; the exports run it once. A window not wired yet leaves its
-// commands stopping after their gates.
+// Puts the windows of the library's modules into the window registry (ybWindows.h), one per
+// slot; the exports run it once. A window not wired yet leaves its commands stopping after
+// their gates.
 void WireWindows(TybWindows& windows);
 
 // Run mode 2: DockedMenu below the host's item. Other modes: nothing.

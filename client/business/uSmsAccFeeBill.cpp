@@ -3,6 +3,7 @@
 #include "client/business/uSmsAccPresentFeeInfo.h"
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybCommands.h"
+#include "client/shell/ybWindows.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalHook.h"
 

@@ -5,6 +5,7 @@
 #include "client/messaging/uSmsSend.h"
 #include "client/service/uInfoBox.h"
 #include "client/service/uSmsCom.h"
+#include "client/shell/ybWindows.h"
 #include "platform/win/Finally.h"
 
 #include "ui_fuSMSGroupCfg.h"
@@ -247,7 +248,7 @@ void TfmSMSGroupCfg::chkShowGroupNameClick() {
 
 void TfmSMSGroupCfg::btnSelectClick() {
     if (!group_.Assigned()) return;
-    const auto& pick = SmsPickers().SelectContactors;
+    const auto& pick = Windows().SelectContactors;
     TSmsRec2 recs;
     if (!pick || !pick(recs, 0, true, 0)) return;
     // A failed addition ends the list; those added before it stay.

@@ -4,6 +4,7 @@
 #include "client/messaging/uSmsContactorEdit.h"
 #include "client/messaging/uSmsContactorGroupEdit.h"
 #include "client/service/uSmsCom.h"
+#include "client/shell/ybWindows.h"
 #include "platform/ui/ModalHook.h"
 
 #include "ui_uSmsContactorGroup.h"
@@ -168,7 +169,7 @@ void TfrmSmsContactorGroup::btnDeleteGroupClick() {
 void TfrmSmsContactorGroup::btnAddMemberClick() {
     const auto groupId = CellId(Groups(), kGroupIdCol, Groups().Row());
     if (!groupId) return;
-    const auto& pick = SmsPickers().SelectContactors;
+    const auto& pick = Windows().SelectContactors;
     TSmsRec2 recs;
     if (!pick || !pick(recs, 0, false, 0)) return;
     const QString batch = NewMemberLinksSql(Members(), recs.Items, *groupId, ContactorOperId());

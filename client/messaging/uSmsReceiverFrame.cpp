@@ -3,6 +3,7 @@
 #include "client/service/uInfoBox.h"
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybFormIntf.h"
+#include "client/shell/ybWindows.h"
 #include "platform/ui/Fonts.h"
 #include "platform/win/CommaText.h"
 #include "platform/win/SysUtils.h"
@@ -232,7 +233,7 @@ QString TfraSmsReceiver::BuildReceiverText(const QString& names, const QString& 
 }
 
 void TfraSmsReceiver::btnSelectClick() {
-    const auto& pick = SmsPickers().SelectContactors;
+    const auto& pick = Windows().SelectContactors;
     TSmsRec2 picked;
     if (!pick || !pick(picked, 0, true, 0)) return;
     list_->AddPicked(picked);

@@ -4,6 +4,7 @@
 #include "client/messaging/ybSmsLog.h"
 #include "client/service/uSmsCom.h"
 #include "client/service/ybStringDataset.h"
+#include "client/shell/ybWindows.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
@@ -23,22 +24,6 @@
 #include <QTextDocument>
 
 namespace yb {
-
-// ---- Pickers ----
-
-QStringList TybSmsPickers::Wired() const {
-    QStringList names;
-#define YB_PICKER_WIRED(Name, Signature) \
-    if (Name) names.append(QStringLiteral(#Name));
-    YB_SMS_PICKERS(YB_PICKER_WIRED)
-#undef YB_PICKER_WIRED
-    return names;
-}
-
-TybSmsPickers& SmsPickers() {
-    static TybSmsPickers pickers;
-    return pickers;
-}
 
 // ---- Counting ----
 
@@ -696,7 +681,7 @@ void TfrmSmsSend::addPicked(const std::vector<std::pair<QString, QString>>& item
 }
 
 void TfrmSmsSend::pickContactors(int mode) {
-    const auto& pick = SmsPickers().SelectContactors;
+    const auto& pick = Windows().SelectContactors;
     TSmsRec2 recs;
     if (!pick || !pick(recs, -1, true, mode)) return;
     std::vector<std::pair<QString, QString>> items;
@@ -714,7 +699,7 @@ void TfrmSmsSend::btnAddTrelmClick() {
 }
 
 void TfrmSmsSend::btnImportClick() {
-    const auto& pick = SmsPickers().SelectImportedContactors;
+    const auto& pick = Windows().SelectImportedContactors;
     TContactorRecs recs;
     if (!pick || !pick(recs)) return;
     std::vector<std::pair<QString, QString>> items;
@@ -724,7 +709,7 @@ void TfrmSmsSend::btnImportClick() {
 }
 
 void TfrmSmsSend::BtnSelectSmsGroupClick() {
-    const auto& pick = SmsPickers().SelectSmsGroup;
+    const auto& pick = Windows().SelectSmsGroup;
     TSmsGroupRec group;
     if (!pick || !pick(group)) return;
     TStringGridModel& grid = Receivers();
@@ -818,14 +803,14 @@ void TfrmSmsSend::afterSend(const QString& receivers, const QString& text) {
 }
 
 void TfrmSmsSend::btnTemplateClick() {
-    const auto& pick = SmsPickers().SelectTemplate;
+    const auto& pick = Windows().SelectTemplate;
     QString text;
     if (!pick || !pick(text)) return;
     if (!text.isEmpty()) setContentText(text);
 }
 
 void TfrmSmsSend::btnSmsRecClick() {
-    const auto& pick = SmsPickers().PickFromHistory;
+    const auto& pick = Windows().PickFromHistory;
     QString mobiles, content;
     if (!pick || !pick(mobiles, content)) return;
     ReceiverMobiles = mobiles;

@@ -5,9 +5,11 @@
 // signature, and the operator's recent messages.
 //
 // The rules are free functions over the grid model and plain values, so they run without a
-// window; the window calls them from its handlers.
+// window; the window calls them from its handlers. The pickers it opens are slots of the
+// window registry (client/shell/ybWindows.h), which also holds what they hand back.
 
 #include "client/shell/ybFormIntf.h"
+#include "client/shell/ybWindows.h"
 #include "platform/ui/Grids.h"
 
 #include <QString>
@@ -27,55 +29,6 @@ class TfrmSmsSend;
 }
 
 namespace yb {
-
-// ---- Picked receivers and the pickers of other windows ----
-
-// One receiver picked from the address book or the ERP partners.
-struct TSmsRec {
-    int Id = 0;
-    QString Name;
-    QString Mobile;
-};
-// The picker's result list.
-struct TSmsRec2 {
-    std::vector<TSmsRec> Items;
-};
-// One receiver imported from a file.
-struct TContactorRec {
-    int Id = 0;
-    QString Name;
-    QString Mobile;
-};
-using TContactorRecs = std::vector<TContactorRec>;
-// One picked SMS group.
-struct TSmsGroupRec {
-    int Id = -1;
-    QString Name;
-    QString SpCode;
-};
-
-// The pickers the send window opens; each belongs to another window's module, which wires
-// its slot (WireWindows of the exports). An empty slot leaves its button without effect.
-// clang-format off
-#define YB_SMS_PICKERS(P)                                                                          \
-    P(SelectContactors, bool(TSmsRec2& recs, int groupId, bool erpAllowed, int mode))             \
-    P(SelectImportedContactors, bool(TContactorRecs& recs))                                        \
-    P(SelectSmsGroup, bool(TSmsGroupRec& group))                                                   \
-    P(SelectTemplate, bool(QString& text))                                                         \
-    P(PickFromHistory, bool(QString& mobiles, QString& content))
-// clang-format on
-
-struct TybSmsPickers {
-#define YB_PICKER_SLOT(Name, Signature) std::function<Signature> Name;
-    YB_SMS_PICKERS(YB_PICKER_SLOT)
-#undef YB_PICKER_SLOT
-
-    // The names of the slots that hold a picker, in table order.
-    QStringList Wired() const;
-};
-
-// The process's picker table.
-TybSmsPickers& SmsPickers();
 
 // ---- Counting ----
 

@@ -2,6 +2,7 @@
 
 #include "client/service/uInfoBox.h"
 #include "client/service/uSmsCom.h"
+#include "client/shell/ybWindows.h"
 #include "platform/win/Variants.h"
 
 #include <QVariant>
@@ -244,11 +245,6 @@ TSMSGroups* GetSMSGroups() {
 
 // ---- Member editor ----
 
-TSMSGroupMemberDialog& SMSGroupMemberDialog() {
-    static TSMSGroupMemberDialog dialog;
-    return dialog;
-}
-
 void TSMSGroupMemberEditer::DeleteMember(const TSMSGroupMemberRef& member) {
     TSMSGroup& group = *group_;
     const int memberId = member->Id;
@@ -258,7 +254,7 @@ void TSMSGroupMemberEditer::DeleteMember(const TSMSGroupMemberRef& member) {
 }
 
 void TSMSGroupMemberEditer::EditMember(const TSMSGroupMemberRef& member) {
-    const TSMSGroupMemberDialog& dialog = SMSGroupMemberDialog();
+    const auto& dialog = Windows().EditSMSGroupMember;
     if (!dialog) return;
     TSMSGroup& group = *group_;
     // The reload below frees the member: its values are taken first.

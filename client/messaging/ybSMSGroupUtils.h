@@ -19,7 +19,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 namespace yb {
@@ -192,11 +191,8 @@ private:
 
 // ---- Member editor ----
 
-// The member dialog: name and mobile in and out, true on OK. The group console fills it;
-// while it is empty, editing a member does nothing.
-using TSMSGroupMemberDialog = std::function<bool(QString& name, QString& mobile)>;
-TSMSGroupMemberDialog& SMSGroupMemberDialog();
-
+// Edits a member in the registry's member dialog (Windows().EditSMSGroupMember); while that
+// slot is empty, editing a member does nothing.
 class TSMSGroupMemberEditer {
 public:
     static constexpr int EditingMode = 2;

@@ -3,6 +3,7 @@
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybCommands.h"
 #include "client/shell/ybDataModule.h"
+#include "client/shell/ybWindows.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ExceptionGuard.h"
@@ -654,7 +655,12 @@ void TfrmSmsAloneMainForm::ContactTreeDblClick(const QPoint& pos) {
             }
         } else {
             const auto& select = Windows().SelectContactors;
-            if (!select || !select(group->Id, true, 0, names, mobiles)) return;
+            TSmsRec2 picked;
+            if (!select || !select(picked, group->Id, true, 0)) return;
+            for (const TSmsRec& rec : picked.Items) {
+                names.append(rec.Name);
+                mobiles.append(rec.Mobile);
+            }
         }
         if (!mobiles.isEmpty()) sendTo(names, mobiles);
     } else if (auto* smsGroup = dynamic_cast<TybSmsGroupNode*>(node)) {

@@ -3,6 +3,7 @@
 #include "client/service/uSmsCom.h"
 #include "client/shell/uSmsAccountSel.h"
 #include "client/shell/ybCommands.h"
+#include "client/shell/ybWindows.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/win/CommaText.h"

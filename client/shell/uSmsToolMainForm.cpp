@@ -2,6 +2,7 @@
 
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybCommands.h"
+#include "client/shell/ybWindows.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 

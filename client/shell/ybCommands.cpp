@@ -21,30 +21,6 @@
 
 namespace yb {
 
-// ---- The window table ----
-
-QStringList TybWindows::Wired() const {
-    QStringList names;
-#define YB_WINDOW_WIRED(Name, Signature) \
-    if (Name) names.append(QStringLiteral(#Name));
-    YB_COMMAND_WINDOWS(YB_WINDOW_WIRED)
-#undef YB_WINDOW_WIRED
-    return names;
-}
-
-QStringList TybWindows::Names() {
-    QStringList names;
-#define YB_WINDOW_NAME(Name, Signature) names.append(QStringLiteral(#Name));
-    YB_COMMAND_WINDOWS(YB_WINDOW_NAME)
-#undef YB_WINDOW_NAME
-    return names;
-}
-
-TybWindows& Windows() {
-    static TybWindows windows;
-    return windows;
-}
-
 namespace {
 
 // Runs a window of the table when its module has wired it; otherwise the command ends here.

@@ -1,11 +1,8 @@
 #include "client/ybClient.h"
 
-#include "client/messaging/uSmsSend.h"
-#include "client/messaging/ybSMSGroupUtils.h"
-
-#include "client/shell/ybAppServer.h"
-
 #include "ClientTestSupport.h"
+#include "client/shell/ybAppServer.h"
+#include "client/shell/ybWindows.h"
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
@@ -298,17 +295,11 @@ TEST_F(ExportsTest, HostThatCannotAddItemsIsReported) {
 
 // ---- The windows the commands open ----
 
-// Every slot of the window table and of the send window's pickers holds its window once the
-// exports are initialized.
-TEST_F(ExportsTest, EveryWindowAndPickerSlotIsWired) {
+// Every slot of the window registry (the commands' windows, the pickers and the group
+// console's member dialog) holds its window once the exports are initialized.
+TEST_F(ExportsTest, EveryWindowSlotIsWired) {
     Init("one", "127.0.0.1", 2);
     EXPECT_EQ(Windows().Wired(), TybWindows::Names());
-    QStringList pickers;
-#define YB_PICKER_NAME(Name, Signature) pickers.append(QStringLiteral(#Name));
-    YB_SMS_PICKERS(YB_PICKER_NAME)
-#undef YB_PICKER_NAME
-    EXPECT_EQ(SmsPickers().Wired(), pickers);
-    EXPECT_TRUE(SMSGroupMemberDialog()) << "the group console's member dialog";
 }
 
 // ---- The application window ----

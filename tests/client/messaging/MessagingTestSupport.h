@@ -4,9 +4,9 @@
 // operator signed in through the relay, isolated settings, recorded boxes, an empty picker
 // table, and a hook that acts inside the send window while it is shown.
 
+#include "client/SignInTestSupport.h"
 #include "client/messaging/uSmsSend.h"
 #include "client/messaging/ybSmsLog.h"
-#include "client/SignInTestSupport.h"
 #include "client/service/uSmsCom.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/MessageBox.h"
@@ -49,10 +49,10 @@ protected:
         GetClientAppInfo().FServerHost = server_.Host();
         SignIn(kDemoOperator, QStringLiteral("oper123"));
         GetSmsLog().Invalidate();
-        SmsPickers() = TybSmsPickers();
+        Windows() = TybWindows();
     }
     ~DemoServerTest() override {
-        SmsPickers() = TybSmsPickers();
+        Windows() = TybWindows();
         GetClientAppInfo() = TybClientAppInfo();
     }
 

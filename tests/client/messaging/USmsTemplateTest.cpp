@@ -525,7 +525,7 @@ TEST_F(TemplateTest, PickerGivesTheChosenText) {
 
 class SendTemplateTest : public TemplateTest {
 protected:
-    SendTemplateTest() { SmsPickers().SelectTemplate = &SelectTemplate; }
+    SendTemplateTest() { Windows().SelectTemplate = &SelectTemplate; }
 };
 
 // The send window's "短信模板(&M)": the picked text replaces the content and the counters

@@ -520,7 +520,7 @@ TEST_F(WizardTest, TheSendWindowsImportButtonAddsTheReceivers) {
                              u"姓名,移动电话\r\n张三,13912345601\r\n"
                              "李四,1391234567\r\n王五,13912345601\r\n"
                              "赵六,13912345603\r\n"_qs);
-    SmsPickers().SelectImportedContactors = &SelectImportedContactors;
+    Windows().SelectImportedContactors = &SelectImportedContactors;
     QStringList rows;
     const ScopedModalHook hook([&](QDialog& dialog) {
         if (auto* wizard = dynamic_cast<TfmImportExport*>(&dialog)) {

@@ -32,16 +32,13 @@ using namespace Qt::StringLiterals;
 class GroupConsoleTest : public SmsGroupTest {
 protected:
     GroupConsoleTest() {
-        SMSGroupMemberDialog() = &EditSMSGroupMember;
         Windows() = TybWindows();
+        Windows().EditSMSGroupMember = &EditSMSGroupMember;
         Windows().CreateSmsGroupConsole = [] {
             return std::unique_ptr<QDialog>(new TfmSMSGroupCfg);
         };
     }
-    ~GroupConsoleTest() override {
-        SMSGroupMemberDialog() = nullptr;
-        Windows() = TybWindows();
-    }
+    ~GroupConsoleTest() override { Windows() = TybWindows(); }
 
     // A console shown as the user sees it.
     static std::unique_ptr<TfmSMSGroupCfg> Open() {
@@ -394,7 +391,7 @@ TEST_F(GroupConsoleTest, NameFlagFollowsTheBox) {
 TEST_F(GroupConsoleTest, InviteAddsThePickedUntilOneFails) {
     std::vector<std::tuple<int, bool, int>> asked;
     bool answer = true;
-    SmsPickers().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erp, int mode) {
+    Windows().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erp, int mode) {
         asked.emplace_back(groupId, erp, mode);
         recs.Items = {{0, u"王五"_s, u"13912345603"_s},
                       {0, u"赵六"_s, u"13912345601"_s},
@@ -421,7 +418,7 @@ TEST_F(GroupConsoleTest, InviteAddsThePickedUntilOneFails) {
 // The send window's real picker, asked for the address book and driven as the user would.
 TEST_F(GroupConsoleTest, InviteThroughTheContactPicker) {
     SignIn(u"13800138000"_s, u"demo123"_s);
-    SmsPickers().SelectContactors = &SelectContactors;
+    Windows().SelectContactors = &SelectContactors;
     const auto console = Open();
     bool local = false;
     {
@@ -660,7 +657,7 @@ TEST_F(GroupConsoleTest, AccountWithoutGroupsDoesNothing) {
                                     {u"isAdmin"_s, true}});
     SignIn(u"13700000001"_s, u"op123"_s);
     bool picked = false;
-    SmsPickers().SelectContactors = [&](TSmsRec2&, int, bool, int) { return picked = true; };
+    Windows().SelectContactors = [&](TSmsRec2&, int, bool, int) { return picked = true; };
     const auto console = Open();
     server_.Control(u"clear-calls"_s);
     bool dialogShown = false;

@@ -314,7 +314,7 @@ TEST_F(AddressBookTest, GroupManagerListsMembersAndDeletesAGroupAfterTwoQuestion
 
 TEST_F(AddressBookTest, PickedContactsJoinTheGroupOnceAndLeaveWithoutAQuestion) {
     std::vector<std::tuple<int, bool, int>> asked;
-    SmsPickers().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erpAllowed, int mode) {
+    Windows().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erpAllowed, int mode) {
         asked.emplace_back(groupId, erpAllowed, mode);
         recs.Items = {{ContactId(u"刘洋"_qs), u"刘洋"_qs, u"13912345604"_qs},
                       {ContactId(u"赵磊"_qs), u"赵磊"_qs, u"13912345606"_qs}};

@@ -188,7 +188,7 @@ TEST_F(HistoryTest, DeletingTwoSelectedRowsAfterTheQuestion) {
 }
 
 TEST_F(HistoryTest, ReplyAndForwardFromTheSendWindowsHistoryButton) {
-    SmsPickers().PickFromHistory = PickFromHistory;
+    Windows().PickFromHistory = PickFromHistory;
     struct Case {
         int row;
         const char* button;

@@ -312,13 +312,13 @@ TEST_F(ReceiverList, ValidationAbortsAfterItsMessage) {
 class ReceiverFrame : public ::testing::Test {
 protected:
     ReceiverFrame() {
-        SmsPickers() = TybSmsPickers();
+        Windows() = TybWindows();
         frame.resize(300, 240);
         frame.show();
         frame.activateWindow();
         QApplication::processEvents();
     }
-    ~ReceiverFrame() override { SmsPickers() = TybSmsPickers(); }
+    ~ReceiverFrame() override { Windows() = TybWindows(); }
 
     TStringGridModel& Grid() { return frame.Receivers(); }
     QPushButton& Button(const char* name) {
@@ -370,7 +370,7 @@ TEST_F(ReceiverFrame, PickingThroughTheSendWindowsPickerSlot) {
     QList<int> asked;
     TSmsRec2 answer = Picks({{"李四", "13900000002"}, {"张三", "13900000009"}});
     bool confirm = true;
-    SmsPickers().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erpAllowed, int mode) {
+    Windows().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erpAllowed, int mode) {
         asked << groupId << int(erpAllowed) << mode;
         if (confirm) recs = answer;
         return confirm;
@@ -388,7 +388,7 @@ TEST_F(ReceiverFrame, PickingThroughTheSendWindowsPickerSlot) {
     EXPECT_EQ(Grid().RowCount(), 3);
     EXPECT_FALSE(frame.Modified());
 
-    SmsPickers().SelectContactors = nullptr;
+    Windows().SelectContactors = nullptr;
     Button("btnSelect").click();
     EXPECT_EQ(Grid().RowCount(), 3);
 }

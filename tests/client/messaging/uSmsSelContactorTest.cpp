@@ -389,7 +389,7 @@ TEST_F(SelContactorTest, NonNumericOperatorIdRaisesBeforeAnySql) {
 // ---- In the send window ----
 
 TEST_F(SelContactorTest, SendWindowPicksFromTheErpPartners) {
-    SmsPickers().SelectContactors = &SelectContactors;
+    Windows().SelectContactors = &SelectContactors;
     QString row;
     const ScopedModalHook hook([&](QDialog& dialog) {
         if (auto* picker = dynamic_cast<TfrmSelContactor*>(&dialog)) {

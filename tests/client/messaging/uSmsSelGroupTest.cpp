@@ -210,7 +210,7 @@ TEST_F(SelGroupTest, NoEnabledGroup) {
 
 class SelGroupSendTest : public SendWindowTest {
 protected:
-    SelGroupSendTest() { SmsPickers().SelectSmsGroup = &SelectSmsGroup; }
+    SelGroupSendTest() { Windows().SelectSmsGroup = &SelectSmsGroup; }
 
     // Runs the send window with the picker answered by pickAction.
     void RunSendWindow(const std::function<void(TfrmSmsSend&)>& sendAction,

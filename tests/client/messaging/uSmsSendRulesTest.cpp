@@ -203,13 +203,5 @@ TEST(ReceiverGrid, TheModelMovesAsTheReceiverGrids) {
     EXPECT_EQ(std::pair(grid.Col(), grid.Row()), std::pair(1, 2));
 }
 
-TEST(SmsPickerSlots, EmptyUntilWired) {
-    TybSmsPickers pickers;
-    EXPECT_EQ(pickers.Wired(), QStringList{});
-    pickers.SelectTemplate = [](QString&) { return false; };
-    pickers.PickFromHistory = [](QString&, QString&) { return false; };
-    EXPECT_EQ(pickers.Wired(), (QStringList{"SelectTemplate", "PickFromHistory"}));
-}
-
 }  // namespace
 }  // namespace yb

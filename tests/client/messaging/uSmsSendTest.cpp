@@ -324,14 +324,14 @@ TEST_F(SendWindowTest, PickedReceiversMergeAndModesSwitch) {
     SignatureOff();
     std::vector<TSmsRec> picked;
     int pickedMode = 0;
-    SmsPickers().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erpAllowed, int mode) {
+    Windows().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erpAllowed, int mode) {
         EXPECT_EQ(groupId, -1);
         EXPECT_TRUE(erpAllowed);
         pickedMode = mode;
         recs.Items = picked;
         return true;
     };
-    SmsPickers().SelectSmsGroup = [](TSmsGroupRec& group) {
+    Windows().SelectSmsGroup = [](TSmsGroupRec& group) {
         group = {7, u"销售部"_qs, u"10657001234"_qs};
         return true;
     };
@@ -522,11 +522,11 @@ TEST_F(SendWindowTest, HistoryMemoShowsTheLogAndReceivedMessages) {
 
 TEST_F(SendWindowTest, NamesAndNumbersGivenAndPickedFromTemplatesAndHistory) {
     SignatureOff();
-    SmsPickers().SelectTemplate = [](QString& text) {
+    Windows().SelectTemplate = [](QString& text) {
         text = u"模板内容"_qs;
         return true;
     };
-    SmsPickers().PickFromHistory = [](QString& mobiles, QString& content) {
+    Windows().PickFromHistory = [](QString& mobiles, QString& content) {
         mobiles = u"13900000005"_qs;
         content = u"转发的内容"_qs;
         return true;

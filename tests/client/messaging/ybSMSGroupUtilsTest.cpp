@@ -1,6 +1,7 @@
 #include "client/messaging/ybSMSGroupUtils.h"
 
 #include "SmsGroupTestSupport.h"
+#include "client/shell/ybWindows.h"
 #include "platform/data/DB.h"
 #include "platform/win/SysUtils.h"
 
@@ -261,7 +262,7 @@ protected:
     SmsGroupEditerTest() : use(true), sales(use.Groups().Items(0)), editer(sales) {
         server_.Control(QStringLiteral("clear-calls"));
     }
-    ~SmsGroupEditerTest() override { SMSGroupMemberDialog() = nullptr; }
+    ~SmsGroupEditerTest() override { Windows().EditSMSGroupMember = nullptr; }
 
     QStringList Members() {
         QStringList rows;
@@ -314,7 +315,7 @@ TEST_F(SmsGroupEditerTest, EditThroughTheMemberDialog) {
     } answer{false, {}, {}};
     QStringList shown;
     int modeInside = 0;
-    SMSGroupMemberDialog() = [&](QString& name, QString& mobile) {
+    Windows().EditSMSGroupMember = [&](QString& name, QString& mobile) {
         shown.append(name + u'|' + mobile);
         modeInside = editer.Mode();
         name = answer.Name;

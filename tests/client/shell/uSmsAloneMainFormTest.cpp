@@ -329,13 +329,10 @@ TEST_F(MessengerTest, DoubleClicksOpenTheSendWindowsAndThePicker) {
     };
     QList<int> picks;
     bool pickAnswer = false;
-    Windows().SelectContactors = [&](int groupId, bool erp, int mode, QStringList& names,
-                                     QStringList& mobiles) {
+    Windows().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erp, int mode) {
         picks << groupId << erp << mode;
-        if (pickAnswer) {
-            names << QStringLiteral("甲");
-            mobiles << QStringLiteral("13810000001");
-        }
+        if (pickAnswer)
+            recs.Items.push_back({0, QStringLiteral("甲"), QStringLiteral("13810000001")});
         return pickAnswer;
     };
     TfrmSmsAloneMainForm form;

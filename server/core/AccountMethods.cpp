@@ -218,411 +218,439 @@ void BookPayment(sqlite3* db, const TPayment& payment) {
                    TimeText(payment.Time).left(10), payment.AccountId});
 }
 
-void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
-    // ---- Application and sign-in ----
+namespace {
 
-    handlers.YBGetAccApplyVerifyCode = [&context](const QString& Mobile, QString& LastError) {
-        const QString mobile = Mobile.trimmed();
-        if (CheckGatewayMobile(mobile) != 0 || !mobile.startsWith(u'1')) {
-            LastError = QStringLiteral("手机号码无效，请输入正确的手机号码！");
-            return false;
-        }
-        const QString code = RandomDigits(6);
-        const PasswordHash hash = HashPassword(code);
-        ExecuteSqlite(
-            context.Store().Handle(),
-            QStringLiteral("INSERT OR REPLACE INTO VerifyCode (Mobile, CodeSalt, CodeHash, "
-                           "Created) VALUES (?, ?, ?, ?)"),
-            {mobile, hash.Salt, hash.Hash, context.Now().Value});
-        PutOutbox(context,
-                  {0,
-                   0,
-                   QStringLiteral("verify"),
-                   {},
-                   {mobile},
-                   QStringLiteral("您的短信帐号申请验证码是：%1，30分钟内有效。").arg(code),
-                   1,
-                   0});
-        context.Log().Write(QStringLiteral("application code sent"));
-        return true;
-    };
+bool YBGetAccApplyVerifyCode(TServerContext& context, const QString& Mobile, QString& LastError) {
+    const QString mobile = Mobile.trimmed();
+    if (CheckGatewayMobile(mobile) != 0 || !mobile.startsWith(u'1')) {
+        LastError = QStringLiteral("手机号码无效，请输入正确的手机号码！");
+        return false;
+    }
+    const QString code = RandomDigits(6);
+    const PasswordHash hash = HashPassword(code);
+    ExecuteSqlite(context.Store().Handle(),
+                  QStringLiteral("INSERT OR REPLACE INTO VerifyCode (Mobile, CodeSalt, CodeHash, "
+                                 "Created) VALUES (?, ?, ?, ?)"),
+                  {mobile, hash.Salt, hash.Hash, context.Now().Value});
+    PutOutbox(context, {0,
+                        0,
+                        QStringLiteral("verify"),
+                        {},
+                        {mobile},
+                        QStringLiteral("您的短信帐号申请验证码是：%1，30分钟内有效。").arg(code),
+                        1,
+                        0});
+    context.Log().Write(QStringLiteral("application code sent"));
+    return true;
+}
 
-    handlers.ybAccountApply = [&context](const QString& Account, const QString& Password,
-                                         const QString& Contact, const QString& Email,
-                                         const QString& Company, const QString& Phone,
-                                         const QString& Mobil, const QString& IMNo,
-                                         const QString& VerifyCode, QString& rLastError) {
-        Q_UNUSED(Account);  // the account is named by the mobile
-        ServerStore& store = context.Store();
-        sqlite3* db = store.Handle();
-        const QString mobile = Mobil.trimmed();
-        if (CheckGatewayMobile(mobile) != 0 || !mobile.startsWith(u'1')) {
-            rLastError = QStringLiteral("手机号码无效，请输入正确的手机号码！");
-            return false;
-        }
-        if (Password.isEmpty()) {
-            rLastError = QStringLiteral("密码不能为空！");
-            return false;
-        }
-        const SqlResultSet code = QuerySqlite(
-            db,
-            QStringLiteral("SELECT CodeSalt, CodeHash, Created FROM VerifyCode WHERE Mobile = ?"),
-            {mobile});
-        if (code.Rows.isEmpty() ||
-            context.Now().Value - code.Rows[0][2].toDouble() > VerifyCodeLifetime ||
-            !VerifyPassword(VerifyCode.trimmed(), code.Rows[0][0].toByteArray(),
-                            code.Rows[0][1].toByteArray())) {
-            rLastError = QStringLiteral("验证码错误或已过期，请重新获取验证码！");
-            return false;
-        }
-        if (store.FindAccount(mobile)) {
-            rLastError = QStringLiteral("帐号%1已经存在！").arg(mobile);
-            return false;
-        }
-        SqliteTransaction transaction(db);
-        const QString name = Company.trimmed().isEmpty() ? Contact.trimmed() : Company.trimmed();
-        const qint64 accountId = store.AddAccount({0, mobile, name, mobile}, Password);
-        store.AddOperator({0, accountId, QStringLiteral("管理员"), mobile, true}, Password);
-        ExecuteSqlite(
-            db,
-            QStringLiteral("UPDATE AccountState SET Contact = ?, Email = ?, Phone = ?, "
-                           "IMNo = ? WHERE AccountId = ?"),
-            {Contact.trimmed(), Email.trimmed(), Phone.trimmed(), IMNo.trimmed(), accountId});
-        ExecuteSqlite(db, QStringLiteral("DELETE FROM VerifyCode WHERE Mobile = ?"), {mobile});
-        transaction.Commit();
-        context.Log().Write(QStringLiteral("account %1 applied").arg(mobile));
-        return true;
-    };
+bool ybAccountApply(TServerContext& context, const QString& Account, const QString& Password,
+                    const QString& Contact, const QString& Email, const QString& Company,
+                    const QString& Phone, const QString& Mobil, const QString& IMNo,
+                    const QString& VerifyCode, QString& rLastError) {
+    Q_UNUSED(Account);  // the account is named by the mobile
+    ServerStore& store = context.Store();
+    sqlite3* db = store.Handle();
+    const QString mobile = Mobil.trimmed();
+    if (CheckGatewayMobile(mobile) != 0 || !mobile.startsWith(u'1')) {
+        rLastError = QStringLiteral("手机号码无效，请输入正确的手机号码！");
+        return false;
+    }
+    if (Password.isEmpty()) {
+        rLastError = QStringLiteral("密码不能为空！");
+        return false;
+    }
+    const SqlResultSet code = QuerySqlite(
+        db, QStringLiteral("SELECT CodeSalt, CodeHash, Created FROM VerifyCode WHERE Mobile = ?"),
+        {mobile});
+    if (code.Rows.isEmpty() ||
+        context.Now().Value - code.Rows[0][2].toDouble() > VerifyCodeLifetime ||
+        !VerifyPassword(VerifyCode.trimmed(), code.Rows[0][0].toByteArray(),
+                        code.Rows[0][1].toByteArray())) {
+        rLastError = QStringLiteral("验证码错误或已过期，请重新获取验证码！");
+        return false;
+    }
+    if (store.FindAccount(mobile)) {
+        rLastError = QStringLiteral("帐号%1已经存在！").arg(mobile);
+        return false;
+    }
+    SqliteTransaction transaction(db);
+    const QString name = Company.trimmed().isEmpty() ? Contact.trimmed() : Company.trimmed();
+    const qint64 accountId = store.AddAccount({0, mobile, name, mobile}, Password);
+    store.AddOperator({0, accountId, QStringLiteral("管理员"), mobile, true}, Password);
+    ExecuteSqlite(db,
+                  QStringLiteral("UPDATE AccountState SET Contact = ?, Email = ?, Phone = ?, "
+                                 "IMNo = ? WHERE AccountId = ?"),
+                  {Contact.trimmed(), Email.trimmed(), Phone.trimmed(), IMNo.trimmed(), accountId});
+    ExecuteSqlite(db, QStringLiteral("DELETE FROM VerifyCode WHERE Mobile = ?"), {mobile});
+    transaction.Commit();
+    context.Log().Write(QStringLiteral("account %1 applied").arg(mobile));
+    return true;
+}
 
-    handlers.ybAccVerifyMobile = [&context](const QString& Mobile, const QString& Password,
-                                            QVariant& Info) {
-        ServerStore& store = context.Store();
-        const SqlResultSet candidates = QuerySqlite(
-            store.Handle(),
-            QStringLiteral("SELECT o.Id, a.Id, a.Account, o.Name FROM Operator o JOIN Account a "
-                           "ON a.Id = o.AccountId WHERE o.Mobile = ? ORDER BY a.Id, o.Id"),
-            {Mobile.trimmed()});
-        QList<QVariantList> rows;
-        Throttled(context, QStringLiteral("mobile:") + Mobile.trimmed(), [&] {
-            for (const QVariantList& c : candidates.Rows) {
-                if (!CheckOperatorPassword(context, c[0].toLongLong(), Password)) continue;
-                // The account's password goes back only to whom it already knows it (the
-                // administrator, whose password is the account's); ybSetOperator accepts an
-                // operator's own password in its place.
-                const QString accountPassword =
-                    store.CheckAccountPassword(c[1].toLongLong(), Password) ? Password : QString();
-                rows.append({c[2], accountPassword, c[3], Password});
-            }
-            return !rows.isEmpty();
+bool ybAccVerifyMobile(TServerContext& context, const QString& Mobile, const QString& Password,
+                       QVariant& Info) {
+    ServerStore& store = context.Store();
+    const SqlResultSet candidates = QuerySqlite(
+        store.Handle(),
+        QStringLiteral("SELECT o.Id, a.Id, a.Account, o.Name FROM Operator o JOIN Account a "
+                       "ON a.Id = o.AccountId WHERE o.Mobile = ? ORDER BY a.Id, o.Id"),
+        {Mobile.trimmed()});
+    QList<QVariantList> rows;
+    Throttled(context, QStringLiteral("mobile:") + Mobile.trimmed(), [&] {
+        for (const QVariantList& c : candidates.Rows) {
+            if (!CheckOperatorPassword(context, c[0].toLongLong(), Password)) continue;
+            // The account's password goes back only to whom it already knows it (the
+            // administrator, whose password is the account's); ybSetOperator accepts an
+            // operator's own password in its place.
+            const QString accountPassword =
+                store.CheckAccountPassword(c[1].toLongLong(), Password) ? Password : QString();
+            rows.append({c[2], accountPassword, c[3], Password});
+        }
+        return !rows.isEmpty();
+    });
+    Info = BuildPacket({{QStringLiteral("mAccount"), SqlFieldType::Text},
+                        {QStringLiteral("mPassword"), SqlFieldType::Text},
+                        {QStringLiteral("sAccount"), SqlFieldType::Text},
+                        {QStringLiteral("sPassword"), SqlFieldType::Text}},
+                       rows);
+    context.Log().Write(QStringLiteral("sign-in by mobile: %1 account(s)").arg(rows.size()));
+    return true;
+}
+
+bool ybSetOperator(TServerContext& context, const QString& mAccount, const QString& mPassword,
+                   const QString& sAccount, const QString& sPassword) {
+    ServerStore& store = context.Store();
+    const auto account = store.FindAccount(mAccount.trimmed());
+    if (!account) return false;
+    const auto oper = FindOperatorByName(store, account->Id, sAccount);
+    const bool valid =
+        Throttled(context, QStringLiteral("account:") + account->Account.toLower(), [&] {
+            if (!mPassword.isEmpty() && !CheckAccountPassword(context, account->Id, mPassword))
+                return false;
+            return oper && CheckOperatorPassword(context, oper->Id, sPassword);
         });
-        Info = BuildPacket({{QStringLiteral("mAccount"), SqlFieldType::Text},
-                            {QStringLiteral("mPassword"), SqlFieldType::Text},
-                            {QStringLiteral("sAccount"), SqlFieldType::Text},
-                            {QStringLiteral("sPassword"), SqlFieldType::Text}},
-                           rows);
-        context.Log().Write(QStringLiteral("sign-in by mobile: %1 account(s)").arg(rows.size()));
+    if (!valid) return false;
+    context.Session() = {account->Id, oper->Id};
+    context.Log().Write(
+        QStringLiteral("session: account %1, operator %2").arg(account->Account).arg(oper->Id));
+    return true;
+}
+
+bool ybSetCurrentOperator(TServerContext& context, const QString& Name, const QString& Password) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return false;
+    ServerStore& store = context.Store();
+    const auto oper = FindOperatorByName(store, signedIn->Account.Id, Name);
+    if (!oper || !CheckOperatorPassword(context, oper->Id, Password)) return false;
+    context.Session() = {signedIn->Account.Id, oper->Id};
+    context.Log().Write(QStringLiteral("current operator %1").arg(oper->Id));
+    return true;
+}
+
+bool ybAccVerify(TServerContext& context, const QString& Account, const QString& Password) {
+    const auto account = context.Store().FindAccount(Account.trimmed());
+    if (!account) return false;
+    return Throttled(context, QStringLiteral("account:") + account->Account.toLower(),
+                     [&] { return CheckAccountPassword(context, account->Id, Password); });
+}
+
+bool ybAccVerifyOper(TServerContext& context, const QString& OperAccount,
+                     const QString& OperPassword) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return false;
+    const auto oper = FindOperatorByName(context.Store(), signedIn->Account.Id, OperAccount);
+    return oper && CheckOperatorPassword(context, oper->Id, OperPassword);
+}
+
+// Passwords are kept hashed, so a new one is made and sent to the mobile. It waits beside
+// the old one, which keeps working until the new one is used: whoever asks for it can't
+// lock the owner out.
+bool ybRegetPassword(TServerContext& context, const QString& Mobile) {
+    ServerStore& store = context.Store();
+    const QString mobile = Mobile.trimmed();
+    if (mobile.isEmpty()) return false;
+    const SqlResultSet operators = QuerySqlite(
+        store.Handle(),
+        QStringLiteral("SELECT o.Id, o.AccountId, o.IsAdmin FROM Operator o WHERE o.Mobile = ? "
+                       "ORDER BY o.AccountId, o.Id"),
+        {mobile});
+    if (operators.Rows.isEmpty()) return false;
+    const QString password = RandomDigits(6);
+    QStringList accounts;
+    for (const QVariantList& row : operators.Rows) {
+        const auto account = store.AccountById(row[1].toLongLong());
+        if (!account) continue;
+        store.SetPendingPassword(row[0].toLongLong(), password,
+                                 context.Now().Value + PendingPasswordLifetime);
+        accounts.append(account->Account);
+    }
+    PutOutbox(context, {0,
+                        0,
+                        QStringLiteral("password"),
+                        {},
+                        {mobile},
+                        QStringLiteral("您的短信帐号%1的新密码是：%2")
+                            .arg(accounts.join(QStringLiteral("、")), password),
+                        1,
+                        0});
+    context.Log().Write(QStringLiteral("password sent again"));
+    return true;
+}
+
+int ybChangePassword(TServerContext& context, const QString& OldPass, const QString& NewPass) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn || NewPass.isEmpty()) return 2;
+    if (!LoadState(context, signedIn->Account.Id).SmsQuery) return 1;
+    if (!context.Store().CheckAccountPassword(signedIn->Account.Id, OldPass)) return 2;
+    SetAccountAndAdminPassword(context, signedIn->Account, NewPass);
+    context.Log().Write(QStringLiteral("account password changed"));
+    return 0;
+}
+
+bool ybAccTotal(TServerContext& context, QString& VAccount, double& TotalBuy, QString& VName,
+                double& TotalSend, double& TotalRemain, QString& LastPayDate) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return false;
+    const TAccountState state = LoadState(context, signedIn->Account.Id);
+    VAccount = signedIn->Account.Account;
+    VName = signedIn->Account.Name;
+    TotalBuy = double(state.TotalBuy);
+    TotalSend = double(state.TotalSend);
+    TotalRemain = double(state.Remain);
+    LastPayDate = state.LastPayDate;
+    return true;
+}
+
+bool ybCardPay(TServerContext& context, const QString& CardNo, const QString& CardPass,
+               QString& AMsg) {
+    const auto signedIn = RequireSignIn(context, AMsg);
+    if (!signedIn) return false;
+    sqlite3* db = context.Store().Handle();
+    const SqlResultSet card = QuerySqlite(
+        db,
+        QStringLiteral("SELECT PasswordSalt, PasswordHash, Messages, Money, UsedBy FROM "
+                       "PrepaidCard WHERE CardNo = ?"),
+        {CardNo.trimmed()});
+    if (card.Rows.isEmpty() ||
+        !VerifyPassword(CardPass, card.Rows[0][0].toByteArray(), card.Rows[0][1].toByteArray())) {
+        AMsg = QStringLiteral("充值卡号或密码错误，充值失败！");
+        return false;
+    }
+    if (!card.Rows[0][4].isNull()) {
+        AMsg = QStringLiteral("该充值卡已经使用过，充值失败！");
+        return false;
+    }
+    const qint64 messages = card.Rows[0][2].toLongLong();
+    const double money = card.Rows[0][3].toDouble();
+    const TDateTime now = context.Now();
+    SqliteTransaction transaction(db);
+    ExecuteSqlite(
+        db, QStringLiteral("UPDATE PrepaidCard SET UsedBy = ?, UsedTime = ? WHERE CardNo = ?"),
+        {signedIn->Account.Id, now.Value, CardNo.trimmed()});
+    BookPayment(db, {signedIn->Account.Id, money, messages, CardNo.trimmed(), false, now});
+    transaction.Commit();
+    AMsg = QStringLiteral("充值成功！本次充值%1条短信。").arg(messages);
+    context.Log().Write(
+        QStringLiteral("card payment for account %1").arg(signedIn->Account.Account));
+    return true;
+}
+
+QVariant ybGetFeeBill(TServerContext& context, QString& szAccount) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return VarNull();
+    szAccount = signedIn->Account.Account;
+    return FeeBillPacket(context, signedIn->Account);
+}
+
+QVariant ybGetHistoryPay(TServerContext& context) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return VarNull();
+    return QueryPacket(
+        context.Store().Handle(),
+        {{QStringLiteral("ChargeTime"), SqlFieldType::DateTime},
+         {QStringLiteral("UserMoney"), SqlFieldType::Float}},
+        QStringLiteral("SELECT ChargeTime, Money FROM Payment WHERE AccountId = ? ORDER BY "
+                       "ChargeTime, Id"),
+        {signedIn->Account.Id});
+}
+
+QVariant ybGetPresentInfo(TServerContext& context) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return VarNull();
+    return QueryPacket(
+        context.Store().Handle(),
+        {{QStringLiteral("Count"), SqlFieldType::Integer},
+         {QStringLiteral("DateTime"), SqlFieldType::DateTime},
+         {QStringLiteral("ExpireCutCount"), SqlFieldType::Integer},
+         {QStringLiteral("ExpireDateTime"), SqlFieldType::DateTime}},
+        QStringLiteral("SELECT Count, GiveTime, ExpireCutCount, ExpireTime FROM Present "
+                       "WHERE AccountId = ? ORDER BY GiveTime, Id"),
+        {signedIn->Account.Id});
+}
+
+bool YBGetRemainingAlarm(TServerContext& context, int& RemainingAlarm, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    RemainingAlarm = ToRelayInt(LoadState(context, signedIn->Account.Id).RemainingAlarm);
+    return true;
+}
+
+bool YBSetRemainingAlarm(TServerContext& context, int& RemainingAlarm, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    if (RemainingAlarm < 0) {
+        LastError = QStringLiteral("报警条数不能小于0！");
+        return false;
+    }
+    ExecuteSqlite(context.Store().Handle(),
+                  QStringLiteral("UPDATE AccountState SET RemainingAlarm = ? WHERE AccountId = ?"),
+                  {RemainingAlarm, signedIn->Account.Id});
+    return true;
+}
+
+bool ybGetAccountType(TServerContext& context, int& AType) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return false;
+    AType = LoadState(context, signedIn->Account.Id).AccountType;
+    return true;
+}
+
+bool YBGetAccountAttribute(TServerContext& context, int& Attr, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    Attr = LoadState(context, signedIn->Account.Id).Attr;
+    return true;
+}
+
+bool YBGetAdminId(TServerContext& context, int& AdminId, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    for (const ServerOperator& oper : context.Store().Operators(signedIn->Account.Id)) {
+        if (!oper.IsAdmin) continue;
+        AdminId = ToRelayInt(oper.Id);
         return true;
-    };
+    }
+    LastError = QStringLiteral("短信帐号没有管理员！");
+    return false;
+}
 
-    handlers.ybSetOperator = [&context](const QString& mAccount, const QString& mPassword,
-                                        const QString& sAccount, const QString& sPassword) {
-        ServerStore& store = context.Store();
-        const auto account = store.FindAccount(mAccount.trimmed());
-        if (!account) return false;
-        const auto oper = FindOperatorByName(store, account->Id, sAccount);
-        const bool valid =
-            Throttled(context, QStringLiteral("account:") + account->Account.toLower(), [&] {
-                if (!mPassword.isEmpty() && !CheckAccountPassword(context, account->Id, mPassword))
-                    return false;
-                return oper && CheckOperatorPassword(context, oper->Id, sPassword);
-            });
-        if (!valid) return false;
-        context.Session() = {account->Id, oper->Id};
-        context.Log().Write(
-            QStringLiteral("session: account %1, operator %2").arg(account->Account).arg(oper->Id));
-        return true;
-    };
+QString ybGetAccountMobile(TServerContext& context) {
+    const auto signedIn = CurrentSignIn(context);
+    return signedIn ? signedIn->Account.Mobile : QString();
+}
 
-    handlers.ybSetCurrentOperator = [&context](const QString& Name, const QString& Password) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return false;
-        ServerStore& store = context.Store();
-        const auto oper = FindOperatorByName(store, signedIn->Account.Id, Name);
-        if (!oper || !CheckOperatorPassword(context, oper->Id, Password)) return false;
-        context.Session() = {signedIn->Account.Id, oper->Id};
-        context.Log().Write(QStringLiteral("current operator %1").arg(oper->Id));
-        return true;
-    };
+bool ybGetAvailableAccount(TServerContext& context, QString& Accounts, QString& AccountNames) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return false;
+    Accounts = signedIn->Account.Account;
+    AccountNames = signedIn->Account.Name;
+    return true;
+}
 
-    handlers.ybAccVerify = [&context](const QString& Account, const QString& Password) {
-        const auto account = context.Store().FindAccount(Account.trimmed());
-        if (!account) return false;
-        return Throttled(context, QStringLiteral("account:") + account->Account.toLower(),
-                         [&] { return CheckAccountPassword(context, account->Id, Password); });
-    };
+bool YBAddChildAccount(TServerContext& context, const QString& ChildAccount, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    const QString name = ChildAccount.trimmed();
+    if (name.isEmpty()) {
+        LastError = QStringLiteral("必须填写要报备的客户注册帐号！");
+        return false;
+    }
+    const auto child = context.Store().FindAccount(name);
+    if (!child) {
+        LastError = QStringLiteral("客户帐号%1不存在！").arg(name);
+        return false;
+    }
+    if (child->Id == signedIn->Account.Id) {
+        LastError = QStringLiteral("不能报备自己的帐号！");
+        return false;
+    }
+    const SqlResultSet filed = QuerySqlite(
+        context.Store().Handle(),
+        QStringLiteral("SELECT AgentId FROM AccountState WHERE AccountId = ?"), {child->Id});
+    if (!filed.Rows.isEmpty() && !filed.Rows[0][0].isNull()) {
+        LastError = QStringLiteral("客户帐号%1已经被报备过！").arg(name);
+        return false;
+    }
+    ExecuteSqlite(context.Store().Handle(),
+                  QStringLiteral("UPDATE AccountState SET AgentId = ?, FiledBy = ? WHERE "
+                                 "AccountId = ?"),
+                  {signedIn->Account.Id, signedIn->Operator.Name, child->Id});
+    context.Log().Write(QStringLiteral("child account filed"));
+    return true;
+}
 
-    handlers.ybAccVerifyOper = [&context](const QString& OperAccount, const QString& OperPassword) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return false;
-        const auto oper = FindOperatorByName(context.Store(), signedIn->Account.Id, OperAccount);
-        return oper && CheckOperatorPassword(context, oper->Id, OperPassword);
-    };
+bool YBGetChildAccountChargeInfos(TServerContext& context, QVariant& Data, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    Data = ChildAccountsPacket(context, signedIn->Account.Id);
+    return true;
+}
 
-    // Passwords are kept hashed, so a new one is made and sent to the mobile. It waits beside
-    // the old one, which keeps working until the new one is used: whoever asks for it can't
-    // lock the owner out.
-    handlers.ybRegetPassword = [&context](const QString& Mobile) {
-        ServerStore& store = context.Store();
-        const QString mobile = Mobile.trimmed();
-        if (mobile.isEmpty()) return false;
-        const SqlResultSet operators = QuerySqlite(
-            store.Handle(),
-            QStringLiteral("SELECT o.Id, o.AccountId, o.IsAdmin FROM Operator o WHERE o.Mobile = ? "
-                           "ORDER BY o.AccountId, o.Id"),
-            {mobile});
-        if (operators.Rows.isEmpty()) return false;
-        const QString password = RandomDigits(6);
-        QStringList accounts;
-        for (const QVariantList& row : operators.Rows) {
-            const auto account = store.AccountById(row[1].toLongLong());
-            if (!account) continue;
-            store.SetPendingPassword(row[0].toLongLong(), password,
-                                     context.Now().Value + PendingPasswordLifetime);
-            accounts.append(account->Account);
-        }
-        PutOutbox(context, {0,
-                            0,
-                            QStringLiteral("password"),
-                            {},
-                            {mobile},
-                            QStringLiteral("您的短信帐号%1的新密码是：%2")
-                                .arg(accounts.join(QStringLiteral("、")), password),
-                            1,
-                            0});
-        context.Log().Write(QStringLiteral("password sent again"));
-        return true;
-    };
+bool YBGetChildAccountChargeInfo(TServerContext& context, const QString& Account, QVariant& Data,
+                                 QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    const auto child = context.Store().FindAccount(Account.trimmed());
+    const SqlResultSet filed =
+        child ? QuerySqlite(context.Store().Handle(),
+                            QStringLiteral("SELECT AgentId FROM AccountState WHERE AccountId = ?"),
+                            {child->Id})
+              : SqlResultSet();
+    if (filed.Rows.isEmpty() || filed.Rows[0][0].toLongLong() != signedIn->Account.Id) {
+        LastError = QStringLiteral("客户帐号%1不是您报备的客户！").arg(Account.trimmed());
+        return false;
+    }
+    Data = QueryPacket(
+        context.Store().Handle(),
+        {{QStringLiteral("CardNo"), SqlFieldType::Text},
+         {QStringLiteral("ChargeMoney"), SqlFieldType::Float},
+         {QStringLiteral("ChargeTime"), SqlFieldType::DateTime}},
+        QStringLiteral("SELECT CardNo, Money, ChargeTime FROM Payment WHERE AccountId = ? "
+                       "ORDER BY ChargeTime, Id"),
+        {child->Id});
+    return true;
+}
 
-    handlers.ybChangePassword = [&context](const QString& OldPass, const QString& NewPass) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn || NewPass.isEmpty()) return 2;
-        if (!LoadState(context, signedIn->Account.Id).SmsQuery) return 1;
-        if (!context.Store().CheckAccountPassword(signedIn->Account.Id, OldPass)) return 2;
-        SetAccountAndAdminPassword(context, signedIn->Account, NewPass);
-        context.Log().Write(QStringLiteral("account password changed"));
-        return 0;
-    };
+}  // namespace
+
+void RegisterAccountMethods(TRelayHandlers& handlers, TServerContext& context) {
+    const TRelayBinder bind(context);
+
+    // ---- Application and sign-in ----
+    bind(handlers.YBGetAccApplyVerifyCode, YBGetAccApplyVerifyCode);
+    bind(handlers.ybAccountApply, ybAccountApply);
+    bind(handlers.ybAccVerifyMobile, ybAccVerifyMobile);
+    bind(handlers.ybSetOperator, ybSetOperator);
+    bind(handlers.ybSetCurrentOperator, ybSetCurrentOperator);
+    bind(handlers.ybAccVerify, ybAccVerify);
+    bind(handlers.ybAccVerifyOper, ybAccVerifyOper);
+    bind(handlers.ybRegetPassword, ybRegetPassword);
+    bind(handlers.ybChangePassword, ybChangePassword);
 
     // ---- Balance, cards, bills ----
 
-    handlers.ybAccTotal = [&context](QString& VAccount, double& TotalBuy, QString& VName,
-                                     double& TotalSend, double& TotalRemain, QString& LastPayDate) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return false;
-        const TAccountState state = LoadState(context, signedIn->Account.Id);
-        VAccount = signedIn->Account.Account;
-        VName = signedIn->Account.Name;
-        TotalBuy = double(state.TotalBuy);
-        TotalSend = double(state.TotalSend);
-        TotalRemain = double(state.Remain);
-        LastPayDate = state.LastPayDate;
-        return true;
-    };
-
-    handlers.ybCardPay = [&context](const QString& CardNo, const QString& CardPass, QString& AMsg) {
-        const auto signedIn = RequireSignIn(context, AMsg);
-        if (!signedIn) return false;
-        sqlite3* db = context.Store().Handle();
-        const SqlResultSet card = QuerySqlite(
-            db,
-            QStringLiteral("SELECT PasswordSalt, PasswordHash, Messages, Money, UsedBy FROM "
-                           "PrepaidCard WHERE CardNo = ?"),
-            {CardNo.trimmed()});
-        if (card.Rows.isEmpty() || !VerifyPassword(CardPass, card.Rows[0][0].toByteArray(),
-                                                   card.Rows[0][1].toByteArray())) {
-            AMsg = QStringLiteral("充值卡号或密码错误，充值失败！");
-            return false;
-        }
-        if (!card.Rows[0][4].isNull()) {
-            AMsg = QStringLiteral("该充值卡已经使用过，充值失败！");
-            return false;
-        }
-        const qint64 messages = card.Rows[0][2].toLongLong();
-        const double money = card.Rows[0][3].toDouble();
-        const TDateTime now = context.Now();
-        SqliteTransaction transaction(db);
-        ExecuteSqlite(
-            db, QStringLiteral("UPDATE PrepaidCard SET UsedBy = ?, UsedTime = ? WHERE CardNo = ?"),
-            {signedIn->Account.Id, now.Value, CardNo.trimmed()});
-        BookPayment(db, {signedIn->Account.Id, money, messages, CardNo.trimmed(), false, now});
-        transaction.Commit();
-        AMsg = QStringLiteral("充值成功！本次充值%1条短信。").arg(messages);
-        context.Log().Write(
-            QStringLiteral("card payment for account %1").arg(signedIn->Account.Account));
-        return true;
-    };
-
-    handlers.ybGetFeeBill = [&context](QString& szAccount) -> QVariant {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return VarNull();
-        szAccount = signedIn->Account.Account;
-        return FeeBillPacket(context, signedIn->Account);
-    };
-
-    handlers.ybGetHistoryPay = [&context]() -> QVariant {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return VarNull();
-        return QueryPacket(
-            context.Store().Handle(),
-            {{QStringLiteral("ChargeTime"), SqlFieldType::DateTime},
-             {QStringLiteral("UserMoney"), SqlFieldType::Float}},
-            QStringLiteral("SELECT ChargeTime, Money FROM Payment WHERE AccountId = ? ORDER BY "
-                           "ChargeTime, Id"),
-            {signedIn->Account.Id});
-    };
-
-    handlers.ybGetPresentInfo = [&context]() -> QVariant {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return VarNull();
-        return QueryPacket(
-            context.Store().Handle(),
-            {{QStringLiteral("Count"), SqlFieldType::Integer},
-             {QStringLiteral("DateTime"), SqlFieldType::DateTime},
-             {QStringLiteral("ExpireCutCount"), SqlFieldType::Integer},
-             {QStringLiteral("ExpireDateTime"), SqlFieldType::DateTime}},
-            QStringLiteral("SELECT Count, GiveTime, ExpireCutCount, ExpireTime FROM Present "
-                           "WHERE AccountId = ? ORDER BY GiveTime, Id"),
-            {signedIn->Account.Id});
-    };
-
-    handlers.YBGetRemainingAlarm = [&context](int& RemainingAlarm, QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        RemainingAlarm = ToRelayInt(LoadState(context, signedIn->Account.Id).RemainingAlarm);
-        return true;
-    };
-
-    handlers.YBSetRemainingAlarm = [&context](int& RemainingAlarm, QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        if (RemainingAlarm < 0) {
-            LastError = QStringLiteral("报警条数不能小于0！");
-            return false;
-        }
-        ExecuteSqlite(
-            context.Store().Handle(),
-            QStringLiteral("UPDATE AccountState SET RemainingAlarm = ? WHERE AccountId = ?"),
-            {RemainingAlarm, signedIn->Account.Id});
-        return true;
-    };
+    bind(handlers.ybAccTotal, ybAccTotal);
+    bind(handlers.ybCardPay, ybCardPay);
+    bind(handlers.ybGetFeeBill, ybGetFeeBill);
+    bind(handlers.ybGetHistoryPay, ybGetHistoryPay);
+    bind(handlers.ybGetPresentInfo, ybGetPresentInfo);
+    bind(handlers.YBGetRemainingAlarm, YBGetRemainingAlarm);
+    bind(handlers.YBSetRemainingAlarm, YBSetRemainingAlarm);
 
     // ---- Account facts ----
 
-    handlers.ybGetAccountType = [&context](int& AType) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return false;
-        AType = LoadState(context, signedIn->Account.Id).AccountType;
-        return true;
-    };
-
-    handlers.YBGetAccountAttribute = [&context](int& Attr, QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        Attr = LoadState(context, signedIn->Account.Id).Attr;
-        return true;
-    };
-
-    handlers.YBGetAdminId = [&context](int& AdminId, QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        for (const ServerOperator& oper : context.Store().Operators(signedIn->Account.Id)) {
-            if (!oper.IsAdmin) continue;
-            AdminId = ToRelayInt(oper.Id);
-            return true;
-        }
-        LastError = QStringLiteral("短信帐号没有管理员！");
-        return false;
-    };
-
-    handlers.ybGetAccountMobile = [&context]() -> QString {
-        const auto signedIn = CurrentSignIn(context);
-        return signedIn ? signedIn->Account.Mobile : QString();
-    };
-
-    handlers.ybGetAvailableAccount = [&context](QString& Accounts, QString& AccountNames) {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return false;
-        Accounts = signedIn->Account.Account;
-        AccountNames = signedIn->Account.Name;
-        return true;
-    };
+    bind(handlers.ybGetAccountType, ybGetAccountType);
+    bind(handlers.YBGetAccountAttribute, YBGetAccountAttribute);
+    bind(handlers.YBGetAdminId, YBGetAdminId);
+    bind(handlers.ybGetAccountMobile, ybGetAccountMobile);
+    bind(handlers.ybGetAvailableAccount, ybGetAvailableAccount);
 
     // ---- Child accounts ----
 
-    handlers.YBAddChildAccount = [&context](const QString& ChildAccount, QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        const QString name = ChildAccount.trimmed();
-        if (name.isEmpty()) {
-            LastError = QStringLiteral("必须填写要报备的客户注册帐号！");
-            return false;
-        }
-        const auto child = context.Store().FindAccount(name);
-        if (!child) {
-            LastError = QStringLiteral("客户帐号%1不存在！").arg(name);
-            return false;
-        }
-        if (child->Id == signedIn->Account.Id) {
-            LastError = QStringLiteral("不能报备自己的帐号！");
-            return false;
-        }
-        const SqlResultSet filed = QuerySqlite(
-            context.Store().Handle(),
-            QStringLiteral("SELECT AgentId FROM AccountState WHERE AccountId = ?"), {child->Id});
-        if (!filed.Rows.isEmpty() && !filed.Rows[0][0].isNull()) {
-            LastError = QStringLiteral("客户帐号%1已经被报备过！").arg(name);
-            return false;
-        }
-        ExecuteSqlite(context.Store().Handle(),
-                      QStringLiteral("UPDATE AccountState SET AgentId = ?, FiledBy = ? WHERE "
-                                     "AccountId = ?"),
-                      {signedIn->Account.Id, signedIn->Operator.Name, child->Id});
-        context.Log().Write(QStringLiteral("child account filed"));
-        return true;
-    };
-
-    handlers.YBGetChildAccountChargeInfos = [&context](QVariant& Data, QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        Data = ChildAccountsPacket(context, signedIn->Account.Id);
-        return true;
-    };
-
-    handlers.YBGetChildAccountChargeInfo = [&context](const QString& Account, QVariant& Data,
-                                                      QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        const auto child = context.Store().FindAccount(Account.trimmed());
-        const SqlResultSet filed =
-            child ? QuerySqlite(
-                        context.Store().Handle(),
-                        QStringLiteral("SELECT AgentId FROM AccountState WHERE AccountId = ?"),
-                        {child->Id})
-                  : SqlResultSet();
-        if (filed.Rows.isEmpty() || filed.Rows[0][0].toLongLong() != signedIn->Account.Id) {
-            LastError = QStringLiteral("客户帐号%1不是您报备的客户！").arg(Account.trimmed());
-            return false;
-        }
-        Data = QueryPacket(
-            context.Store().Handle(),
-            {{QStringLiteral("CardNo"), SqlFieldType::Text},
-             {QStringLiteral("ChargeMoney"), SqlFieldType::Float},
-             {QStringLiteral("ChargeTime"), SqlFieldType::DateTime}},
-            QStringLiteral("SELECT CardNo, Money, ChargeTime FROM Payment WHERE AccountId = ? "
-                           "ORDER BY ChargeTime, Id"),
-            {child->Id});
-        return true;
-    };
+    bind(handlers.YBAddChildAccount, YBAddChildAccount);
+    bind(handlers.YBGetChildAccountChargeInfos, YBGetChildAccountChargeInfos);
+    bind(handlers.YBGetChildAccountChargeInfo, YBGetChildAccountChargeInfo);
 }
 
 }  // namespace yb

@@ -93,109 +93,117 @@ QVariant AsDate(const QVariant& stored) {
     return QVariant::fromValue(DateFromStored(stored));
 }
 
+// A one-time rule falls in the range by the date of its moment, a recurring one when its
+// period shares a day with the range; both by whole days.
+bool YBGetCalendarRules(TServerContext& context, const TRulesStoreOnDemand& store,
+                        TDateTime BeginDate, TDateTime EndDate, QVariant& RuleData,
+                        QString& LastError) {
+    const qint64 oper = SessionOperator(context, LastError);
+    if (oper == 0) return false;
+    if (!IsValidDate(BeginDate) || !IsValidDate(EndDate)) {
+        LastError = QStringLiteral("查询时间无效！");
+        return false;
+    }
+    const double first = DateOf(BeginDate).Value;
+    const double after = DayAfter(EndDate).Value;
+    const SqlResultSet rows = store->Query(
+        QStringLiteral("SELECT Id, Mobiles, Content, IsSmsSend, IsMulti, SDateTime, MTimeMode, "
+                       "MBeginDate, MEndDate, MTime, MWeeks, MInterval FROM CalendarRule "
+                       "WHERE OperatorId = ?1 AND ?2 < ?3 AND ("
+                       "(IsMulti = 0 AND SDateTime >= ?2 AND SDateTime < ?3) OR "
+                       "(IsMulti <> 0 AND MBeginDate < ?3 AND MEndDate >= ?2)) ORDER BY Id"),
+        {oper, first, after});
+    QList<QVariantList> packetRows;
+    for (const QVariantList& row : rows.Rows) {
+        packetRows.append({row[0], row[1], row[2], VarToBool(row[3]), BoolText(row[4]),
+                           AsDate(row[5]), row[6], AsDate(row[7]), AsDate(row[8]), AsDate(row[9]),
+                           row[10], row[11]});
+    }
+    RuleData = RowsToPacket({{QStringLiteral("Id"), ftInteger},
+                             {QStringLiteral("Mobiles"), ftString},
+                             {QStringLiteral("Content"), ftString},
+                             {QStringLiteral("isSmsSend"), ftBoolean},
+                             {QStringLiteral("IsMulti"), ftString, 5},
+                             {QStringLiteral("sDateTime"), ftDateTime},
+                             {QStringLiteral("MTimeMode"), ftInteger},
+                             {QStringLiteral("mBeginDate"), ftDateTime},
+                             {QStringLiteral("mEndDate"), ftDateTime},
+                             {QStringLiteral("mTime"), ftDateTime},
+                             {QStringLiteral("MWeeks"), ftString},
+                             {QStringLiteral("MInterval"), ftInteger}},
+                            packetRows);
+    return true;
+}
+
+bool YBAddCalendarRule(TServerContext& context, const TRulesStoreOnDemand& store,
+                       const QString& Mobiles, const QString& Content, bool IsSmsSend, bool IsMulti,
+                       TDateTime sDateTime, int mTimeMode, TDateTime mBeginDate, TDateTime mEndDate,
+                       TDateTime mTime, const QString& mWeeks, int mInterval, int& RuleId,
+                       QString& LastError) {
+    const qint64 oper = SessionOperator(context, LastError);
+    if (oper == 0) return false;
+    const auto values =
+        CheckedRuleValues({Mobiles, Content, IsSmsSend, IsMulti, sDateTime, mTimeMode, mBeginDate,
+                           mEndDate, mTime, mWeeks, mInterval},
+                          LastError);
+    if (!values) return false;
+    store->Execute(QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, "
+                                  "IsSmsSend, IsMulti, SDateTime, MTimeMode, MBeginDate, "
+                                  "MEndDate, MTime, MWeeks, MInterval, SentMark) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   QVariantList{oper} + *values + QVariantList{context.Now().Value});
+    RuleId = static_cast<int>(store->LastInsertId());
+    return true;
+}
+
+bool YBModifyCalendarRule(TServerContext& context, const TRulesStoreOnDemand& store, int RuleId,
+                          const QString& Mobiles, const QString& Content, bool IsSmsSend,
+                          bool IsMulti, TDateTime sDateTime, int mTimeMode, TDateTime mBeginDate,
+                          TDateTime mEndDate, TDateTime mTime, const QString& mWeeks, int mInterval,
+                          QString& LastError) {
+    const qint64 oper = SessionOperator(context, LastError);
+    if (oper == 0) return false;
+    const auto values =
+        CheckedRuleValues({Mobiles, Content, IsSmsSend, IsMulti, sDateTime, mTimeMode, mBeginDate,
+                           mEndDate, mTime, mWeeks, mInterval},
+                          LastError);
+    if (!values) return false;
+    store->Execute(QStringLiteral("UPDATE CalendarRule SET Mobiles = ?, Content = ?, "
+                                  "IsSmsSend = ?, IsMulti = ?, SDateTime = ?, "
+                                  "MTimeMode = ?, MBeginDate = ?, MEndDate = ?, "
+                                  "MTime = ?, MWeeks = ?, MInterval = ?, SentMark = ? "
+                                  "WHERE Id = ? AND OperatorId = ?"),
+                   *values + QVariantList{context.Now().Value, RuleId, oper});
+    if (store->Changes() == 0) {
+        LastError = QStringLiteral("该日程不存在！");
+        return false;
+    }
+    return true;
+}
+
+bool YBDeleteCalendarRule(TServerContext& context, const TRulesStoreOnDemand& store, int RuleId,
+                          QString& LastError) {
+    const qint64 oper = SessionOperator(context, LastError);
+    if (oper == 0) return false;
+    store->Execute(QStringLiteral("DELETE FROM CalendarRule WHERE Id = ? AND OperatorId = ?"),
+                   {RuleId, oper});
+    if (store->Changes() == 0) {
+        LastError = QStringLiteral("该日程不存在！");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void RegisterCalendarMethods(TRelayHandlers& handlers, TServerContext& context) {
     const TRulesStoreOnDemand store = RulesStoreOnDemand(context);
 
-    // A one-time rule falls in the range by the date of its moment, a recurring one when its
-    // period shares a day with the range; both by whole days.
-    handlers.YBGetCalendarRules = [&context, store](TDateTime BeginDate, TDateTime EndDate,
-                                                    QVariant& RuleData, QString& LastError) {
-        const qint64 oper = SessionOperator(context, LastError);
-        if (oper == 0) return false;
-        if (!IsValidDate(BeginDate) || !IsValidDate(EndDate)) {
-            LastError = QStringLiteral("查询时间无效！");
-            return false;
-        }
-        const double first = DateOf(BeginDate).Value;
-        const double after = DayAfter(EndDate).Value;
-        const SqlResultSet rows = store->Query(
-            QStringLiteral("SELECT Id, Mobiles, Content, IsSmsSend, IsMulti, SDateTime, MTimeMode, "
-                           "MBeginDate, MEndDate, MTime, MWeeks, MInterval FROM CalendarRule "
-                           "WHERE OperatorId = ?1 AND ?2 < ?3 AND ("
-                           "(IsMulti = 0 AND SDateTime >= ?2 AND SDateTime < ?3) OR "
-                           "(IsMulti <> 0 AND MBeginDate < ?3 AND MEndDate >= ?2)) ORDER BY Id"),
-            {oper, first, after});
-        QList<QVariantList> packetRows;
-        for (const QVariantList& row : rows.Rows) {
-            packetRows.append({row[0], row[1], row[2], VarToBool(row[3]), BoolText(row[4]),
-                               AsDate(row[5]), row[6], AsDate(row[7]), AsDate(row[8]),
-                               AsDate(row[9]), row[10], row[11]});
-        }
-        RuleData = RowsToPacket({{QStringLiteral("Id"), ftInteger},
-                                 {QStringLiteral("Mobiles"), ftString},
-                                 {QStringLiteral("Content"), ftString},
-                                 {QStringLiteral("isSmsSend"), ftBoolean},
-                                 {QStringLiteral("IsMulti"), ftString, 5},
-                                 {QStringLiteral("sDateTime"), ftDateTime},
-                                 {QStringLiteral("MTimeMode"), ftInteger},
-                                 {QStringLiteral("mBeginDate"), ftDateTime},
-                                 {QStringLiteral("mEndDate"), ftDateTime},
-                                 {QStringLiteral("mTime"), ftDateTime},
-                                 {QStringLiteral("MWeeks"), ftString},
-                                 {QStringLiteral("MInterval"), ftInteger}},
-                                packetRows);
-        return true;
-    };
-
-    handlers.YBAddCalendarRule =
-        [&context, store](const QString& Mobiles, const QString& Content, bool IsSmsSend,
-                          bool IsMulti, TDateTime sDateTime, int mTimeMode, TDateTime mBeginDate,
-                          TDateTime mEndDate, TDateTime mTime, const QString& mWeeks, int mInterval,
-                          int& RuleId, QString& LastError) {
-            const qint64 oper = SessionOperator(context, LastError);
-            if (oper == 0) return false;
-            const auto values =
-                CheckedRuleValues({Mobiles, Content, IsSmsSend, IsMulti, sDateTime, mTimeMode,
-                                   mBeginDate, mEndDate, mTime, mWeeks, mInterval},
-                                  LastError);
-            if (!values) return false;
-            store->Execute(QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, "
-                                          "IsSmsSend, IsMulti, SDateTime, MTimeMode, MBeginDate, "
-                                          "MEndDate, MTime, MWeeks, MInterval, SentMark) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                           QVariantList{oper} + *values + QVariantList{context.Now().Value});
-            RuleId = static_cast<int>(store->LastInsertId());
-            return true;
-        };
-
-    handlers.YBModifyCalendarRule =
-        [&context, store](int RuleId, const QString& Mobiles, const QString& Content,
-                          bool IsSmsSend, bool IsMulti, TDateTime sDateTime, int mTimeMode,
-                          TDateTime mBeginDate, TDateTime mEndDate, TDateTime mTime,
-                          const QString& mWeeks, int mInterval, QString& LastError) {
-            const qint64 oper = SessionOperator(context, LastError);
-            if (oper == 0) return false;
-            const auto values =
-                CheckedRuleValues({Mobiles, Content, IsSmsSend, IsMulti, sDateTime, mTimeMode,
-                                   mBeginDate, mEndDate, mTime, mWeeks, mInterval},
-                                  LastError);
-            if (!values) return false;
-            store->Execute(QStringLiteral("UPDATE CalendarRule SET Mobiles = ?, Content = ?, "
-                                          "IsSmsSend = ?, IsMulti = ?, SDateTime = ?, "
-                                          "MTimeMode = ?, MBeginDate = ?, MEndDate = ?, "
-                                          "MTime = ?, MWeeks = ?, MInterval = ?, SentMark = ? "
-                                          "WHERE Id = ? AND OperatorId = ?"),
-                           *values + QVariantList{context.Now().Value, RuleId, oper});
-            if (store->Changes() == 0) {
-                LastError = QStringLiteral("该日程不存在！");
-                return false;
-            }
-            return true;
-        };
-
-    handlers.YBDeleteCalendarRule = [&context, store](int RuleId, QString& LastError) {
-        const qint64 oper = SessionOperator(context, LastError);
-        if (oper == 0) return false;
-        store->Execute(QStringLiteral("DELETE FROM CalendarRule WHERE Id = ? AND OperatorId = ?"),
-                       {RuleId, oper});
-        if (store->Changes() == 0) {
-            LastError = QStringLiteral("该日程不存在！");
-            return false;
-        }
-        return true;
-    };
+    const TRelayBinder bind(context, store);
+    bind(handlers.YBGetCalendarRules, YBGetCalendarRules);
+    bind(handlers.YBAddCalendarRule, YBAddCalendarRule);
+    bind(handlers.YBModifyCalendarRule, YBModifyCalendarRule);
+    bind(handlers.YBDeleteCalendarRule, YBDeleteCalendarRule);
 }
 
 // ---- Timed sends ----

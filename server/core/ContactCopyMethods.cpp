@@ -125,75 +125,77 @@ QByteArray LoadPacket(sqlite3* db, qint64 operatorId, const TCopyTable& table) {
     return packet.Finish();
 }
 
+bool YBUploadContactors(TServerContext& context, const QVariant& ContactorData,
+                        const QVariant& GroupData, const QVariant& LinkData, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    TCopyRows contacts, groups, links;
+    try {
+        contacts = RowsOf(ContactorData, Contacts());
+        groups = RowsOf(GroupData, Groups());
+        links = RowsOf(LinkData, Links());
+    } catch (const Exception&) {
+        LastError = QStringLiteral("通讯录数据不正确，上传失败！");
+        return false;
+    }
+    const qint64 operatorId = signedIn->Operator.Id;
+    sqlite3* db = context.Store().Handle();
+    SqliteTransaction transaction(db);
+    ExecuteSqlite(db, QStringLiteral("DELETE FROM ContactCopy WHERE OperatorId = ?"), {operatorId});
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO ContactCopy (OperatorId, UploadTime) VALUES (?, ?)"),
+                  {operatorId, context.Now().Value});
+    StoreRows(db, operatorId, Contacts(), contacts);
+    StoreRows(db, operatorId, Groups(), groups);
+    StoreRows(db, operatorId, Links(), links);
+    transaction.Commit();
+    context.Log().Write(
+        QStringLiteral("address book uploaded: %1 contact(s)").arg(contacts.Rows.RowCount()));
+    return true;
+}
+
+bool YBDownloadContactors(TServerContext& context, QVariant& ContactorData, QVariant& GroupData,
+                          QVariant& LinkData, bool DeleteData, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    const qint64 operatorId = signedIn->Operator.Id;
+    sqlite3* db = context.Store().Handle();
+    if (QuerySqlite(db, QStringLiteral("SELECT 1 FROM ContactCopy WHERE OperatorId = ?"),
+                    {operatorId})
+            .Rows.isEmpty()) {
+        LastError = QStringLiteral("服务器上没有您的通讯录资料，请先上传通讯录！");
+        return false;
+    }
+    ContactorData = LoadPacket(db, operatorId, Contacts());
+    GroupData = LoadPacket(db, operatorId, Groups());
+    LinkData = LoadPacket(db, operatorId, Links());
+    if (DeleteData) {
+        ExecuteSqlite(db, QStringLiteral("DELETE FROM ContactCopy WHERE OperatorId = ?"),
+                      {operatorId});
+    }
+    return true;
+}
+
+QVariant ybGetContactorMobiles(TServerContext& context) {
+    const auto signedIn = CurrentSignIn(context);
+    if (!signedIn) return VarNull();
+    return QueryPacket(
+        context.Engine().Sms().Handle(),
+        {{QStringLiteral("Id"), SqlFieldType::Integer},
+         {QStringLiteral("ContactorName"), SqlFieldType::Text},
+         {QStringLiteral("Mobile"), SqlFieldType::Text}},
+        QStringLiteral("SELECT Id, FullName, Mobile FROM sms_Contactor WHERE OperId = ? AND "
+                       "coalesce(Mobile, '') <> '' ORDER BY Id"),
+        {signedIn->Operator.Id});
+}
+
 }  // namespace
 
 void RegisterContactCopyMethods(TRelayHandlers& handlers, TServerContext& context) {
-    handlers.YBUploadContactors = [&context](const QVariant& ContactorData,
-                                             const QVariant& GroupData, const QVariant& LinkData,
-                                             QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        TCopyRows contacts, groups, links;
-        try {
-            contacts = RowsOf(ContactorData, Contacts());
-            groups = RowsOf(GroupData, Groups());
-            links = RowsOf(LinkData, Links());
-        } catch (const Exception&) {
-            LastError = QStringLiteral("通讯录数据不正确，上传失败！");
-            return false;
-        }
-        const qint64 operatorId = signedIn->Operator.Id;
-        sqlite3* db = context.Store().Handle();
-        SqliteTransaction transaction(db);
-        ExecuteSqlite(db, QStringLiteral("DELETE FROM ContactCopy WHERE OperatorId = ?"),
-                      {operatorId});
-        ExecuteSqlite(
-            db, QStringLiteral("INSERT INTO ContactCopy (OperatorId, UploadTime) VALUES (?, ?)"),
-            {operatorId, context.Now().Value});
-        StoreRows(db, operatorId, Contacts(), contacts);
-        StoreRows(db, operatorId, Groups(), groups);
-        StoreRows(db, operatorId, Links(), links);
-        transaction.Commit();
-        context.Log().Write(
-            QStringLiteral("address book uploaded: %1 contact(s)").arg(contacts.Rows.RowCount()));
-        return true;
-    };
-
-    handlers.YBDownloadContactors = [&context](QVariant& ContactorData, QVariant& GroupData,
-                                               QVariant& LinkData, bool DeleteData,
-                                               QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        const qint64 operatorId = signedIn->Operator.Id;
-        sqlite3* db = context.Store().Handle();
-        if (QuerySqlite(db, QStringLiteral("SELECT 1 FROM ContactCopy WHERE OperatorId = ?"),
-                        {operatorId})
-                .Rows.isEmpty()) {
-            LastError = QStringLiteral("服务器上没有您的通讯录资料，请先上传通讯录！");
-            return false;
-        }
-        ContactorData = LoadPacket(db, operatorId, Contacts());
-        GroupData = LoadPacket(db, operatorId, Groups());
-        LinkData = LoadPacket(db, operatorId, Links());
-        if (DeleteData) {
-            ExecuteSqlite(db, QStringLiteral("DELETE FROM ContactCopy WHERE OperatorId = ?"),
-                          {operatorId});
-        }
-        return true;
-    };
-
-    handlers.ybGetContactorMobiles = [&context]() -> QVariant {
-        const auto signedIn = CurrentSignIn(context);
-        if (!signedIn) return VarNull();
-        return QueryPacket(
-            context.Engine().Sms().Handle(),
-            {{QStringLiteral("Id"), SqlFieldType::Integer},
-             {QStringLiteral("ContactorName"), SqlFieldType::Text},
-             {QStringLiteral("Mobile"), SqlFieldType::Text}},
-            QStringLiteral("SELECT Id, FullName, Mobile FROM sms_Contactor WHERE OperId = ? AND "
-                           "coalesce(Mobile, '') <> '' ORDER BY Id"),
-            {signedIn->Operator.Id});
-    };
+    const TRelayBinder bind(context);
+    bind(handlers.YBUploadContactors, YBUploadContactors);
+    bind(handlers.YBDownloadContactors, YBDownloadContactors);
+    bind(handlers.ybGetContactorMobiles, ybGetContactorMobiles);
 }
 
 }  // namespace yb

@@ -3,6 +3,8 @@
 #include "protocol/ybRelayIntf.h"
 
 #include <functional>
+#include <tuple>
+#include <type_traits>
 
 namespace yb {
 
@@ -15,6 +17,38 @@ struct TRelayHandlers {
     std::function<YB_RELAY_VALUE(Result) YB_RELAY_SIGNATURE(__VA_ARGS__)> Method;
     YB_RELAY_METHODS(YB_RELAY_HANDLER_SLOT)
 #undef YB_RELAY_HANDLER_SLOT
+};
+
+class TServerContext;
+
+// Fills relay slots with named functions, a family's table of its methods:
+//     const TRelayBinder bind(context);
+//     bind(handlers.ybAccVerify, ybAccVerify);
+// Each function takes the context, then the family's own `State` (as given here, e.g. its
+// store), then the method's parameters exactly: a function whose parameters differ from the
+// method's does not compile.
+template <typename... State>
+class TRelayBinder {
+public:
+    explicit TRelayBinder(TServerContext& context, State... state)
+        : context_(&context), state_(std::move(state)...) {}
+
+    template <typename Result, typename... Params>
+    void operator()(std::function<Result(Params...)>& slot,
+                    std::type_identity_t<Result (*)(TServerContext&, const State&..., Params...)>
+                        method) const {
+        slot = [method, context = context_, state = state_](Params... params) -> Result {
+            return std::apply(
+                [&](const State&... own) -> Result {
+                    return method(*context, own..., std::forward<Params>(params)...);
+                },
+                state);
+        };
+    }
+
+private:
+    TServerContext* context_;
+    std::tuple<State...> state_;
 };
 
 // The server's relay interface: every method calls its slot; a method whose slot is empty

@@ -99,51 +99,58 @@ QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const 
     return {};
 }
 
-void RegisterSendMethods(TRelayHandlers& handlers, TServerContext& context) {
-    handlers.ybSendMulti = [&context](const QString& ARecvNos, const QString& AContent,
-                                      const QString& AComment, const QString& AOperID,
-                                      QString& AMsg) {
-        Q_UNUSED(AComment);
-        auto signedIn = RequireSignIn(context, AMsg);
-        if (!signedIn) return false;
-        // The client names its operator; it must be one of the account's.
-        const QString operText = AOperID.trimmed();
-        if (!operText.isEmpty() && operText != QString::number(signedIn->Operator.Id)) {
-            bool ok = false;
-            const qint64 id = operText.toLongLong(&ok);
-            const auto oper = ok ? context.Store().OperatorById(id) : std::nullopt;
-            if (!oper || oper->AccountId != signedIn->Account.Id) {
-                AMsg = QStringLiteral("操作员%1不存在！").arg(operText);
-                return false;
-            }
-            signedIn->Operator = *oper;
-        }
-        TSendOrder order{{}, AContent, QStringLiteral("send"), {}};
-        AMsg = ParseReceivers(ARecvNos, order.Mobiles);
-        if (AMsg.isEmpty()) AMsg = ChargeAndSend(context, *signedIn, order);
-        return AMsg.isEmpty();
-    };
+namespace {
 
-    handlers.YBSpecialSPCodeSend = [&context](const QString& Content, const QString& SPCode,
-                                              const QString& Mobiles, QString& LastError) {
-        const auto signedIn = RequireSignIn(context, LastError);
-        if (!signedIn) return false;
-        const QString spCode = SPCode.trimmed();
-        if (spCode.isEmpty()) {
-            LastError = QStringLiteral("SP号码不能为空！");
+bool ybSendMulti(TServerContext& context, const QString& ARecvNos, const QString& AContent,
+                 const QString& AComment, const QString& AOperID, QString& AMsg) {
+    Q_UNUSED(AComment);
+    auto signedIn = RequireSignIn(context, AMsg);
+    if (!signedIn) return false;
+    // The client names its operator; it must be one of the account's.
+    const QString operText = AOperID.trimmed();
+    if (!operText.isEmpty() && operText != QString::number(signedIn->Operator.Id)) {
+        bool ok = false;
+        const qint64 id = operText.toLongLong(&ok);
+        const auto oper = ok ? context.Store().OperatorById(id) : std::nullopt;
+        if (!oper || oper->AccountId != signedIn->Account.Id) {
+            AMsg = QStringLiteral("操作员%1不存在！").arg(operText);
             return false;
         }
-        for (const QChar c : spCode) {
-            if (c < u'0' || c > u'9') {
-                LastError = QStringLiteral("SP号码%1无效！").arg(spCode);
-                return false;
-            }
+        signedIn->Operator = *oper;
+    }
+    TSendOrder order{{}, AContent, QStringLiteral("send"), {}};
+    AMsg = ParseReceivers(ARecvNos, order.Mobiles);
+    if (AMsg.isEmpty()) AMsg = ChargeAndSend(context, *signedIn, order);
+    return AMsg.isEmpty();
+}
+
+bool YBSpecialSPCodeSend(TServerContext& context, const QString& Content, const QString& SPCode,
+                         const QString& Mobiles, QString& LastError) {
+    const auto signedIn = RequireSignIn(context, LastError);
+    if (!signedIn) return false;
+    const QString spCode = SPCode.trimmed();
+    if (spCode.isEmpty()) {
+        LastError = QStringLiteral("SP号码不能为空！");
+        return false;
+    }
+    for (const QChar c : spCode) {
+        if (c < u'0' || c > u'9') {
+            LastError = QStringLiteral("SP号码%1无效！").arg(spCode);
+            return false;
         }
-        TSendOrder order{{}, Content, QStringLiteral("spcode"), spCode};
-        LastError = ParseReceivers(Mobiles, order.Mobiles);
-        if (LastError.isEmpty()) LastError = ChargeAndSend(context, *signedIn, order);
-        return LastError.isEmpty();
-    };
+    }
+    TSendOrder order{{}, Content, QStringLiteral("spcode"), spCode};
+    LastError = ParseReceivers(Mobiles, order.Mobiles);
+    if (LastError.isEmpty()) LastError = ChargeAndSend(context, *signedIn, order);
+    return LastError.isEmpty();
+}
+
+}  // namespace
+
+void RegisterSendMethods(TRelayHandlers& handlers, TServerContext& context) {
+    const TRelayBinder bind(context);
+    bind(handlers.ybSendMulti, ybSendMulti);
+    bind(handlers.YBSpecialSPCodeSend, YBSpecialSPCodeSend);
 }
 
 }  // namespace yb

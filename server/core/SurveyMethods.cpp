@@ -97,106 +97,120 @@ bool RecordSurveyReply(sqlite3* db, qint64 surveyId, const QString& mobile, cons
     return sqlite3_changes(db) > 0;
 }
 
+namespace {
+
+bool YBGetInvestigates(TServerContext& context, const TRulesStoreOnDemand& store, QVariant& Data,
+                       QString& LastError) {
+    const qint64 account = SessionAccount(context, LastError);
+    if (account == 0) return false;
+    const SqlResultSet rows = store->Query(
+        QStringLiteral("SELECT Id, Title, Content, SPCode, SPCode2, Finished FROM Survey "
+                       "WHERE AccountId = ? ORDER BY Id"),
+        {account});
+    QList<QVariantList> packetRows;
+    for (const QVariantList& row : rows.Rows)
+        packetRows.append({row[0], row[1], row[2], row[3], row[4], VarToBool(row[5])});
+    Data = RowsToPacket({{QStringLiteral("Id"), ftInteger},
+                         {QStringLiteral("Title"), ftString},
+                         {QStringLiteral("Content"), ftString},
+                         {QStringLiteral("SPCode"), ftString},
+                         {QStringLiteral("SPCode2"), ftString},
+                         {QStringLiteral("Finished"), ftBoolean}},
+                        packetRows);
+    return true;
+}
+
+// The survey gets its SP code from its id, in the same transaction.
+bool YBInvestigateApply(TServerContext& context, const TRulesStoreOnDemand& store,
+                        const QString& Title, const QString& Content, QString& LastError) {
+    const qint64 account = SessionAccount(context, LastError);
+    if (account == 0) return false;
+    if (!CheckTexts(Title.trimmed(), Content.trimmed(), LastError)) return false;
+    SqliteTransaction transaction(store->Handle());
+    AddSurvey(store->Handle(), account, Title.trimmed(), Content.trimmed(),
+              RulesNow(context).Value);
+    transaction.Commit();
+    return true;
+}
+
+bool YBInvestigateModify(TServerContext& context, const TRulesStoreOnDemand& store,
+                         int InvestigateId, const QString& Title, const QString& Content,
+                         bool RemoveResult, QString& LastError) {
+    const qint64 account = SessionAccount(context, LastError);
+    if (account == 0) return false;
+    if (!CheckOpen(*store, account, InvestigateId, LastError)) return false;
+    if (!CheckTexts(Title.trimmed(), Content.trimmed(), LastError)) return false;
+    SqliteTransaction transaction(store->Handle());
+    store->Execute(QStringLiteral("UPDATE Survey SET Title = ?, Content = ? WHERE Id = ?"),
+                   {Title.trimmed(), Content.trimmed(), InvestigateId});
+    if (RemoveResult) {
+        store->Execute(QStringLiteral("DELETE FROM SurveyReply WHERE SurveyId = ?"),
+                       {InvestigateId});
+    }
+    transaction.Commit();
+    return true;
+}
+
+// A finished survey takes no more replies; its results stay.
+bool YBInvestigateFinish(TServerContext& context, const TRulesStoreOnDemand& store,
+                         int InvestigateId, QString& LastError) {
+    const qint64 account = SessionAccount(context, LastError);
+    if (account == 0) return false;
+    if (!CheckOpen(*store, account, InvestigateId, LastError)) return false;
+    store->Execute(QStringLiteral("UPDATE Survey SET Finished = 1 WHERE Id = ?"), {InvestigateId});
+    return true;
+}
+
+bool YBInvestigateResult(TServerContext& context, const TRulesStoreOnDemand& store,
+                         int InvestigateId, QVariant& Data, QString& LastError) {
+    const qint64 account = SessionAccount(context, LastError);
+    if (account == 0) return false;
+    if (StateOf(*store, account, InvestigateId) == TSurveyState::Missing) {
+        LastError = NoSurveyText();
+        return false;
+    }
+    const SqlResultSet rows =
+        store->Query(QStringLiteral("SELECT Key, COUNT(*) FROM SurveyReply WHERE SurveyId = ? "
+                                    "GROUP BY Key ORDER BY Key"),
+                     {InvestigateId});
+    QList<QVariantList> packetRows;
+    for (const QVariantList& row : rows.Rows)
+        packetRows.append({row[0], VarToInt(row[1])});
+    Data = RowsToPacket({{QStringLiteral("Key"), ftString}, {QStringLiteral("Count"), ftInteger}},
+                        packetRows);
+    return true;
+}
+
+// Each phone once, in the order of their first reply with the key.
+bool YBInvestigateGetMobiles(TServerContext& context, const TRulesStoreOnDemand& store,
+                             int InvestigateId, const QString& Key, QVariant& Data,
+                             QString& LastError) {
+    const qint64 account = SessionAccount(context, LastError);
+    if (account == 0) return false;
+    if (StateOf(*store, account, InvestigateId) == TSurveyState::Missing) {
+        LastError = NoSurveyText();
+        return false;
+    }
+    const SqlResultSet rows =
+        store->Query(QStringLiteral("SELECT Mobile FROM SurveyReply WHERE SurveyId = ? AND Key = ? "
+                                    "GROUP BY Mobile ORDER BY MIN(Id)"),
+                     {InvestigateId, SurveyKey(Key)});
+    Data = RowsToPacket({{QStringLiteral("Mobile"), ftString}}, rows.Rows);
+    return true;
+}
+
+}  // namespace
+
 void RegisterSurveyMethods(TRelayHandlers& handlers, TServerContext& context) {
     const TRulesStoreOnDemand store = RulesStoreOnDemand(context);
 
-    handlers.YBGetInvestigates = [&context, store](QVariant& Data, QString& LastError) {
-        const qint64 account = SessionAccount(context, LastError);
-        if (account == 0) return false;
-        const SqlResultSet rows = store->Query(
-            QStringLiteral("SELECT Id, Title, Content, SPCode, SPCode2, Finished FROM Survey "
-                           "WHERE AccountId = ? ORDER BY Id"),
-            {account});
-        QList<QVariantList> packetRows;
-        for (const QVariantList& row : rows.Rows)
-            packetRows.append({row[0], row[1], row[2], row[3], row[4], VarToBool(row[5])});
-        Data = RowsToPacket({{QStringLiteral("Id"), ftInteger},
-                             {QStringLiteral("Title"), ftString},
-                             {QStringLiteral("Content"), ftString},
-                             {QStringLiteral("SPCode"), ftString},
-                             {QStringLiteral("SPCode2"), ftString},
-                             {QStringLiteral("Finished"), ftBoolean}},
-                            packetRows);
-        return true;
-    };
-
-    // The survey gets its SP code from its id, in the same transaction.
-    handlers.YBInvestigateApply = [&context, store](const QString& Title, const QString& Content,
-                                                    QString& LastError) {
-        const qint64 account = SessionAccount(context, LastError);
-        if (account == 0) return false;
-        if (!CheckTexts(Title.trimmed(), Content.trimmed(), LastError)) return false;
-        SqliteTransaction transaction(store->Handle());
-        AddSurvey(store->Handle(), account, Title.trimmed(), Content.trimmed(),
-                  RulesNow(context).Value);
-        transaction.Commit();
-        return true;
-    };
-
-    handlers.YBInvestigateModify = [&context, store](int InvestigateId, const QString& Title,
-                                                     const QString& Content, bool RemoveResult,
-                                                     QString& LastError) {
-        const qint64 account = SessionAccount(context, LastError);
-        if (account == 0) return false;
-        if (!CheckOpen(*store, account, InvestigateId, LastError)) return false;
-        if (!CheckTexts(Title.trimmed(), Content.trimmed(), LastError)) return false;
-        SqliteTransaction transaction(store->Handle());
-        store->Execute(QStringLiteral("UPDATE Survey SET Title = ?, Content = ? WHERE Id = ?"),
-                       {Title.trimmed(), Content.trimmed(), InvestigateId});
-        if (RemoveResult) {
-            store->Execute(QStringLiteral("DELETE FROM SurveyReply WHERE SurveyId = ?"),
-                           {InvestigateId});
-        }
-        transaction.Commit();
-        return true;
-    };
-
-    // A finished survey takes no more replies; its results stay.
-    handlers.YBInvestigateFinish = [&context, store](int InvestigateId, QString& LastError) {
-        const qint64 account = SessionAccount(context, LastError);
-        if (account == 0) return false;
-        if (!CheckOpen(*store, account, InvestigateId, LastError)) return false;
-        store->Execute(QStringLiteral("UPDATE Survey SET Finished = 1 WHERE Id = ?"),
-                       {InvestigateId});
-        return true;
-    };
-
-    handlers.YBInvestigateResult = [&context, store](int InvestigateId, QVariant& Data,
-                                                     QString& LastError) {
-        const qint64 account = SessionAccount(context, LastError);
-        if (account == 0) return false;
-        if (StateOf(*store, account, InvestigateId) == TSurveyState::Missing) {
-            LastError = NoSurveyText();
-            return false;
-        }
-        const SqlResultSet rows =
-            store->Query(QStringLiteral("SELECT Key, COUNT(*) FROM SurveyReply WHERE SurveyId = ? "
-                                        "GROUP BY Key ORDER BY Key"),
-                         {InvestigateId});
-        QList<QVariantList> packetRows;
-        for (const QVariantList& row : rows.Rows)
-            packetRows.append({row[0], VarToInt(row[1])});
-        Data = RowsToPacket(
-            {{QStringLiteral("Key"), ftString}, {QStringLiteral("Count"), ftInteger}}, packetRows);
-        return true;
-    };
-
-    // Each phone once, in the order of their first reply with the key.
-    handlers.YBInvestigateGetMobiles = [&context, store](int InvestigateId, const QString& Key,
-                                                         QVariant& Data, QString& LastError) {
-        const qint64 account = SessionAccount(context, LastError);
-        if (account == 0) return false;
-        if (StateOf(*store, account, InvestigateId) == TSurveyState::Missing) {
-            LastError = NoSurveyText();
-            return false;
-        }
-        const SqlResultSet rows = store->Query(
-            QStringLiteral("SELECT Mobile FROM SurveyReply WHERE SurveyId = ? AND Key = ? "
-                           "GROUP BY Mobile ORDER BY MIN(Id)"),
-            {InvestigateId, SurveyKey(Key)});
-        Data = RowsToPacket({{QStringLiteral("Mobile"), ftString}}, rows.Rows);
-        return true;
-    };
+    const TRelayBinder bind(context, store);
+    bind(handlers.YBGetInvestigates, YBGetInvestigates);
+    bind(handlers.YBInvestigateApply, YBInvestigateApply);
+    bind(handlers.YBInvestigateModify, YBInvestigateModify);
+    bind(handlers.YBInvestigateFinish, YBInvestigateFinish);
+    bind(handlers.YBInvestigateResult, YBInvestigateResult);
+    bind(handlers.YBInvestigateGetMobiles, YBInvestigateGetMobiles);
 }
 
 void RegisterSurveyTestControls(TTestControls& controls, TServerContext& context) {

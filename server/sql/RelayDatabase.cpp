@@ -363,31 +363,6 @@ sqlite3_stmt* RelayDatabase::InsertStatement(const QString& text) {
 }
 
 QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
-                                  const QStringList& fields, const QList<QVariantList>& rows) {
-    std::vector<QVariant> cells;
-    cells.reserve(static_cast<std::size_t>(rows.size() * fields.size()));
-    for (const auto& row : rows) {
-        if (row.size() != fields.size()) break;  // refused below, after the table's checks
-        cells.insert(cells.end(), row.cbegin(), row.cend());
-    }
-    return InsertRows(table, idField, fields, rows.size(), cells);
-}
-
-QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
-                                  const QStringList& fields, qsizetype rowCount,
-                                  std::span<const QVariant> cells) {
-    const auto width = static_cast<std::size_t>(fields.size());
-    const bool fits = rowCount >= 0 && cells.size() == static_cast<std::size_t>(rowCount) * width;
-    SqliteRowBinder binder;
-    return InsertRows(table, idField, fields, fits ? rowCount : -1,
-                      [&](sqlite3_stmt* insert, qsizetype row) {
-                          const auto first = static_cast<std::size_t>(row) * width;
-                          for (std::size_t i = 0; i < width; ++i)
-                              binder.Bind(insert, int(i) + 1, cells[first + i]);
-                      });
-}
-
-QString RelayDatabase::InsertRows(const QString& table, const QString& idField,
                                   const QStringList& fields, qsizetype rowCount,
                                   const RowBinder& bindRow) {
     if (!policy_.Writable) throw EServerSqlError(QStringLiteral("The database is read-only"));

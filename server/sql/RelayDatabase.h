@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <optional>
-#include <span>
 
 namespace yb {
 
@@ -50,17 +49,11 @@ public:
     // the answer came from elsewhere (a procedure, or no statement with columns), none when
     // `reader` read it.
     std::optional<SqlResultSet> Query(const QString& text, const SqlStatementReader& reader);
-    // Inserts the rows in one transaction with bound values; fields name the table's columns
-    // ignoring case. Answers the `idField` value of each new row, joined by "," in row order,
-    // or "" when `idField` is empty.
-    QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
-                       const QList<QVariantList>& rows);
-    // The same for `rowCount` rows laid out one after the other in `cells`, fields.size()
-    // cells a row (an invalid cell is Null).
-    QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
-                       qsizetype rowCount, std::span<const QVariant> cells);
-    // The same with row `row`'s fields.size() values bound into `insert` (parameters 1 ..) by
-    // `bindRow`; a negative `rowCount` is refused as rows that do not match the fields.
+    // Inserts `rowCount` rows in one transaction, row `row`'s fields.size() values bound into
+    // `insert` (parameters 1 ..) by `bindRow`; fields name the table's columns ignoring case. A
+    // negative `rowCount` is refused as rows that do not match the fields. Answers the
+    // `idField` value of each new row, joined by "," in row order, or "" when `idField` is
+    // empty.
     using RowBinder = std::function<void(sqlite3_stmt* insert, qsizetype row)>;
     QString InsertRows(const QString& table, const QString& idField, const QStringList& fields,
                        qsizetype rowCount, const RowBinder& bindRow);

@@ -311,10 +311,4 @@ void SmsDatabase::ReturnReader(std::unique_ptr<RelayDatabase> reader) {
     readers_.push_back(std::move(reader));
 }
 
-QString SmsDatabase::DatasetInsertIdentity(const QString& table, const QString& idField,
-                                           const QStringList& fields,
-                                           const QList<QVariantList>& rows) {
-    return relay_->InsertRows(table, idField, fields, rows);
-}
-
 }  // namespace yb

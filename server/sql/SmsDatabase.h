@@ -33,13 +33,6 @@ public:
     // runs it then, one at a time with the other writers).
     std::optional<SqlResultSet> ReadSql(const QString& text, const SqlStatementReader& reader);
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
-                                  const QStringList& fields, const QList<QVariantList>& rows);
-    QString DatasetInsertIdentity(const QString& table, const QString& idField,
-                                  const QStringList& fields, qsizetype rowCount,
-                                  std::span<const QVariant> cells) {
-        return relay_->InsertRows(table, idField, fields, rowCount, cells);
-    }
-    QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, qsizetype rowCount,
                                   const RelayDatabase::RowBinder& bindRow) {
         return relay_->InsertRows(table, idField, fields, rowCount, bindRow);

@@ -77,12 +77,6 @@ std::optional<SqlResultSet> SqlEngine::TrlOpenSql(const QString& erpDbName, cons
     return Erp(erpDbName).OpenSql(text, reader);
 }
 
-QString SqlEngine::DatasetInsertIdentity(const QString& table, const QString& idField,
-                                         const QStringList& fields,
-                                         const QList<QVariantList>& rows) {
-    return Sms().DatasetInsertIdentity(table, idField, fields, rows);
-}
-
 QString SqlEngine::ErpPath(const QString& dataFolder, const QString& name) {
     if (!IsValidErpName(name)) throw EServerSqlError(QStringLiteral("Invalid query database name"));
     return QDir(dataFolder).filePath(QStringLiteral("erp/%1.db").arg(name));

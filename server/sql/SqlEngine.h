@@ -40,17 +40,9 @@ public:
     std::optional<SqlResultSet> ReadSql(const QString& text, const SqlStatementReader& reader) {
         return Sms().ReadSql(text, reader);
     }
-    // ybDatasetInsertIdentity: the rows in one transaction; the new `idField` values joined by
-    // "," in row order, "" for an empty `idField`.
-    QString DatasetInsertIdentity(const QString& table, const QString& idField,
-                                  const QStringList& fields, const QList<QVariantList>& rows);
-    // The same for rows laid out one after the other (RelayDatabase::InsertRows).
-    QString DatasetInsertIdentity(const QString& table, const QString& idField,
-                                  const QStringList& fields, qsizetype rowCount,
-                                  std::span<const QVariant> cells) {
-        return Sms().DatasetInsertIdentity(table, idField, fields, rowCount, cells);
-    }
-    // The same with each row's values bound by `bindRow` (RelayDatabase::InsertRows).
+    // ybDatasetInsertIdentity: the rows in one transaction, each row's values bound by `bindRow`
+    // (RelayDatabase::InsertRows); the new `idField` values joined by "," in row order, "" for
+    // an empty `idField`.
     QString DatasetInsertIdentity(const QString& table, const QString& idField,
                                   const QStringList& fields, qsizetype rowCount,
                                   const RelayDatabase::RowBinder& bindRow) {

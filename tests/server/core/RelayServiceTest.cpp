@@ -10,6 +10,7 @@
 #include "server/core/ServerContext.h"
 #include "server/core/ServerSettings.h"
 #include "server/core/TestControls.h"
+#include "server/sql/SqlTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -224,8 +225,8 @@ TEST_F(InProcessServer, InsertedPacketStoresWhatTheSameRowsStoreThroughTheEngine
         writer.AddRow(std::span<const QVariant>(row.constData(), std::size_t(row.size())));
     const QString fromPacket = relay().ybDatasetInsertIdentity(
         QStringLiteral("sms_Contactor"), writer.Finish(), QStringLiteral("Id"));
-    const QString fromEngine = context.Engine().DatasetInsertIdentity(
-        QStringLiteral("sms_Contactor"), QStringLiteral("Id"), fields, rows);
+    const QString fromEngine = test::InsertValueRows(
+        context.Engine(), QStringLiteral("sms_Contactor"), QStringLiteral("Id"), fields, rows);
     const QStringList packetIds = fromPacket.split(u',');
     const QStringList engineIds = fromEngine.split(u',');
     ASSERT_EQ(packetIds.size(), rows.size());

@@ -15,6 +15,7 @@ namespace yb {
 namespace {
 
 using test::EngineFixture;
+using test::InsertValueRows;
 using test::SqlErrorOf;
 
 class SmsDatabaseTest : public ::testing::Test {
@@ -137,8 +138,8 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityAnswersTheNewIdsInRowOrder) {
         {QStringLiteral("甲"), QStringLiteral("13900000001"), QStringLiteral("5")},
         {QStringLiteral("O'Brien"), VarNull(), 5},
         {QStringLiteral("丙"), QStringLiteral("13900000003"), QVariant::fromValue<qint64>(5)}};
-    const QString ids = f.Engine->DatasetInsertIdentity(QStringLiteral("SMS_CONTACTOR"),
-                                                        QStringLiteral("id"), fields, rows);
+    const QString ids = InsertValueRows(*f.Engine, QStringLiteral("SMS_CONTACTOR"),
+                                        QStringLiteral("id"), fields, rows);
     EXPECT_EQ(ids, u"2,3,4");
     const SqlResultSet stored = f.Open(
         QStringLiteral("select Id, FullName, Mobile, OperId from sms_Contactor order by Id"));
@@ -147,12 +148,12 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityAnswersTheNewIdsInRowOrder) {
     EXPECT_TRUE(VarIsNull(stored.Rows[1][2]));
     EXPECT_EQ(stored.Rows[0][3], QVariant::fromValue<qint64>(5));
 
-    EXPECT_EQ(f.Engine->DatasetInsertIdentity(QStringLiteral("Sms_Logs"), QString(),
-                                              {QStringLiteral("Mobile"), QStringLiteral("OperID")},
-                                              {{QStringLiteral("1"), QStringLiteral("7")}}),
+    EXPECT_EQ(InsertValueRows(*f.Engine, QStringLiteral("Sms_Logs"), QString(),
+                              {QStringLiteral("Mobile"), QStringLiteral("OperID")},
+                              {{QStringLiteral("1"), QStringLiteral("7")}}),
               u"");
-    EXPECT_EQ(f.Engine->DatasetInsertIdentity(
-                  QStringLiteral("sms_IMNotify"), QStringLiteral("Code"),
+    EXPECT_EQ(InsertValueRows(
+                  *f.Engine, QStringLiteral("sms_IMNotify"), QStringLiteral("Code"),
                   {QStringLiteral("Code"), QStringLiteral("NotifyName"), QStringLiteral("State")},
                   {{QStringLiteral("XSCJKFHF"), QStringLiteral("销售成交客户回访"),
                     QStringLiteral("1")}}),
@@ -167,8 +168,8 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityKeepsEachRowsOwnTexts) {
                                       {QString(), VarNull()},
                                       {QStringLiteral(""), 42},
                                       {VarNull(), QStringLiteral("c")}};
-    f.Engine->DatasetInsertIdentity(QStringLiteral("sms_Contactor"), QStringLiteral("Id"),
-                                    {QStringLiteral("FullName"), QStringLiteral("Comment")}, rows);
+    InsertValueRows(*f.Engine, QStringLiteral("sms_Contactor"), QStringLiteral("Id"),
+                    {QStringLiteral("FullName"), QStringLiteral("Comment")}, rows);
     const SqlResultSet stored =
         f.Open(QStringLiteral("select FullName, Comment from sms_Contactor order by Id"));
     ASSERT_EQ(stored.Rows.size(), rows.size());
@@ -193,7 +194,7 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityIsAllOrNothing) {
     const auto insert = [&](const QString& table, const QStringList& fields,
                             const QList<QVariantList>& rows) {
         return SqlErrorOf(
-            [&] { f.Engine->DatasetInsertIdentity(table, QStringLiteral("Id"), fields, rows); });
+            [&] { InsertValueRows(*f.Engine, table, QStringLiteral("Id"), fields, rows); });
     };
     EXPECT_FALSE(insert(QStringLiteral("sms_Contactor"),
                         {QStringLiteral("FullName"), QStringLiteral("Nope")},
@@ -214,9 +215,9 @@ TEST_F(SmsDatabaseTest, DatasetInsertIdentityFollowsAChangedTable) {
     // another connection is seen at the next call.
     const auto insert = [&](const QString& field) {
         return SqlErrorOf([&] {
-            f.Engine->DatasetInsertIdentity(QStringLiteral("sms_Contactor"), QStringLiteral("Id"),
-                                            {QStringLiteral("FullName"), field},
-                                            {{QStringLiteral("甲"), QStringLiteral("x")}});
+            InsertValueRows(*f.Engine, QStringLiteral("sms_Contactor"), QStringLiteral("Id"),
+                            {QStringLiteral("FullName"), field},
+                            {{QStringLiteral("甲"), QStringLiteral("x")}});
         });
     };
     EXPECT_TRUE(insert(QStringLiteral("Comment")).isEmpty());
@@ -245,9 +246,8 @@ TEST_F(SmsDatabaseTest, AnInsertAfterAFailedOneStoresItsOwnRowsOnly) {
     const auto insert = [&](const QList<QVariantList>& rows) {
         QString ids;
         const QString error = SqlErrorOf([&] {
-            ids = f.Engine->DatasetInsertIdentity(
-                QStringLiteral("sms_IMNotify"), QStringLiteral("Code"),
-                {QStringLiteral("Code"), QStringLiteral("NotifyName")}, rows);
+            ids = InsertValueRows(*f.Engine, QStringLiteral("sms_IMNotify"), QStringLiteral("Code"),
+                                  {QStringLiteral("Code"), QStringLiteral("NotifyName")}, rows);
         });
         return error.isEmpty() ? ids : QStringLiteral("error");
     };
@@ -465,8 +465,8 @@ TEST_F(SmsDatabaseTest, StoredReceiverListsRefuseControlCharacters) {
         }
         const QString nul = QStringLiteral("13900000001") + QChar(u'\0');
         EXPECT_TRUE(SqlErrorOf([&] {
-                        f.Engine->DatasetInsertIdentity(table, key, {key, QStringLiteral("Phones")},
-                                                        {{QStringLiteral("b"), nul}});
+                        InsertValueRows(*f.Engine, table, key, {key, QStringLiteral("Phones")},
+                                        {{QStringLiteral("b"), nul}});
                     }).contains(refusal));
         f.Engine->DoSql(
             QStringLiteral("insert into %1 (%2, Phones) values ('c', '13900000001 ,\t13900000002"

@@ -8,6 +8,7 @@ namespace yb {
 namespace {
 
 using test::EngineFixture;
+using test::InsertValueRows;
 
 QString Quoted(const QString& text) {
     return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
@@ -57,7 +58,7 @@ protected:
     void D(const QString& sql) { f.Engine->DoSql(sql); }
     QString Insert(const QString& table, const QString& idField, const QStringList& fields,
                    const QList<QStringList>& rows) {
-        return f.Engine->DatasetInsertIdentity(table, idField, fields, TextRows(rows));
+        return InsertValueRows(*f.Engine, table, idField, fields, TextRows(rows));
     }
 
     // Operator 5's address book: 张三 and 王五 in 同事, 李四 in no group; operator 6 has one

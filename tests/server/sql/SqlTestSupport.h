@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -76,6 +77,21 @@ struct EngineFixture {
         return answer ? *answer : last;
     }
 };
+
+// DatasetInsertIdentity of rows of values, each bound as the server binds a value; rows that do
+// not all have fields.size() values are passed on as a row count the engine refuses.
+inline QString InsertValueRows(SqlEngine& engine, const QString& table, const QString& idField,
+                               const QStringList& fields, const QList<QVariantList>& rows) {
+    const bool fit = std::ranges::all_of(
+        rows, [&](const QVariantList& row) { return row.size() == fields.size(); });
+    SqliteRowBinder binder;
+    return engine.DatasetInsertIdentity(table, idField, fields, fit ? rows.size() : -1,
+                                        [&](sqlite3_stmt* insert, qsizetype row) {
+                                            const QVariantList& values = rows[row];
+                                            for (qsizetype i = 0; i < values.size(); ++i)
+                                                binder.Bind(insert, int(i) + 1, values[i]);
+                                        });
+}
 
 // The text of the EServerSqlError that the call raises; empty when it raises none.
 template <typename Call>

@@ -194,221 +194,259 @@ void BindQueryCodeMobiles(TServerContext& context) {
     context.QueryCodeMobiles() = std::move(bound);
 }
 
-void RegisterGatewayTestControls(TTestControls& controls, TServerContext& context) {
-    controls.Register(QStringLiteral("outbox"), [&context](const QJsonObject&) {
-        const SqlResultSet rows = QuerySqlite(
-            context.Store().Handle(),
-            QStringLiteral("SELECT Id, Kind, SPCode, Mobiles, Content, Parts, AccountId, "
-                           "OperatorId, SendTime, Charged FROM Outbox ORDER BY Id"));
-        QJsonArray messages;
-        for (const QVariantList& row : rows.Rows) {
-            messages.append(QJsonObject{
-                {QStringLiteral("id"), row[0].toLongLong()},
-                {QStringLiteral("kind"), row[1].toString()},
-                {QStringLiteral("spCode"), row[2].toString()},
-                {QStringLiteral("mobiles"), row[3].toString()},
-                {QStringLiteral("content"), row[4].toString()},
-                {QStringLiteral("parts"), row[5].toLongLong()},
-                {QStringLiteral("accountId"), row[6].toLongLong()},
-                {QStringLiteral("operatorId"), row[7].toLongLong()},
-                {QStringLiteral("sendTime"), TimeText(TDateTime(row[8].toDouble()))},
-                {QStringLiteral("charged"), row[9].toLongLong()},
-            });
-        }
-        return QJsonObject{{QStringLiteral("messages"), messages}};
-    });
-    controls.Register(QStringLiteral("clear-outbox"), [&context](const QJsonObject&) {
-        ExecSqlite(context.Store().Handle(), "DELETE FROM Outbox");
-        return QJsonObject();
-    });
-    controls.Register(QStringLiteral("receive"), [&context](const QJsonObject& args) {
-        // A message arrives new; the history lists it once it is read.
-        const int state = args.value(QLatin1String("state")).toInt(1);
-        if (state != 1 && state != 100)
-            throw EServerError(QStringLiteral("Argument state must be 1 or 100"));
-        return QJsonObject{{QStringLiteral("id"), InsertReceived(context, args, 1, state, {}, {})}};
-    });
-    controls.Register(QStringLiteral("phone-query"), [&context](const QJsonObject& args) {
-        const int smsType = args.value(QLatin1String("smsType")).toInt(2);
-        if (smsType != 2 && smsType != 3)
-            throw EServerError(QStringLiteral("Argument smsType must be 2 or 3"));
-        const QString code = RequiredText(args, "qryCode");
-        const QString response = args.value(QLatin1String("response")).toString(QStringLiteral(""));
-        return QJsonObject{
-            {QStringLiteral("id"), InsertReceived(context, args, smsType, 10, code, response)}};
-    });
-    controls.Register(QStringLiteral("phone-command"), [&context](const QJsonObject& args) {
-        return AnswerPhoneCommand(context, args);
-    });
-    controls.Register(QStringLiteral("group-message"), [&context](const QJsonObject& args) {
-        sqlite3* db = context.Store().Handle();
-        const qint64 groupId = RequiredId(args, "groupId");
-        const QString mobile = RequiredText(args, "mobile");
-        const QString content = RequiredText(args, "content");
-        const SqlResultSet group = QuerySqlite(
-            db, QStringLiteral("SELECT AccountId, SPCode FROM SmsGroup WHERE Id = ?"), {groupId});
-        if (group.Rows.isEmpty()) throw EServerError(QStringLiteral("Unknown group id"));
-        const SqlResultSet sender = QuerySqlite(
-            db,
-            QStringLiteral("SELECT Name, AllowSend, Enabled FROM SmsGroupMember WHERE GroupId = ? "
-                           "AND Mobile = ?"),
-            {groupId, mobile});
-        if (sender.Rows.isEmpty()) throw EServerError(QStringLiteral("No member has that mobile"));
-        // A member who may not send, or is switched off, reaches nobody and leaves no trace.
-        if (sender.Rows[0][1].toLongLong() == 0 || sender.Rows[0][2].toLongLong() == 0)
-            return QJsonObject{{QStringLiteral("id"), 0}};
-        SqliteTransaction transaction(db);
+namespace {
+
+// A test control of this file: the server's context, then the command's arguments.
+using TContextControl = QJsonObject (*)(TServerContext& context, const QJsonObject& args);
+
+QJsonObject OutboxControl(TServerContext& context, const QJsonObject&) {
+    const SqlResultSet rows =
+        QuerySqlite(context.Store().Handle(),
+                    QStringLiteral("SELECT Id, Kind, SPCode, Mobiles, Content, Parts, AccountId, "
+                                   "OperatorId, SendTime, Charged FROM Outbox ORDER BY Id"));
+    QJsonArray messages;
+    for (const QVariantList& row : rows.Rows) {
+        messages.append(QJsonObject{
+            {QStringLiteral("id"), row[0].toLongLong()},
+            {QStringLiteral("kind"), row[1].toString()},
+            {QStringLiteral("spCode"), row[2].toString()},
+            {QStringLiteral("mobiles"), row[3].toString()},
+            {QStringLiteral("content"), row[4].toString()},
+            {QStringLiteral("parts"), row[5].toLongLong()},
+            {QStringLiteral("accountId"), row[6].toLongLong()},
+            {QStringLiteral("operatorId"), row[7].toLongLong()},
+            {QStringLiteral("sendTime"), TimeText(TDateTime(row[8].toDouble()))},
+            {QStringLiteral("charged"), row[9].toLongLong()},
+        });
+    }
+    return QJsonObject{{QStringLiteral("messages"), messages}};
+}
+
+QJsonObject ClearOutboxControl(TServerContext& context, const QJsonObject&) {
+    ExecSqlite(context.Store().Handle(), "DELETE FROM Outbox");
+    return QJsonObject();
+}
+
+QJsonObject ReceiveControl(TServerContext& context, const QJsonObject& args) {
+    // A message arrives new; the history lists it once it is read.
+    const int state = args.value(QLatin1String("state")).toInt(1);
+    if (state != 1 && state != 100)
+        throw EServerError(QStringLiteral("Argument state must be 1 or 100"));
+    return QJsonObject{{QStringLiteral("id"), InsertReceived(context, args, 1, state, {}, {})}};
+}
+
+QJsonObject PhoneQueryControl(TServerContext& context, const QJsonObject& args) {
+    const int smsType = args.value(QLatin1String("smsType")).toInt(2);
+    if (smsType != 2 && smsType != 3)
+        throw EServerError(QStringLiteral("Argument smsType must be 2 or 3"));
+    const QString code = RequiredText(args, "qryCode");
+    const QString response = args.value(QLatin1String("response")).toString(QStringLiteral(""));
+    return QJsonObject{
+        {QStringLiteral("id"), InsertReceived(context, args, smsType, 10, code, response)}};
+}
+
+QJsonObject PhoneCommandControl(TServerContext& context, const QJsonObject& args) {
+    return AnswerPhoneCommand(context, args);
+}
+
+QJsonObject GroupMessageControl(TServerContext& context, const QJsonObject& args) {
+    sqlite3* db = context.Store().Handle();
+    const qint64 groupId = RequiredId(args, "groupId");
+    const QString mobile = RequiredText(args, "mobile");
+    const QString content = RequiredText(args, "content");
+    const SqlResultSet group = QuerySqlite(
+        db, QStringLiteral("SELECT AccountId, SPCode FROM SmsGroup WHERE Id = ?"), {groupId});
+    if (group.Rows.isEmpty()) throw EServerError(QStringLiteral("Unknown group id"));
+    const SqlResultSet sender = QuerySqlite(
+        db,
+        QStringLiteral("SELECT Name, AllowSend, Enabled FROM SmsGroupMember WHERE GroupId = ? "
+                       "AND Mobile = ?"),
+        {groupId, mobile});
+    if (sender.Rows.isEmpty()) throw EServerError(QStringLiteral("No member has that mobile"));
+    // A member who may not send, or is switched off, reaches nobody and leaves no trace.
+    if (sender.Rows[0][1].toLongLong() == 0 || sender.Rows[0][2].toLongLong() == 0)
+        return QJsonObject{{QStringLiteral("id"), 0}};
+    SqliteTransaction transaction(db);
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO SmsGroupMessage (GroupId, MsgTime, SendName, "
+                                 "Content) VALUES (?, ?, ?, ?)"),
+                  {groupId, context.Now().Value, sender.Rows[0][0], content});
+    const qint64 id = sqlite3_last_insert_rowid(db);
+    QStringList others;
+    for (const QVariantList& row :
+         QuerySqlite(db,
+                     QStringLiteral("SELECT Mobile FROM SmsGroupMember WHERE GroupId = ? AND "
+                                    "Enabled <> 0 AND Mobile <> ? ORDER BY Id"),
+                     {groupId, mobile})
+             .Rows)
+        others.append(row[0].toString());
+    if (!others.isEmpty()) {
+        PutOutbox(context, {group.Rows[0][0].toLongLong(), 0, QStringLiteral("group-relay"),
+                            group.Rows[0][1].toString(), others, content,
+                            SmsPartCount(content, others.front()), 0});
+    }
+    transaction.Commit();
+    return QJsonObject{{QStringLiteral("id"), id}};
+}
+
+QJsonObject GroupMemberControl(TServerContext& context, const QJsonObject& args) {
+    sqlite3* db = context.Store().Handle();
+    const qint64 groupId = RequiredId(args, "groupId");
+    const QString mobile = RequiredText(args, "mobile");
+    if (QuerySqlite(db,
+                    QStringLiteral("SELECT 1 FROM SmsGroupMember WHERE GroupId = ? AND "
+                                   "Mobile = ?"),
+                    {groupId, mobile})
+            .Rows.isEmpty())
+        throw EServerError(QStringLiteral("No member has that mobile"));
+    for (const char* key : {"enabled", "allowSend"}) {
+        const QJsonValue value = args.value(QLatin1String(key));
+        if (value.isUndefined()) continue;
+        if (!value.isBool())
+            throw EServerError(QStringLiteral("%1 must be true or false").arg(QLatin1String(key)));
+        // The column name comes from the fixed list above, never from the request.
+        const QString column =
+            qstrcmp(key, "enabled") == 0 ? QStringLiteral("Enabled") : QStringLiteral("AllowSend");
         ExecuteSqlite(db,
-                      QStringLiteral("INSERT INTO SmsGroupMessage (GroupId, MsgTime, SendName, "
-                                     "Content) VALUES (?, ?, ?, ?)"),
-                      {groupId, context.Now().Value, sender.Rows[0][0], content});
-        const qint64 id = sqlite3_last_insert_rowid(db);
-        QStringList others;
-        for (const QVariantList& row :
-             QuerySqlite(db,
-                         QStringLiteral("SELECT Mobile FROM SmsGroupMember WHERE GroupId = ? AND "
-                                        "Enabled <> 0 AND Mobile <> ? ORDER BY Id"),
-                         {groupId, mobile})
-                 .Rows)
-            others.append(row[0].toString());
-        if (!others.isEmpty()) {
-            PutOutbox(context, {group.Rows[0][0].toLongLong(), 0, QStringLiteral("group-relay"),
-                                group.Rows[0][1].toString(), others, content,
-                                SmsPartCount(content, others.front()), 0});
-        }
-        transaction.Commit();
-        return QJsonObject{{QStringLiteral("id"), id}};
-    });
-    controls.Register(QStringLiteral("group-member"), [&context](const QJsonObject& args) {
-        sqlite3* db = context.Store().Handle();
-        const qint64 groupId = RequiredId(args, "groupId");
-        const QString mobile = RequiredText(args, "mobile");
-        if (QuerySqlite(db,
-                        QStringLiteral("SELECT 1 FROM SmsGroupMember WHERE GroupId = ? AND "
-                                       "Mobile = ?"),
-                        {groupId, mobile})
-                .Rows.isEmpty())
-            throw EServerError(QStringLiteral("No member has that mobile"));
-        for (const char* key : {"enabled", "allowSend"}) {
-            const QJsonValue value = args.value(QLatin1String(key));
-            if (value.isUndefined()) continue;
-            if (!value.isBool())
-                throw EServerError(
-                    QStringLiteral("%1 must be true or false").arg(QLatin1String(key)));
-            // The column name comes from the fixed list above, never from the request.
-            const QString column = qstrcmp(key, "enabled") == 0 ? QStringLiteral("Enabled")
-                                                                : QStringLiteral("AllowSend");
-            ExecuteSqlite(db,
-                          QStringLiteral("UPDATE SmsGroupMember SET %1 = ? WHERE GroupId = ? AND "
-                                         "Mobile = ?")
-                              .arg(column),
-                          {value.toBool() ? 1 : 0, groupId, mobile});
-        }
-        return QJsonObject{};
-    });
-    controls.Register(QStringLiteral("balance"), [&context](const QJsonObject& args) {
-        const qint64 accountId = RequiredId(args, "accountId");
-        RequireAccount(context, accountId);
-        sqlite3* db = context.Store().Handle();
-        ExecuteSqlite(db, QStringLiteral("UPDATE AccountState SET Remain = ? WHERE AccountId = ?"),
-                      {RequiredId(args, "remain"), accountId});
-        for (const char* key : {"totalBuy", "totalSend"}) {
-            if (!args.contains(QLatin1String(key))) continue;
-            const QString column = QLatin1String(key) == QLatin1String("totalBuy")
-                                       ? QStringLiteral("TotalBuy")
-                                       : QStringLiteral("TotalSend");
-            ExecuteSqlite(
-                db,
-                QStringLiteral("UPDATE AccountState SET %1 = ? WHERE AccountId = ?").arg(column),
-                {args.value(QLatin1String(key)).toInteger(), accountId});
-        }
-        return QJsonObject();
-    });
-    controls.Register(QStringLiteral("quota"), [&context](const QJsonObject& args) {
-        const qint64 operatorId = RequiredId(args, "operatorId");
-        if (!context.Store().OperatorById(operatorId))
-            throw EServerError(QStringLiteral("Unknown operator id"));
-        const qint64 remaining = RequiredId(args, "remaining");
-        if (remaining < -1) throw EServerError(QStringLiteral("Argument remaining is below -1"));
-        ExecuteSqlite(context.Store().Handle(),
-                      QStringLiteral("UPDATE OperatorState SET Remaining = ? WHERE OperatorId = ?"),
-                      {remaining, operatorId});
-        return QJsonObject();
-    });
-    controls.Register(QStringLiteral("card"), [&context](const QJsonObject& args) {
-        const PasswordHash hash = HashPassword(RequiredText(args, "password"));
+                      QStringLiteral("UPDATE SmsGroupMember SET %1 = ? WHERE GroupId = ? AND "
+                                     "Mobile = ?")
+                          .arg(column),
+                      {value.toBool() ? 1 : 0, groupId, mobile});
+    }
+    return QJsonObject{};
+}
+
+QJsonObject BalanceControl(TServerContext& context, const QJsonObject& args) {
+    const qint64 accountId = RequiredId(args, "accountId");
+    RequireAccount(context, accountId);
+    sqlite3* db = context.Store().Handle();
+    ExecuteSqlite(db, QStringLiteral("UPDATE AccountState SET Remain = ? WHERE AccountId = ?"),
+                  {RequiredId(args, "remain"), accountId});
+    for (const char* key : {"totalBuy", "totalSend"}) {
+        if (!args.contains(QLatin1String(key))) continue;
+        const QString column = QLatin1String(key) == QLatin1String("totalBuy")
+                                   ? QStringLiteral("TotalBuy")
+                                   : QStringLiteral("TotalSend");
         ExecuteSqlite(
-            context.Store().Handle(),
-            QStringLiteral("INSERT INTO PrepaidCard (CardNo, PasswordSalt, PasswordHash, "
-                           "Messages, Money) VALUES (?, ?, ?, ?, ?)"),
-            {RequiredText(args, "cardNo"), hash.Salt, hash.Hash, RequiredId(args, "messages"),
-             args.value(QLatin1String("money")).toDouble()});
-        return QJsonObject();
-    });
-    controls.Register(QStringLiteral("payment"), [&context](const QJsonObject& args) {
-        const qint64 accountId = RequiredId(args, "accountId");
-        RequireAccount(context, accountId);
-        const qint64 messages = RequiredId(args, "messages");
-        if (!args.value(QLatin1String("money")).isDouble())
-            throw EServerError(QStringLiteral("Argument money is required"));
-        sqlite3* db = context.Store().Handle();
-        SqliteTransaction transaction(db);
-        BookPayment(db,
-                    {accountId, args.value(QLatin1String("money")).toDouble(), messages,
+            db, QStringLiteral("UPDATE AccountState SET %1 = ? WHERE AccountId = ?").arg(column),
+            {args.value(QLatin1String(key)).toInteger(), accountId});
+    }
+    return QJsonObject();
+}
+
+QJsonObject QuotaControl(TServerContext& context, const QJsonObject& args) {
+    const qint64 operatorId = RequiredId(args, "operatorId");
+    if (!context.Store().OperatorById(operatorId))
+        throw EServerError(QStringLiteral("Unknown operator id"));
+    const qint64 remaining = RequiredId(args, "remaining");
+    if (remaining < -1) throw EServerError(QStringLiteral("Argument remaining is below -1"));
+    ExecuteSqlite(context.Store().Handle(),
+                  QStringLiteral("UPDATE OperatorState SET Remaining = ? WHERE OperatorId = ?"),
+                  {remaining, operatorId});
+    return QJsonObject();
+}
+
+QJsonObject CardControl(TServerContext& context, const QJsonObject& args) {
+    const PasswordHash hash = HashPassword(RequiredText(args, "password"));
+    ExecuteSqlite(context.Store().Handle(),
+                  QStringLiteral("INSERT INTO PrepaidCard (CardNo, PasswordSalt, PasswordHash, "
+                                 "Messages, Money) VALUES (?, ?, ?, ?, ?)"),
+                  {RequiredText(args, "cardNo"), hash.Salt, hash.Hash, RequiredId(args, "messages"),
+                   args.value(QLatin1String("money")).toDouble()});
+    return QJsonObject();
+}
+
+QJsonObject PaymentControl(TServerContext& context, const QJsonObject& args) {
+    const qint64 accountId = RequiredId(args, "accountId");
+    RequireAccount(context, accountId);
+    const qint64 messages = RequiredId(args, "messages");
+    if (!args.value(QLatin1String("money")).isDouble())
+        throw EServerError(QStringLiteral("Argument money is required"));
+    sqlite3* db = context.Store().Handle();
+    SqliteTransaction transaction(db);
+    BookPayment(db, {accountId, args.value(QLatin1String("money")).toDouble(), messages,
                      args.value(QLatin1String("cardNo")).toString().trimmed(),
                      args.value(QLatin1String("online")).toBool(), TimeArgument(args, context)});
-        transaction.Commit();
-        return QJsonObject();
-    });
-    controls.Register(QStringLiteral("present"), [&context](const QJsonObject& args) {
-        const qint64 accountId = RequiredId(args, "accountId");
-        RequireAccount(context, accountId);
-        const qint64 count = RequiredId(args, "count");
-        const TDateTime now = context.Now();
-        const int days = args.value(QLatin1String("days")).toInt(30);
-        sqlite3* db = context.Store().Handle();
-        SqliteTransaction transaction(db);
-        ExecuteSqlite(db,
-                      QStringLiteral("INSERT INTO Present (AccountId, Count, GiveTime, "
-                                     "ExpireCutCount, ExpireTime) VALUES (?, ?, ?, ?, ?)"),
-                      {accountId, count, now.Value,
-                       args.value(QLatin1String("expireCutCount")).toInteger(), now.Value + days});
-        const qint64 id = sqlite3_last_insert_rowid(db);
-        ExecuteSqlite(db,
-                      QStringLiteral("UPDATE AccountState SET Remain = Remain + ? WHERE "
-                                     "AccountId = ?"),
-                      {count, accountId});
-        transaction.Commit();
-        return QJsonObject{{QStringLiteral("id"), id}};
-    });
-    controls.Register(QStringLiteral("account-state"), [&context](const QJsonObject& args) {
-        const qint64 accountId = RequiredId(args, "accountId");
-        RequireAccount(context, accountId);
-        static const std::pair<const char*, const char*> columns[] = {
-            {"smsQuery", "SmsQuery"}, {"accountType", "AccountType"}, {"attr", "Attr"}};
-        if (args.contains(QLatin1String("contact"))) {
-            ExecuteSqlite(context.Store().Handle(),
-                          QStringLiteral("UPDATE AccountState SET Contact = ? WHERE AccountId = ?"),
-                          {args.value(QLatin1String("contact")).toString(), accountId});
-        }
-        for (const auto& [key, column] : columns) {
-            if (!args.contains(QLatin1String(key))) continue;
-            const QJsonValue value = args.value(QLatin1String(key));
-            ExecuteSqlite(context.Store().Handle(),
-                          QStringLiteral("UPDATE AccountState SET %1 = ? WHERE AccountId = ?")
-                              .arg(QLatin1String(column)),
-                          {value.isBool() ? qint64(value.toBool()) : value.toInteger(), accountId});
-        }
-        return QJsonObject();
-    });
-    controls.Register(QStringLiteral("clock"), [&context](const QJsonObject& args) {
-        const QString text = args.value(QLatin1String("time")).toString();
-        if (text.isEmpty())
-            context.SetClock(std::nullopt);
-        else
-            context.SetClock(ParseTime(text));
-        return QJsonObject();
-    });
+    transaction.Commit();
+    return QJsonObject();
+}
+
+QJsonObject PresentControl(TServerContext& context, const QJsonObject& args) {
+    const qint64 accountId = RequiredId(args, "accountId");
+    RequireAccount(context, accountId);
+    const qint64 count = RequiredId(args, "count");
+    const TDateTime now = context.Now();
+    const int days = args.value(QLatin1String("days")).toInt(30);
+    sqlite3* db = context.Store().Handle();
+    SqliteTransaction transaction(db);
+    ExecuteSqlite(db,
+                  QStringLiteral("INSERT INTO Present (AccountId, Count, GiveTime, "
+                                 "ExpireCutCount, ExpireTime) VALUES (?, ?, ?, ?, ?)"),
+                  {accountId, count, now.Value,
+                   args.value(QLatin1String("expireCutCount")).toInteger(), now.Value + days});
+    const qint64 id = sqlite3_last_insert_rowid(db);
+    ExecuteSqlite(db,
+                  QStringLiteral("UPDATE AccountState SET Remain = Remain + ? WHERE "
+                                 "AccountId = ?"),
+                  {count, accountId});
+    transaction.Commit();
+    return QJsonObject{{QStringLiteral("id"), id}};
+}
+
+QJsonObject AccountStateControl(TServerContext& context, const QJsonObject& args) {
+    const qint64 accountId = RequiredId(args, "accountId");
+    RequireAccount(context, accountId);
+    static const std::pair<const char*, const char*> columns[] = {
+        {"smsQuery", "SmsQuery"}, {"accountType", "AccountType"}, {"attr", "Attr"}};
+    if (args.contains(QLatin1String("contact"))) {
+        ExecuteSqlite(context.Store().Handle(),
+                      QStringLiteral("UPDATE AccountState SET Contact = ? WHERE AccountId = ?"),
+                      {args.value(QLatin1String("contact")).toString(), accountId});
+    }
+    for (const auto& [key, column] : columns) {
+        if (!args.contains(QLatin1String(key))) continue;
+        const QJsonValue value = args.value(QLatin1String(key));
+        ExecuteSqlite(context.Store().Handle(),
+                      QStringLiteral("UPDATE AccountState SET %1 = ? WHERE AccountId = ?")
+                          .arg(QLatin1String(column)),
+                      {value.isBool() ? qint64(value.toBool()) : value.toInteger(), accountId});
+    }
+    return QJsonObject();
+}
+
+QJsonObject ClockControl(TServerContext& context, const QJsonObject& args) {
+    const QString text = args.value(QLatin1String("time")).toString();
+    if (text.isEmpty())
+        context.SetClock(std::nullopt);
+    else
+        context.SetClock(ParseTime(text));
+    return QJsonObject();
+}
+
+}  // namespace
+
+void RegisterGatewayTestControls(TTestControls& controls, TServerContext& context) {
+    const std::pair<const char*, TContextControl> table[] = {
+        {"outbox", OutboxControl},
+        {"clear-outbox", ClearOutboxControl},
+        {"receive", ReceiveControl},
+        {"phone-query", PhoneQueryControl},
+        {"phone-command", PhoneCommandControl},
+        {"group-message", GroupMessageControl},
+        {"group-member", GroupMemberControl},
+        {"balance", BalanceControl},
+        {"quota", QuotaControl},
+        {"card", CardControl},
+        {"payment", PaymentControl},
+        {"present", PresentControl},
+        {"account-state", AccountStateControl},
+        {"clock", ClockControl},
+    };
+    for (const auto& [name, control] : table) {
+        controls.Register(QString::fromLatin1(name), [&context, control](const QJsonObject& args) {
+            return control(context, args);
+        });
+    }
 }
 
 }  // namespace yb

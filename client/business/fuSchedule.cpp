@@ -150,7 +150,6 @@ TfmSchedule::TfmSchedule(QWidget* parent)
                                           CalendarInfoArray& entries) {
         GetCalendarData(sender, first, last, entries);
     };
-    calendar_->move(8, 40);
     calendar_->SetWorkDate(Date());
     calendar_->SetWorkType(EMonthWork);
     calendar_->OnMouseUp = [this](QObject* sender, Qt::MouseButton b, Qt::KeyboardModifiers shift,
@@ -222,8 +221,13 @@ void TfmSchedule::CalendarMouseUp(QObject* /*sender*/, Qt::MouseButton button,
     calendar_->RefreshData();
 }
 
+// The calendar sizes itself in whole cells, so it is placed by hand rather than by the page's
+// layout: at 8, 40 below the view buttons, lower when a larger font makes them taller.
 void TfmSchedule::SizeCalendar() {
-    ResizeCalendar(*calendar_, width() - 10, height() - 50);
+    layout()->activate();
+    const int top = std::max(40, ui_->btnDay->geometry().bottom() + 1 + 7);
+    calendar_->move(8, top);
+    ResizeCalendar(*calendar_, width() - 10, height() - top - 10);
 }
 
 void TfmSchedule::resizeEvent(QResizeEvent* event) {

@@ -181,6 +181,33 @@ TEST_F(ReminderPagesTest, ScheduleLoadsTheShownRangeOncePerView) {
     EXPECT_EQ(DateToStr(schedule.Calendar().LastDate()), u"2024-05-15"_qs);
 }
 
+// The view buttons sit in a row that grows with the font; the calendar starts below them.
+TEST_F(ReminderPagesTest, TheCalendarStartsBelowTheViewButtonsAtAnyFontSize) {
+    for (const int extraPoints : {0, 12}) {
+        SCOPED_TRACE(extraPoints);
+        TfmSchedule schedule;
+        QFont font = schedule.font();
+        font.setPointSize(font.pointSize() + extraPoints);
+        schedule.setFont(font);
+        schedule.resize(720, 560);
+        schedule.show();
+        const QWidget& calendar = schedule.Calendar();
+        if (extraPoints == 0) {
+            EXPECT_EQ(calendar.pos(), QPoint(8, 40));
+        }
+        QRect row;
+        for (const QPushButton* button :
+             {schedule.btnDay, schedule.btnWeek, schedule.btnMonth, schedule.btnNewNotify}) {
+            EXPECT_FALSE(row.intersects(button->geometry())) << button->objectName().toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << button->objectName().toStdString();
+            row |= button->geometry();
+        }
+        EXPECT_GT(calendar.y(), row.bottom());
+        EXPECT_LE(calendar.geometry().bottom(), schedule.height());
+    }
+}
+
 TEST_F(ReminderPagesTest, RightButtonSelectsTheDayAndAddsOnIt) {
     TfmSchedule schedule;
     schedule.Calendar().SetHoveredDate(QDate(2024, 5, 20));

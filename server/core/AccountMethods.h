@@ -1,5 +1,10 @@
 #pragma once
 
+// The account family of relay methods (application, sign-in, passwords, balance, cards and bills,
+// account facts, child accounts) and BookPayment, the one way a recharge is booked. RelayFamilies
+// registers the methods; the gateway's test controls and the demo set-up book payments through
+// BookPayment.
+
 #include "platform/win/DateTime.h"
 
 #include <QString>

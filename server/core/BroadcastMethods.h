@@ -1,5 +1,8 @@
 #pragma once
 
+// The broadcast family of relay methods (an account's notices to its staff or its customers). Only
+// RelayFamilies uses it, to register the methods.
+
 namespace yb {
 
 struct TRelayHandlers;

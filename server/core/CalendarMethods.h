@@ -1,5 +1,9 @@
 #pragma once
 
+// The schedule family: the relay methods on an operator's calendar rules, the rules' timing (their
+// occurrences), the reminder pass that sends what is due, and its test controls. RelayFamilies
+// registers the methods and controls; main runs the reminder pass on the server's timer.
+
 #include "platform/win/DateTime.h"
 
 #include <QString>

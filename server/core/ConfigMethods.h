@@ -1,5 +1,8 @@
 #pragma once
 
+// The configuration family of relay methods: the database settings, the server's own SMS account,
+// the query-code mobiles and the send plans. Only RelayFamilies uses it, to register the methods.
+
 namespace yb {
 
 struct TRelayHandlers;

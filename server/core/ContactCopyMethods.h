@@ -1,5 +1,8 @@
 #pragma once
 
+// The relay methods on an operator's address-book copy kept by the server, and the contacts'
+// mobiles. Only RelayFamilies uses it, to register the methods.
+
 namespace yb {
 
 struct TRelayHandlers;

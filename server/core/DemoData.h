@@ -1,5 +1,9 @@
 #pragma once
 
+// The demo set-up: the accounts, operators, contacts, query database and survey that the main job
+// and the window tests start from, with the ids and values they need to sign in. mvServer's --demo
+// and the "seed-demo" test control run it.
+
 #include <QString>
 
 namespace yb {

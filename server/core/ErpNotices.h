@@ -1,5 +1,9 @@
 #pragma once
 
+// The change notices sent when a bill is posted in a query database, and the "erp-event" test
+// control that posts one. RelayFamilies registers the control; the notices are charged and sent
+// through ChargeAndSend like every other message.
+
 #include "server/sql/ErpDatabase.h"
 
 #include <QString>

@@ -1,5 +1,10 @@
 #pragma once
 
+// The simulated SMS gateway: the number rules, message parts, the outbox every send lands in, the
+// query codes' mobiles, and the test controls that inject received messages, phone queries and
+// commands and read the outbox. The sending families (send, SMS groups, operators, accounts,
+// configuration), RelayFamilies and main use it.
+
 #include "platform/win/DateTime.h"
 
 #include <QString>

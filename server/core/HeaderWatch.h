@@ -1,5 +1,8 @@
 #pragma once
 
+// The watch that closes connections whose request headers come too slowly. RelayServer runs it
+// beside its listener.
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>

@@ -1,5 +1,9 @@
 #pragma once
 
+// What the relay method families share: who is signed in, operator look-up, service numbers, answer
+// packets from rows or queries, and the conversions of stored times and numbers. Every *Methods.cpp
+// and the test-control families use it.
+
 #include "platform/win/DateTime.h"
 #include "server/sql/ServerStore.h"
 #include "server/sql/SqlResultSet.h"

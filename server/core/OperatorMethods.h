@@ -1,5 +1,8 @@
 #pragma once
 
+// The operator family of relay methods: an account's operators, their quotas, send ids and
+// information. Only RelayFamilies uses it, to register the methods.
+
 namespace yb {
 
 struct TRelayHandlers;

@@ -1,5 +1,8 @@
 #pragma once
 
+// The list of every relay method family and of their test controls: the one place a new family is
+// added. main, the in-process server of the tests and the relay fuzzer build their handlers here.
+
 #include "server/core/RelayService.h"
 
 namespace yb {

@@ -1,5 +1,10 @@
 #pragma once
 
+// The relay's HTTP listener on the loopback: its request limits, the token it checks, and the
+// server that runs each relay call and test control under the context's lock (but for the methods
+// marked to run beside other calls). main starts it; the process tests and the relay fuzzer use it
+// and its limits.
+
 #include <QByteArray>
 
 #include <chrono>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The server's side of the relay interface: the slots the method families fill (TRelayHandlers),
+// the binder they fill them with (TRelayBinder), and the service that calls each method's slot.
+// Every *Methods.cpp, RelayFamilies, the in-process tests and the relay fuzzer use it.
+
 #include "protocol/ybRelayIntf.h"
 
 #include <functional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The timed report sends: the pass that sends the due rows of the send plans, and its test
+// controls. main runs the pass on the server's timer; RelayFamilies registers the controls.
+
 namespace yb {
 
 class TServerContext;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The conversions between the SQL engine's result sets and the relay's data packets, both ways, and
+// the binding of a request packet's cells to SQLite. The SQL and contact-copy methods, the one-pass
+// statement reader and the answer packets of MethodSupport use it.
+
 #include "platform/data/DataPacket.h"
 #include "platform/data/FieldTypes.h"
 #include "server/sql/SqlResultSet.h"

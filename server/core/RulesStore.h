@@ -1,5 +1,9 @@
 #pragma once
 
+// The store of the rule families (calendar, wallet, surveys) in server.db, opened on demand, with
+// the session helpers and date conventions those families share. The calendar, wallet and survey
+// methods, RelayFamilies and the demo set-up use it.
+
 #include "platform/data/FieldTypes.h"
 #include "platform/win/DateTime.h"
 #include "server/sql/SqliteConnection.h"

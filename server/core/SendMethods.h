@@ -1,5 +1,10 @@
 #pragma once
 
+// The send family of relay methods, the receiver-list checks, and the charged send that every
+// sender goes through (balance and quota checks, outbox entry, charges). RelayFamilies registers
+// the methods; the SMS groups, calendar reminders, report sends and ERP notices send through
+// ChargeAndSend.
+
 #include "server/core/MethodSupport.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The send times of a report rule and the rows of its unsent plan. The configuration family
+// (ybCreateNewPlan) writes plans with it and the report sends keep them filled.
+
 #include <QDateTime>
 #include <QList>
 #include <QString>

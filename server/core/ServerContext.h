@@ -1,5 +1,9 @@
 #pragma once
 
+// The state one server shares between its relay methods and test controls: the SQL engine and its
+// databases, the log, the session, the clock and the lock. Everything under server/core that
+// handles a request takes it.
+
 #include "platform/win/DateTime.h"
 #include "server/core/ServerLog.h"
 #include "server/sql/SqlEngine.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The exception a relay method or test control raises to refuse a request: it reaches the client as
+// a server exception. The method families, the test controls and the listener use it.
+
 #include "platform/win/SysUtils.h"
 
 namespace yb {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The server's log file. main opens it and the context hands it to every relay method, test control
+// and timed pass, which write to it through TServerContext::Log().
+
 #include <QFile>
 #include <QString>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// mvServer's command line and mvServer.ini: the data folder, the port, the limits and the switches.
+// Only main reads them.
+
 #include <QString>
 #include <QStringList>
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// The settings kept in server.db that the relay methods exchange: the database connection settings,
+// the configured query database and the server's own SMS account. The configuration, account and
+// SQL families, the method support, the ERP notices, report sends, demo set-up and test controls
+// read them.
+
 #include "server/sql/ServerStore.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The relay methods on an account's message signatures and the public templates. Only RelayFamilies
+// uses it, to register the methods.
+
 namespace yb {
 
 struct TRelayHandlers;

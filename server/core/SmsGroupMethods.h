@@ -1,5 +1,8 @@
 #pragma once
 
+// The SMS group family of relay methods, and the service number of a group. RelayFamilies registers
+// the methods; the demo set-up numbers its groups with GroupSpCode.
+
 #include <QString>
 
 namespace yb {

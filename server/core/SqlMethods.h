@@ -1,5 +1,8 @@
 #pragma once
 
+// The relay methods that run client SQL: on the SMS database and on the configured query database.
+// Only RelayFamilies uses it, to register the methods.
+
 namespace yb {
 
 struct TRelayHandlers;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The one-pass writer of a statement's rows into a data packet, the fast way of answering ybOpenSql
+// and trlOpenSql. The SQL and contact-copy methods use it; the SQL tests check it against the
+// general conversion.
+
 #include "platform/data/FieldTypes.h"
 #include "platform/remoting/DeflateAhead.h"
 #include "server/sql/RelayDatabase.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// The survey family: the relay methods on an account's surveys, their SP codes and reply numbers,
+// the booking of a phone's reply, and the survey test control. RelayFamilies registers the methods
+// and the control; the demo set-up adds its survey and its replies through it.
+
 #include <QString>
 
 struct sqlite3;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The personal wallet family of relay methods. Only RelayFamilies uses it, to register the methods.
+
 namespace yb {
 
 struct TRelayHandlers;

@@ -1,5 +1,10 @@
 #pragma once
 
+// A query (ERP) database: a SQLite file with the ERP's demo data, read-only for relay SQL, its
+// stored procedures, its users' checks and the bills posted in it. SqlEngine keeps one per name;
+// the ERP notices, the gateway's phone commands, the test controls and the demo set-up reach it
+// through SqlEngine::Erp.
+
 #include "server/sql/ProcedureRegistry.h"
 #include "server/sql/RelayDatabase.h"
 #include "server/sql/SignInThrottle.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Salted password hashes and their check. The server store, the query databases' users, the account
+// methods (application codes, prepaid cards) and the gateway's card control use them.
+
 #include <QByteArray>
 #include <QString>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The stored procedures a database offers to relay SQL, written in C++: their calls, arguments and
+// results. The SMS and query databases keep a registry each and the relay database runs the calls;
+// the ERP notices and the gateway's phone commands call procedures directly.
+
 #include "server/sql/SqlResultSet.h"
 
 #include <QHash>

@@ -1,5 +1,9 @@
 #pragma once
 
+// Runs relay SQL (the client's dialect, split and rewritten by SqlDialect) on one SQLite file,
+// admitting only that database's tables, on a writing or a reading connection. The SMS and query
+// databases wrap it; the one-pass statement reader takes its statements.
+
 #include "platform/win/SysUtils.h"
 #include "server/sql/ProcedureRegistry.h"
 #include "server/sql/SqlDialect.h"

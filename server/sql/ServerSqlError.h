@@ -1,5 +1,8 @@
 #pragma once
 
+// The exception of every failure of the SQL engine. Everything under server/sql raises it; a relay
+// call that fails with it answers the client an exception with its text.
+
 #include "platform/win/SysUtils.h"
 
 namespace yb {

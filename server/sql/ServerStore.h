@@ -1,5 +1,9 @@
 #pragma once
 
+// The server-only database (server.db): accounts, operators and their passwords, and the server's
+// settings. SqlEngine opens it; the method support, the settings and the calendar family reach it
+// through TServerContext::Store().
+
 #include "server/sql/SealedText.h"
 #include "server/sql/SqliteConnection.h"
 

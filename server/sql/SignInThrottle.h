@@ -1,5 +1,8 @@
 #pragma once
 
+// The throttle that slows password guessing. SqlEngine keeps one for the account methods' sign-ins
+// and the query databases' user checks.
+
 #include "platform/win/DateTime.h"
 #include "platform/win/SysUtils.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The SMS database the client works on through relay SQL. SqlEngine opens it; the benchmarks build
+// one directly.
+
 #include "server/sql/ProcedureRegistry.h"
 #include "server/sql/RelayDatabase.h"
 #include "server/sql/SqliteConnection.h"

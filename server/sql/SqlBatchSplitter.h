@@ -1,5 +1,8 @@
 #pragma once
 
+// Splits a relay SQL script into its GO batches. SqlDialect reads the batches; the dialect tests
+// and fuzzer drive it.
+
 #include "server/sql/SqlTokenizer.h"
 
 #include <QList>

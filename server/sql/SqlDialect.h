@@ -1,5 +1,8 @@
 #pragma once
 
+// The rewrites of the client's SQL dialect into SQLite statements, and the procedure scripts it
+// recognises. The relay database runs what it gives; the dialect tests and fuzzer check it.
+
 #include "server/sql/SqlBatchSplitter.h"
 #include "server/sql/SqlResultSet.h"
 

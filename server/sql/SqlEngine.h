@@ -1,5 +1,8 @@
 #pragma once
 
+// The databases of one data folder behind the relay's SQL methods. TServerContext owns one; the SQL
+// tests drive it directly.
+
 #include "server/sql/ErpDatabase.h"
 #include "server/sql/ServerStore.h"
 #include "server/sql/SignInThrottle.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The result set every SQL path answers: its columns with types and sizes, and its rows. The SQL
+// engine fills it; the packet conversions and the method support read it.
+
 #include <QList>
 #include <QString>
 #include <QVariant>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The tokens of the client's SQL dialect. The batch splitter and the dialect read texts through it.
+
 #include <QList>
 #include <QString>
 #include <QStringView>

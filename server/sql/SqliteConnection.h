@@ -1,5 +1,8 @@
 #pragma once
 
+// Thin RAII and helpers over SQLite: connections, statements, transactions, binding, reading rows,
+// the name collation. Everything in server/ that touches a database uses it.
+
 #include "server/sql/SqlResultSet.h"
 
 #include <QByteArrayView>

@@ -35,15 +35,9 @@ const QString kSql = QStringLiteral("SELECT * FROM sms_Contactor");
 
 // The answer of ybOpenSql for kPacketRows seeded contacts, from the real mvServer.
 QVariant RealPacketAnswer() {
-    test::TempDir folder;
-    const QString data = folder.filePath(QStringLiteral("data"));
-    bench::SeedContacts(data, kPacketRows);
-    test::ServerProcessOptions options;
-    options.DataFolder = data;
-    options.TestControls = false;
-    test::ServerProcess server(options);
+    bench::TSeededServer seeded(kPacketRows);
     TcrROClient client;
-    client.GetService(server.Host(), server.Port());
+    client.GetService(seeded.Server().Host(), seeded.Server().Port());
     return client.GetRelayService()->ybOpenSql(kSql);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// What the server benchmarks share: a data folder with seeded contacts.
+// What the server benchmarks share: a data folder with seeded contacts, and mvServer started
+// on it.
 
 #include "server/sql/SmsDatabase.h"
 #include "server/sql/SqliteConnection.h"
+#include "support/ServerProcess.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,5 +62,34 @@ inline void SeedContacts(const QString& dataFolder, int rows) {
     }
     transaction.Commit();
 }
+
+// mvServer on loopback, without the test controls, over a fresh data folder whose sms.db
+// holds `rows` seeded contacts (SeedContacts).
+class TSeededServer {
+public:
+    explicit TSeededServer(int rows)
+        : data_(seededFolder(folder_, rows)), server_(options(data_)) {}
+
+    // The data folder, with sms.db.
+    const QString& DataFolder() const { return data_; }
+    test::ServerProcess& Server() { return server_; }
+
+private:
+    static QString seededFolder(const test::TempDir& folder, int rows) {
+        const QString data = folder.filePath(QStringLiteral("data"));
+        SeedContacts(data, rows);
+        return data;
+    }
+    static test::ServerProcessOptions options(const QString& data) {
+        test::ServerProcessOptions options;
+        options.DataFolder = data;
+        options.TestControls = false;
+        return options;
+    }
+
+    test::TempDir folder_;
+    QString data_;
+    test::ServerProcess server_;
+};
 
 }  // namespace yb::bench

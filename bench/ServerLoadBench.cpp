@@ -116,13 +116,8 @@ double CallAfterIdle(const test::ServerProcess& server, std::chrono::millisecond
 int main(int argc, char** argv) {
     bench::StartBenchmark(argc, argv);
     QCoreApplication app(argc, argv);
-    test::TempDir folder;
-    const QString data = folder.filePath(QStringLiteral("data"));
-    bench::SeedContacts(data, 100);
-    test::ServerProcessOptions options;
-    options.DataFolder = data;
-    options.TestControls = false;
-    test::ServerProcess server(options);
+    bench::TSeededServer seeded(100);
+    test::ServerProcess& server = seeded.Server();
 
     std::printf("mvServer: %s\n", qPrintable(test::ServerProcess::Program()));
     std::map<int, TLoad> loads;

@@ -60,14 +60,9 @@ long long ReadWithSqlite(sqlite3* db, const QString& sql) {
 int main(int argc, char** argv) {
     bench::StartBenchmark(argc, argv);
     QCoreApplication app(argc, argv);
-    test::TempDir folder;
-    const QString data = folder.filePath(QStringLiteral("data"));
-    bench::SeedContacts(data, kRows);
-
-    test::ServerProcessOptions options;
-    options.DataFolder = data;
-    options.TestControls = false;
-    test::ServerProcess server(options);
+    bench::TSeededServer seeded(kRows);
+    const QString& data = seeded.DataFolder();
+    test::ServerProcess& server = seeded.Server();
     TcrROClient client;
     client.GetService(server.Host(), server.Port());
     const std::shared_ptr<IybRService> relay = client.GetRelayService();

@@ -921,6 +921,13 @@ void TDataSet::SetRecNo(int recNo) {
     scrollTo(row);
 }
 
+void TDataSet::ReserveRecords(int count) {
+    if (!Active() || count <= 0) return;
+    cells_.reserve(static_cast<std::size_t>(count) * fields_.size());
+    ids_.reserve(static_cast<std::size_t>(count));
+    if (!packetRowOf_.empty()) packetRowOf_.reserve(static_cast<std::size_t>(count));
+}
+
 // ---------------------------------------------------------------------------------------
 // TDataSet: editing
 

@@ -358,6 +358,9 @@ public:
     // Visible records, without a record being inserted; 0 while closed.
     int RecordCount() const;
     bool IsEmpty() const;
+    // Room for `count` records in all, so that appending up to that many doesn't move the
+    // records already there (a hint: nothing visible changes; ignored while closed).
+    void ReserveRecords(int count);
 
     // Editing.
     bool CanModify() const { return Active() && !readOnly_; }

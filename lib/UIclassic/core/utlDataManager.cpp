@@ -35,29 +35,28 @@ int signOf(T a, T b) {
     return (a > b) - (a < b);
 }
 
+// The GBK order key of a String cell's text.
+struct TtlStringKey {
+    QByteArray Key;
+    quint64 Head = 0;  // the first 8 key bytes, big-endian, zero-padded
+};
+
+struct TtlStringKeyDeleter {
+    void operator()(TtlStringKey* key) const noexcept;
+};
+
 // What a String cell refers to: the text and its GBK order key. The key is made when a
-// compare first needs it, so that loading many records converts no text.
+// compare first needs it, so that loading many records converts no text and a store that
+// is never sorted holds no keys (a load of many records keeps one cell per string value).
 struct TtlStringCell {
     QString Text;
-    mutable QByteArray Key;
-    mutable quint64 Head = 0;  // the first 8 key bytes, big-endian, zero-padded
-    mutable bool Keyed = false;
+    mutable std::unique_ptr<TtlStringKey, TtlStringKeyDeleter> Sort;
 
     void assign(QString text) {
         Text = std::move(text);
-        Keyed = false;
+        Sort.reset();
     }
-    const TtlStringCell& keyed() const {
-        if (!Keyed) {
-            Key = GbkSortKey(Text);
-            Head = 0;
-            for (qsizetype i = 0; i < 8; ++i) {
-                Head = (Head << 8) | (i < Key.size() ? static_cast<unsigned char>(Key[i]) : 0U);
-            }
-            Keyed = true;
-        }
-        return *this;
-    }
+    const TtlStringKey& keyed() const;
 };
 
 // Fixed slots for the objects a store keeps per cell (texts and their keys): a load makes one
@@ -110,6 +109,23 @@ private:
 };
 
 using TTextPool = TCellPool<QString>;
+
+void TtlStringKeyDeleter::operator()(TtlStringKey* key) const noexcept {
+    TCellPool<TtlStringKey>::Destroy(key);
+}
+
+const TtlStringKey& TtlStringCell::keyed() const {
+    if (!Sort) {
+        std::unique_ptr<TtlStringKey, TtlStringKeyDeleter> key(TCellPool<TtlStringKey>::Create());
+        key->Key = GbkSortKey(Text);
+        for (qsizetype i = 0; i < 8; ++i) {
+            key->Head = (key->Head << 8) |
+                        (i < key->Key.size() ? static_cast<unsigned char>(key->Key[i]) : 0U);
+        }
+        Sort = std::move(key);
+    }
+    return *Sort;
+}
 
 // The value itself when the variant already holds a T; nullptr when it needs converting.
 template <class T>
@@ -407,15 +423,15 @@ int TtlStringValueType::Compare(const char* cell1, const char* cell2) const {
     const TtlStringCell* a = stringCell(cell1);
     const TtlStringCell* b = stringCell(cell2);
     if (a == nullptr || b == nullptr) return signOf(a != nullptr, b != nullptr);
-    a = &a->keyed();
-    b = &b->keyed();
+    const TtlStringKey& ka = a->keyed();
+    const TtlStringKey& kb = b->keyed();
     // Short keys (most names) are decided by their heads alone.
-    if (a->Head != b->Head) return a->Head < b->Head ? -1 : 1;
-    const qsizetype la = a->Key.size();
-    const qsizetype lb = b->Key.size();
+    if (ka.Head != kb.Head) return ka.Head < kb.Head ? -1 : 1;
+    const qsizetype la = ka.Key.size();
+    const qsizetype lb = kb.Key.size();
     if (la > 8 && lb > 8) {
         const auto n = static_cast<std::size_t>(std::min(la, lb) - 8);
-        if (const int c = std::memcmp(a->Key.constData() + 8, b->Key.constData() + 8, n); c != 0) {
+        if (const int c = std::memcmp(ka.Key.constData() + 8, kb.Key.constData() + 8, n); c != 0) {
             return c < 0 ? -1 : 1;
         }
     }
@@ -425,9 +441,9 @@ int TtlStringValueType::Compare(const char* cell1, const char* cell2) const {
 quint64 TtlStringValueType::SortPrefix(const char* cell) const {
     const TtlStringCell* s = stringCell(cell);
     if (s == nullptr) return 0;
-    s = &s->keyed();
-    const qsizetype length = s->Key.size();
-    return (s->Head & ~quint64{0xFF}) | (length > 7 ? 0xFFU : static_cast<quint64>(length));
+    const TtlStringKey& key = s->keyed();
+    const qsizetype length = key.Key.size();
+    return (key.Head & ~quint64{0xFF}) | (length > 7 ? 0xFFU : static_cast<quint64>(length));
 }
 
 void TtlStringValueType::FreeValue(char* cell) const {

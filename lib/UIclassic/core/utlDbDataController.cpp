@@ -217,48 +217,93 @@ void TtlCustomDbDataController::reloadAll() {
     const Finally close([this] { EndUpdate(); });
     storage_->Clear(false);
     temporaryRecord_ = 0;
-    if (canLoad()) {
-        TDataSet& ds = *DataSet();
-        TtlDbDataProvider& p = *provider_;
-        p.BeginLoad();
-        try {
-            p.SavePosition();
-            ds.First();
-            TtlValueDefDBReader reader;
-            BeforeLoad(reader);
-            // A filtered count would run the record filter once more per record.
-            if (!ds.Filtered()) storage_->ReserveRecords(ds.RecordCount());
-            {
-                const Finally after([this] { AfterLoad(); });
-                while (!ds.Eof()) {
-                    if (HasLoadCalculations()) {
-                        ds.Edit();
-                        CalculateOnLoad();
-                    }
-                    const int record = storage_->AppendRecord();
-                    storage_->ReadRecord(record, reader);
-                    RecordLoaded(record);
-                    ds.Next();
-                }
-            }
-            p.RestorePosition();
-        } catch (...) {
-            // A failed load still puts the cursor and the form's scroll handlers back.
-            try {
-                p.RestorePosition();
-            } catch (...) {  // NOLINT(bugprone-empty-catch): the load's error is reported
-            }
-            p.EndLoad();
-            throw;
-        }
-        p.EndLoad();
-        ++loads_;
-        eventsAtLoad_ = provider_->DataLink().events_;
-        layoutAtLoad_ = storage_->LayoutSerial();
-    }
+    pendingLoad_.clear();
+    if (canLoad()) loadRecords(true);
     syncFocusedRecord();
     addChanges(dccData);
     provider_->ClearChanged();
+}
+
+void TtlCustomDbDataController::loadRecords(bool fromFirst) {
+    TDataSet& ds = *DataSet();
+    TtlDbDataProvider& p = *provider_;
+    // The current record may lie in a slice read before.
+    const int knownCurrent = fromFirst ? -1 : p.CurrentRecordIndex();
+    const TBookmark from = std::exchange(pendingLoad_, TBookmark());
+    p.BeginLoad();
+    try {
+        p.SavePosition();
+        if (fromFirst)
+            ds.First();
+        else
+            ds.GotoBookmark(from);
+        TtlValueDefDBReader reader;
+        BeforeLoad(reader);
+        // A filtered count would run the record filter once more per record.
+        if (fromFirst && !ds.Filtered()) storage_->ReserveRecords(ds.RecordCount());
+        {
+            const Finally after([this] { AfterLoad(); });
+            for (int read = 0; !ds.Eof(); ++read) {
+                if (loadSlice_ > 0 && read == loadSlice_) {
+                    pendingLoad_ = ds.GetBookmark();
+                    break;
+                }
+                if (HasLoadCalculations()) {
+                    ds.Edit();
+                    CalculateOnLoad();
+                }
+                const int record = storage_->AppendRecord();
+                storage_->ReadRecord(record, reader);
+                RecordLoaded(record);
+                ds.Next();
+            }
+        }
+        p.RestorePosition();
+        if (knownCurrent >= 0 && p.CurrentRecordIndex() < 0) p.SetCurrentRecord(knownCurrent);
+    } catch (...) {
+        pendingLoad_.clear();
+        // A failed load still puts the cursor and the form's scroll handlers back.
+        try {
+            p.RestorePosition();
+        } catch (...) {  // NOLINT(bugprone-empty-catch): the load's error is reported
+        }
+        p.EndLoad();
+        throw;
+    }
+    p.EndLoad();
+    ++loads_;
+    eventsAtLoad_ = provider_->DataLink().events_;
+    layoutAtLoad_ = storage_->LayoutSerial();
+}
+
+void TtlCustomDbDataController::LoadNextSlice() {
+    if (!LoadPending()) return;
+    if (!canLoad()) {
+        pendingLoad_.clear();
+        return;
+    }
+    if (!loadIsCurrent() || !provider_->BookmarkValid(pendingLoad_)) {
+        Refresh(true);
+        return;
+    }
+    // The same brackets as a refresh: the rows, their order and the focus are made again
+    // once, when the slice is in.
+    {
+        refreshing_ = true;
+        info_->BeginUpdate();
+        const Finally close([this] {
+            refreshing_ = false;
+            info_->EndUpdate();
+        });
+        BeginUpdate();
+        const Finally unlock([this] { EndUpdate(); });
+        loadRecords(false);
+        syncFocusedRecord();
+        addChanges(dccData);
+        provider_->ClearChanged();
+        markDataChanged();
+    }
+    reportChanges();
 }
 
 bool TtlCustomDbDataController::loadIsCurrent() {

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -273,6 +274,19 @@ public:
     bool Destroying() const { return destroying_; }
     void SetOptions(TtlDataControllerOptions options) { options_ = options; }
 
+    // A load of more records than this reads only that many and leaves the rest pending
+    // (0, the default: every load reads all records at once). The rows read so far are the
+    // controller's rows, focused, sorted and filtered as after a full load. The owner then
+    // calls LoadNextSlice until LoadPending is false, letting its window paint in between
+    // while it keeps the user's input away from the view.
+    int LoadSliceRecords() const { return loadSlice_; }
+    void SetLoadSliceRecords(int records) { loadSlice_ = std::max(records, 0); }
+    bool LoadPending() const { return !pendingLoad_.isEmpty(); }
+    // Reads the next slice of a pending load. Anything the dataset reported since the last
+    // slice starts the load over; a dataset that can't be read now (closed, controls
+    // disabled) drops the pending rest until its next refresh.
+    void LoadNextSlice();
+
     TCompareValuesEvent OnCompareValues;
     std::function<void(TtlCustomDbDataController& sender, TtlDataControllerChanges changes)>
         OnDataChanged;
@@ -298,6 +312,9 @@ private:
     friend class TtlDataFilterCriteria;
 
     void reloadAll();
+    // Reads records into the store, from the first or from the pending one, at most
+    // loadSlice_ of them when it is set (the next one is then pending).
+    void loadRecords(bool fromFirst);
     // Whether the records are still those of the last full load: no dataset event and no
     // change of the record layout since (after binding the fields again).
     bool loadIsCurrent();
@@ -332,6 +349,8 @@ private:
     std::uint64_t loads_ = 0;
     std::uint64_t eventsAtLoad_ = 0;
     std::uint64_t layoutAtLoad_ = 0;
+    int loadSlice_ = 0;
+    TBookmark pendingLoad_;  // the next record of a load read in slices
     bool refreshRequestedDuringUpdate_ = false;
     bool sortingChanged_ = false;
     bool checkFocusAfterDataChange_ = false;

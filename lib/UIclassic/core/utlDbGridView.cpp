@@ -298,15 +298,38 @@ void TgaCustomDbGridView::datasetChanged(TtlDatasetChange& change) {
 // ---- TgaDataSelection
 
 bool TgaDataSelection::Contains(int record) const {
-    return std::find(records_.begin(), records_.end(), record) != records_.end();
+    if (record < 0)
+        return negatives_ > 0 &&
+               std::find(records_.begin(), records_.end(), record) != records_.end();
+    const auto at = static_cast<std::size_t>(record);
+    return at < counts_.size() && counts_[at] > 0;
+}
+
+void TgaDataSelection::count(int record, int by) {
+    if (record < 0) {
+        negatives_ += by;
+        return;
+    }
+    const auto at = static_cast<std::size_t>(record);
+    if (at >= counts_.size()) counts_.resize(at + 1);
+    counts_[at] = static_cast<std::uint32_t>(static_cast<int>(counts_[at]) + by);
 }
 
 void TgaDataSelection::Insert(int index, int record) {
     records_.insert(records_.begin() + index, record);
+    count(record, 1);
 }
 
 void TgaDataSelection::Delete(int index) {
-    records_.erase(records_.begin() + index);
+    const auto at = records_.begin() + index;
+    count(*at, -1);
+    records_.erase(at);
+}
+
+void TgaDataSelection::Clear() {
+    records_.clear();
+    counts_.clear();
+    negatives_ = 0;
 }
 
 // ---- TgaBookmarkList

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -207,6 +208,8 @@ private:
 };
 
 // The controller's record identities of the selected rows, index i beside bookmark i.
+// Painting asks about every visible row: Contains looks the record up in a count per record
+// identity instead of walking the list.
 class TgaDataSelection {
 public:
     int Count() const { return static_cast<int>(records_.size()); }
@@ -214,10 +217,16 @@ public:
     bool Contains(int record) const;
     void Insert(int index, int record);
     void Delete(int index);
-    void Clear() { records_.clear(); }
+    void Clear();
 
 private:
+    void count(int record, int by);
+
     std::vector<int> records_;
+    // How often each record identity >= 0 is in records_; internal (negative) identities
+    // are rare and looked up in records_ itself.
+    std::vector<std::uint32_t> counts_;
+    int negatives_ = 0;
 };
 
 // The grid's selected rows: dataset bookmarks in the dataset's bookmark order, and the

@@ -362,6 +362,39 @@ TEST(ClientDataSet, RecordsAddedAfterTheLastUnreadOneWentAreKept) {
     EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"");
 }
 
+TEST(ClientDataSet, ReservedRoomChangesNothingVisibleAndTakesTheAppends) {
+    TClientDataSet closed;
+    closed.ReserveRecords(10);
+    EXPECT_FALSE(closed.Active());
+
+    TClientDataSet ds;
+    ds.SetData(numberedPacket(3));  // the rows wait in the packet
+    ds.SetRecNo(2);
+    const TBookmark second = ds.GetBookmark();
+    ds.ReserveRecords(1000);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_TRUE(ds.BookmarkValid(second));
+    EXPECT_EQ(idsInOrder(ds), QList<int>({1, 2, 3}));
+    for (int id = 4; id <= 1000; ++id) {
+        ds.Append();
+        ds.FieldByName(u"Id").SetAsInteger(id);
+        ds.FieldByName(u"Name").SetAsString(u"r%1"_s.arg(id));
+        ds.Post();
+    }
+    ds.ReserveRecords(10);  // less than there is: nothing changes
+    ASSERT_EQ(ds.RecordCount(), 1000);
+    ds.GotoBookmark(second);
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"r2"_s);
+    int id = 0;
+    bool inOrder = true;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        inOrder = inOrder && ds.FieldByName(u"Id").AsInteger() == ++id &&
+                  ds.FieldByName(u"Name").AsString() == u"r%1"_s.arg(id);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(id, 1000);
+}
+
 TEST(ClientDataSet, PostChecksRequiredFieldsAndNumbersAutoIncrements) {
     TClientDataSet ds;
     ds.FieldDefs().Add(u"No"_s, ftAutoInc);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace yb {
@@ -450,6 +453,162 @@ TEST(BookmarkList, ClosedDatasetEmptiesAndRefuses) {
         EXPECT_EQ(e.Message(), SDataSetClosed);
     }
     EXPECT_EQ(f.host.linkActive.back(), false) << "the view passed the deactivation on";
+}
+
+// Marks added at the end and in between, an internal (negative) record, a record marked
+// twice, marks removed from the ends and the middle, cleared: Contains agrees with the list.
+TEST(DataSelection, ContainsAgreesWithTheMarksWhenThereAreMany) {
+    TgaDataSelection selection;
+    std::vector<int> expected;
+    const auto check = [&](const char* step) {
+        ASSERT_EQ(selection.Count(), static_cast<int>(expected.size())) << step;
+        const std::multiset<int> marked(expected.begin(), expected.end());
+        for (int record = -3; record < 5003; ++record)
+            ASSERT_EQ(selection.Contains(record), marked.count(record) > 0)
+                << step << ", record " << record;
+    };
+    const auto insert = [&](int index, int record) {
+        selection.Insert(index, record);
+        expected.insert(expected.begin() + index, record);
+    };
+    const auto remove = [&](int index) {
+        selection.Delete(index);
+        expected.erase(expected.begin() + index);
+    };
+    for (int record = 0; record < 5000; record += 2)
+        insert(selection.Count(), record);
+    check("every second record");
+    for (int i = 0; i < 100; ++i)
+        insert(i * 3, 4999 - 2 * i);
+    insert(5, -2);
+    insert(7, 10);
+    check("more marks, an internal record, a record twice");
+    for (const int index : {selection.Count() - 1, 0, 500, 7, 5})
+        remove(index);
+    check("removed from the ends and the middle");
+    while (selection.Count() > 1000)
+        remove(selection.Count() / 2);
+    check("half removed");
+    selection.Clear();
+    expected.clear();
+    check("cleared");
+    insert(0, 4000);
+    check("marked again");
+}
+
+// ---------------------------------------------------------------------------------------
+// Loads in slices
+
+// The view after a load: where it stands and what it shows.
+struct LoadOutcome {
+    int Rows;
+    int TopIndex;
+    int CurrentRow;
+    int CurrentRecord;
+    int RecNo;
+    TgaScrollBarValues Bar;
+    std::vector<int> Counts;
+    std::vector<bool> Selected;
+    bool operator==(const LoadOutcome&) const = default;
+};
+
+LoadOutcome outcomeOf(Fixture& f) {
+    LoadOutcome outcome{f.view.Controller().RowCount(),
+                        f.view.TopIndex(),
+                        f.view.CurrentRow(),
+                        f.view.CurrentRecord(),
+                        f.ds.RecNo(),
+                        f.host.bar,
+                        {},
+                        {}};
+    for (int row = 0; row < outcome.Rows; ++row) {
+        outcome.Counts.push_back(f.CountAtRow(row));
+        outcome.Selected.push_back(
+            f.selected.RecordSelected(f.view.Controller().GetRowRecordIndex(row)));
+    }
+    return outcome;
+}
+
+// Marks records 2, 5 and 9 and leaves the cursor on record 8 with the controls disabled, as
+// a window's walk does; enabling them loads the records again, in slices when set. Answers
+// the slices the load took.
+int markAndLoad(Fixture& f, int slice) {
+    f.view.Controller().SetLoadSliceRecords(slice);
+    f.ds.DisableControls();
+    for (const int recNo : {2, 5, 9}) {
+        f.ds.SetRecNo(recNo);
+        f.selected.SetCurrentRowSelected(true);
+    }
+    f.ds.SetRecNo(8);
+    f.ds.EnableControls();
+    int slices = 1;
+    while (f.view.Controller().LoadPending()) {
+        EXPECT_LT(f.view.Controller().RowCount(), f.ds.RecordCount()) << "a pending load";
+        f.view.Controller().LoadNextSlice();
+        if (++slices > 100) break;
+    }
+    return slices;
+}
+
+TEST(DbGridView, ALoadInSlicesEndsAsALoadAtOnce) {
+    Fixture whole(idsPacket(10), 4);
+    ASSERT_EQ(markAndLoad(whole, 0), 1);
+    const LoadOutcome expected = outcomeOf(whole);
+    ASSERT_EQ(expected.Rows, 10);
+    ASSERT_EQ(expected.CurrentRecord, 7);
+    ASSERT_EQ(expected.Selected, (std::vector<bool>{false, true, false, false, true, false, false,
+                                                    false, true, false}));
+    struct Case {
+        int Slice;
+        int Slices;
+    };
+    for (const Case c :
+         {Case{1, 10}, Case{3, 4}, Case{5, 2}, Case{9, 2}, Case{10, 1}, Case{11, 1}}) {
+        Fixture f(idsPacket(10), 4);
+        EXPECT_EQ(markAndLoad(f, c.Slice), c.Slices) << c.Slice;
+        EXPECT_EQ(outcomeOf(f), expected) << c.Slice;
+        EXPECT_EQ(f.Id(), 7) << c.Slice;
+    }
+}
+
+TEST(DbGridView, ADatasetChangeBetweenSlicesLoadsAgain) {
+    Fixture f(idsPacket(10), 4);
+    TtlCustomDbDataController& controller = f.view.Controller();
+    controller.SetLoadSliceRecords(4);
+    f.ds.DisableControls();
+    f.ds.EnableControls();
+    ASSERT_TRUE(controller.LoadPending());
+    ASSERT_EQ(controller.RowCount(), 4);
+
+    // A record removed and one changed beyond the rows read so far.
+    f.ds.SetRecNo(2);
+    f.ds.Delete();
+    f.ds.SetRecNo(8);
+    f.ds.Edit();
+    f.ds.FieldByName(u"Count").SetAsInteger(90);
+    f.ds.Post();
+    while (controller.LoadPending())
+        controller.LoadNextSlice();
+    ASSERT_EQ(controller.RowCount(), 9);
+    std::vector<int> counts;
+    for (int row = 0; row < 9; ++row)
+        counts.push_back(f.CountAtRow(row));
+    EXPECT_EQ(counts, (std::vector<int>{0, 2, 3, 4, 5, 6, 7, 90, 9}));
+    EXPECT_EQ(f.Id(), 8);
+
+    // Controls disabled between two slices: the rest waits for the next load.
+    f.ds.DisableControls();
+    f.ds.EnableControls();
+    ASSERT_TRUE(controller.LoadPending());
+    f.ds.DisableControls();
+    controller.LoadNextSlice();
+    EXPECT_FALSE(controller.LoadPending());
+    EXPECT_EQ(controller.RowCount(), 4);
+    f.ds.EnableControls();
+    while (controller.LoadPending())
+        controller.LoadNextSlice();
+    EXPECT_EQ(controller.RowCount(), 9);
+    EXPECT_EQ(f.Id(), 8);
 }
 
 }  // namespace

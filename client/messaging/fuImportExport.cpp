@@ -56,10 +56,16 @@ const TCaptionField kCaptionFields[] = {
 // The window repaints and takes input at most this often while a loop runs.
 constexpr int kProcessEventsMs = 30;
 constexpr int kImportBarSteps = 50;
+constexpr int kResultLoadSliceRecords = 10'000;
 
 std::optional<int>& eventSliceOverride() {
     static std::optional<int> ms;
     return ms;
+}
+
+std::optional<int>& resultLoadSliceOverride() {
+    static std::optional<int> records;
+    return records;
 }
 
 std::optional<int>& windowsMajorOverride() {
@@ -188,6 +194,13 @@ int EventSliceMs() {
 }
 
 ScopedEventSliceMs::ScopedEventSliceMs(int ms) : TScopedOverride(eventSliceOverride(), ms) {}
+
+int ResultLoadSliceRecords() {
+    return resultLoadSliceOverride().value_or(kResultLoadSliceRecords);
+}
+
+ScopedResultLoadSliceRecords::ScopedResultLoadSliceRecords(int records)
+    : TScopedOverride(resultLoadSliceOverride(), records) {}
 
 int SaveModeTypeMask(int windowsMajor) {
     return windowsMajor > 5 ? 99 : 127;
@@ -579,6 +592,7 @@ TfmImportExport::TfmImportExport(bool receiverMode, int typeMask, QWidget* paren
     result.SetOptions(TSMSDbGrid::CommonOptions | TgaDBGridOptions(dgMultiSelect));
     result.SetReadOnly(true);
     result.SetDefaultRowHeight(18);
+    result.DbView().Controller().SetLoadSliceRecords(ResultLoadSliceRecords());
     result.SetDataSource(&dsResult_);
 
     for (const int type : types_)
@@ -642,6 +656,17 @@ void TfmImportExport::releaseResult() {
     if (!resultHeld_) return;
     resultHeld_ = false;
     import_.Data().EnableControls();
+    loadResultRows();
+}
+
+void TfmImportExport::loadResultRows() {
+    TtlCustomDbDataController& rows = dbgResult().DbView().Controller();
+    if (!rows.LoadPending()) return;
+    const TBusy busy(*this);
+    while (rows.LoadPending()) {
+        processEvents(true);
+        rows.LoadNextSlice();
+    }
 }
 
 void TfmImportExport::showEvent(QShowEvent* event) {
@@ -797,6 +822,7 @@ void TfmImportExport::followImporter() {
         if (bar->value() != position) bar->setValue(position);
         processEvents(true);
     };
+    import_.OnBlockRead = [this] { processEvents(false); };
 }
 
 void TfmImportExport::runImport() {
@@ -837,6 +863,9 @@ void TfmImportExport::runImport() {
         ui_->btnSelectNone->setEnabled(any);
         if (any) markAll(true);
     }
+    // The grid reads its rows while the progress page is still shown, so that the result
+    // page is laid out once, over all of them.
+    loadResultRows();
     ui_->pnlGroup->setVisible(!receiverMode_);
     if (!receiverMode_) loadGroups();
     showPage(TWizardPage::Result);

@@ -60,6 +60,14 @@ public:
     explicit ScopedEventSliceMs(int ms);
 };
 
+// How many imported records the result grid reads between two looks at the window's events
+// (10,000); tests make it small. Taken when the window is made.
+int ResultLoadSliceRecords();
+class ScopedResultLoadSliceRecords : public TScopedOverride<std::optional<int>> {
+public:
+    explicit ScopedResultLoadSliceRecords(int records);
+};
+
 // Allowed types as bit masks over the type numbers.
 int SaveModeTypeMask(int windowsMajor);
 int ReceiverModeTypeMask(int windowsMajor);
@@ -225,6 +233,9 @@ private:
     // cursor. Anything shown afterwards lets it follow its records again.
     void holdResult();
     void releaseResult();
+    // The result grid reads a large import in slices; the window paints in between and
+    // stays busy until every row is in.
+    void loadResultRows();
     void updateButtons();
     void resetMapping();
     void loadPreview();

@@ -117,6 +117,9 @@ void FillRecords(TybImportedData& data, int total, const TybProgressEvent& progr
     bool appended = false;
     try {
         data.Clear();
+        // Growing the records one by one would copy them over and over and, at the end,
+        // leave up to twice the room they need.
+        data.ReserveRecords(total);
         if (progress) progress(total, 0);
         for (int i = 0; i < total; ++i) {
             if (const std::optional<TFieldTexts> texts = read(i)) {
@@ -168,6 +171,10 @@ void TybImportedDataSet::BeginUpdate() {
 
 void TybImportedDataSet::EndUpdate() {
     dataSet_->EnableControls();
+}
+
+void TybImportedDataSet::ReserveRecords(int count) {
+    dataSet_->ReserveRecords(count);
 }
 
 void TybImportedDataSet::Append() {
@@ -322,6 +329,15 @@ void TybCVSFile::LoadFromFile(const QString& fileName) {
     constexpr qsizetype kBlockSize = qsizetype{1} << 20;
     bytes_.reserve(file.size() + 1);  // the last read finds the end
     bool hasByteOrderMark = false;
+    // The UTF-8 check goes along with the reading, over the records complete so far: a
+    // record starts after a line break, which is never inside a character.
+    bool validUtf8 = true;
+    qsizetype checked = 0;
+    const auto checkUtf8 = [&](qsizetype upTo) {
+        if (validUtf8 && upTo > checked)
+            validUtf8 = QByteArrayView(bytes_).sliced(checked, upTo - checked).isValidUtf8();
+        checked = std::max(checked, upTo);
+    };
     for (qsizetype scanned = 0;;) {
         const qsizetype at = bytes_.size();
         if (bytes_.capacity() <= at) bytes_.reserve(std::max(2 * at, at + kBlockSize));
@@ -359,10 +375,13 @@ void TybCVSFile::LoadFromFile(const QString& fileName) {
             else
                 state = Unquoted;
         }
+        checkUtf8(start);
+        if (blockRead_) blockRead_();
     }
     endRecord(bytes_.size());
     if (records_.empty()) throw Exception(QStringLiteral("文件内容为空"));
-    utf8_ = hasByteOrderMark || QByteArrayView(bytes_).isValidUtf8();
+    checkUtf8(bytes_.size());
+    utf8_ = hasByteOrderMark || validUtf8;
     SetColumnNames(Row(-1));
 }
 
@@ -634,6 +653,7 @@ void TybAddressBookImport::ImportCSV(const QString& fileName, const QStringList&
     Wrapped(u"CSV文件“%s”导入失败，%s", fileName, [&] {
         CheckExists(fileName);
         TybCVSFile file;
+        file.SetBlockRead(OnBlockRead);
         file.LoadFromFile(fileName);
         ImportTabularFile(file, data_, fieldMap, OnProgress);
     });

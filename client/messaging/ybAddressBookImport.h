@@ -30,6 +30,8 @@ public:
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
     virtual void Clear() = 0;
+    // Room for `count` records in all before they are appended one by one.
+    virtual void ReserveRecords(int count) = 0;
     virtual void Append() = 0;
     virtual void Post() = 0;
     virtual void Cancel() = 0;
@@ -44,6 +46,7 @@ public:
     explicit TybImportedDataSet(TDataSet& dataSet) : dataSet_(&dataSet) {}
     void BeginUpdate() override;
     void EndUpdate() override;
+    void ReserveRecords(int count) override;
     void Append() override;
     void Post() override;
     void Cancel() override;
@@ -109,6 +112,9 @@ public:
     // Reads the file block by block, noting where its records start; refuses a file of more
     // than kMaxImportRows rows as soon as it gets there.
     void LoadFromFile(const QString& fileName) override;
+    // Called after every block LoadFromFile reads (a megabyte), so that a window can look at
+    // its events while a large file comes in.
+    void SetBlockRead(std::function<void()> blockRead) { blockRead_ = std::move(blockRead); }
     // The ten contact fields under the fixed captions; refuses a target open elsewhere. A
     // text a spreadsheet would take for a formula (see LooksLikeFormula) is written quoted
     // behind one more single quote.
@@ -130,6 +136,7 @@ private:
     QByteArray bytes_;
     bool utf8_ = false;
     std::vector<TSpan> records_;
+    std::function<void()> blockRead_;
 };
 
 // The first sheet of an Excel 97-2003 workbook; loads once.
@@ -243,6 +250,8 @@ std::unique_ptr<IOutlookContacts> CreateOutlookContacts();
 class TybAddressBookImport {
 public:
     TybProgressEvent OnProgress;
+    // Called after every block of a CSV file read (see TybCVSFile::SetBlockRead).
+    std::function<void()> OnBlockRead;
     // Where ImportOutlook finds the contacts.
     std::function<std::unique_ptr<IOutlookContacts>()> OutlookSource = CreateOutlookContacts;
 

@@ -125,6 +125,42 @@ TEST(ContactCsv, ValidUtf8IsReadAsUtf8AndEverythingElseAsGbk) {
     EXPECT_EQ(ascii.Row(0), (QStringList{u"Zhang"_qs, u"1"_qs}));
 }
 
+// A file of several blocks: the caller hears of each block, and the encoding is told from
+// all of them, also when a character runs over a block's end or the one byte that isn't
+// UTF-8 comes last.
+TEST(ContactCsv, LargeFilesAreReadBlockByBlockAndTheirEncodingToldFromEveryByte) {
+    const TempDir dir;
+    const QString header = u"姓名,手机\r\n"_qs;
+    QString rows;
+    for (int i = 0; rows.size() < 2'200'000; ++i)
+        rows += QStringLiteral("张三%1,139%2\r\n").arg(i).arg(i, 8, 10, QChar(u'0'));
+    const QByteArray utf8 = (header + rows).toUtf8();
+    ASSERT_GT(utf8.size(), 2 << 20);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QString First;  // the first row's name
+        QString Last;   // the start of the last row's name
+    } cases[] = {
+        {"utf8.csv", utf8, u"张三0"_qs, u"张三"_qs},
+        {"gbk.csv", toGbk(header + rows), u"张三0"_qs, u"张三"_qs},
+        // Read as GBK, as a whole.
+        {"utf8-then-gbk.csv", utf8 + toGbk(u"李四,1\r\n"_qs), fromGbk(u"张三0"_qs.toUtf8()),
+         u"李四"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TybCVSFile file;
+        int blocks = 0;
+        file.SetBlockRead([&] { ++blocks; });
+        file.LoadFromFile(dir.write(QString::fromLatin1(c.Name), c.Bytes));
+        EXPECT_EQ(blocks, static_cast<int>((c.Bytes.size() >> 20) + 1));
+        EXPECT_EQ(file.Row(0), (QStringList{c.First, u"13900000000"_qs}));
+        EXPECT_TRUE(file.Row(file.RowCount() - 1).value(0).startsWith(c.Last))
+            << file.Row(file.RowCount() - 1).value(0).toStdString();
+    }
+}
+
 // A file of more rows than an address book takes is refused; blank lines don't count.
 TEST(ContactCsv, RowsAreCappedAtTheAddressBooksLimit) {
     const TempDir dir;

@@ -817,6 +817,58 @@ TEST_F(WizardTest, TheWindowRunsDuringMarkingAndSavingWithItsButtonsDisabled) {
               50);
 }
 
+// A large import reaches the result grid in slices: the window paints in between and stays
+// busy, and the grid ends as a load at once leaves it: every row, each marked, the same row
+// focused at the same place of a page as tall.
+TEST_F(WizardTest, TheResultGridReadsALargeImportInSlices) {
+    const ScopedEventSliceMs everyStep(0);
+    const QString file = Csv(u"多人.csv"_qs, ManyRows(50));
+    struct Shown {
+        int Rows = 0;
+        int Marked = 0;
+        int Top = 0;
+        int Focused = 0;
+        int Record = 0;
+        int Visible = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto import = [&](int slice, std::vector<int>& rowsWhileBusy) {
+        const ScopedResultLoadSliceRecords slices(slice);
+        TfmImportExport form(false, 99);
+        form.show();
+        TtlCustomDbDataController& rows = form.dbgResult().DbView().Controller();
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, &form, [&] {
+            if (form.Busy()) rowsWhileBusy.push_back(rows.RowCount());
+        });
+        timer.start();
+        ImportCsv(form, file);
+        timer.stop();
+        EXPECT_EQ(form.Page(), TWizardPage::Result);
+        EXPECT_FALSE(rows.LoadPending());
+        TgaBookmarkList& marks = form.dbgResult().SelectedRows();
+        Shown shown{rows.RowCount(),
+                    0,
+                    form.dbgResult().DbView().TopIndex(),
+                    rows.FocusedRowIndex(),
+                    rows.FocusedRecordIndex(),
+                    form.dbgResult().DbView().VisibleCount()};
+        for (int row = 0; row < shown.Rows; ++row)
+            shown.Marked += marks.RecordSelected(rows.GetRowRecordIndex(row)) ? 1 : 0;
+        return shown;
+    };
+    std::vector<int> atOnce;
+    const Shown whole = import(0, atOnce);
+    ASSERT_EQ(whole.Rows, 50);
+    ASSERT_EQ(whole.Marked, 50);
+    std::vector<int> sliced;
+    EXPECT_EQ(import(7, sliced), whole);
+    EXPECT_TRUE(std::any_of(sliced.begin(), sliced.end(), [](int shownRows) {
+        return shownRows > 0 && shownRows < 50;
+    })) << "no look at the window while the grid read the rows";
+}
+
 // ---- The mapping grid driven by the keyboard and the mouse ----
 
 class MappingGridTest : public WizardTest {

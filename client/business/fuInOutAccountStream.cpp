@@ -111,8 +111,4 @@ void TfmInOutAccountStream::btnFilterClick() {
     FillAccount();
 }
 
-void TfmInOutAccountStream::CloseDialog() {
-    if (TabForm()) TabForm()->Close();
-}
-
 }  // namespace yb

@@ -60,8 +60,6 @@ public:
     ~TfmInOutAccountStream() override;
 
     void btnFilterClick();
-    // Bound to nothing: closes the tab dialog.
-    void CloseDialog();
 
 private:
     std::unique_ptr<Ui::TfmInOutAccountStream> ui_;

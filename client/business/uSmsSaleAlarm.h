@@ -144,7 +144,6 @@ public:
     const QString& DefineParamIds() const { return defineParamIds_; }
     int CurrentId() const { return currentId_; }
     const QString& ItemId() const { return itemId_; }
-    const QString& ItemName() const { return itemName_; }
 
     bool IsModified() override;
     void SaveChanges() override;

@@ -123,7 +123,6 @@ public:
     // Books an entry at the server's clock.
     static void AddEntry(const QString& moneyType, const QString& comment, double amount);
 
-    TDateTime BalanceDate() const { return balanceDate_; }
     void SetBalanceDate(TDateTime value) { balanceDate_ = value; }
     bool ShowBalanceRows() const { return showBalanceRows_; }
     void SetShowBalanceRows(bool value) { showBalanceRows_ = value; }

@@ -80,8 +80,6 @@ private:
     int currentTemplateId();
     QString currentContent();
     void locateTemplate(int templateId);
-    // Inserts a private template; false (after the logged exception) when it failed.
-    static bool insertTemplate(int typeId, const QString& content, int& templateId);
 
     std::unique_ptr<Ui::TfrmSmsTemplate> ui_;
     TClientDataSet templates_;

@@ -215,10 +215,6 @@ void TWindowsManager::RegisterAdapterClass(const QString& className,
     adapterClasses_.insert(className, adapterClass);
 }
 
-void TWindowsManager::UnregisterAdapterClass(const QString& className) {
-    adapterClasses_.remove(className);
-}
-
 const TControlAdapterClass* TWindowsManager::FindAdapterClass(const QString& className) const {
     const auto it = adapterClasses_.constFind(className);
     return it == adapterClasses_.constEnd() ? nullptr : &*it;

@@ -35,7 +35,6 @@ public:
     void AddIdleProc(TIdleProc proc, void* data);
     // Deletes the first registration equal in both procedure and data.
     void RemoveIdleProc(TIdleProc proc, void* data);
-    int IdleProcCount() const { return static_cast<int>(registrations_.size()); }
 
     // Sees the main window's messages while the manager is active; handles none of them.
     virtual bool MainWindowHook(QObject* window, QEvent* event);
@@ -87,7 +86,6 @@ public:
     QWidget* Control() const { return control_.data(); }
     // The control's address, still comparable while the control is being destroyed.
     const QObject* Key() const { return key_; }
-    TWincontrolContainer* ParentContainer() const { return parentContainer_; }
     // The adapter of a direct child, or none.
     TControlAdapter* AdapterOf(const QWidget* child) const;
     // The nested container of a direct child, or none.
@@ -137,7 +135,6 @@ public:
 
     // The adapter registry, by control class name.
     void RegisterAdapterClass(const QString& className, const TControlAdapterClass& adapterClass);
-    void UnregisterAdapterClass(const QString& className);
     const TControlAdapterClass* FindAdapterClass(const QString& className) const;
 
     // Wraps a form once.

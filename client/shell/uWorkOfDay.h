@@ -229,7 +229,6 @@ public:
     TLineAlignment Alignment() const { return alignment_; }
     int BorderWidth() const { return borderWidth_; }
     QColor Color() const { return color_; }
-    int HoverCursor() const { return hoverCursor_; }
     bool Visible() const { return visible_; }
     bool Hovered() const { return hovered_; }
     bool Selected() const { return selected_; }
@@ -290,7 +289,6 @@ public:
     void RelayoutEntries();
     int EntryCount() const { return static_cast<int>(entries_.size()); }
     TWorkLabel* GetEntry(int index) const;
-    TWorkLabel* HoveredEntry() const { return hovered_; }
 
     bool Selected() const { return selected_; }
     void SetSelected(bool value);

@@ -27,7 +27,6 @@ public:
 
     int ImageIndex() const { return imageIndex_; }
     int SelectedIndex() const { return selectedIndex_; }
-    int StateIndex() const { return stateIndex_; }
     void SetImageIndex(int index);
     void SetSelectedIndex(int index) { selectedIndex_ = index; }
     void SetStateIndex(int index);

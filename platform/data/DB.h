@@ -144,7 +144,6 @@ public:
     int AsInteger() const;
     void SetAsInteger(int value) { SetValue(value); }
     qint64 AsLargeInt() const;
-    void SetAsLargeInt(qint64 value) { SetValue(QVariant::fromValue<qlonglong>(value)); }
     double AsFloat() const;
     void SetAsFloat(double value) { SetValue(value); }
     bool AsBoolean() const;

@@ -67,10 +67,6 @@ void TTrayIcon::Remove() {
     tray_.reset();
 }
 
-bool TTrayIcon::InSystemTray() const {
-    return tray_ && tray_->isVisible();
-}
-
 // Mirrors the state into the desktop's icon, creating it when one can be shown.
 void TTrayIcon::sync() {
     if (!enabled_) {

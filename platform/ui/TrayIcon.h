@@ -52,8 +52,6 @@ public:
 
     // Takes the icon out of the notification area (the session ends); its state stays.
     void Remove();
-    // Whether the icon is shown in a real notification area.
-    bool InSystemTray() const;
 
 private:
     void sync();

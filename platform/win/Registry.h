@@ -29,10 +29,8 @@ public:
     explicit TRegistry(TRegistryRoot root = TRegistryRoot::CurrentUser,
                        TRegistryAccess access = TRegistryAccess::All);
 
-    TRegistryRoot RootKey() const { return root_; }
     void SetRootKey(TRegistryRoot root);
     TRegistryAccess Access() const { return access_; }
-    void SetAccess(TRegistryAccess access) { access_ = access; }
 
     // Opens a key; with canCreate a missing key (and its parents) is created. False when the
     // key is missing (or, with all access, when the root can't be written).

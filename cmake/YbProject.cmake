@@ -3,9 +3,9 @@
 # Warnings for our own code; Qt and system headers are included as system headers by CMake.
 function(yb_set_warnings target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-    -Wcast-align -Woverloaded-virtual -Wformat=2
-    -Wno-missing-field-initializers)
+    -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wformat=2 -Wno-missing-field-initializers
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual>
+    $<$<BOOL:${YB_WARNINGS_AS_ERRORS}>:-Werror>)
 endfunction()
 
 # Qt's commonly used headers, precompiled once per target that asks for them.

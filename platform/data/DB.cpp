@@ -618,6 +618,7 @@ void TDataSet::OpenWithRows(TDataPacketRows&& rows) {
         packetRowOf_[r] = static_cast<qint32>(r);
     undecodedRows_ = rowCount;
     packetRows_ = std::make_unique<const TDataPacketRows>(std::move(rows));
+    readRowOf_ = -1;
     openRows(rowCount);
 }
 
@@ -645,6 +646,23 @@ void TDataSet::decodeRow(int row) const {
     if (--undecodedRows_ == 0) dropPacketRows();
 }
 
+const QVariant& TDataSet::packetCell(int row, int column) const {
+    const qint32 packetRow = packetRowOf_[static_cast<std::size_t>(row)];
+    if (packetRow != readRowOf_) {
+        decoded_.clear();
+        packetRows_->DecodeRow(packetRow, decoded_);
+        const std::size_t w = fields_.size();
+        readRow_.resize(w);
+        for (std::size_t i = 0; i < w; ++i) {
+            const int source = packetColumnOf_[i];
+            readRow_[i] =
+                source >= 0 ? std::move(decoded_[static_cast<std::size_t>(source)]) : QVariant();
+        }
+        readRowOf_ = packetRow;
+    }
+    return readRow_[static_cast<std::size_t>(column)];
+}
+
 void TDataSet::dropPacketRows() const {
     cellsPending_ = false;
     undecodedRows_ = 0;
@@ -654,6 +672,9 @@ void TDataSet::dropPacketRows() const {
     packetColumnOf_.clear();
     decoded_.clear();
     decoded_.shrink_to_fit();
+    readRow_.clear();
+    readRow_.shrink_to_fit();
+    readRowOf_ = -1;
 }
 
 void TDataSet::openRows(qsizetype rowCount) {

@@ -446,14 +446,18 @@ private:
                       static_cast<std::size_t>(column)];
     }
     const QVariant& cellAt(int row, int column) const {
-        decode(row);
+        if (inPacket(row)) return packetCell(row, column);
         return cells_[static_cast<std::size_t>(row) * fields_.size() +
                       static_cast<std::size_t>(column)];
     }
-    // Decodes a row still in its packet.
+    bool inPacket(int row) const {
+        return !packetRowOf_.empty() && packetRowOf_[static_cast<std::size_t>(row)] >= 0;
+    }
+    // A cell of a row still in its packet, valid until another packet row is read.
+    const QVariant& packetCell(int row, int column) const;
+    // Moves a row still in its packet into the cells, to be changed there.
     void decode(int row) const {
-        if (!packetRowOf_.empty() && packetRowOf_[static_cast<std::size_t>(row)] >= 0)
-            decodeRow(row);
+        if (inPacket(row)) decodeRow(row);
     }
     void decodeRow(int row) const;
     // Makes the cells of rows opened from a packet (Null until decoded).
@@ -496,11 +500,13 @@ private:
     TDataSetState state_ = dsInactive;
     bool readOnly_ = false;
 
-    // Row-major, one value per field and record. Rows opened from a packet start Null here
-    // and are decoded on first read (packetRowOf_: the packet row, -1 once decoded or for a
-    // record of this dataset; empty when no row waits); their cells are made when the first
-    // row is decoded or a record is added or removed (cellsPending_ until then).
-    // The packet goes when its last row is decoded or removed.
+    // Row-major, one value per field and record. Rows opened from a packet are read from it
+    // (packetRowOf_: the packet row, -1 once decoded into the cells or for a record of this
+    // dataset; empty when no row waits) and only decoded into the cells when changed; the
+    // cells are made when the first row is changed or a record is added or removed
+    // (cellsPending_ until then). Reading keeps one decoded packet row (readRow_), so reading
+    // every record touches no more memory than one record's values. The packet goes when its
+    // last row is decoded or removed.
     mutable std::vector<QVariant> cells_;
     mutable bool cellsPending_ = false;
     mutable std::unique_ptr<const TDataPacketRows> packetRows_;
@@ -508,6 +514,8 @@ private:
     mutable std::vector<int> packetColumnOf_;
     mutable qsizetype undecodedRows_ = 0;
     mutable std::vector<QVariant> decoded_;  // one row's cells on their way into cells_
+    mutable std::vector<QVariant> readRow_;  // per field, the cells of packet row readRowOf_
+    mutable qint32 readRowOf_ = -1;
     std::vector<quint64> ids_;
     quint64 nextId_ = 1;
     bool idsAscending_ = true;

@@ -252,8 +252,9 @@ TEST(ClientDataSet, OwnFieldsTakeTheirColumnsFromThePacket) {
     EXPECT_THROW(mismatch.SetData(numberedPacket(1)), EDatabaseError);
 }
 
-// A packet's records are decoded when first read: a dataset opened with SetData behaves as
-// one opened with the decoded table through every change made before its rows were read.
+// A packet's records are read from it until they change: a dataset opened with SetData
+// behaves as one opened with the decoded table through every change, made before or after
+// its rows were read.
 TEST(ClientDataSet, RecordsReadLaterBehaveAsRecordsDecodedAtOnce) {
     const QVariant packet = numberedPacket(6);
     struct Step {

@@ -123,6 +123,9 @@ struct TDeflateHelper {
 };
 
 void TDeflateHelper::Run() {
+    // The stream's state (over 100 KB) is touched now, while the process starts, rather than
+    // by the first large answer.
+    ThreadIgzip(IGZIP_DEFLATE);
     for (;;) {
         {
             std::unique_lock lock(Lock);
@@ -210,13 +213,20 @@ public:
             helper->Thread.join();
         }
     }
-    void Start(int count) { wanted_.store(std::max(count, 0), std::memory_order_release); }
-    bool Started() const { return wanted_.load(std::memory_order_acquire) > 0; }
+    // The threads are made at once, so that the first large answer finds them awake.
+    void Start(int count) {
+        std::lock_guard lock(makeLock_);
+        if (made_.load(std::memory_order_relaxed)) return;
+        for (int i = 0; i < count; ++i) {
+            auto helper = std::make_unique<TDeflateHelper>();
+            helper->Thread = std::thread([h = helper.get()] { h->Run(); });
+            helpers_.push_back(std::move(helper));
+        }
+        made_.store(count > 0, std::memory_order_release);
+    }
+    bool Started() const { return made_.load(std::memory_order_acquire); }
     TDeflateHelper* Take() {
         if (!Started()) return nullptr;
-        // The threads are made when first needed: a server that never answers a large query
-        // never starts them.
-        if (!made_.load(std::memory_order_acquire)) Make();
         for (const auto& helper : helpers_) {
             bool idle = false;
             if (helper->Busy.compare_exchange_strong(idle, true, std::memory_order_acquire))
@@ -226,19 +236,6 @@ public:
     }
 
 private:
-    void Make() {
-        std::lock_guard lock(makeLock_);
-        if (made_.load(std::memory_order_relaxed)) return;
-        const int count = wanted_.load(std::memory_order_acquire);
-        for (int i = 0; i < count; ++i) {
-            auto helper = std::make_unique<TDeflateHelper>();
-            helper->Thread = std::thread([h = helper.get()] { h->Run(); });
-            helpers_.push_back(std::move(helper));
-        }
-        made_.store(true, std::memory_order_release);
-    }
-
-    std::atomic<int> wanted_{0};
     std::mutex makeLock_;
     std::atomic<bool> made_{false};
     std::vector<std::unique_ptr<TDeflateHelper>> helpers_;  // fixed once made_

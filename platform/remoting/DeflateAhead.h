@@ -34,8 +34,8 @@ public:
     TDeflateAhead(const TDeflateAhead&) = delete;
     TDeflateAhead& operator=(const TDeflateAhead&) = delete;
 
-    // Allows `count` helper threads for the rest of the process, made when first needed (the
-    // first call that makes them sets their number).
+    // Starts `count` helper threads for the rest of the process (the first call sets their
+    // number).
     static void StartHelpers(int count);
     // Whether this thread may compress ahead now (in a compressing scope, helpers started).
     static bool Wanted();

@@ -12,7 +12,20 @@ packages=(
   clang-format clang-tidy python3
 )
 
-# One query for all of them: the main job runs this on every start.
+# The main job runs this on every start. A check that found everything installed is kept in a
+# stamp holding the list; while the package database is older than the stamp and the list the
+# same, nothing has been removed since, and the query (a tenth of a second) is skipped.
+status_file=${YB_DPKG_STATUS:-/var/lib/dpkg/status}
+stamp="${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/ybclient/installed-packages"
+wanted="${packages[*]}"
+if [[ -f $stamp && $stamp -nt $status_file && $(<"$stamp") == "$wanted" ]]; then
+  exit 0
+fi
+remember_installed() {
+  { mkdir -p "${stamp%/*}" && printf '%s' "$wanted" >"$stamp"; } 2>/dev/null || true
+}
+
+# One query for all of them.
 declare -A installed=()
 while read -r name status; do
   if [[ $status == "install ok installed" ]]; then installed[$name]=1; fi
@@ -23,6 +36,7 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]} == 0)); then
+  remember_installed
   exit 0
 fi
 
@@ -34,3 +48,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+remember_installed

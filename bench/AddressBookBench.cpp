@@ -14,7 +14,7 @@
 #include "ServerBenchSupport.h"
 #include "TableWidgetBaseline.h"
 #include "bench/BenchTiming.h"
-#include "client/messaging/uSmsContactor.h"
+#include "client/messaging/contacts/uSmsContactor.h"
 #include "client/service/uSmsCom.h"
 #include "platform/ui/MessageBox.h"
 #include "server/sql/SmsDatabase.h"

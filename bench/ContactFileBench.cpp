@@ -8,7 +8,7 @@
 // ratios.
 
 #include "bench/BenchTiming.h"
-#include "client/messaging/ybAddressBookImport.h"
+#include "client/messaging/importexport/ybAddressBookImport.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/XlsWriter.h"
 #include "platform/win/GbkCodec.h"

@@ -5,7 +5,7 @@
 
 #include "TableWidgetBaseline.h"
 #include "bench/BenchTiming.h"
-#include "client/messaging/uSmsRec.h"
+#include "client/messaging/history/uSmsRec.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/Grids.h"
 

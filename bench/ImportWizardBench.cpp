@@ -12,7 +12,7 @@
 
 #include "ClientSignIn.h"
 #include "bench/BenchTiming.h"
-#include "client/messaging/fuImportExport.h"
+#include "client/messaging/importexport/fuImportExport.h"
 #include "client/messaging/uProgress.h"
 #include "client/service/uSmsCom.h"
 #include "platform/data/DBClient.h"

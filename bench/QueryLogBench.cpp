@@ -5,7 +5,7 @@
 
 #include "TableWidgetBaseline.h"
 #include "bench/BenchTiming.h"
-#include "client/business/uSmsMobilQryLog.h"
+#include "client/business/querycodes/uSmsMobilQryLog.h"
 #include "platform/data/DBClient.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 
 #include "TableWidgetBaseline.h"
 #include "bench/BenchTiming.h"
-#include "client/messaging/uSmsSend.h"
+#include "client/messaging/send/uSmsSend.h"
 #include "platform/ui/Grids.h"
 
 #include <QApplication>

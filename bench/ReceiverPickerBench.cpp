@@ -12,8 +12,8 @@
 #include "CellsModelBaseline.h"
 #include "TableWidgetBaseline.h"
 #include "bench/BenchTiming.h"
-#include "client/messaging/uSmsSelContactor.h"
-#include "client/messaging/uSmsSelGoods.h"
+#include "client/messaging/send/uSmsSelContactor.h"
+#include "client/messaging/send/uSmsSelGoods.h"
 #include "platform/data/DataPacket.h"
 
 #include <QApplication>

@@ -3,11 +3,11 @@
 // the same days. Prints both figures warm (best run) and cold (the first run in a fresh
 // process), their ratios and the goal: at most 3 (cold: at most 4.5).
 
-#include "client/business/fuSchedule.h"
+#include "client/business/notices/fuSchedule.h"
 
 #include "bench/BenchTiming.h"
 #include "platform/win/SysUtils.h"
-#include "tests/client/business/ReminderTestSupport.h"
+#include "tests/client/business/notices/ReminderTestSupport.h"
 
 #include <algorithm>
 #include <cstdio>

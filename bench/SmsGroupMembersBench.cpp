@@ -6,7 +6,7 @@
 
 #include "TableWidgetBaseline.h"
 #include "bench/BenchTiming.h"
-#include "client/messaging/ybSMSGroupUtils.h"
+#include "client/messaging/groups/ybSMSGroupUtils.h"
 #include "platform/data/DB.h"
 #include "platform/ui/Grids.h"
 

@@ -3,7 +3,7 @@
 // writes the same 20,000 x 6 texts into a fresh model. A second fill over the filled model
 // shows that refilling does not grow.
 
-#include "client/business/ybPersonMoneyUtils.h"
+#include "client/business/wallet/ybPersonMoneyUtils.h"
 #include "platform/data/DB.h"
 
 #include "bench/BenchTiming.h"

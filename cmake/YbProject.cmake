@@ -15,15 +15,34 @@ function(yb_use_qt_pch target)
   target_precompile_headers(${target} PRIVATE ${headers} <memory> <functional> <vector>)
 endfunction()
 
-# A static library of our own, from every source file of the calling folder: compiled
-# position-independent and with hidden symbols so that the plug-in can link it.
-#   yb_add_library(<target> [SOURCES extra...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# The files of the calling folder and of its SUBFOLDERS (feature folders) that match the
+# patterns, into <out>.
+function(yb_glob_folders out)
+  cmake_parse_arguments(ARG "" "" "SUBFOLDERS;PATTERNS" ${ARGN})
+  set(folders "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(subfolder IN LISTS ARG_SUBFOLDERS)
+    list(APPEND folders "${CMAKE_CURRENT_SOURCE_DIR}/${subfolder}")
+  endforeach()
+  set(found)
+  foreach(folder IN LISTS folders)
+    foreach(pattern IN LISTS ARG_PATTERNS)
+      file(GLOB files CONFIGURE_DEPENDS "${folder}/${pattern}")
+      list(APPEND found ${files})
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# A static library of our own, from every source file of the calling folder and of its
+# feature SUBFOLDERS: compiled position-independent and with hidden symbols so that the
+# plug-in can link it.
+#   yb_add_library(<target> [SUBFOLDERS folder...] [SOURCES extra...] [PUBLIC_LIBS ...]
+#                  [PRIVATE_LIBS ...])
 function(yb_add_library target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  file(GLOB folder_sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  cmake_parse_arguments(ARG "" "" "SUBFOLDERS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  yb_glob_folders(folder_sources SUBFOLDERS ${ARG_SUBFOLDERS} PATTERNS *.cpp *.h)
   # Fixed-layout windows keep their controls in a Qt Designer form beside the unit.
-  file(GLOB folder_forms CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
+  yb_glob_folders(folder_forms SUBFOLDERS ${ARG_SUBFOLDERS} PATTERNS *.ui)
   add_library(${target} STATIC ${folder_sources} ${folder_forms} ${ARG_SOURCES})
   if(folder_forms)
     set_target_properties(${target} PROPERTIES AUTOUIC ON)

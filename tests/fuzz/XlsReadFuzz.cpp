@@ -2,7 +2,7 @@
 // become a file that the reader program decodes; whatever the file holds, the caller gets
 // rows or a failure text and lives on.
 
-#include "client/messaging/XlsReaderClient.h"
+#include "client/messaging/importexport/XlsReaderClient.h"
 #include "platform/win/SysUtils.h"
 
 #include <QFile>

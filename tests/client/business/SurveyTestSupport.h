@@ -3,9 +3,9 @@
 // What the survey tests share: datasets built by hand, and the demo administrator with two
 // surveys of its own, "午餐" open and "旧调查" closed, at a fixed server clock.
 
-#include "BusinessTestSupport.h"
+#include "tests/client/business/BusinessTestSupport.h"
 
-#include "client/business/uSmsInvestigate.h"
+#include "client/business/surveys/uSmsInvestigate.h"
 #include "lib/UIclassic/utlSMSGrid.h"
 #include "platform/data/DBClient.h"
 

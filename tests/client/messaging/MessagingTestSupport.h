@@ -5,8 +5,8 @@
 // table, and a hook that acts inside the send window while it is shown.
 
 #include "client/SignInTestSupport.h"
-#include "client/messaging/uSmsSend.h"
-#include "client/messaging/ybSmsLog.h"
+#include "client/messaging/send/uSmsSend.h"
+#include "client/messaging/send/ybSmsLog.h"
 #include "client/service/uSmsCom.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/MessageBox.h"

@@ -4,8 +4,8 @@
 // 李四 13912345602) and "旧群" (disabled, member 王五 13912345603), then "客服" (no
 // members); relay calls counted from here on. The shared group list is gone after each test.
 
-#include "MessagingTestSupport.h"
-#include "client/messaging/ybSMSGroupUtils.h"
+#include "client/messaging/groups/ybSMSGroupUtils.h"
+#include "tests/client/messaging/MessagingTestSupport.h"
 
 namespace yb::test {
 

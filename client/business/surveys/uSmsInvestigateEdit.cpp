@@ -1,0 +1,74 @@
+#include "client/business/surveys/uSmsInvestigateEdit.h"
+
+#include "client/service/uInfoBox.h"
+#include "platform/win/SysUtils.h"
+
+#include "ui_uSmsInvestigateEdit.h"
+
+#include <QSignalBlocker>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace yb {
+
+TfrmInvestigateEdit::TfrmInvestigateEdit(QWidget* parent)
+    : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmInvestigateEdit>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    ui_->edtTitle->setMaxLength(MaxTitleLength);
+    ConnectGuarded(ui_->btnOK, &QPushButton::clicked, this, &TfrmInvestigateEdit::btnOKClick);
+    connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(ui_->memContent, &QPlainTextEdit::textChanged, this,
+                   &TfrmInvestigateEdit::memContentChange);
+}
+
+TfrmInvestigateEdit::~TfrmInvestigateEdit() = default;
+
+void TfrmInvestigateEdit::SetHeading(const QString& heading) {
+    setWindowTitle(heading);
+    ui_->lblTitle->setText(heading);
+}
+
+void TfrmInvestigateEdit::SetTexts(const QString& title, const QString& content) {
+    ui_->edtTitle->setText(title);
+    ui_->memContent->setPlainText(content);
+}
+
+QString TfrmInvestigateEdit::Title() const {
+    return ui_->edtTitle->text().left(MaxTitleLength).trimmed();
+}
+
+QString TfrmInvestigateEdit::Content() const {
+    return ui_->memContent->toPlainText().left(MaxContentLength).trimmed();
+}
+
+void TfrmInvestigateEdit::memContentChange() {
+    const QString text = ui_->memContent->toPlainText();
+    if (text.size() <= MaxContentLength) return;
+    QTextCursor cursor = ui_->memContent->textCursor();
+    const int position = std::min<int>(cursor.position(), MaxContentLength);
+    const QSignalBlocker blocker(ui_->memContent);
+    ui_->memContent->setPlainText(text.left(MaxContentLength));
+    cursor = ui_->memContent->textCursor();
+    cursor.setPosition(position);
+    ui_->memContent->setTextCursor(cursor);
+}
+
+void TfrmInvestigateEdit::btnOKClick() {
+    if (Title().isEmpty()) {
+        ShowInfoBox(QStringLiteral("调查标题必须填写！"));
+        ui_->edtTitle->setFocus();
+        Abort();
+    }
+    if (Content().isEmpty()) {
+        ShowInfoBox(QStringLiteral("调查内容必须填写！"));
+        ui_->memContent->setFocus();
+        Abort();
+    }
+    accept();
+}
+
+}  // namespace yb

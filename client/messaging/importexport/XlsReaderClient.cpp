@@ -1,0 +1,258 @@
+#include "client/messaging/importexport/XlsReaderClient.h"
+
+#include "client/messaging/importexport/XlsReaderAnswer.h"
+#include "platform/win/Classes.h"
+#include "platform/win/ModulePath.h"
+#include "platform/win/SysUtils.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <freexl.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace yb {
+
+namespace {
+
+// freexl takes the lengths in a workbook's directory on trust and reads past its buffers
+// when they are damaged: such a directory is refused before freexl sees the file. Only
+// the directory chain is walked; anything else is left to freexl's own checks.
+bool CompoundDirectoryIsSound(const QByteArray& bytes) {
+    const qsizetype size = bytes.size();
+    const auto byteAt = [&](qsizetype at) {
+        return static_cast<quint32>(static_cast<uchar>(bytes[at]));
+    };
+    const auto u16 = [&](qsizetype at) -> quint32 {
+        return at >= 0 && at + 2 <= size ? byteAt(at) | byteAt(at + 1) << 8 : 0xFFFFFFFF;
+    };
+    const auto u32 = [&](qsizetype at) -> quint32 {
+        return at >= 0 && at + 4 <= size
+                   ? byteAt(at) | byteAt(at + 1) << 8 | byteAt(at + 2) << 16 | byteAt(at + 3) << 24
+                   : 0xFFFFFFFF;
+    };
+    if (size < 512 || !bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return true;
+    const quint32 shift = u16(0x1E);
+    if (shift != 9 && shift != 12) return false;
+    const qsizetype sectorSize = qsizetype{1} << shift;
+    const qsizetype sectors = size / sectorSize;  // whole sectors after the header and before
+    const auto offsetOf = [&](quint32 sector) { return (qsizetype{sector} + 1) * sectorSize; };
+    const quint32 perSector = static_cast<quint32>(sectorSize / 4);
+    constexpr quint32 kLastSector = 0xFFFFFFFA;
+
+    // The sector table's own sectors: 109 in the header, the rest in the extension chain.
+    std::vector<quint32> fat;
+    const quint32 fatCount = u32(0x2C);
+    if (fatCount > static_cast<quint32>(sectors)) return false;
+    for (quint32 i = 0; i < fatCount && i < 109; ++i)
+        fat.push_back(u32(0x4C + 4 * qsizetype{i}));
+    quint32 difat = u32(0x44);
+    for (qsizetype steps = 0; fat.size() < fatCount && difat <= kLastSector; ++steps) {
+        if (steps > sectors) return false;
+        for (quint32 i = 0; i + 1 < perSector && fat.size() < fatCount; ++i)
+            fat.push_back(u32(offsetOf(difat) + 4 * qsizetype{i}));
+        difat = u32(offsetOf(difat) + 4 * qsizetype{perSector - 1});
+    }
+    if (fat.size() < fatCount) return false;
+    const auto next = [&](quint32 sector) -> quint32 {
+        const quint32 index = sector / perSector;
+        if (index >= fat.size() || fat[index] > kLastSector) return 0xFFFFFFFF;
+        return u32(offsetOf(fat[index]) + 4 * qsizetype{sector % perSector});
+    };
+
+    quint32 sector = u32(0x30);
+    for (qsizetype steps = 0; sector <= kLastSector; ++steps) {
+        if (steps > sectors || offsetOf(sector) + sectorSize > size) return false;
+        for (qsizetype entry = offsetOf(sector); entry < offsetOf(sector) + sectorSize;
+             entry += 128) {
+            if (bytes[entry + 66] == 0) continue;  // unused
+            const quint32 nameSize = u16(entry + 64);
+            if (nameSize > 64 || nameSize % 2 != 0) return false;
+        }
+        sector = next(sector);
+    }
+    return sector == 0xFFFFFFFE;
+}
+
+Exception ReadFailure(const QString& reason) {
+    return Exception(QStringLiteral("读取Excel文件出错，") + reason);
+}
+
+Exception DamagedFile() {
+    return ReadFailure(QStringLiteral("文件已损坏"));
+}
+
+// freexl's parse of a sheet is quick; a reader that runs longer has met a damaged file.
+constexpr int kReaderCpuSeconds = 20;
+constexpr int kReaderWallSeconds = 60;
+
+// The reader's address space: the program with its libraries, and freexl's grid of the
+// largest claim allowed for the file (two dozen bytes a cell) with the file's texts.
+rlim_t ReaderAddressSpace(qint64 fileSize) {
+    constexpr std::uint64_t kProgram = 64u << 20;
+    constexpr std::uint64_t kCeiling = 512u << 20;
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    return static_cast<rlim_t>(
+        std::min(kCeiling, kProgram + 24 * xlsreader::MaxClaimedCells(size) + 16 * size));
+}
+
+// The answer is bounded by the cells the reader may claim; more means a broken reader.
+qint64 MaxAnswerSize(qint64 fileSize) {
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    return static_cast<qint64>(
+        std::min<std::uint64_t>(1u << 30, 64 + 5 * xlsreader::MaxClaimedCells(size) + 8 * size));
+}
+
+QByteArray RunReader(const QString& fileName, qint64 fileSize) {
+    const QString program = XlsReaderProgram();
+    if (!QFileInfo(program).isExecutable())
+        throw ReadFailure(QStringLiteral("找不到程序") + QDir::toNativeSeparators(program));
+    QProcess reader;
+    reader.setProgram(program);
+    reader.setArguments({fileName});
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    const rlim_t addressSpace = ReaderAddressSpace(fileSize);
+    reader.setChildProcessModifier([addressSpace] {
+        // Between fork and exec: system calls only.
+        const rlimit cpu{kReaderCpuSeconds, kReaderCpuSeconds};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit memory{addressSpace, addressSpace};
+        ::setrlimit(RLIMIT_AS, &memory);
+    });
+    reader.start(QIODevice::ReadOnly);
+    if (!reader.waitForStarted(kReaderWallSeconds * 1000)) throw ReadFailure(reader.errorString());
+
+    const QDeadlineTimer deadline(kReaderWallSeconds * 1000);
+    const qint64 maxAnswer = MaxAnswerSize(fileSize);
+    QByteArray answer;
+    while (reader.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired()) {
+            reader.kill();
+            reader.waitForFinished();
+            throw ReadFailure(QStringLiteral("读取超时"));
+        }
+        reader.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        answer += reader.readAllStandardOutput();
+        if (answer.size() > maxAnswer) {
+            reader.kill();
+            reader.waitForFinished();
+            throw DamagedFile();
+        }
+    }
+    answer += reader.readAllStandardOutput();
+    if (reader.exitStatus() != QProcess::NormalExit || answer.size() > maxAnswer)
+        throw DamagedFile();
+    return answer;
+}
+
+// Reads the answer's fields in order; any read past its end fails the whole answer.
+class TAnswerReader {
+public:
+    explicit TAnswerReader(const QByteArray& bytes) : bytes_(bytes) {}
+
+    qsizetype Remaining() const { return bytes_.size() - at_; }
+    std::uint8_t U8() {
+        need(1);
+        return static_cast<std::uint8_t>(bytes_[at_++]);
+    }
+    std::uint32_t U32() {
+        std::uint32_t value = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            value |= std::uint32_t{U8()} << shift;
+        return value;
+    }
+    double Double() {
+        std::uint64_t bits = 0;
+        for (int shift = 0; shift < 64; shift += 8)
+            bits |= std::uint64_t{U8()} << shift;
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    QString Text() {
+        const std::uint32_t length = U32();
+        if (length > static_cast<std::uint64_t>(Remaining())) throw DamagedFile();
+        const QString text = QString::fromUtf8(bytes_.constData() + at_, length);
+        at_ += length;
+        return text;
+    }
+
+private:
+    void need(qsizetype count) const {
+        if (Remaining() < count) throw DamagedFile();
+    }
+
+    const QByteArray& bytes_;
+    qsizetype at_ = 0;
+};
+
+QString CellText(TAnswerReader& answer) {
+    switch (answer.U8()) {
+        case xlsreader::kEmptyCell:
+            return {};
+        case xlsreader::kIntCell:
+            return QString::number(static_cast<std::int32_t>(answer.U32()));
+        case xlsreader::kDoubleCell:
+            return FloatToStr(answer.Double());
+        case xlsreader::kTextCell:
+            return answer.Text();
+        default:
+            throw DamagedFile();
+    }
+}
+
+std::vector<QStringList> DecodeAnswer(const QByteArray& bytes) {
+    if (!bytes.startsWith(QByteArrayView(xlsreader::kMagic, sizeof xlsreader::kMagic)))
+        throw DamagedFile();
+    TAnswerReader answer(bytes);
+    for (std::size_t i = 0; i < sizeof xlsreader::kMagic; ++i)
+        answer.U8();
+    const auto status = static_cast<std::int32_t>(answer.U32());
+    if (status == xlsreader::kNoCells) throw Exception(QStringLiteral("文件为空"));
+    if (status == xlsreader::kExtentOutOfProportion)
+        throw ReadFailure(QStringLiteral("工作表的行列数与文件的大小不符"));
+    if (status != xlsreader::kCells) throw ReadFailure(QStringLiteral("错误代码 %1").arg(status));
+    const std::uint32_t rows = answer.U32();
+    const std::uint32_t columns = answer.U32();
+    // Every cell takes at least its kind byte.
+    if (rows == 0 || columns == 0 ||
+        std::uint64_t{rows} * columns > static_cast<std::uint64_t>(answer.Remaining()))
+        throw DamagedFile();
+    std::vector<QStringList> sheet(rows);
+    for (QStringList& row : sheet) {
+        row.reserve(columns);
+        for (std::uint32_t c = 0; c < columns; ++c)
+            row.append(CellText(answer));
+    }
+    if (answer.Remaining() != 0) throw DamagedFile();
+    return sheet;
+}
+
+}  // namespace
+
+QString XlsReaderProgram() {
+    return QDir(LibraryFolder()).filePath(QStringLiteral("ybXlsReader"));
+}
+
+std::vector<QStringList> ReadXlsSheet(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw EReadError(file.errorString());
+    const qint64 fileSize = file.size();
+    // A cheap early refusal of a directory known to lead freexl astray.
+    if (!CompoundDirectoryIsSound(file.readAll()))
+        throw ReadFailure(QStringLiteral("错误代码 %1").arg(FREEXL_CFBF_ILLEGAL_FAT_ENTRY));
+    file.close();
+    return DecodeAnswer(RunReader(fileName, fileSize));
+}
+
+}  // namespace yb

@@ -823,6 +823,8 @@ void TDataSet::setFieldValue(TField& field, QVariant value) {
 
 bool TDataSet::accepts(int row) const {
     if (!filtering() || row == pendingRow_) return true;
+    // A filter looks at its rows again on every move and count: they are kept decoded.
+    decode(row);
     if (filterExpr_ != nullptr && !filterAccepts(*filterExpr_, row)) return false;
     if (!OnFilterRecord) return true;
     Restore<int> looking(filterRow_, row);

@@ -12,4 +12,5 @@ if [[ ! -f "$build/build.ninja" ]] ||
   ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/null; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
 fi
-cmake --build "$build" --parallel "$(nproc)"
+# Ninja itself: going through `cmake --build` costs the main job another process start.
+ninja -C "$build" -j "$(nproc)"

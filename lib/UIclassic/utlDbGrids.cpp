@@ -554,14 +554,6 @@ TgaColumn& TgaDBGridColumns::Add() {
     return ref;
 }
 
-TgaColumn& TgaDBGridColumns::AddDefault() {
-    BeginUpdate();
-    const Finally end([this] { EndUpdate(); });
-    TgaColumn& column = Add();
-    column.SetPersistent(false);
-    return column;
-}
-
 void TgaDBGridColumns::Insert(int index, std::unique_ptr<TgaColumn> column) {
     items_.insert(items_.begin() + index, std::move(column));
     Update(nullptr);

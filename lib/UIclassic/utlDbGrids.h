@@ -172,13 +172,11 @@ public:
     // The lookup link is active and names its key fields.
     bool IsLookup() override;
 
-    TgaDBGridColumns& Collection() const { return *collection_; }
     TgaCustomDBGrid* Grid() const;
     int Index() const;
     void SetIndex(int index);
     bool Persistent() const { return persistent_; }
     void SetPersistent(bool persistent) { persistent_ = persistent; }
-    std::uint16_t AssignedValues() const { return assigned_; }
     bool IsAssigned(TgaColumnValue value) const { return (assigned_ & (1U << value)) != 0; }
 
     const QString& FieldName() const { return fieldName_; }
@@ -310,7 +308,6 @@ public:
     TgaColumn& Items(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
     TgaColumn& operator[](int index) const { return Items(index); }
     TgaColumn& Add();
-    TgaColumn& AddDefault();
     void Insert(int index, std::unique_ptr<TgaColumn> column);
     void Delete(int index);
     void Clear();
@@ -428,8 +425,6 @@ public:
     TField* SelectedField();
     int IndicatorOffset() const { return indicatorOffset_; }
     int TitleRowCount() const { return titleRows_; }
-    const std::vector<TgaColumn*>& ShownColumns() const { return shown_; }
-    const QString& EditText() const { return editText_; }
 
     // While the grid is loaded (its settings made one by one) its cells show only its colour.
     void BeginLoading() { ++loading_; }
@@ -446,7 +441,6 @@ public:
     void EndUpdate() override {
         if (updateLock_ > 0) --updateLock_;
     }
-    bool LayoutLocked() const { return layoutLock_ > 0; }
     int LayoutCount() const { return layoutCount_; }
     void MoveCol(int column, int direction);
     // Lays out from the event queue (one queued call at a time); a held lock queues it again.
@@ -561,7 +555,6 @@ private:
     void updateRowCount();
     void updateActive();
     void updateShown();
-    bool acquireLayoutLock();
     TgaColumn* currentColumn();
     void columnChanged(TgaColumn* column);
     void postEditorText();

@@ -148,10 +148,6 @@ void TgaInplaceEdit::Hide() {
     hide();
 }
 
-void TgaInplaceEdit::SetFocus() {
-    if (isVisible()) setFocus(Qt::OtherFocusReason);
-}
-
 void TgaInplaceEdit::CaretToEnd() {
     deselect();
     setCursorPosition(static_cast<int>(text().size()));

@@ -41,8 +41,6 @@ public:
     void MoveTo(const QRect& rect, bool redraw);
     // Hides the editor; an attached editor that had the focus hands it to its owner.
     void Hide();
-    // Takes the focus when shown.
-    void SetFocus();
     // The caret after the last character, nothing selected.
     void CaretToEnd();
     // Time stamp (ms) of the owner's last left press; a press within the double-click time
@@ -119,8 +117,6 @@ public:
     std::function<void(TgaInplaceEditList&)> OnEditButtonClick;
     std::function<void(int column, int row, QStringList& items)> OnGetPickListItems;
 
-    int ButtonWidth() const { return buttonWidth_; }
-    void SetButtonWidth(int value) { buttonWidth_ = value; }
     int DropDownRows() const { return dropDownRows_; }
     void SetDropDownRows(int value) { dropDownRows_ = value; }
     int EditStyle() const { return editStyle_; }

@@ -124,13 +124,10 @@ public:
     void SetFixedRows(int value);
     int FrozenCols() const { return frozenCols_; }
     void SetFrozenCols(int value);
-    int FrozenRows() const { return frozenRows_; }
     int DefaultColWidth() const { return defaultColWidth_; }
-    void SetDefaultColWidth(int value);
     int DefaultRowHeight() const { return defaultRowHeight_; }
     void SetDefaultRowHeight(int value);
     int GridLineWidth() const { return gridLineWidth_; }
-    void SetGridLineWidth(int value);
     void SetColWidth(int index, int value);
     void SetRowHeight(int index, int value);
     bool TabStop(int index) const;
@@ -141,7 +138,6 @@ public:
     std::optional<QList<int>> WriteColWidths() const;
     void ReadColWidths(const QList<int>& widths);
     std::optional<QList<int>> WriteRowHeights() const;
-    void ReadRowHeights(const QList<int>& heights);
 
     // --- Looks ---
     TgaGridOptions Options() const { return options_; }
@@ -152,19 +148,14 @@ public:
     void SetFixedColor(const QColor& value);
     TgaBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TgaBorderStyle value);
-    TgaScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TgaScrollStyle value);
     // The footer row (row -1), pinned to the bottom edge.
     bool FooterVisible() const { return footerVisible_; }
     void SetFooterVisible(bool value);
-    QColor FooterColor() const { return footerColor_; }
     void SetFooterColor(const QColor& value);
     bool DefaultDrawing() const { return defaultDrawing_; }
     void SetDefaultDrawing(bool value);
-    bool SaveExtents() const { return saveExtents_; }
     void SetSaveExtents(bool value) { saveExtents_ = value; }
-    bool RepaintOnResize() const { return repaintOnResize_; }
-    void SetRepaintOnResize(bool value) { repaintOnResize_ = value; }
 
     // --- Cells ---
     int Col() const { return current_.X; }

@@ -73,26 +73,10 @@ TgaCoord TgaCustomGrid::MouseCoord(int x, int y) const {
 
 // --- Sizes ------------------------------------------------------------------------------------
 
-void TgaCustomGrid::SetDefaultColWidth(int value) {
-    if (value == defaultColWidth_) return;
-    colWidths_.Clear();
-    defaultColWidth_ = value;
-    ColumnWidthsChanged();
-    InvalidateGrid();
-}
-
 void TgaCustomGrid::SetDefaultRowHeight(int value) {
     if (value == defaultRowHeight_) return;
     rowHeights_.Clear();
     defaultRowHeight_ = value;
-    RowHeightsChanged();
-    InvalidateGrid();
-}
-
-void TgaCustomGrid::SetGridLineWidth(int value) {
-    if (value == gridLineWidth_) return;
-    gridLineWidth_ = value;
-    ColumnWidthsChanged();
     RowHeightsChanged();
     InvalidateGrid();
 }
@@ -136,11 +120,6 @@ std::optional<QList<int>> TgaCustomGrid::WriteRowHeights() const {
     for (int i = 0; i < rowCount_; ++i)
         heights.append(GetRowHeight(i));
     return heights;
-}
-
-void TgaCustomGrid::ReadRowHeights(const QList<int>& heights) {
-    for (int i = 0; i < heights.size() && i < rowCount_; ++i)
-        SetRowHeight(i, heights[i]);
 }
 
 // --- Invalidation -----------------------------------------------------------------------------

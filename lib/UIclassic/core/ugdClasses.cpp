@@ -159,18 +159,8 @@ void TgdD7StringList::Insert(int index, const QString& s) {
     items_.insert(items_.begin() + index, Item{s, nullptr});
 }
 
-void TgdD7StringList::InsertObject(int index, const QString& s, TObject* object) {
-    Insert(index, s);
-    SetObjects(index, object);
-}
-
 const QString& TgdD7StringList::Strings(int index) const {
     return at(index).String;
-}
-
-void TgdD7StringList::SetStrings(int index, const QString& s) {
-    at(index);
-    items_[static_cast<std::size_t>(index)].String = s;
 }
 
 TObject* TgdD7StringList::Objects(int index) const {
@@ -187,13 +177,6 @@ int TgdD7StringList::IndexOf(const QString& s) const {
         if (items_[static_cast<std::size_t>(i)].String.compare(s, Qt::CaseInsensitive) == 0) {
             return i;
         }
-    }
-    return -1;
-}
-
-int TgdD7StringList::IndexOfObject(const TObject* object) const {
-    for (int i = 0; i < Count(); ++i) {
-        if (items_[static_cast<std::size_t>(i)].Object == object) return i;
     }
     return -1;
 }

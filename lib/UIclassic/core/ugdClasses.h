@@ -82,15 +82,12 @@ public:
     virtual void Clear();
     virtual void Delete(int index);
     virtual void Insert(int index, const QString& s);
-    void InsertObject(int index, const QString& s, TObject* object);
 
     int Count() const { return static_cast<int>(items_.size()); }
     const QString& Strings(int index) const;
-    void SetStrings(int index, const QString& s);
     TObject* Objects(int index) const;
     void SetObjects(int index, TObject* object);
     int IndexOf(const QString& s) const;
-    int IndexOfObject(const TObject* object) const;
 
 private:
     struct Item {

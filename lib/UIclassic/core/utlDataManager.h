@@ -244,7 +244,6 @@ public:
     }
 
     int BufferSize() const { return bufferSize_; }
-    int DataSize() const { return dataSize_; }
     int Offset() const { return offset_; }
     TtlValueDefs& Owner() const { return *owner_; }
     const TtlValueType& ValueType() const { return *valueType_; }
@@ -411,11 +410,9 @@ public:
     void EndLoad() {}
 
     bool HonourStored() const { return honourStored_; }
-    bool RecordIDs() const { return recordIDs_; }
     // Both raise EInvalidOperation while records exist.
     void SetHonourStored(bool honour);
     void SetRecordIDs(bool on);
-    bool Destroying() const { return destroying_; }
     // Counts the changes of the record layouts (definitions added, removed or changed).
     std::uint64_t LayoutSerial() const { return layoutSerial_; }
     // Whether any record of the collection has a buffer.

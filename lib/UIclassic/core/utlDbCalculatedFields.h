@@ -36,7 +36,6 @@ public:
     void Calculate();
 
     const TtlExpressionParser& Parser() const { return parser_; }
-    TField* ResultField() const { return resultField_; }
     const QStringList& SourceNames() const { return sourceNames_; }
     const std::vector<TField*>& SourceFields() const { return sourceFields_; }
     const std::vector<TField*>& TriggerFields() const { return triggerFields_; }

@@ -56,9 +56,6 @@ public:
         rowIndex_ = other.rowIndex_;
         changed_ = flag_ = false;
     }
-    bool SameAs(const TtlDataFocusingInfo& other) const {
-        return recordIndex_ == other.recordIndex_ && rowIndex_ == other.rowIndex_;
-    }
     void Reset() { recordIndex_ = rowIndex_ = -1; }
 
     int RecordIndex() const { return recordIndex_; }
@@ -103,11 +100,9 @@ public:
     void AddFlags(std::uint16_t flags) { flags_ = static_cast<std::uint16_t>(flags_ | flags); }
 
     TtlDataFocusingInfo& Current() { return current_; }
-    TtlDataFocusingInfo& Previous() { return previous_; }
     bool FocusChanging() const { return focusChanging_; }
     std::vector<int>& Rows() { return rows_; }
     TtlSortingFieldList& Sorting() { return sorting_; }
-    TtlSortingFieldList& AppliedSorting() { return appliedSorting_; }
     std::vector<std::unique_ptr<TtlSummary>>& Summaries() { return summaries_; }
     // Runs the pending update now (nothing while locked).
     void ApplyPending() {
@@ -239,7 +234,6 @@ public:
     }
     bool SearchActive() const { return searchActive_; }
     const QString& SearchText() const { return searchText_; }
-    TtlDbField* SearchItem() const { return searchItem_; }
     TtlDataFilterList& ExtraFilters() { return extraFilters_; }
 
     // -- fields
@@ -279,7 +273,6 @@ public:
     // controller's rows, focused, sorted and filtered as after a full load. The owner then
     // calls LoadNextSlice until LoadPending is false, letting its window paint in between
     // while it keeps the user's input away from the view.
-    int LoadSliceRecords() const { return loadSlice_; }
     void SetLoadSliceRecords(int records) { loadSlice_ = std::max(records, 0); }
     bool LoadPending() const { return !pendingLoad_.isEmpty(); }
     // Reads the next slice of a pending load. Anything the dataset reported since the last

@@ -111,8 +111,6 @@ public:
     void MoveToRecNo(int recNo);
     void MoveCurrentRecord(int distance) { currentRecord_ += distance; }
     void SetCurrentRecord(int recordIndex) { currentRecord_ = recordIndex; }
-    bool InOwnRecNoMove() const { return ownRecNoMove_; }
-    bool CreatingPendingRecord() const { return creatingPending_; }
     bool Changed() const { return changed_; }
     void ClearChanged() { changed_ = false; }
     // Forgets the remembered records that named a removed record.
@@ -123,9 +121,6 @@ public:
     int PinnedRecord() const { return pinned_; }
     int AfterRecord() const { return after_; }
     int BeforeRecord() const { return before_; }
-    bool Inserted() const { return inserted_; }
-    // For the controller's mark adjustment.
-    void ClearPendingPlacement() { after_ = before_ = tlNoRecord; }
 
 private:
     friend class TtlDbDataLink;

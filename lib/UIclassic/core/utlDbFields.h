@@ -73,11 +73,9 @@ public:
     int ItemId() const { return itemId_; }
     void SetItemId(int id) { itemId_ = id; }
     bool SortByDisplayText() const { return sortByDisplayText_; }
-    void SetSortByDisplayText(bool on) { sortByDisplayText_ = on; }
     int SortMode() const { return sortMode_; }
     void SetSortMode(int mode) { sortMode_ = mode; }
     bool KeepsDisplayTexts() const { return keepsDisplayTexts_; }
-    bool HasSummary() const { return hasSummary_; }
     void SetHasSummary(bool on);
     // The footer total of this field (the first of its summaries); nullptr without one.
     class TtlSummary* Summary() const;
@@ -157,7 +155,6 @@ class TtlValueDefRecordReader : public TtlValueDefDBReader {
 public:
     TtlValueDefRecordReader(TtlCustomDbDataController& controller, int sourceRecordIndex)
         : controller_(&controller), sourceRecordIndex_(sourceRecordIndex) {}
-    int SourceRecordIndex() const { return sourceRecordIndex_; }
 
 private:
     TtlCustomDbDataController* controller_;

@@ -133,7 +133,6 @@ public:
     int Position() const { return position_; }
     void GoLast() { position_ = count() - 1; }
     void GoNext() { ++position_; }
-    void SetPosition(int position) { position_ = position; }
 
 private:
     int count() { return controller_->RowCount(); }

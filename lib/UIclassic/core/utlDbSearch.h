@@ -24,7 +24,6 @@ public:
     bool LocateNext(bool forward) override;
 
     TtlCustomDbDataController& Controller() const { return *controller_; }
-    bool Moving() const { return moving_; }
 
 protected:
     virtual void FocusRecordOfRow(int rowIndex);

@@ -40,7 +40,6 @@ public:
     }
 
     TtlDbField* Field() const { return field_; }
-    const QString& CustomFormat() const { return format_; }
     void SetCustomFormat(const QString& format) { format_ = format; }
     std::uint8_t Kind() const { return kind_; }
     void SetKind(std::uint8_t kind) { kind_ = kind; }

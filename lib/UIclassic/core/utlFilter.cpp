@@ -640,12 +640,6 @@ bool TtlFilterCriteriaItem::IsValueNull(const QVariant& value) const {
     return Criteria()->IsValueNull(value);
 }
 
-void TtlFilterCriteriaItem::SetDisplayValue(const QString& value) {
-    if (value == displayValue_) return;
-    displayValue_ = value;
-    Changed();
-}
-
 void TtlFilterCriteriaItem::SetOperatorKind(TtlFilterOperatorKind kind) {
     if (kind == operatorKind_) return;
     if (kind >= FilterOperatorKindCount) ListIndexError(kind);

@@ -339,7 +339,6 @@ public:
     virtual bool IsValueNull(const QVariant& value) const;
 
     const QString& DisplayValue() const { return displayValue_; }
-    void SetDisplayValue(const QString& value);
     TtlFilterOperatorKind OperatorKind() const { return operatorKind_; }
     void SetOperatorKind(TtlFilterOperatorKind kind);
     const QVariant& Value() const { return value_; }
@@ -422,7 +421,6 @@ public:
 
     int Count() const { return static_cast<int>(items_.size()); }
     const TtlFilterValueItem& Items(int index) const;
-    bool CompareByText() const { return compareByText_; }
     void SetCompareByText(bool value) { compareByText_ = value; }
     TtlFilterCriteria& Criteria() const { return *criteria_; }
 

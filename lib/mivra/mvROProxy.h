@@ -31,7 +31,6 @@ public:
     const std::shared_ptr<TBinMessage>& GetMessage() const { return message_; }
     const std::shared_ptr<ITransportChannel>& GetTransportChannel() const { return channel_; }
 
-    const TErrorHandler& OnError() const { return onError_; }
     void SetOnError(TErrorHandler handler) { onError_ = std::move(handler); }
 
     // Hands a failed dispatch to the error handler; without one raises EROException with

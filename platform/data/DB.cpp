@@ -107,12 +107,6 @@ void TField::SetDisplayFormat(const QString& format) {
     layoutChanged();
 }
 
-void TField::SetEditFormat(const QString& format) {
-    if (format == editFormat_) return;
-    editFormat_ = format;
-    layoutChanged();
-}
-
 void TField::SetEditMask(const QString& mask) {
     if (mask == editMask_) return;
     editMask_ = mask;

@@ -112,7 +112,6 @@ public:
     const QString& DisplayFormat() const { return displayFormat_; }
     void SetDisplayFormat(const QString& format);
     const QString& EditFormat() const { return editFormat_; }
-    void SetEditFormat(const QString& format);
     const QString& EditMask() const { return editMask_; }
     void SetEditMask(const QString& mask);
     // Whether a number is money; set by default for ftCurrency.
@@ -132,7 +131,6 @@ public:
     // Setting needs the dataset in edit or insert state and a modifiable field; the value
     // is converted to the field's type (ConvertFieldValue). Null or Empty stores Null.
     void SetValue(const QVariant& value);
-    void SetAsVariant(const QVariant& value) { SetValue(value); }
     void Clear() { SetValue(QVariant()); }
 
     // Texts follow the runtime's rules: "True"/"False", "yyyy-mm-dd hh:nn:ss" with the time

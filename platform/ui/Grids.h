@@ -116,7 +116,6 @@ public:
     int Row() const override { return row_; }
     // Raises EInvalidGridOperation outside the non-fixed cells.
     void MoveTo(int col, int row) override;
-    void SetCol(int col) { MoveTo(col, row_); }
     void SetRow(int row) { MoveTo(col_, row); }
     void AppendRow() override { SetRowCount(rowCount_ + 1); }
     // The first non-fixed row in view.

@@ -13,7 +13,6 @@ class TIniFile {
 public:
     explicit TIniFile(QString fileName);
 
-    const QString& FileName() const { return fileName_; }
     bool SectionExists(QStringView section) const;
     bool ValueExists(QStringView section, QStringView key) const;
     QString ReadString(QStringView section, QStringView key, const QString& defaultValue) const;

@@ -30,7 +30,6 @@ public:
                        TRegistryAccess access = TRegistryAccess::All);
 
     void SetRootKey(TRegistryRoot root);
-    TRegistryAccess Access() const { return access_; }
 
     // Opens a key; with canCreate a missing key (and its parents) is created. False when the
     // key is missing (or, with all access, when the root can't be written).

@@ -21,12 +21,10 @@ namespace yb {
 class ProcedureCall {
 public:
     explicit ProcedureCall(QVariantList arguments) : arguments_(std::move(arguments)) {}
-    qsizetype ArgumentCount() const { return arguments_.size(); }
     // The argument at `index`; an Empty QVariant when the caller passed fewer.
     QVariant Argument(qsizetype index) const;
     QString TextArgument(qsizetype index) const;
     void SetArgument(qsizetype index, QVariant value);
-    const QVariantList& Arguments() const { return arguments_; }
 
 private:
     QVariantList arguments_;

@@ -126,7 +126,6 @@ public:
 
     void AddIdleProc(TIdleProc proc, void* data) { messageManager_->AddIdleProc(proc, data); }
     void RemoveIdleProc(TIdleProc proc, void* data) { messageManager_->RemoveIdleProc(proc, data); }
-    TMessageManager& MessageManager() const { return *messageManager_; }
 
     bool Active() const { return active_; }
     // On a change: wraps every form of the screen, hooks the main window, wraps forms again

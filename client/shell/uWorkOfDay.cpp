@@ -75,11 +75,6 @@ TWorkPanel* TWorkPanelLayout::Panel(int index) const {
     return panels_[static_cast<std::size_t>(index)].get();
 }
 
-TWorkRect TWorkPanelLayout::HitRect(int index) const {
-    if (index < 0 || index >= static_cast<int>(hitRects_.size())) return {};
-    return hitRects_[static_cast<std::size_t>(index)];
-}
-
 void TWorkPanelLayout::Arrange() {
     const int shown = std::min({dayCount_, PanelCount(), kMaxCells});
     hitRects_.resize(static_cast<std::size_t>(std::max(0, shown)));

@@ -113,8 +113,6 @@ public:
 
     int PanelCount() const { return static_cast<int>(panels_.size()); }
     TWorkPanel* Panel(int index) const;
-    // The part of shown cell i that takes the mouse, in the calendar's coordinates.
-    TWorkRect HitRect(int index) const;
 
     // Shows and places the first DayCount cells and hides the others.
     void Arrange();
@@ -182,7 +180,6 @@ public:
     void SetColor(const QColor& color);
     // A selected cell paints the background itself.
     void SetSkipBackground(bool value);
-    bool MouseInside() const { return mouseInside_; }
 
     void Invalidate();
     void InvalidateRect(const TWorkRect& rect);

@@ -108,7 +108,6 @@ class TContactor : public TOMPObject {
 public:
     using TOMPObject::TOMPObject;
     QString Mobile() const;
-    void SetMobile(const QString& value) { mobile_ = value; }
 
     // The row's mobile as a text item.
     std::unique_ptr<TmvObject> CreateItem(const QString& fieldName) override;

@@ -25,7 +25,6 @@ class TPersonMoneySetting {
 public:
     TPersonMoneySetting();
 
-    bool Alarm() const { return alarm_; }
     bool Enabled() const { return enabled_; }
     double OpeningAmount() const { return openingAmount_; }
     const QString& SPCodeInfo() const { return spCodeInfo_; }

@@ -177,7 +177,6 @@ QString ExportFileName(const QString& name, int type, const QString& desktop);
 class TContactorImportExport {
 public:
     TClientDataSet& Data() { return data_; }
-    const QStringList& Captions() const { return FieldCaptions(); }
     void Open(qint64 operId, IContactorStore& store);
 
 private:
@@ -190,9 +189,6 @@ class TfmImportExport : public TYbExceptionForm {
 public:
     TfmImportExport(bool receiverMode, int typeMask, QWidget* parent = nullptr);
     ~TfmImportExport() override;
-
-    // The store of the save and the export; the relay unless a test gives another.
-    void SetStore(IContactorStore& store) { store_ = &store; }
 
     TWizardPage Page() const;
     int CurrentType() const;

@@ -81,7 +81,6 @@ public:
     void Open(const QString& parentId);
     // Marks rows through the grid's bookmarks and confirms without descending; off when the
     // picker opens.
-    bool MultiSelect() const { return multiSelect_; }
     void SetMultiSelect(bool on);
     // The current row; false (item untouched) on an empty level.
     bool CurrentItem(TTreeItemRec& item);

@@ -258,14 +258,12 @@ void TPaintPanel::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TPaintPanel::enterEvent(QEnterEvent* /*event*/) {
     RunGuarded([&] {
-        mouseInside_ = true;
         if (OnMouseEnter) OnMouseEnter();
     });
 }
 
 void TPaintPanel::leaveEvent(QEvent* /*event*/) {
     RunGuarded([&] {
-        mouseInside_ = false;
         if (OnMouseLeave) OnMouseLeave();
     });
 }

@@ -205,7 +205,6 @@ protected:
 private:
     QColor color_;
     bool skipBackground_ = false;
-    bool mouseInside_ = false;
     bool clicked_ = false;
     int repaintRequests_ = 0;
 };

@@ -111,7 +111,6 @@ public:
     // Kept for the views; the field's own texts don't apply them.
     const QString& DisplayFormat() const { return displayFormat_; }
     void SetDisplayFormat(const QString& format);
-    const QString& EditFormat() const { return editFormat_; }
     const QString& EditMask() const { return editMask_; }
     void SetEditMask(const QString& mask);
     // Whether a number is money; set by default for ftCurrency.
@@ -172,7 +171,6 @@ private:
     int cell_ = -1;  // the column of its values in the records, whatever its index
     QString displayLabel_;
     QString displayFormat_;
-    QString editFormat_;
     QString editMask_;
     TAlignment alignment_;
     bool currency_;

@@ -64,7 +64,7 @@ bool FieldKeepsDisplayTexts(const TField* field, bool defaultValue) {
     const TFieldType type = field->DataType();
     if (isBlobType(type) || type == ftBoolean) return defaultValue;
     if (isNumericType(type)) {
-        if (!field->DisplayFormat().isEmpty() || !field->EditFormat().isEmpty()) return true;
+        if (!field->DisplayFormat().isEmpty()) return true;
         return isMoneyCapable(type) && field->Currency();
     }
     if (IsDateTimeFieldType(type)) return !field->DisplayFormat().isEmpty();

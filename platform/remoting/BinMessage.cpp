@@ -305,20 +305,28 @@ QByteArray deflateWhole(const QByteArray& plain) {
         tail && tail->Begin - plain.constData() <= 0xffff) {
         return joinDeflatedTail(plain, *tail);
     }
-    isal_zstream& zs = ThreadIgzip(IGZIP_ZLIB);
+    // Raw deflate in a zlib frame of our own: libdeflate's checksum is several times faster
+    // than igzip's.
+    isal_zstream& zs = ThreadIgzip();
     // Room for stored blocks if the body doesn't compress, plus the zlib head and tail.
     const qsizetype bound = plain.size() + plain.size() / 1024 * 5 + 64;
-    QByteArray out(4 + bound, Qt::Uninitialized);
+    QByteArray out(4 + 2 + bound + 4, Qt::Uninitialized);
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
+    out[4] = 0x78;  // zlib: deflate, 32 KB window, fastest
+    out[5] = 0x01;
     zs.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(plain.constData()));
     zs.avail_in = static_cast<std::uint32_t>(plain.size());
-    zs.next_out = reinterpret_cast<std::uint8_t*>(out.data() + 4);
+    zs.next_out = reinterpret_cast<std::uint8_t*>(out.data() + 6);
     zs.avail_out = static_cast<std::uint32_t>(bound);
     zs.end_of_stream = 1;
     zs.flush = NO_FLUSH;
     if (isal_deflate(&zs) != COMP_OK || zs.internal_state.state != ZSTATE_END)
         malformed(QStringLiteral("压缩失败"));
-    out.resize(4 + static_cast<qsizetype>(zs.total_out));
+    const qsizetype end = 6 + static_cast<qsizetype>(zs.total_out);
+    qToBigEndian<std::uint32_t>(
+        libdeflate_adler32(1, plain.constData(), static_cast<std::size_t>(plain.size())),
+        out.data() + end);
+    out.resize(end + 4);
     return out;
 }
 

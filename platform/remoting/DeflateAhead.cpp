@@ -75,14 +75,14 @@ bool compressPiece(isal_zstream& zs, QByteArray& out, const char* in, qsizetype 
 
 }  // namespace
 
-isal_zstream& ThreadIgzip(std::uint16_t wrapper) {
+isal_zstream& ThreadIgzip() {
     thread_local const auto deflater = std::make_unique<TIgzipDeflater>();
     isal_zstream& stream = deflater->Stream;
     isal_deflate_init(&stream);
     stream.level = 1;
     stream.level_buf = deflater->LevelBuffer.data();
     stream.level_buf_size = static_cast<std::uint32_t>(deflater->LevelBuffer.size());
-    stream.gzip_flag = wrapper;
+    stream.gzip_flag = IGZIP_DEFLATE;
     return stream;
 }
 
@@ -125,7 +125,7 @@ struct TDeflateHelper {
 void TDeflateHelper::Run() {
     // The stream's state (over 100 KB) is touched now, while the process starts, rather than
     // by the first large answer.
-    ThreadIgzip(IGZIP_DEFLATE);
+    ThreadIgzip();
     for (;;) {
         {
             std::unique_lock lock(Lock);
@@ -148,7 +148,7 @@ void TDeflateHelper::Run() {
 }
 
 bool TDeflateHelper::RunJob() {
-    isal_zstream& zs = ThreadIgzip(IGZIP_DEFLATE);
+    isal_zstream& zs = ThreadIgzip();
     Deflated = QByteArray();
     Adler = 1;
     qsizetype done = From;

@@ -13,9 +13,9 @@ namespace yb {
 
 struct TDeflateHelper;
 
-// ISA-L's igzip stream at level 1 with its work buffer, kept per thread and set up afresh for
-// each use; `wrapper` is IGZIP_ZLIB or IGZIP_DEFLATE.
-isal_zstream& ThreadIgzip(std::uint16_t wrapper);
+// ISA-L's igzip stream at level 1 with its work buffer, writing raw deflate; kept per thread
+// and set up afresh for each use.
+isal_zstream& ThreadIgzip();
 
 // Compression of a large answer while it is still being written: the bytes written so far are
 // handed to a helper thread piece by piece, so that compressing them overlaps writing the

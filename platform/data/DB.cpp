@@ -160,6 +160,9 @@ QString FieldValueText(TFieldType type, const QVariant& value) {
         case ftBlob:
             return QString::fromUtf8(value.toByteArray());
         default:
+            // Text, the most read, without the general conversion.
+            if (value.typeId() == QMetaType::QString)
+                return *static_cast<const QString*>(value.constData());
             return VarToStr(value);
     }
 }
@@ -605,6 +608,7 @@ void TDataSet::OpenWithRows(TDataPacketRows&& rows) {
     if (rowCount > std::numeric_limits<int>::max() - 1) dbError(QStringLiteral("Too many records"));
     bool identity = false;
     packetColumnOf_ = bindColumns(rows.Fields(), identity);
+    packetColumnsInOrder_ = identity;
     cells_.clear();
     cellsPending_ = rowCount > 0;
     packetRowOf_.resize(static_cast<std::size_t>(rowCount));
@@ -642,7 +646,11 @@ void TDataSet::decodeRow(int row) const {
 
 const QVariant& TDataSet::packetCell(int row, int column) const {
     const qint32 packetRow = packetRowOf_[static_cast<std::size_t>(row)];
-    if (packetRow != readRowOf_) {
+    if (packetRow == readRowOf_) return readRow_[static_cast<std::size_t>(column)];
+    if (packetColumnsInOrder_) {
+        // Over the row read before: its texts' strings are reused.
+        packetRows_->DecodeRowOver(packetRow, readRow_);
+    } else {
         decoded_.clear();
         packetRows_->DecodeRow(packetRow, decoded_);
         const std::size_t w = fields_.size();
@@ -652,8 +660,8 @@ const QVariant& TDataSet::packetCell(int row, int column) const {
             readRow_[i] =
                 source >= 0 ? std::move(decoded_[static_cast<std::size_t>(source)]) : QVariant();
         }
-        readRowOf_ = packetRow;
     }
+    readRowOf_ = packetRow;
     return readRow_[static_cast<std::size_t>(column)];
 }
 

@@ -508,6 +508,7 @@ private:
     mutable std::unique_ptr<const TDataPacketRows> packetRows_;
     mutable std::vector<qint32> packetRowOf_;
     mutable std::vector<int> packetColumnOf_;
+    bool packetColumnsInOrder_ = false;  // field i reads packet column i, for every field
     mutable qsizetype undecodedRows_ = 0;
     mutable std::vector<QVariant> decoded_;  // one row's cells on their way into cells_
     mutable std::vector<QVariant> readRow_;  // per field, the cells of packet row readRowOf_

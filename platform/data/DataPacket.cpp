@@ -316,6 +316,15 @@ void putRead(QVariant* cell, A&&... value) {
     if (cell != nullptr) *cell = QVariant(std::forward<A>(value)...);
 }
 
+// A text cell: the string is made in its variant, without copying it there.
+QString& putText(std::vector<QVariant>* cells) {
+    return *static_cast<QString*>(cells->emplace_back(QMetaType::fromType<QString>()).data());
+}
+QString& putText(QVariant* cell) {
+    *cell = QVariant(QMetaType::fromType<QString>());
+    return *static_cast<QString*>(cell->data());
+}
+
 // Reads one non-null cell into `cells` (see putRead); with no `cells` the cell is only
 // checked and passed over.
 template <class Out>
@@ -332,7 +341,7 @@ void readCell(Reader& in, TFieldType type, Out* cells) {
             if (cells == nullptr) {
                 in.take(static_cast<qsizetype>(units) * 2, "text");
             } else {
-                putRead(cells, in.getUtf16(static_cast<qsizetype>(units), "text"));
+                putText(cells) = in.getUtf16(static_cast<qsizetype>(units), "text");
             }
             return;
         }
@@ -785,6 +794,37 @@ void TDataPacketRows::DecodeRow(qsizetype row, std::vector<QVariant>& cells) con
     const qsizetype at = starts_.at(static_cast<std::size_t>(row));
     Reader in(body_.constData() + at, body_.size() - at, at);
     readRow(in, types_, &cells);
+}
+
+void TDataPacketRows::DecodeRowOver(qsizetype row, std::vector<QVariant>& cells) const {
+    const qsizetype at = starts_.at(static_cast<std::size_t>(row));
+    Reader in(body_.constData() + at, body_.size() - at, at);
+    const auto fieldCount = static_cast<quint32>(types_.size());
+    cells.resize(fieldCount);
+    // The row was checked whole by ScanDataPacket.
+    const auto* nulls =
+        reinterpret_cast<const quint8*>(in.take((fieldCount + 7) / 8, "null marks"));
+    for (quint32 i = 0; i < fieldCount; ++i) {
+        QVariant& cell = cells[i];
+        if (nulls[i / 8] & (1u << (i % 8))) {
+            cell = QVariant();
+            continue;
+        }
+        if (!IsTextFieldType(types_[i])) {
+            readCell(in, types_[i], &cell);
+            continue;
+        }
+        const auto units = static_cast<qsizetype>(in.get<quint32>("text length"));
+        const char* utf16 = in.take(units * 2, "text");
+        if (cell.typeId() != QMetaType::QString) cell = QVariant(QMetaType::fromType<QString>());
+        auto& text = *static_cast<QString*>(cell.data());
+        text.resize(units);  // in place while the string is not shared and has the room
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(text.data(), utf16, static_cast<std::size_t>(units) * 2);
+        } else {
+            qFromLittleEndian<quint16>(utf16, units, text.data());
+        }
+    }
 }
 
 void TDataPacketRows::ReadRow(qsizetype row, std::vector<TRawCell>& cells) const {

@@ -116,6 +116,10 @@ public:
     qsizetype RowCount() const { return static_cast<qsizetype>(starts_.size()); }
     // Appends the cells of one row (0 .. RowCount - 1), as DecodeDataPacket gives them.
     void DecodeRow(qsizetype row, std::vector<QVariant>& cells) const;
+    // The same over the cells of a row decoded before (one per field): a text is written into
+    // the string already there when that string is no longer shared and has the room, so that
+    // reading row after row allocates nothing for them.
+    void DecodeRowOver(qsizetype row, std::vector<QVariant>& cells) const;
     // The same without a QString per text, for callers that copy the texts at once; the texts'
     // bytes stay valid as long as these rows.
     using TRawCell = TRawDataCell;

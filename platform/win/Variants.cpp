@@ -249,18 +249,6 @@ QVariant VarNull() {
     return QVariant::fromValue(nullptr);
 }
 
-bool VarIsNull(const QVariant& value) {
-    return value.typeId() == QMetaType::Nullptr;
-}
-
-bool VarIsEmpty(const QVariant& value) {
-    return !value.isValid();
-}
-
-bool VarIsNullOrEmpty(const QVariant& value) {
-    return VarIsEmpty(value) || VarIsNull(value);
-}
-
 bool VarIsDate(const QVariant& value) {
     return value.metaType() == QMetaType::fromType<TDateTime>();
 }

@@ -95,9 +95,16 @@ enum : int {
 // The conversions are lenient about Null and Empty: they give 0, False, an empty text or
 // day 0 instead of raising. A value that can't be converted raises EVariantTypeCastError.
 QVariant VarNull();
-bool VarIsNull(const QVariant& value);
-bool VarIsEmpty(const QVariant& value);
-bool VarIsNullOrEmpty(const QVariant& value);
+// Inline: a grid asks them of every cell it reads.
+inline bool VarIsNull(const QVariant& value) {
+    return value.typeId() == QMetaType::Nullptr;
+}
+inline bool VarIsEmpty(const QVariant& value) {
+    return !value.isValid();
+}
+inline bool VarIsNullOrEmpty(const QVariant& value) {
+    return VarIsEmpty(value) || VarIsNull(value);
+}
 bool VarIsDate(const QVariant& value);
 bool VarIsArray(const QVariant& value);
 // An 8-bit or a wide string.

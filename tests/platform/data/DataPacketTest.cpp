@@ -185,6 +185,43 @@ TEST(DataPacket, ScannedRowsDecodeAsTheWholePacketDoes) {
     EXPECT_EQ(first.at(1), QVariant(u"张三"_s));
 }
 
+// Rows decoded one over another into the same cells, forwards and back: each gives its own
+// values (texts longer, shorter, empty or Null than the one before), and a text kept from an
+// earlier row is not overwritten by the next.
+TEST(DataPacket, RowsDecodedOverEachOtherKeepNothingOfTheRowBefore) {
+    TDataPacketTable table;
+    table.Fields = {{u"Name"_s, ftWideString, 40}, {u"Id"_s, ftInteger}, {u"Memo"_s, ftMemo}};
+    table.Cells = {u"张三丰和他的徒弟们"_s,
+                   1,
+                   u"短"_s,
+                   u"李四"_s,
+                   QVariant(),
+                   u""_s,
+                   QVariant(),
+                   3,
+                   u"一段更长的备注文字，比前面的都长"_s,
+                   u""_s,
+                   4,
+                   QVariant()};
+    table.RowCount = 4;
+    const TDataPacketRows rows = ScanDataPacket(EncodeDataPacket(table));
+    std::vector<QVariant> over;
+    for (const qsizetype r : {0, 1, 2, 3, 2, 1, 0, 0}) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        const QVariant kept = over.empty() ? QVariant() : over[0];
+        const QString keptText = kept.toString();
+        rows.DecodeRowOver(r, over);
+        std::vector<QVariant> fresh;
+        rows.DecodeRow(r, fresh);
+        ASSERT_EQ(over.size(), fresh.size());
+        for (std::size_t c = 0; c < fresh.size(); ++c) {
+            EXPECT_EQ(over[c].metaType(), fresh[c].metaType()) << "column " << c;
+            EXPECT_EQ(over[c], fresh[c]) << "column " << c;
+        }
+        EXPECT_EQ(kept.toString(), keptText);
+    }
+}
+
 TEST(DataPacket, RawRowsWriteTheSamePacketAsTheirValues) {
     // Every type, Nulls, an empty text, a surrogate pair and Chinese copied as their bytes.
     for (const TDataPacketTable& table : {goldenTable(), everyTypeTable()}) {

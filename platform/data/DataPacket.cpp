@@ -810,19 +810,36 @@ void TDataPacketRows::DecodeRowOver(qsizetype row, std::vector<QVariant>& cells)
             cell = QVariant();
             continue;
         }
-        if (!IsTextFieldType(types_[i])) {
-            readCell(in, types_[i], &cell);
-            continue;
-        }
-        const auto units = static_cast<qsizetype>(in.get<quint32>("text length"));
-        const char* utf16 = in.take(units * 2, "text");
-        if (cell.typeId() != QMetaType::QString) cell = QVariant(QMetaType::fromType<QString>());
-        auto& text = *static_cast<QString*>(cell.data());
-        text.resize(units);  // in place while the string is not shared and has the room
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            std::memcpy(text.data(), utf16, static_cast<std::size_t>(units) * 2);
-        } else {
-            qFromLittleEndian<quint16>(utf16, units, text.data());
+        switch (types_[i]) {
+            case ftString:
+            case ftWideString:
+            case ftMemo:
+            case ftWideMemo: {
+                const auto units = static_cast<qsizetype>(in.get<quint32>("text length"));
+                const char* utf16 = in.take(units * 2, "text");
+                if (cell.typeId() != QMetaType::QString)
+                    cell = QVariant(QMetaType::fromType<QString>());
+                auto& text = *static_cast<QString*>(cell.data());
+                text.resize(units);  // in place while the string is not shared and has the room
+                if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                    std::memcpy(text.data(), utf16, static_cast<std::size_t>(units) * 2);
+                } else {
+                    qFromLittleEndian<quint16>(utf16, units, text.data());
+                }
+                break;
+            }
+            case ftInteger:
+            case ftAutoInc: {
+                const qint32 n = in.get<qint32>("integer");
+                if (cell.typeId() == QMetaType::Int)
+                    *static_cast<int*>(cell.data()) = n;
+                else
+                    cell = QVariant(int(n));
+                break;
+            }
+            default:
+                readCell(in, types_[i], &cell);
+                break;
         }
     }
 }

@@ -110,6 +110,18 @@ qint64 MaxAnswerSize(qint64 fileSize) {
         std::min<std::uint64_t>(1u << 30, 64 + 5 * xlsreader::MaxClaimedCells(size) + 8 * size));
 }
 
+// The reader is a fresh process that fills tens of megabytes at once: its heap on huge pages
+// takes one page fault where it would take hundreds (several times the whole read on a
+// virtual machine).
+QProcessEnvironment ReaderEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString hugePages = QStringLiteral("glibc.malloc.hugetlb=1");
+    const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                       tunables.isEmpty() ? hugePages : tunables + u':' + hugePages);
+    return environment;
+}
+
 QByteArray RunReader(const QString& fileName, qint64 fileSize) {
     const QString program = XlsReaderProgram();
     if (!QFileInfo(program).isExecutable())
@@ -119,6 +131,7 @@ QByteArray RunReader(const QString& fileName, qint64 fileSize) {
     reader.setArguments({fileName});
     reader.setStandardInputFile(QProcess::nullDevice());
     reader.setStandardErrorFile(QProcess::nullDevice());
+    reader.setProcessEnvironment(ReaderEnvironment());
     const rlim_t addressSpace = ReaderAddressSpace(fileSize);
     reader.setChildProcessModifier([addressSpace] {
         // Between fork and exec: system calls only.

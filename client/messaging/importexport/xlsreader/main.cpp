@@ -41,15 +41,27 @@ public:
         Put32(static_cast<std::uint32_t>(length));
         bytes_.append(text ? text : "", length);
     }
-    int Write() const {
-        return std::fwrite(bytes_.data(), 1, bytes_.size(), stdout) == bytes_.size() &&
-                       std::fflush(stdout) == 0
-                   ? 0
-                   : 1;
+    // Hands the bytes so far on once they are many: the caller reads them while the rest is
+    // made, and the answer never has to be held (and grown) whole.
+    void PassOnSome() {
+        if (bytes_.size() >= kPassOnFrom) passOn();
+    }
+    int Write() {
+        passOn();
+        return !failed_ && std::fflush(stdout) == 0 ? 0 : 1;
     }
 
 private:
+    static constexpr std::size_t kPassOnFrom = 64 * 1024;
+
+    void passOn() {
+        if (!failed_ && std::fwrite(bytes_.data(), 1, bytes_.size(), stdout) != bytes_.size())
+            failed_ = true;
+        bytes_.clear();
+    }
+
     std::string bytes_;
+    bool failed_ = false;
 };
 
 void PutCell(TAnswer& answer, const FreeXL_CellValue& cell) {
@@ -154,6 +166,7 @@ TAnswer Read(const char* fileName) {
                 cell.type = FREEXL_CELL_NULL;
             PutCell(answer, cell);
         }
+        answer.PassOnSome();
     }
     return answer;
 }

@@ -830,7 +830,7 @@ void TDataPacketRows::DecodeRowOver(qsizetype row, std::vector<QVariant>& cells)
             }
             case ftInteger:
             case ftAutoInc: {
-                const qint32 n = in.get<qint32>("integer");
+                const auto n = in.get<qint32>("integer");
                 if (cell.typeId() == QMetaType::Int)
                     *static_cast<int*>(cell.data()) = n;
                 else

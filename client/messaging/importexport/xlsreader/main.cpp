@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPassOnFrom = 64 * 1024;
+    static constexpr std::size_t kPassOnFrom = std::size_t{64} * 1024;
 
     void passOn() {
         if (!failed_ && std::fwrite(bytes_.data(), 1, bytes_.size(), stdout) != bytes_.size())

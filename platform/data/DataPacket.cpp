@@ -270,15 +270,20 @@ public:
     }
 
     QString getUtf16(qsizetype units, const char* what) {
+        QString text;
+        getUtf16Into(text, units, what);
+        return text;
+    }
+    // Into `text`, in its own storage while that is not shared and has the room.
+    void getUtf16Into(QString& text, qsizetype units, const char* what) {
         need(units * 2, what);
-        QString text(units, Qt::Uninitialized);
+        text.resize(units);
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
             std::memcpy(text.data(), p_, static_cast<std::size_t>(units) * 2);
         } else {
             qFromLittleEndian<quint16>(p_, units, text.data());
         }
         p_ += units * 2;
-        return text;
     }
 
     QByteArray getBytes(qsizetype size, const char* what) {
@@ -315,13 +320,22 @@ template <class... A>
 void putRead(QVariant* cell, A&&... value) {
     if (cell != nullptr) *cell = QVariant(std::forward<A>(value)...);
 }
+// An integer into a variant that holds one already is set in place.
+void putRead(QVariant* cell, int value) {
+    if (cell == nullptr) return;
+    if (cell->typeId() == QMetaType::Int)
+        *static_cast<int*>(cell->data()) = value;
+    else
+        *cell = QVariant(value);
+}
 
-// A text cell: the string is made in its variant, without copying it there.
+// The string a text cell is read into: a new one at the end of `cells`, or the one `cell`
+// holds already (its storage reused row after row).
 QString& putText(std::vector<QVariant>* cells) {
     return *static_cast<QString*>(cells->emplace_back(QMetaType::fromType<QString>()).data());
 }
 QString& putText(QVariant* cell) {
-    *cell = QVariant(QMetaType::fromType<QString>());
+    if (cell->typeId() != QMetaType::QString) *cell = QVariant(QMetaType::fromType<QString>());
     return *static_cast<QString*>(cell->data());
 }
 
@@ -341,7 +355,7 @@ void readCell(Reader& in, TFieldType type, Out* cells) {
             if (cells == nullptr) {
                 in.take(static_cast<qsizetype>(units) * 2, "text");
             } else {
-                putText(cells) = in.getUtf16(static_cast<qsizetype>(units), "text");
+                in.getUtf16Into(putText(cells), static_cast<qsizetype>(units), "text");
             }
             return;
         }
@@ -805,40 +819,27 @@ void TDataPacketRows::DecodeRowOver(qsizetype row, std::vector<QVariant>& cells)
     const auto* nulls =
         reinterpret_cast<const quint8*>(in.take((fieldCount + 7) / 8, "null marks"));
     for (quint32 i = 0; i < fieldCount; ++i) {
-        QVariant& cell = cells[i];
+        QVariant* cell = &cells[i];
         if (nulls[i / 8] & (1u << (i % 8))) {
-            cell = QVariant();
+            *cell = QVariant();
             continue;
         }
+        // The two commonest kinds read here, without a call per cell; the rest as readCell.
         switch (types_[i]) {
             case ftString:
             case ftWideString:
             case ftMemo:
             case ftWideMemo: {
                 const auto units = static_cast<qsizetype>(in.get<quint32>("text length"));
-                const char* utf16 = in.take(units * 2, "text");
-                if (cell.typeId() != QMetaType::QString)
-                    cell = QVariant(QMetaType::fromType<QString>());
-                auto& text = *static_cast<QString*>(cell.data());
-                text.resize(units);  // in place while the string is not shared and has the room
-                if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-                    std::memcpy(text.data(), utf16, static_cast<std::size_t>(units) * 2);
-                } else {
-                    qFromLittleEndian<quint16>(utf16, units, text.data());
-                }
+                in.getUtf16Into(putText(cell), units, "text");
                 break;
             }
             case ftInteger:
-            case ftAutoInc: {
-                const auto n = in.get<qint32>("integer");
-                if (cell.typeId() == QMetaType::Int)
-                    *static_cast<int*>(cell.data()) = n;
-                else
-                    cell = QVariant(int(n));
+            case ftAutoInc:
+                putRead(cell, int(in.get<qint32>("integer")));
                 break;
-            }
             default:
-                readCell(in, types_[i], &cell);
+                readCell(in, types_[i], cell);
                 break;
         }
     }

@@ -275,6 +275,10 @@ QByteArray inflateBody(QByteArrayView compressed, std::uint32_t maxBodySize) {
     return plain;
 }
 
+// The zlib head of every stream written here: deflate, 32 KB window, fastest.
+constexpr std::uint8_t kZlibMethod = 0x78;
+constexpr std::uint8_t kZlibFlags = 0x01;
+
 // A body whose last bytes were compressed ahead: the bytes before them go in front as one
 // stored block, in the same zlib stream.
 QByteArray joinDeflatedTail(const QByteArray& plain, const TDeflatedTail& tail) {
@@ -286,8 +290,8 @@ QByteArray joinDeflatedTail(const QByteArray& plain, const TDeflatedTail& tail) 
     out.reserve(4 + 2 + 5 + headSize + tail.Deflated.size() + 4);
     TWriter w(std::move(out));
     w.u32(static_cast<std::uint32_t>(plain.size()));
-    w.u8(0x78);  // zlib: deflate, 32 KB window, fastest
-    w.u8(0x01);
+    w.u8(kZlibMethod);
+    w.u8(kZlibFlags);
     w.u8(0x00);  // stored block, not the last
     w.u16(static_cast<std::uint16_t>(headSize));
     w.u16(static_cast<std::uint16_t>(~headSize));
@@ -312,8 +316,8 @@ QByteArray deflateWhole(const QByteArray& plain) {
     const qsizetype bound = plain.size() + plain.size() / 1024 * 5 + 64;
     QByteArray out(4 + 2 + bound + 4, Qt::Uninitialized);
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
-    out[4] = 0x78;  // zlib: deflate, 32 KB window, fastest
-    out[5] = 0x01;
+    out[4] = static_cast<char>(kZlibMethod);
+    out[5] = static_cast<char>(kZlibFlags);
     zs.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(plain.constData()));
     zs.avail_in = static_cast<std::uint32_t>(plain.size());
     zs.next_out = reinterpret_cast<std::uint8_t*>(out.data() + 6);

@@ -81,6 +81,10 @@ RelayDatabase::RelayDatabase(const QString& path, const QStringList& tables, boo
     } else if (writable) {
         SyncAtCheckpoints(db_.get());
     }
+    // Table pages are read through a mapping of the file instead of being copied into SQLite's
+    // own cache: a fresh server's first large query would otherwise fault in a fresh page of
+    // memory for every page of the table.
+    ExecSqlite(db_.get(), "PRAGMA mmap_size=268435456");
     InstallRelayPolicy(db_.get(), &policy_);
 }
 

@@ -286,8 +286,8 @@ QByteArray joinDeflatedTail(const QByteArray& plain, const TDeflatedTail& tail) 
     const std::uint32_t adler = static_cast<std::uint32_t>(adler32_combine(
         libdeflate_adler32(1, plain.constData(), static_cast<std::size_t>(headSize)), tail.Adler,
         static_cast<z_off_t>(tail.Size)));
-    QByteArray out;
-    out.reserve(4 + 2 + 5 + headSize + tail.Deflated.size() + 4);
+    QByteArray out(kHeaderSize, Qt::Uninitialized);
+    out.reserve(kHeaderSize + 4 + 2 + 5 + headSize + tail.Deflated.size() + 4);
     TWriter w(std::move(out));
     w.u32(static_cast<std::uint32_t>(plain.size()));
     w.u8(kZlibMethod);
@@ -314,19 +314,20 @@ QByteArray deflateWhole(const QByteArray& plain) {
     isal_zstream& zs = ThreadIgzip();
     // Room for stored blocks if the body doesn't compress, plus the zlib head and tail.
     const qsizetype bound = plain.size() + plain.size() / 1024 * 5 + 64;
-    QByteArray out(4 + 2 + bound + 4, Qt::Uninitialized);
-    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
-    out[4] = static_cast<char>(kZlibMethod);
-    out[5] = static_cast<char>(kZlibFlags);
+    QByteArray out(kHeaderSize + 4 + 2 + bound + 4, Qt::Uninitialized);
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()),
+                                   out.data() + kHeaderSize);
+    out[kHeaderSize + 4] = static_cast<char>(kZlibMethod);
+    out[kHeaderSize + 5] = static_cast<char>(kZlibFlags);
     zs.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(plain.constData()));
     zs.avail_in = static_cast<std::uint32_t>(plain.size());
-    zs.next_out = reinterpret_cast<std::uint8_t*>(out.data() + 6);
+    zs.next_out = reinterpret_cast<std::uint8_t*>(out.data() + kHeaderSize + 6);
     zs.avail_out = static_cast<std::uint32_t>(bound);
     zs.end_of_stream = 1;
     zs.flush = NO_FLUSH;
     if (isal_deflate(&zs) != COMP_OK || zs.internal_state.state != ZSTATE_END)
         malformed(QStringLiteral("压缩失败"));
-    const qsizetype end = 6 + static_cast<qsizetype>(zs.total_out);
+    const qsizetype end = kHeaderSize + 6 + static_cast<qsizetype>(zs.total_out);
     qToBigEndian<std::uint32_t>(
         libdeflate_adler32(1, plain.constData(), static_cast<std::size_t>(plain.size())),
         out.data() + end);
@@ -335,7 +336,8 @@ QByteArray deflateWhole(const QByteArray& plain) {
 }
 
 // Fast level, and a window no larger than the body needs: most relay messages are small,
-// and zlib's set-up for a full window costs more than compressing them.
+// and zlib's set-up for a full window costs more than compressing them. The compressed body
+// comes with kHeaderSize bytes in front, for the message's header (no copy of the body).
 QByteArray deflateBody(const QByteArray& plain) {
     if (plain.size() >= kWholeBufferFrom) return deflateWhole(plain);
     int windowBits = kMinWindowBits;
@@ -343,15 +345,16 @@ QByteArray deflateBody(const QByteArray& plain) {
         ++windowBits;
     z_stream& zs = threadDeflater(windowBits);
     const uLong bound = deflateBound(&zs, static_cast<uLong>(plain.size()));
-    QByteArray out(4 + static_cast<qsizetype>(bound), Qt::Uninitialized);
-    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()), out.data());
+    QByteArray out(kHeaderSize + 4 + static_cast<qsizetype>(bound), Qt::Uninitialized);
+    qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(plain.size()),
+                                   out.data() + kHeaderSize);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
     zs.avail_in = static_cast<uInt>(plain.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data() + 4);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + kHeaderSize + 4);
     zs.avail_out = static_cast<uInt>(bound);
     const int rc = deflate(&zs, Z_FINISH);
     if (rc != Z_STREAM_END) malformed(QStringLiteral("压缩失败"));
-    out.resize(4 + static_cast<qsizetype>(zs.total_out));
+    out.resize(kHeaderSize + 4 + static_cast<qsizetype>(zs.total_out));
     return out;
 }
 
@@ -476,8 +479,8 @@ QByteArray TBinMessage::Frame(QByteArray body) const {
                                       static_cast<char>(useCompression_ ? kFlagCompressed : 0)};
     // Put in front of the body, in place where it has the room.
     if (!useCompression_) return body.prepend(header, kHeaderSize);
-    QByteArray out(header, kHeaderSize);
-    out.append(deflateBody(body));
+    QByteArray out = deflateBody(body);
+    std::memcpy(out.data(), header, kHeaderSize);
     return out;
 }
 

@@ -230,9 +230,10 @@ constexpr qsizetype kMessageRoom = 64;
 constexpr qsizetype kMaxSizeHint = qsizetype{8} << 20;
 thread_local qsizetype sizeHint = 0;
 
-// Rows are compressed ahead once they take this many bytes, handed on in pieces of the second:
-// a helper thread takes about as long to wake as compressing that many bytes would.
-constexpr qsizetype kAheadFrom = qsizetype{32} * 1024;
+// Rows are compressed ahead once they take this many bytes, handed on in pieces of the second.
+// A smaller answer is compressed whole at the end: while a helper reads the rows just written,
+// the writer slows by more than the compression takes (1,000 contacts, 150 KB: 100 us lost).
+constexpr qsizetype kAheadFrom = qsizetype{256} * 1024;
 constexpr qsizetype kAheadPiece = qsizetype{16} * 1024;
 
 // ParseSqlDeclaredType of the declared types this thread has met (a few per database).

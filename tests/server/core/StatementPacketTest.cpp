@@ -239,7 +239,7 @@ TEST_F(StatementPacketTest, RowsCompressedAheadGiveTheSameAnswer) {
     TDeflateAhead::StartHelpers(2);
     ExecSqlite(db.get(), "CREATE TABLE c (Id INTEGER, Name VARCHAR(20), Note VARCHAR(200))");
     ExecSqlite(db.get(),
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
                "INSERT INTO c SELECT i, '张三' || i, printf('note %d %.*c', i, i % 40, '长') "
                "FROM n");
     const QString sql = QStringLiteral("SELECT * FROM c ORDER BY Id");
@@ -249,7 +249,8 @@ TEST_F(StatementPacketTest, RowsCompressedAheadGiveTheSameAnswer) {
     plainAnswer.Write("Result", TROType::Variant,
                       ResultSetToPacket(ReadSqliteResult(general.get())));
     const QByteArray plainBody = plainAnswer.Finalize().mid(6);
-    ASSERT_GT(plainBody.size(), 100'000);
+    // Several times the size from which rows are compressed ahead.
+    ASSERT_GT(plainBody.size(), 800'000);
 
     for (const bool wanted : {true, false}) {
         SCOPED_TRACE(wanted ? "compressed ahead" : "compressed whole");

@@ -55,7 +55,8 @@ const TCaptionField kCaptionFields[] = {
 
 // The window repaints and takes input at most this often while a loop runs.
 constexpr int kProcessEventsMs = 30;
-constexpr int kImportBarSteps = 50;
+// A bar is also shown at each fiftieth of its way, so that a quick loop is seen moving too.
+constexpr int kBarSteps = 50;
 constexpr int kResultLoadSliceRecords = 10'000;
 
 std::optional<int>& eventSliceOverride() {
@@ -807,13 +808,20 @@ void TfmImportExport::processEvents(bool force) {
     processed_.start();
 }
 
+void TfmImportExport::processLoopEvents(int maximum, int position) {
+    const qint64 step = maximum > 0 ? qint64(position) * kBarSteps / maximum : 0;
+    const bool nextStep = step != loopStep_;
+    loopStep_ = step;
+    processEvents(position >= maximum || nextStep);
+}
+
 void TfmImportExport::followImporter() {
     QProgressBar* bar = ui_->pbProgress;
     import_.OnProgress = [this, bar](int total, int position) {
         // The bar moves when the window gets to show it: every 30 ms, and at each fiftieth
         // of the way, so that a quick import is seen moving too. Setting it at every row
         // would cost the loop a layout query of the style per row.
-        const auto step = [total](int value) { return qint64(value) * kImportBarSteps / total; };
+        const auto step = [total](int value) { return qint64(value) * kBarSteps / total; };
         const bool due = position >= total || bar->maximum() != total || !processed_.isValid() ||
                          processed_.elapsed() >= EventSliceMs() ||
                          step(position) != step(bar->value());
@@ -951,9 +959,10 @@ void TfmImportExport::saveRows() {
         }
         if (receiverMode_) {
             const TBusy busy(*this);
+            loopStep_ = -1;
             receivers_ = ReceiverResult(imported, marked, [this](int maximum, int position) {
                 ShowProgress(QStringLiteral("正在导入..."), maximum, position);
-                processEvents(position == maximum);
+                processLoopEvents(maximum, position);
             });
             holdResult();
         } else {
@@ -967,9 +976,10 @@ void TfmImportExport::saveRows() {
             options.OperId = ContactorOperId();
             if (group > 0 && std::size_t(group) < groupIds_.size())
                 options.GroupId = groupIds_[std::size_t(group)];
+            loopStep_ = -1;
             options.Progress = [this](int maximum, int position) {
                 ShowProgress(QStringLiteral("正在保存..."), maximum, position);
-                processEvents(position == maximum);
+                processLoopEvents(maximum, position);
             };
             ignored = SaveImportedContactors(imported, marked, options, *store_);
             holdResult();

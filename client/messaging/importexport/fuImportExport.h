@@ -244,6 +244,9 @@ private:
     void markAll(bool marked);
     // Lets the window repaint: at most every 30 ms, and always when `force`.
     void processEvents(bool force);
+    // The same for a loop at `position` of `maximum`, also at each new fiftieth of the way
+    // and at the end.
+    void processLoopEvents(int maximum, int position);
 
     std::unique_ptr<Ui::TfmImportExport> ui_;
     bool receiverMode_;
@@ -265,6 +268,7 @@ private:
     bool filling_ = false;
     bool resultHeld_ = false;
     QElapsedTimer processed_;
+    qint64 loopStep_ = -1;  // the fiftieth of its way the running loop last showed
 };
 
 // The wizard in save mode: true when it ended with OK.

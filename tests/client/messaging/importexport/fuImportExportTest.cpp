@@ -817,6 +817,34 @@ TEST_F(WizardTest, TheWindowRunsDuringMarkingAndSavingWithItsButtonsDisabled) {
               50);
 }
 
+// A loop quicker than the window's time slice still shows its bar moving: the window looks at
+// its events at each fiftieth of the way, in the save loop as in the receiver loop.
+TEST_F(WizardTest, AQuickLoopShowsItsBarAtEachFiftiethOfTheWay) {
+    const ScopedEventSliceMs never(3'600'000);
+    for (const bool receiver : {false, true}) {
+        SCOPED_TRACE(receiver ? "receiver loop" : "save loop");
+        TfmImportExport form(receiver, receiver ? 3 : 99);
+        form.show();
+        ImportCsv(form, Csv(u"百人.csv"_qs, ManyRows(100, 13600000000LL)));
+        ASSERT_EQ(form.Page(), TWizardPage::Result);
+        std::vector<int> positions;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, &form, [&] {
+            const TfrmProgress* progress = ProgressWindow();
+            if (form.Busy() && progress != nullptr &&
+                (positions.empty() || progress->Position() != positions.back()))
+                positions.push_back(progress->Position());
+        });
+        timer.start();
+        Click(form, "btnNext");
+        timer.stop();
+        EXPECT_EQ(form.result(), int(QDialog::Accepted));
+        EXPECT_GE(positions.size(), 50U);
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    }
+}
+
 // A large import reaches the result grid in slices: the window paints in between and stays
 // busy, and the grid ends as a load at once leaves it: every row, each marked, the same row
 // focused at the same place of a page as tall.

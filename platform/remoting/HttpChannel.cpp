@@ -45,24 +45,22 @@ struct THeaderList {
 // a wake-up of tens of microseconds (more on a virtual machine) on top of each call.
 constexpr auto kLocalSpin = std::chrono::milliseconds(1);
 
-// One call of the process at a time polls without sleep: calls made side by side would
-// otherwise take the processors from the server they wait for.
+// A call polls without sleep only while it is the process's one call in flight: calls made
+// side by side would otherwise take the processors from the server they wait for (a second
+// call starting ends the first one's polling too).
 class TSpinTurn {
 public:
-    explicit TSpinTurn(bool wanted) {
-        bool free = false;
-        held_ = wanted && taken_.compare_exchange_strong(free, true, std::memory_order_acquire);
+    explicit TSpinTurn(bool wanted) : wanted_(wanted) {
+        inFlight_.fetch_add(1, std::memory_order_relaxed);
     }
-    ~TSpinTurn() {
-        if (held_) taken_.store(false, std::memory_order_release);
-    }
+    ~TSpinTurn() { inFlight_.fetch_sub(1, std::memory_order_relaxed); }
     TSpinTurn(const TSpinTurn&) = delete;
     TSpinTurn& operator=(const TSpinTurn&) = delete;
-    bool Held() const { return held_; }
+    bool Held() const { return wanted_ && inFlight_.load(std::memory_order_relaxed) == 1; }
 
 private:
-    static inline std::atomic<bool> taken_{false};
-    bool held_ = false;
+    static inline std::atomic<int> inFlight_{0};
+    bool wanted_;
 };
 
 bool isLoopbackHost(const QString& host) {

@@ -19,9 +19,11 @@ namespace yb {
 namespace {
 
 // igzip's stream and its level-1 work buffer (the small size is as fast as the larger ones).
+// Neither is cleared when made: igzip sets up what it reads (isal_deflate_init before each
+// use), and clearing 170 KB would cost a thread's first large answer 40 fresh pages.
 struct TIgzipDeflater {
-    isal_zstream Stream{};
-    std::array<std::uint8_t, ISAL_DEF_LVL1_SMALL> LevelBuffer{};
+    isal_zstream Stream;
+    std::array<std::uint8_t, ISAL_DEF_LVL1_SMALL> LevelBuffer;
 };
 
 // What the writer tells the helper: the bytes written so far, and whether they are all
@@ -76,7 +78,7 @@ bool compressPiece(isal_zstream& zs, QByteArray& out, const char* in, qsizetype 
 }  // namespace
 
 isal_zstream& ThreadIgzip() {
-    thread_local const auto deflater = std::make_unique<TIgzipDeflater>();
+    thread_local const auto deflater = std::make_unique_for_overwrite<TIgzipDeflater>();
     isal_zstream& stream = deflater->Stream;
     isal_deflate_init(&stream);
     stream.level = 1;

@@ -819,29 +819,10 @@ void TDataPacketRows::DecodeRowOver(qsizetype row, std::vector<QVariant>& cells)
     const auto* nulls =
         reinterpret_cast<const quint8*>(in.take((fieldCount + 7) / 8, "null marks"));
     for (quint32 i = 0; i < fieldCount; ++i) {
-        QVariant* cell = &cells[i];
-        if (nulls[i / 8] & (1u << (i % 8))) {
-            *cell = QVariant();
-            continue;
-        }
-        // The two commonest kinds read here, without a call per cell; the rest as readCell.
-        switch (types_[i]) {
-            case ftString:
-            case ftWideString:
-            case ftMemo:
-            case ftWideMemo: {
-                const auto units = static_cast<qsizetype>(in.get<quint32>("text length"));
-                in.getUtf16Into(putText(cell), units, "text");
-                break;
-            }
-            case ftInteger:
-            case ftAutoInc:
-                putRead(cell, int(in.get<qint32>("integer")));
-                break;
-            default:
-                readCell(in, types_[i], cell);
-                break;
-        }
+        if (nulls[i / 8] & (1u << (i % 8)))
+            cells[i] = QVariant();
+        else
+            readCell(in, types_[i], &cells[i]);
     }
 }
 

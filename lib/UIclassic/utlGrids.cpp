@@ -459,7 +459,7 @@ void TgaCustomGrid::ChangeSize(int newColCount, int newRowCount) {
                                std::min(current_.Y, rowCount_ - 1)};
         if (!(clamped == current_)) EnterCell(clamped, true, true, false);
         anchor_ = {std::min(anchor_.X, colCount_ - 1), std::min(anchor_.Y, rowCount_ - 1)};
-        if (repaintOnResize_ || !(topLeft_ == before.TopLeft)) {
+        if (!(topLeft_ == before.TopLeft)) {
             InvalidateGrid();
         } else {
             const TgaAxisLayout cols = CalcColAxis();

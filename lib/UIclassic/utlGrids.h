@@ -372,7 +372,6 @@ private:
     TgaCoord topLeft_;
     TgaGridState gridState_ = gsNormal;
     bool saveExtents_ = true;
-    bool repaintOnResize_ = false;
 
     IgaGridViewPtr view_;
     QBasicTimer timer_;

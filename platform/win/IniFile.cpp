@@ -6,8 +6,8 @@
 
 namespace yb {
 
-TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {
-    QFile file(fileName_);
+TIniFile::TIniFile(const QString& fileName) {
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return;
     QHash<QString, QString>* current = nullptr;
     const QString text = fromGbk(file.readAll());

@@ -11,7 +11,7 @@ namespace yb {
 // dropped, and so are double quotes around a whole value. A missing file reads as empty.
 class TIniFile {
 public:
-    explicit TIniFile(QString fileName);
+    explicit TIniFile(const QString& fileName);
 
     bool SectionExists(QStringView section) const;
     bool ValueExists(QStringView section, QStringView key) const;
@@ -23,7 +23,6 @@ public:
 private:
     const QString* find(QStringView section, QStringView key) const;
 
-    QString fileName_;
     QStringList sectionNames_;
     QHash<QString, QHash<QString, QString>> sections_;  // case-folded names
 };

@@ -170,7 +170,8 @@ bool TNotifyRules::LocateRule(int id) {
 // ---- Contacts ----
 
 QString TContactor::Mobile() const {
-    return Source() != nullptr && Source()->Active() ? Source()->FieldAsString(u"Mobile") : mobile_;
+    return Source() != nullptr && Source()->Active() ? Source()->FieldAsString(u"Mobile")
+                                                     : QString();
 }
 
 std::unique_ptr<TmvObject> TContactor::CreateItem(const QString& /*fieldName*/) {

@@ -112,9 +112,6 @@ public:
     // The row's mobile as a text item.
     std::unique_ptr<TmvObject> CreateItem(const QString& fieldName) override;
     void FreeItem(std::unique_ptr<TmvObject> item) override;
-
-private:
-    QString mobile_;
 };
 
 // A contact's mobile carried by a list item.

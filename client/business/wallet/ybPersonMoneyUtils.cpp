@@ -38,7 +38,8 @@ double GetWalletBalanceAt(TDateTime date) {
 
 TPersonMoneySetting::TPersonMoneySetting() {
     QString lastError;
-    Check(GetPersonMoneyInfo(enabled_, alarm_, lastError), lastError);
+    bool alarm = false;  // asked with the switch; nothing here uses it
+    Check(GetPersonMoneyInfo(enabled_, alarm, lastError), lastError);
     Check(GetOperatorSPCodeInfo(spCodeInfo_, lastError), lastError);
 }
 

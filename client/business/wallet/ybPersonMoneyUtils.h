@@ -33,7 +33,6 @@ public:
     void SetOpeningAmount(double value);
 
 private:
-    bool alarm_ = false;
     bool enabled_ = false;
     double openingAmount_ = 0;
     QString spCodeInfo_;

@@ -606,7 +606,8 @@ void TtlCustomDbDataController::RefreshRows() {
 }
 
 void TtlCustomDbDataController::ReReadRecord(int targetRecord) {
-    TtlValueDefRecordReader reader(*this, targetRecord);
+    // The dataset's current record, into the store's record.
+    TtlValueDefDBReader reader;
     storage_->ReadRecord(targetRecord, reader);
     if (targetRecord >= 0) DataChanged(1, -1, targetRecord);
 }

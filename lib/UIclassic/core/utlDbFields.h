@@ -72,7 +72,6 @@ public:
     bool Internal() const { return internal_; }
     int ItemId() const { return itemId_; }
     void SetItemId(int id) { itemId_ = id; }
-    bool SortByDisplayText() const { return sortByDisplayText_; }
     int SortMode() const { return sortMode_; }
     void SetSortMode(int mode) { sortMode_ = mode; }
     bool KeepsDisplayTexts() const { return keepsDisplayTexts_; }
@@ -99,7 +98,6 @@ private:
     bool currency_ = false;
     bool internal_;
     int itemId_ = -1;
-    bool sortByDisplayText_ = false;
     int sortMode_ = 0;
     bool keepsDisplayTexts_ = false;
     bool hasSummary_ = false;
@@ -148,17 +146,6 @@ protected:
 private:
     // The owners already checked (a load asks for the same few definitions every record).
     std::vector<std::pair<const TtlValueDef*, TtlDbField*>> owners_;
-};
-
-// Re-reads the dataset's current record into a given store record.
-class TtlValueDefRecordReader : public TtlValueDefDBReader {
-public:
-    TtlValueDefRecordReader(TtlCustomDbDataController& controller, int sourceRecordIndex)
-        : controller_(&controller), sourceRecordIndex_(sourceRecordIndex) {}
-
-private:
-    TtlCustomDbDataController* controller_;
-    int sourceRecordIndex_;
 };
 
 // The stored values of one record of the controller, for the views.

@@ -12,8 +12,6 @@ namespace yb {
 
 void TtlDataControllerSearch::FocusRecordOfRow(int rowIndex) {
     TtlCustomDbDataController& c = *controller_;
-    moving_ = true;
-    const Finally done([this] { moving_ = false; });
     c.BeginUpdate();
     const Finally close([&c] { c.EndUpdate(); });
     c.FocusRow(rowIndex, true);

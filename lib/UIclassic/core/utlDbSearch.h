@@ -33,7 +33,6 @@ protected:
 
 private:
     TtlCustomDbDataController* controller_;
-    bool moving_ = false;
 };
 
 }  // namespace yb

@@ -151,7 +151,7 @@ bool TtlCustomDbDataController::SortByCollation(TtlDbField& field) {
 
 bool TtlCustomDbDataController::SortThroughValues(TtlDbField& field) {
     if (field.SortMode() != 0) return field.SortMode() > 0;
-    return field.SortByDisplayText() || SortByCollation(field) || SortByDisplayText(field);
+    return SortByCollation(field) || SortByDisplayText(field);
 }
 
 int TtlCustomDbDataController::CompareRecordsByField(int recordIndex1, int recordIndex2,

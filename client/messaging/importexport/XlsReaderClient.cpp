@@ -122,11 +122,10 @@ QProcessEnvironment ReaderEnvironment() {
     return environment;
 }
 
-QByteArray RunReader(const QString& fileName, qint64 fileSize) {
+void StartReader(QProcess& reader, const QString& fileName, qint64 fileSize) {
     const QString program = XlsReaderProgram();
     if (!QFileInfo(program).isExecutable())
         throw ReadFailure(QStringLiteral("找不到程序") + QDir::toNativeSeparators(program));
-    QProcess reader;
     reader.setProgram(program);
     reader.setArguments({fileName});
     reader.setStandardInputFile(QProcess::nullDevice());
@@ -144,36 +143,25 @@ QByteArray RunReader(const QString& fileName, qint64 fileSize) {
     });
     reader.start(QIODevice::ReadOnly);
     if (!reader.waitForStarted(kReaderWallSeconds * 1000)) throw ReadFailure(reader.errorString());
-
-    const QDeadlineTimer deadline(kReaderWallSeconds * 1000);
-    const qint64 maxAnswer = MaxAnswerSize(fileSize);
-    QByteArray answer;
-    while (reader.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired()) {
-            reader.kill();
-            reader.waitForFinished();
-            throw ReadFailure(QStringLiteral("读取超时"));
-        }
-        reader.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-        answer += reader.readAllStandardOutput();
-        if (answer.size() > maxAnswer) {
-            reader.kill();
-            reader.waitForFinished();
-            throw DamagedFile();
-        }
-    }
-    answer += reader.readAllStandardOutput();
-    if (reader.exitStatus() != QProcess::NormalExit || answer.size() > maxAnswer)
-        throw DamagedFile();
-    return answer;
 }
 
-// Reads the answer's fields in order; any read past its end fails the whole answer.
+// Reads the answer's fields in order as the reader writes them, so that the cells are
+// decoded while the reader is still walking the sheet. Any read past the answer's end, an
+// answer longer than the file allows or a reader that ends abnormally fails the whole read;
+// a reader past its deadline is stopped. A reader still running when the reading ends
+// (on a failure) is stopped too.
 class TAnswerReader {
 public:
-    explicit TAnswerReader(const QByteArray& bytes) : bytes_(bytes) {}
+    TAnswerReader(QProcess& reader, qint64 maxAnswer)
+        : reader_(reader), maxAnswer_(maxAnswer), deadline_(qint64{kReaderWallSeconds} * 1000) {}
+    TAnswerReader(const TAnswerReader&) = delete;
+    TAnswerReader& operator=(const TAnswerReader&) = delete;
+    ~TAnswerReader() {
+        if (reader_.state() == QProcess::NotRunning) return;
+        reader_.kill();
+        reader_.waitForFinished();
+    }
 
-    qsizetype Remaining() const { return bytes_.size() - at_; }
     std::uint8_t U8() {
         need(1);
         return static_cast<std::uint8_t>(bytes_[at_++]);
@@ -194,19 +182,56 @@ public:
     }
     QString Text() {
         const std::uint32_t length = U32();
-        if (length > static_cast<std::uint64_t>(Remaining())) throw DamagedFile();
-        const QString text = QString::fromUtf8(bytes_.constData() + at_, length);
+        if (length > maxAnswer_) throw DamagedFile();
+        need(static_cast<qsizetype>(length));
+        QString text = QString::fromUtf8(bytes_.constData() + at_, length);
         at_ += length;
         return text;
     }
 
-private:
-    void need(qsizetype count) const {
-        if (Remaining() < count) throw DamagedFile();
+    qint64 MaxAnswer() const { return maxAnswer_; }
+
+    // The answer is whole: nothing follows it and the reader ended normally.
+    void ExpectEnd() {
+        if (at_ < bytes_.size() || readMore()) throw DamagedFile();
+        if (reader_.exitStatus() != QProcess::NormalExit) throw DamagedFile();
     }
 
-    const QByteArray& bytes_;
+private:
+    void need(qsizetype count) {
+        while (bytes_.size() - at_ < count)
+            if (!readMore()) throw DamagedFile();
+    }
+
+    // Appends what the reader has written since the last call, waiting for it as long as the
+    // reader runs; false once the reader has ended and everything it wrote is read.
+    bool readMore() {
+        bytes_.remove(0, at_);
+        at_ = 0;
+        for (;;) {
+            const qint64 available = reader_.bytesAvailable();
+            if (available > 0) {
+                received_ += available;
+                if (received_ > maxAnswer_) throw DamagedFile();
+                const qsizetype kept = bytes_.size();
+                bytes_.resize(kept + available);
+                const qint64 read = reader_.read(bytes_.data() + kept, available);
+                bytes_.resize(kept + std::max<qint64>(read, 0));
+                return true;
+            }
+            if (reader_.state() == QProcess::NotRunning) return false;
+            if (deadline_.hasExpired()) throw ReadFailure(QStringLiteral("读取超时"));
+            reader_.waitForReadyRead(
+                static_cast<int>(std::max<qint64>(1, deadline_.remainingTime())));
+        }
+    }
+
+    QProcess& reader_;
+    const qint64 maxAnswer_;
+    const QDeadlineTimer deadline_;
+    QByteArray bytes_;
     qsizetype at_ = 0;
+    qint64 received_ = 0;
 };
 
 QString CellText(TAnswerReader& answer) {
@@ -224,30 +249,36 @@ QString CellText(TAnswerReader& answer) {
     }
 }
 
-std::vector<QStringList> DecodeAnswer(const QByteArray& bytes) {
-    if (!bytes.startsWith(QByteArrayView(xlsreader::kMagic, sizeof xlsreader::kMagic)))
-        throw DamagedFile();
-    TAnswerReader answer(bytes);
-    for (std::size_t i = 0; i < sizeof xlsreader::kMagic; ++i)
-        answer.U8();
+std::vector<QStringList> DecodeAnswer(TAnswerReader& answer) {
+    for (const char magic : xlsreader::kMagic)
+        if (answer.U8() != static_cast<std::uint8_t>(magic)) throw DamagedFile();
     const auto status = static_cast<std::int32_t>(answer.U32());
-    if (status == xlsreader::kNoCells) throw Exception(QStringLiteral("文件为空"));
-    if (status == xlsreader::kExtentOutOfProportion)
-        throw ReadFailure(QStringLiteral("工作表的行列数与文件的大小不符"));
-    if (status != xlsreader::kCells) throw ReadFailure(QStringLiteral("错误代码 %1").arg(status));
+    if (status != xlsreader::kCells) {
+        // A status ends the answer, or is followed by the claimed extent only.
+        if (status == xlsreader::kExtentOutOfProportion) {
+            answer.U32();
+            answer.U32();
+        }
+        answer.ExpectEnd();
+        if (status == xlsreader::kNoCells) throw Exception(QStringLiteral("文件为空"));
+        if (status == xlsreader::kExtentOutOfProportion)
+            throw ReadFailure(QStringLiteral("工作表的行列数与文件的大小不符"));
+        throw ReadFailure(QStringLiteral("错误代码 %1").arg(status));
+    }
     const std::uint32_t rows = answer.U32();
     const std::uint32_t columns = answer.U32();
     // Every cell takes at least its kind byte.
     if (rows == 0 || columns == 0 ||
-        std::uint64_t{rows} * columns > static_cast<std::uint64_t>(answer.Remaining()))
+        std::uint64_t{rows} * columns > static_cast<std::uint64_t>(answer.MaxAnswer()))
         throw DamagedFile();
-    std::vector<QStringList> sheet(rows);
-    for (QStringList& row : sheet) {
+    std::vector<QStringList> sheet;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        QStringList& row = sheet.emplace_back();
         row.reserve(columns);
         for (std::uint32_t c = 0; c < columns; ++c)
             row.append(CellText(answer));
     }
-    if (answer.Remaining() != 0) throw DamagedFile();
+    answer.ExpectEnd();
     return sheet;
 }
 
@@ -265,7 +296,10 @@ std::vector<QStringList> ReadXlsSheet(const QString& fileName) {
     if (!CompoundDirectoryIsSound(file.readAll()))
         throw ReadFailure(QStringLiteral("错误代码 %1").arg(FREEXL_CFBF_ILLEGAL_FAT_ENTRY));
     file.close();
-    return DecodeAnswer(RunReader(fileName, fileSize));
+    QProcess reader;
+    StartReader(reader, fileName, fileSize);
+    TAnswerReader answer(reader, MaxAnswerSize(fileSize));
+    return DecodeAnswer(answer);
 }
 
 }  // namespace yb

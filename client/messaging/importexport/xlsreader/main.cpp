@@ -7,7 +7,9 @@
 
 #include <freexl.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -178,5 +180,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: ybXlsReader <file.xls>\n", stderr);
         return 2;
     }
+    // A pipe of a megabyte lets the walk run ahead of the caller's decoding instead of
+    // waiting for it every 64 KB (refused quietly where the system's limit is lower).
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     return Read(argv[1]).Write();
 }

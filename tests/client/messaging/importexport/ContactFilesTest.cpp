@@ -1,10 +1,12 @@
 #include "client/messaging/importexport/ybAddressBookImport.h"
 
+#include "client/messaging/importexport/XlsReaderClient.h"
 #include "client/shell/FormKitTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/XlsReadBack.h"
 
 #include "platform/data/DBClient.h"
+#include "platform/data/XlsWriter.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/Registry.h"
 
@@ -339,6 +341,26 @@ TEST(ContactXls, UsedRangeOfTheFirstSheetAndCellTexts) {
     data.Next();
     EXPECT_EQ(data.FieldByName(u"FullName").AsString(), u"李四"_qs);
     EXPECT_EQ(data.FieldByName(u"Mobile").AsString(), u"13900000002"_qs);
+}
+
+// The reader's answer comes through a pipe in pieces while the reader still writes: a sheet
+// of several megabytes, with texts long enough to straddle the pieces, arrives cell for cell.
+TEST(ContactXls, LargeSheetsArriveWhole) {
+    const TempDir dir;
+    TXlsSheet written;
+    for (int r = 0; r < 20'000; ++r) {
+        QStringList row;
+        for (int c = 0; c < 10; ++c)
+            row.append(QString(1 + (r * 7 + c * 131) % (r % 97 == 0 ? 3000 : 40),
+                               QChar(u'甲' + (r + c) % 50)) +
+                       QString::number(r));
+        written.Rows.push_back(row);
+    }
+    const QString path = dir.write(u"large.xls"_qs, BuildXlsWorkbook(written));
+    const std::vector<QStringList> read = ReadXlsSheet(path);
+    ASSERT_EQ(read.size(), written.Rows.size());
+    for (std::size_t r = 0; r < read.size(); ++r)
+        ASSERT_EQ(read[r], written.Rows[r]) << "row " << r;
 }
 
 TEST(ContactPreview, StringColumnsUpToTheLimit) {

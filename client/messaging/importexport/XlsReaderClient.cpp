@@ -94,13 +94,14 @@ constexpr int kReaderCpuSeconds = 20;
 constexpr int kReaderWallSeconds = 60;
 
 // The reader's address space: the program with its libraries, and freexl's grid of the
-// largest claim allowed for the file (two dozen bytes a cell) with the file's texts.
+// largest claim allowed for the file (two dozen bytes a cell) with the file's texts; beside
+// them the file itself, which the reader maps whole.
 rlim_t ReaderAddressSpace(qint64 fileSize) {
     constexpr std::uint64_t kProgram = 64u << 20;
     constexpr std::uint64_t kCeiling = 512u << 20;
     const auto size = static_cast<std::uint64_t>(fileSize);
     return static_cast<rlim_t>(
-        std::min(kCeiling, kProgram + 24 * xlsreader::MaxClaimedCells(size) + 16 * size));
+        std::min(kCeiling, kProgram + 24 * xlsreader::MaxClaimedCells(size) + 16 * size) + size);
 }
 
 // The answer is bounded by the cells the reader may claim; more means a broken reader.

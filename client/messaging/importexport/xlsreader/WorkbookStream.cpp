@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -49,7 +50,7 @@ public:
                 errno = EINVAL;
                 return -1;
         }
-        if (*offset < -base) {
+        if (*offset < -base || *offset > std::numeric_limits<off64_t>::max() - base) {
             errno = EINVAL;
             return -1;
         }

@@ -144,6 +144,7 @@ double timedMs(F&& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     test::ScopedSettingsRoot settings;

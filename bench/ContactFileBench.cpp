@@ -128,7 +128,8 @@ double freexlWalkMs(const QString& path) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     QTemporaryDir dir;
     const QString csvPath = dir.filePath(QStringLiteral("contacts.csv"));
     {

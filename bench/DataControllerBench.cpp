@@ -198,7 +198,8 @@ void run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     run();
     return 0;
 }

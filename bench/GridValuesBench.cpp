@@ -521,6 +521,7 @@ void printComparison() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -89,6 +89,7 @@ double tableWidgetMs(TClientDataSet& ds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TClientDataSet ds;

@@ -75,6 +75,7 @@ double tableWidgetMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto items = pickedItems();

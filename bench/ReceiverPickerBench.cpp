@@ -135,6 +135,7 @@ double goodsBaseline(const TDataPacketTable& decoded, QSize size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

@@ -66,6 +66,7 @@ double bareLoopMs(TOMPDataSource& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::StartBenchmark(argc, argv);
     QCoreApplication app(argc, argv);
     TPersonMoneyIosDataSource source;
     fillEntries(source);

@@ -93,15 +93,19 @@ Exception DamagedFile() {
 constexpr int kReaderCpuSeconds = 20;
 constexpr int kReaderWallSeconds = 60;
 
+// How much the reader's heap grows at a time (see ReaderEnvironment).
+constexpr std::uint64_t kHeapStep = 32u << 20;
+
 // The reader's address space: the program with its libraries, and freexl's grid of the
 // largest claim allowed for the file (two dozen bytes a cell) with the file's texts; beside
-// them the file itself, which the reader maps whole.
+// them the file itself, which the reader maps whole, and one step of its heap's growth.
 rlim_t ReaderAddressSpace(qint64 fileSize) {
     constexpr std::uint64_t kProgram = 64u << 20;
     constexpr std::uint64_t kCeiling = 512u << 20;
     const auto size = static_cast<std::uint64_t>(fileSize);
     return static_cast<rlim_t>(
-        std::min(kCeiling, kProgram + 24 * xlsreader::MaxClaimedCells(size) + 16 * size) + size);
+        std::min(kCeiling, kProgram + 24 * xlsreader::MaxClaimedCells(size) + 16 * size) + size +
+        kHeapStep);
 }
 
 // The answer is bounded by the cells the reader may claim; more means a broken reader.
@@ -113,13 +117,15 @@ qint64 MaxAnswerSize(qint64 fileSize) {
 
 // The reader is a fresh process that fills tens of megabytes at once: its heap on huge pages
 // takes one page fault where it would take hundreds (several times the whole read on a
-// virtual machine).
+// virtual machine). The heap grows by kHeapStep at a time, so that its top is whole huge
+// pages rather than the small pages glibc's usual small steps leave at every extension.
 QProcessEnvironment ReaderEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString hugePages = QStringLiteral("glibc.malloc.hugetlb=1");
+    const QString heap =
+        QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.top_pad=%1").arg(kHeapStep);
     const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
     environment.insert(QStringLiteral("GLIBC_TUNABLES"),
-                       tunables.isEmpty() ? hugePages : tunables + u':' + hugePages);
+                       tunables.isEmpty() ? heap : tunables + u':' + heap);
     return environment;
 }
 

@@ -79,8 +79,8 @@ bool IsReadOnly(const char* mode) {
     return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
 }
 
-// The file's bytes mapped whole, or null (with errno set) when it is no plain file or
-// cannot be mapped: the caller then leaves it to stdio.
+// The file's bytes mapped whole, or null when it cannot be opened, is no plain file or
+// cannot be mapped: the caller then leaves it to stdio, which sets errno as it does.
 std::unique_ptr<TMappedFile> MapFile(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;

@@ -19,11 +19,6 @@ namespace {
     throw EDatabaseError(message);
 }
 
-const QVariant& nullCell() {
-    static const QVariant empty;
-    return empty;
-}
-
 QString integerText(const QString& text) {
     return text.trimmed();
 }
@@ -68,15 +63,8 @@ TField::TField(PrivateKey, TDataSet* dataSet, TFieldDef def, TFieldKind kind)
                      : taLeftJustify),
       currency_(def_.DataType == ftCurrency) {}
 
-TDataSet& TField::owner() const {
-    if (dataSet_ == nullptr) {
-        dbError(QStringLiteral("Field '%1' has no dataset").arg(def_.Name));
-    }
-    return *dataSet_;
-}
-
-const QVariant& TField::cell() const {
-    return owner().fieldCell(cell_);
+void TField::noDataSet() const {
+    dbError(QStringLiteral("Field '%1' has no dataset").arg(def_.Name));
 }
 
 void TField::layoutChanged() {
@@ -161,7 +149,7 @@ QString FieldValueText(TFieldType type, const QVariant& value) {
             return QString::fromUtf8(value.toByteArray());
         default:
             // Text, the most read, without the general conversion.
-            if (value.typeId() == QMetaType::QString)
+            if (VarTypeId(value) == QMetaType::QString)
                 return *static_cast<const QString*>(value.constData());
             return VarToStr(value);
     }
@@ -644,9 +632,8 @@ void TDataSet::decodeRow(int row) const {
     if (--undecodedRows_ == 0) dropPacketRows();
 }
 
-const QVariant& TDataSet::packetCell(int row, int column) const {
+const QVariant& TDataSet::readPacketRow(int row, int column) const {
     const qint32 packetRow = packetRowOf_[static_cast<std::size_t>(row)];
-    if (packetRow == readRowOf_) return readRow_[static_cast<std::size_t>(column)];
     if (packetColumnsInOrder_) {
         // Over the row read before: its texts' strings are reused.
         packetRows_->DecodeRowOver(packetRow, readRow_);
@@ -811,10 +798,9 @@ void TDataSet::EnableControls() {
 // ---------------------------------------------------------------------------------------
 // TDataSet: records and cursor
 
-const QVariant& TDataSet::fieldCell(int column) const {
-    const int row = filterRow_ >= 0 ? filterRow_ : cur_;
-    if (!Active() || row < 0) return nullCell();
-    return cellAt(row, column);
+const QVariant& TDataSet::nullCell() {
+    static const QVariant empty;
+    return empty;
 }
 
 void TDataSet::setFieldValue(TField& field, QVariant value) {

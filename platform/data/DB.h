@@ -161,7 +161,11 @@ public:
 private:
     friend class TDataSet;
     const QVariant& cell() const;
-    TDataSet& owner() const;
+    TDataSet& owner() const {
+        if (dataSet_ == nullptr) noDataSet();
+        return *dataSet_;
+    }
+    [[noreturn]] void noDataSet() const;
     void layoutChanged();
 
     TDataSet* dataSet_;
@@ -450,7 +454,12 @@ private:
         return !packetRowOf_.empty() && packetRowOf_[static_cast<std::size_t>(row)] >= 0;
     }
     // A cell of a row still in its packet, valid until another packet row is read.
-    const QVariant& packetCell(int row, int column) const;
+    const QVariant& packetCell(int row, int column) const {
+        if (packetRowOf_[static_cast<std::size_t>(row)] == readRowOf_)
+            return readRow_[static_cast<std::size_t>(column)];
+        return readPacketRow(row, column);
+    }
+    const QVariant& readPacketRow(int row, int column) const;
     // Moves a row still in its packet into the cells, to be changed there.
     void decode(int row) const {
         if (inPacket(row)) decodeRow(row);
@@ -463,7 +472,13 @@ private:
     std::vector<int> bindColumns(const TFieldDefList& defs, bool& identity);
     void openRows(qsizetype rowCount);
     void dropPacketRows() const;
-    const QVariant& fieldCell(int column) const;
+    // The current record's cell; inline, as a grid reads every cell through it.
+    const QVariant& fieldCell(int column) const {
+        const int row = filterRow_ >= 0 ? filterRow_ : cur_;
+        if (!Active() || row < 0) return nullCell();
+        return cellAt(row, column);
+    }
+    static const QVariant& nullCell();
     void setFieldValue(TField& field, QVariant value);
 
     void dataEvent(TDataEvent event, const TDataEventInfo& info = {});
@@ -539,5 +554,9 @@ private:
 
     std::vector<TDataSource*> sources_;
 };
+
+inline const QVariant& TField::cell() const {
+    return owner().fieldCell(cell_);
+}
 
 }  // namespace yb

@@ -320,11 +320,22 @@ template <class... A>
 void putRead(QVariant* cell, A&&... value) {
     if (cell != nullptr) *cell = QVariant(std::forward<A>(value)...);
 }
+// The value of type T that `cell` holds, to write over in place, as QVariant::data() gives
+// it. Such a value lives inside the variant and is never shared, so data()'s detach check
+// (a call into Qt for every cell) is not needed.
+template <class T>
+T& heldValue(QVariant& cell) {
+    static_assert(QVariant::Private::CanUseInternalSpace<T>);
+    QVariant::Private& held = cell.data_ptr();
+    held.is_null = false;  // what data() does too: the caller writes a value
+    return *reinterpret_cast<T*>(&held.data.data);
+}
+
 // An integer into a variant that holds one already is set in place.
 void putRead(QVariant* cell, int value) {
     if (cell == nullptr) return;
-    if (cell->typeId() == QMetaType::Int)
-        *static_cast<int*>(cell->data()) = value;
+    if (VarTypeId(*cell) == QMetaType::Int)
+        heldValue<int>(*cell) = value;
     else
         *cell = QVariant(value);
 }
@@ -335,8 +346,8 @@ QString& putText(std::vector<QVariant>* cells) {
     return *static_cast<QString*>(cells->emplace_back(QMetaType::fromType<QString>()).data());
 }
 QString& putText(QVariant* cell) {
-    if (cell->typeId() != QMetaType::QString) *cell = QVariant(QMetaType::fromType<QString>());
-    return *static_cast<QString*>(cell->data());
+    if (VarTypeId(*cell) != QMetaType::QString) *cell = QVariant(QMetaType::fromType<QString>());
+    return heldValue<QString>(*cell);
 }
 
 // Reads one non-null cell into `cells` (see putRead); with no `cells` the cell is only

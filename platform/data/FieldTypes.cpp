@@ -73,18 +73,6 @@ QString FieldTypeName(TFieldType type) {
     return QStringLiteral("Unknown");
 }
 
-bool IsTextFieldType(TFieldType type) {
-    return type == ftString || type == ftWideString || type == ftMemo || type == ftWideMemo;
-}
-
-bool IsIntegerFieldType(TFieldType type) {
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
-}
-
-bool IsFloatFieldType(TFieldType type) {
-    return type == ftFloat || type == ftCurrency || type == ftBCD;
-}
-
 bool IsDateTimeFieldType(TFieldType type) {
     return type == ftDate || type == ftTime || type == ftDateTime;
 }

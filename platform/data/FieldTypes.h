@@ -53,9 +53,19 @@ using TFieldDefList = std::vector<TFieldDef>;
 bool IsKnownFieldType(int type);
 // "String", "Integer", ... as the class library names them in its messages.
 QString FieldTypeName(TFieldType type);
-bool IsTextFieldType(TFieldType type);     // string, wide string, memo, wide memo
-bool IsIntegerFieldType(TFieldType type);  // small integer, integer, word, auto-increment
-bool IsFloatFieldType(TFieldType type);    // float, currency, BCD
+// Inline: a grid asks them of every cell it reads.
+// String, wide string, memo, wide memo.
+constexpr bool IsTextFieldType(TFieldType type) {
+    return type == ftString || type == ftWideString || type == ftMemo || type == ftWideMemo;
+}
+// Small integer, integer, word, auto-increment.
+constexpr bool IsIntegerFieldType(TFieldType type) {
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
+}
+// Float, currency, BCD.
+constexpr bool IsFloatFieldType(TFieldType type) {
+    return type == ftFloat || type == ftCurrency || type == ftBCD;
+}
 bool IsDateTimeFieldType(TFieldType type);
 
 // The value of a cell of `type` in its stored form:

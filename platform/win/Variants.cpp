@@ -333,6 +333,15 @@ QString VarToStr(const QVariant& value) {
 }
 
 qint64 VarToInt64(const QVariant& value) {
+    // Integer cells, the most read, without the general conversion.
+    switch (VarTypeId(value)) {
+        case QMetaType::Int:
+            return *static_cast<const int*>(value.constData());
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong*>(value.constData());
+        default:
+            break;
+    }
     switch (VarType(value)) {
         case varEmpty:
         case varNull:

@@ -95,12 +95,16 @@ enum : int {
 // The conversions are lenient about Null and Empty: they give 0, False, an empty text or
 // day 0 instead of raising. A value that can't be converted raises EVariantTypeCastError.
 QVariant VarNull();
-// Inline: a grid asks them of every cell it reads.
+// Inline, from the variant's type pointer: a grid asks them of every cell it reads, and
+// QVariant's own typeId() and isValid() are calls into Qt.
+inline int VarTypeId(const QVariant& value) {
+    return value.data_ptr().type().id();
+}
 inline bool VarIsNull(const QVariant& value) {
-    return value.typeId() == QMetaType::Nullptr;
+    return VarTypeId(value) == QMetaType::Nullptr;
 }
 inline bool VarIsEmpty(const QVariant& value) {
-    return !value.isValid();
+    return value.data_ptr().typeInterface() == nullptr;
 }
 inline bool VarIsNullOrEmpty(const QVariant& value) {
     return VarIsEmpty(value) || VarIsNull(value);

@@ -217,6 +217,7 @@ TEST(DataPacket, RowsDecodedOverEachOtherKeepNothingOfTheRowBefore) {
         for (std::size_t c = 0; c < fresh.size(); ++c) {
             EXPECT_EQ(over[c].metaType(), fresh[c].metaType()) << "column " << c;
             EXPECT_EQ(over[c], fresh[c]) << "column " << c;
+            EXPECT_EQ(over[c].isNull(), fresh[c].isNull()) << "column " << c;
         }
         EXPECT_EQ(kept.toString(), keptText);
     }

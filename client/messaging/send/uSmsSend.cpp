@@ -15,6 +15,7 @@
 
 #include "ui_uSmsSend.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMenu>
 #include <QScrollBar>
@@ -34,6 +35,9 @@ constexpr int kMobileSplit = 64;
 constexpr int kPhsSingle = 58;
 constexpr int kPhsSplit = 53;
 constexpr int kReceiverRowHeight = 21;
+// A long merge lets the window process its events every few milliseconds and at its last
+// step: doing it at each of thousands of steps would double the merge's time.
+constexpr int kMergeEventSliceMs = 10;
 
 enum TReceiverColumn : int { colRowNo = 0, colName = 1, colMobile = 2, colGroupId = 3 };
 
@@ -265,22 +269,28 @@ void MergeReceivers(TStringGridModel& grid, const std::vector<std::pair<QString,
         picked.append({mobile, name});
     }
     std::vector<bool> dropped(static_cast<std::size_t>(picked.size()), false);
-    // The smaller side is walked; each step shows where it is and lets the window breathe.
+    // The smaller side is walked; each step shows where it is, and the window breathes as
+    // kMergeEventSliceMs says.
+    QElapsedTimer breathed;
+    const auto showStep = [&breathed](int total, int step) {
+        ShowProgress(kCheckingNumbers, total, step);
+        if (step < total && breathed.isValid() && breathed.elapsed() < kMergeEventSliceMs) return;
+        Application().ProcessMessages();
+        breathed.start();
+    };
     if (present.size() < index.size()) {
         const int total = static_cast<int>(present.size());
         int step = 0;
         for (const QString& number : std::as_const(present)) {
             if (const auto found = index.constFind(number); found != index.constEnd())
                 dropped[static_cast<std::size_t>(*found)] = true;
-            ShowProgress(kCheckingNumbers, total, ++step);
-            Application().ProcessMessages();
+            showStep(total, ++step);
         }
     } else {
         const int total = static_cast<int>(picked.size());
         for (int i = 0; i < total; ++i) {
             if (present.contains(picked[i].first)) dropped[static_cast<std::size_t>(i)] = true;
-            ShowProgress(kCheckingNumbers, total, i + 1);
-            Application().ProcessMessages();
+            showStep(total, i + 1);
         }
     }
 

@@ -147,6 +147,28 @@ TEST(ReceiverGrid, MergeAddsNewNumbersOnceInPickedOrderAndClosesItsProgress) {
     EXPECT_EQ(ProgressWindow(), nullptr);
 }
 
+// The window gets to process its events while a merge runs: at its first step, and again
+// before the merge returns.
+TEST(ReceiverGrid, MergeLetsTheWindowProcessEventsAtItsFirstStepAndAfterItsLast) {
+    TStringGridModel grid =
+        personGrid({"13900000001", "13900000002", "13900000003", "13900000004", "13900000005"});
+    // The progress position at which each queued call ran; 0 once the progress has closed.
+    std::vector<int> ranAt;
+    const auto position = [] { return ProgressWindow() ? ProgressWindow()->Position() : 0; };
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            ranAt.push_back(position());
+            QMetaObject::invokeMethod(
+                &context, [&] { ranAt.push_back(position()); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    MergeReceivers(grid, {{"甲", "13900000006"}, {"乙", "13900000007"}, {"丙", "13900000008"}});
+    ASSERT_EQ(ranAt.size(), 2U);
+    EXPECT_EQ(ranAt[0], 1);
+}
+
 TEST(ReceiverGrid, DeleteClearAndLeaving) {
     TStringGridModel grid = personGrid({"13900000001", "13900000002", "13900000003"});
     DeleteReceiverRow(grid, 2);

@@ -10,7 +10,7 @@ namespace {
 
 template <class T>
 bool isType(const QVariant& value) {
-    return value.metaType() == QMetaType::fromType<T>();
+    return value.data_ptr().type() == QMetaType::fromType<T>();
 }
 
 QString typeName(const QVariant& value) {
@@ -250,20 +250,20 @@ QVariant VarNull() {
 }
 
 bool VarIsDate(const QVariant& value) {
-    return value.metaType() == QMetaType::fromType<TDateTime>();
+    return isType<TDateTime>(value);
 }
 
 bool VarIsArray(const QVariant& value) {
-    return value.typeId() == QMetaType::QVariantList;
+    return VarTypeId(value) == QMetaType::QVariantList;
 }
 
 bool VarIsStr(const QVariant& value) {
-    return value.typeId() == QMetaType::QString || isType<WideString>(value);
+    return VarTypeId(value) == QMetaType::QString || isType<WideString>(value);
 }
 
 int VarType(const QVariant& value) {
-    if (!value.isValid()) return varEmpty;
-    const int id = value.typeId();
+    if (VarIsEmpty(value)) return varEmpty;
+    const int id = VarTypeId(value);
     switch (id) {
         case QMetaType::Nullptr:
             return varNull;

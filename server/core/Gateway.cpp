@@ -443,9 +443,9 @@ void RegisterGatewayTestControls(TTestControls& controls, TServerContext& contex
         {"clock", ClockControl},
     };
     for (const auto& [name, control] : table) {
-        controls.Register(QString::fromLatin1(name), [&context, control](const QJsonObject& args) {
-            return control(context, args);
-        });
+        controls.Register(
+            QString::fromLatin1(name),
+            [&context, run = control](const QJsonObject& args) { return run(context, args); });
     }
 }
 

@@ -163,8 +163,8 @@ void TWorkPanelLabelLayout::ComputeRects() {
                               panels_.PanelWidth(), panels_.PanelHeight());
 }
 
-bool TWorkPanelLabelLayout::LayoutLine(std::vector<std::unique_ptr<TWorkLabel>>& /*entries*/,
-                                       int index, TWorkLabel& entry) {
+bool TWorkPanelLabelLayout::LayoutLine(std::deque<TWorkLabel>& /*entries*/, int index,
+                                       TWorkLabel& entry) {
     std::optional<QFontMetrics> own;
     if (!lineMetrics_) own.emplace(entry.PaintPanel().font());
     const QFontMetrics& metrics = lineMetrics_ ? *lineMetrics_ : *own;
@@ -377,7 +377,7 @@ void TWorkPanel::SetDate(TDateTime date) {
 }
 
 void TWorkPanel::AddEntry(const TCalendarInfo& info) {
-    entries_.push_back(std::make_unique<TWorkLabel>(*this, *paintPanel_, info, Date()));
+    entries_.emplace_back(*this, *paintPanel_, info, Date());
 }
 
 void TWorkPanel::ClearEntries() {
@@ -399,17 +399,25 @@ void TWorkPanel::RelayoutEntries() {
         ForEachListItem(
             entries_,
             [](TWorkPanelLabelLayout* layout, auto& list, int index, auto& entry) {
-                return layout->LayoutLine(list, index, *entry);
+                return layout->LayoutLine(list, index, entry);
             },
             labelLayout_);
     }
     paintPanel_->Invalidate();
 }
 
-TWorkLabel* TWorkPanel::GetEntry(int index) const {
+TWorkLabel* TWorkPanel::GetEntry(int index) {
+    return &entries_[entryIndex(index)];
+}
+
+const TWorkLabel* TWorkPanel::GetEntry(int index) const {
+    return &entries_[entryIndex(index)];
+}
+
+std::size_t TWorkPanel::entryIndex(int index) const {
     if (index < 0 || index >= EntryCount())
         throw Exception(QStringLiteral("Out of range on get worklabel"));
-    return entries_[static_cast<std::size_t>(index)].get();
+    return static_cast<std::size_t>(index);
 }
 
 void TWorkPanel::SetSelected(bool value) {
@@ -441,10 +449,10 @@ void TWorkPanel::UpdateHover(QPoint screenPoint) {
     calendar_.SetHoveredLabel(entry);
 }
 
-TWorkLabel* TWorkPanel::EntryAt(QPoint screenPoint) const {
+TWorkLabel* TWorkPanel::EntryAt(QPoint screenPoint) {
     const QPoint point = paintPanel_->mapFromGlobal(screenPoint);
-    for (const auto& entry : entries_) {
-        if (entry->Visible() && entry->GetRect().Contains(point.x(), point.y())) return entry.get();
+    for (TWorkLabel& entry : entries_) {
+        if (entry.Visible() && entry.GetRect().Contains(point.x(), point.y())) return &entry;
     }
     return nullptr;
 }
@@ -486,8 +494,8 @@ void TWorkPanel::SizeChanged() {
     if (!labelLayout_) return;
     int height = 0;
     const QFontMetrics metrics = paintPanel_->fontMetrics();
-    for (const auto& entry : entries_) {
-        if (!entry->Caption().isEmpty()) height = std::max(height, metrics.height());
+    for (const TWorkLabel& entry : entries_) {
+        if (!entry.Caption().isEmpty()) height = std::max(height, metrics.height());
     }
     labelLayout_->SetLineHeight(height);
     RelayoutEntries();
@@ -521,8 +529,8 @@ void TWorkPanel::paintCell(TPaintPanel& panel, QPainter& canvas) const {
         canvas.drawRect(panel.rect().adjusted(0, 0, -1, -1));
     }
     const QFont font = canvas.font();
-    for (const auto& entry : entries_)
-        entry->Draw(canvas, color);
+    for (const TWorkLabel& entry : entries_)
+        entry.Draw(canvas, color);
     canvas.setFont(font);
     if (needsErase_ && labelLayout_) {
         // The lines after the last entry still hold what the cell showed before.

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -151,8 +152,7 @@ public:
     void SetWorkType(EWorkType view);
     void ComputeRects();
     // Lays out entry `index` of a cell; the callback of ForEachListItem.
-    bool LayoutLine(std::vector<std::unique_ptr<TWorkLabel>>& entries, int index,
-                    TWorkLabel& entry);
+    bool LayoutLine(std::deque<TWorkLabel>& entries, int index, TWorkLabel& entry);
     TWorkRect LabelRect(int index) const;
     // The metrics LayoutLine measures with while a cell lays out all its lines; without
     // them it asks the entry's panel.
@@ -284,7 +284,8 @@ public:
     void ClearEntries();
     void RelayoutEntries();
     int EntryCount() const { return static_cast<int>(entries_.size()); }
-    TWorkLabel* GetEntry(int index) const;
+    TWorkLabel* GetEntry(int index);
+    const TWorkLabel* GetEntry(int index) const;
 
     bool Selected() const { return selected_; }
     void SetSelected(bool value);
@@ -295,7 +296,7 @@ public:
     // The entry under a screen point becomes the hovered one.
     void UpdateHover(QPoint screenPoint);
     // The shown entry whose line holds the screen point, or none.
-    TWorkLabel* EntryAt(QPoint screenPoint) const;
+    TWorkLabel* EntryAt(QPoint screenPoint);
 
     bool HeaderVisible() const { return headerVisible_; }
     void SetHeaderVisible(bool value);
@@ -317,6 +318,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // `index` as an index of entries_; raises when there is no such entry.
+    std::size_t entryIndex(int index) const;
     void placePaintPanel();
     void paintCell(TPaintPanel& panel, QPainter& canvas) const;
     void mouseDown(const QMouseEvent& event);
@@ -328,7 +331,9 @@ private:
     TPaintPanel* paintPanel_;
     TWorkPanelLabelLayout* labelLayout_ = nullptr;
     QDate date_;
-    std::vector<std::unique_ptr<TWorkLabel>> entries_;
+    // A deque: the labels keep their addresses while entries are added, and come in blocks
+    // rather than one allocation each (a busy month has thousands).
+    std::deque<TWorkLabel> entries_;
     TWorkLabel* hovered_ = nullptr;
     bool selected_ = false;
     bool needsErase_ = false;

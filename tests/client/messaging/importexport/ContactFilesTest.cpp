@@ -516,15 +516,17 @@ TEST(ContactWab, PropertiesMapIntoTheTable) {
 
     TybImportedCDSData data;
     TProgress progress;
+    QString workingCopy;  // the fake source dies with the file, so its path is kept here
     {
         TybWABFile file(std::move(source));
         file.Open(book);
         EXPECT_EQ(wab.openedBytes, "wab contents");
-        EXPECT_NE(QFileInfo(wab.opened).absolutePath(), QFileInfo(book).absolutePath());
+        workingCopy = wab.opened;
+        EXPECT_NE(QFileInfo(workingCopy).absolutePath(), QFileInfo(book).absolutePath());
         EXPECT_TRUE(QFileInfo::exists(file.WorkingCopy()));
         file.Read(data, Recorder(progress));
     }
-    EXPECT_FALSE(QFileInfo::exists(wab.opened));
+    EXPECT_FALSE(QFileInfo::exists(workingCopy));
     EXPECT_EQ(test::readFile(userBak), "user file");
     EXPECT_EQ(progress, (TProgress{{3, 0}, {3, 1}, {3, 2}, {3, 3}}));
     ASSERT_EQ(data.Data().RecordCount(), 1);

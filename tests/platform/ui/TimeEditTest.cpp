@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace yb {
 namespace {
 
@@ -15,6 +17,11 @@ struct TTypedTime {
     const char* Typed;
     const char* Expected;  // the edit's text
 };
+
+// gtest names a case by this instead of dumping its bytes, padding included.
+void PrintTo(const TTypedTime& c, std::ostream* out) {
+    *out << c.Format << ", click at " << c.ClickedPosition << ", type " << c.Typed;
+}
 
 // Starting at 17:45:10, a click and typed digits.
 class SelectSectionOnClickTest : public testing::TestWithParam<TTypedTime> {};

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,8 @@ protected:
         grid_->SetRowCount(100);
         form_->resize(800, 600);
         form_->show();
+        // On a display server a window paints only once it is exposed.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         SetClient(300, 200);
     }
 

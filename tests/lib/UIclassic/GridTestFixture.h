@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,8 @@ protected:
         grid_->Texts[{1, 2}] = QStringLiteral("def");
         form_->resize(800, 600);
         form_->show();
+        // On a display server a window paints only once it is exposed.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         QApplication::setActiveWindow(form_.get());
         SetClient(300, 200);
         grid_->setFocus();

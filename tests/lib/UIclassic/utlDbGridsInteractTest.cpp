@@ -54,6 +54,8 @@ struct Form {
         other->move(0, 320);
         form.resize(420, 360);
         form.show();
+        // On a display server a window paints only once it is exposed.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         QApplication::setActiveWindow(&form);
         grid->SetDataSource(&source);
         grid->setFocus();

@@ -27,6 +27,7 @@ inline void ClickAndType(QDateTimeEdit& edit, int position, const QString& keys)
     // On a display server the activation arrives later; a click into an inactive window
     // leaves the focus where it was.
     ASSERT_TRUE(QTest::qWaitForWindowActive(edit.window())) << "the edit's window is not active";
+    QApplication::processEvents();
     auto* field = edit.findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
     QTest::mouseClick(field, Qt::LeftButton, {}, PointAtCursorPosition(*field, position));

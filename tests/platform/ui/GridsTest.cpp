@@ -77,6 +77,8 @@ protected:
         grid.resize(400, 200);
         grid.show();
         grid.activateWindow();
+        // On a display server the activation arrives later; an inactive window has no focus.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&grid));
         grid.setFocus();
         QApplication::processEvents();
     }
@@ -167,9 +169,10 @@ TEST_F(StringGridWidget, TypedKeysReachTheHookAndTheModelBeforeTheExitHandler) {
 
     QLineEdit outside;
     outside.show();
-    outside.activateWindow();
     ASSERT_NE(editor(), nullptr);
     QTest::keyClicks(editor(), QStringLiteral("9"));
+    outside.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outside));
     outside.setFocus();
     QApplication::processEvents();
     EXPECT_EQ(atExit, "139");

@@ -316,6 +316,8 @@ protected:
         frame.resize(300, 240);
         frame.show();
         frame.activateWindow();
+        // On a display server the activation arrives later; an inactive window has no focus.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
         QApplication::processEvents();
     }
     ~ReceiverFrame() override { Windows() = TybWindows(); }

@@ -83,6 +83,11 @@ void THostScript::OnFinished(std::function<void(bool)> done, int patienceMs) {
 
 void THostScript::tick() {
     QWidget* modal = QApplication::activeModalWidget();
+    // A step waits a tick after the open dialog changed. On a loaded machine a tick can come
+    // in the very pass of the loop that closes a dialog, before the code that opened it has
+    // gone on (and, say, cleared the box the step would fill).
+    const bool settled = modal == lastModal_;
+    lastModal_ = modal;
     // Steps wait until the windows they act on are pictured.
     // The next step waits until the click of the last one has run.
     if (clickPending_) return;
@@ -96,7 +101,7 @@ void THostScript::tick() {
         QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
         return;
     }
-    if (!steps_.isEmpty() && apply(steps_.front(), modal)) {
+    if (!steps_.isEmpty() && settled && apply(steps_.front(), modal)) {
         steps_.removeFirst();
         sinceStep_.start();
         return;

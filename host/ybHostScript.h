@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -76,6 +77,7 @@ private:
     QSet<QString> pictured_;
     std::optional<QString> fileAnswer_;
     bool clickPending_ = false;
+    QPointer<QWidget> lastModal_;  // the open dialog at the last tick
     std::function<void(bool)> done_;
     int patienceMs_ = 0;
     QElapsedTimer sinceStep_;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,8 @@ TEST(ProgressWindow, RaisesItselfOnlyWhenAnotherWindowIsOverIt) {
     QApplication::setActiveWindow(&other);
     ShowProgress(caption, 120, 1);
     EXPECT_EQ(raises.Count, 1) << "covered by another window of ours";
-    QApplication::processEvents();
-    EXPECT_TRUE(progress->isActiveWindow()) << "brought back to the front";
+    // On a display server the activation arrives some time later.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(progress)) << "brought back to the front";
 
     QApplication::setActiveWindow(&other);
     ShowProgress(caption, 120, 1);

@@ -12,7 +12,8 @@
 //   file:<path>                answers the next file dialog with the path
 // When asked to, message boxes are printed and dismissed, and so is any other dialog when no
 // step remains or the next is a menu step; a dialog that a pending step acts on stays open,
-// and a step whose control is disabled waits until it is enabled.
+// a step whose control is disabled waits until it is enabled, and a step waits one tick after
+// the open dialog changed.
 
 #include <QElapsedTimer>
 #include <QList>

@@ -87,7 +87,10 @@ TEST(mvOSUtilsTest, ProcessNamesMatchExactlyOrAsACutCommandName) {
 
 TEST(mvOSUtilsTest, FindsAndKillsARealProcess) {
     const test::TempDir dir;
-    const QString program = dir.filePath(QStringLiteral("yb-helper-process-long"));
+    // Longer than a command name (15 characters) and this process's own in its first 15, so that
+    // a second run of the suite beside this one neither answers nor loses its helper here.
+    const QString name = QStringLiteral("yb%1-helper-long").arg(::getpid());
+    const QString program = dir.filePath(name);
     ASSERT_TRUE(QFile::copy(kHelper, program));
     const QByteArray path = QFile::encodeName(program);
     const char* argv[] = {path.constData(), "--sleep", "60000", nullptr};
@@ -97,11 +100,11 @@ TEST(mvOSUtilsTest, FindsAndKillsARealProcess) {
         0);
     TmvOSUtils os;
     QString found;
-    EXPECT_TRUE(os.FindProcess(QStringLiteral("yb-helper-process-long"), found, true));
+    EXPECT_TRUE(os.FindProcess(name, found, true));
     EXPECT_EQ(found, QFileInfo(program).canonicalFilePath());
-    EXPECT_FALSE(os.IsProcessRunning(QStringLiteral("yb-helper-process-long-x")));
-    EXPECT_TRUE(os.KillProcess(QStringLiteral("yb-helper-process-long")));
-    EXPECT_FALSE(os.IsProcessRunning(QStringLiteral("yb-helper-process-long")));
+    EXPECT_FALSE(os.IsProcessRunning(name + QStringLiteral("-x")));
+    EXPECT_TRUE(os.KillProcess(name));
+    EXPECT_FALSE(os.IsProcessRunning(name));
     EXPECT_FALSE(os.KillProcess(QStringLiteral("no-such-process")));
     int status = 0;
     ::kill(pid, SIGKILL);

@@ -11,6 +11,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TrayIcon.h"
 #include "platform/ui/WebBrowser.h"
+#include "platform/win/CommaText.h"
 #include "platform/win/SysUtils.h"
 
 #include "ui_uSmsAloneMainForm.h"
@@ -609,8 +610,8 @@ void TfrmSmsAloneMainForm::ShowFromTray() {
 }
 
 void TfrmSmsAloneMainForm::sendTo(const QStringList& names, const QStringList& mobiles) {
-    Open(Windows().ShowSmsSendFormTo, mobiles.join(u','), QString(), QString(), true,
-         names.join(u','));
+    Open(Windows().ShowSmsSendFormTo, GetCommaText(mobiles), QString(), QString(), true,
+         GetCommaText(names));
 }
 
 void TfrmSmsAloneMainForm::btnSendClick() {

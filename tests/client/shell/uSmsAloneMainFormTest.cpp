@@ -331,8 +331,10 @@ TEST_F(MessengerTest, DoubleClicksOpenTheSendWindowsAndThePicker) {
     bool pickAnswer = false;
     Windows().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erp, int mode) {
         picks << groupId << erp << mode;
-        if (pickAnswer)
-            recs.Items.push_back({0, QStringLiteral("甲"), QStringLiteral("13810000001")});
+        if (pickAnswer) {
+            recs.Items.push_back({0, QStringLiteral("Li \"Na\""), QStringLiteral("13810000001")});
+            recs.Items.push_back({0, QStringLiteral("甲"), QStringLiteral("13810000002")});
+        }
         return pickAnswer;
     };
     TfrmSmsAloneMainForm form;
@@ -356,7 +358,8 @@ TEST_F(MessengerTest, DoubleClicksOpenTheSendWindowsAndThePicker) {
     pickAnswer = true;
     DoubleClickLabel(tree, QStringLiteral("大客户"));
     ASSERT_EQ(Sent.size(), 2u);
-    EXPECT_EQ(Sent[1].Mobiles, "13810000001");
+    EXPECT_EQ(Sent[1].Mobiles, "13810000001,13810000002");
+    EXPECT_EQ(Sent[1].Names, "\"Li \"\"Na\"\"\",甲") << "comma text: a blank or a quote is quoted";
 
     // The hint follows the mouse.
     TybTreeNode* lina = Find(tree, QStringLiteral("李娜"));

@@ -3,8 +3,12 @@
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/Grids.h"
 
+#include <algorithm>
+
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 
 namespace yb {
@@ -21,6 +25,7 @@ protected:
         if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
         QChar key = GridKeyChar(*static_cast<QKeyEvent*>(event));  // NOLINT: by its type
         if (key == QChar(0)) return false;
+        if (IsDialogKey(*static_cast<QWidget*>(watched), key)) return false;  // NOLINT: by install
         RunGuarded([&] { handler_(key); });
         return key == QChar(0);
     }
@@ -30,6 +35,31 @@ private:
 };
 
 }  // namespace
+
+bool IsDialogKey(const QWidget& control, QChar key) {
+    const auto* dialog = qobject_cast<const QDialog*>(control.window());
+    if (dialog == nullptr) return false;
+    if (key.unicode() == 27) return true;
+    if (key != u'\r') return false;
+    const auto buttons = dialog->findChildren<QPushButton*>();
+    return std::any_of(buttons.begin(), buttons.end(), [](const QPushButton* button) {
+        return button->isDefault() && button->isVisible();
+    });
+}
+
+bool TypesNoCharacter(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            return true;
+        default:
+            return false;
+    }
+}
 
 void SetOnKeyPress(QWidget& control, TKeyPressEvent handler) {
     control.installEventFilter(

@@ -7,6 +7,7 @@
 #include "client/service/uSkinData.h"
 #include "client/service/uSmsCom.h"
 #include "lib/UIclassic/utlSMSGrid.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/SysUtils.h"
 #include "ui_uSmsSaleAlarm.h"
@@ -354,8 +355,9 @@ void TfrmSmsAlarmPage::FormShow() {
 bool TfrmSmsAlarmPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtTotal && event->type() == QEvent::KeyPress) {
         // Typed characters only: Ctrl+C, Backspace and the digits pass.
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (!text.isEmpty()) {
+        const auto& key = *static_cast<QKeyEvent*>(event);  // NOLINT: by its type
+        const QString text = key.text();
+        if (!text.isEmpty() && !TypesNoCharacter(key)) {
             const QChar c = text.front();
             if (c != QChar(3) && c != QChar(8) && !(c >= u'0' && c <= u'9')) return true;
         }

@@ -4,6 +4,7 @@
 
 #include "client/business/notices/ybNotifiesUtils.h"
 #include "client/shell/ybUtilsEx.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/win/GbkCodec.h"
 
 #include <QCheckBox>
@@ -120,7 +121,7 @@ bool TfmNotifiesCfg::edtReceivesKeyPress(const QKeyEvent& key) {
     if (key.matches(QKeySequence::Copy) || key.matches(QKeySequence::Cut)) return true;
     if ((key.modifiers() & Qt::ControlModifier) != 0) return false;
     const QString text = key.text();
-    if (text.isEmpty()) return true;  // moving the caret
+    if (text.isEmpty() || TypesNoCharacter(key)) return true;  // moving, deleting, dialog keys
     if (text.size() != 1) return false;
     const QChar c = text[0];
     if (!(c.isDigit() && c.unicode() < 128) && c != u',') return false;

@@ -3,6 +3,7 @@
 #include "client/service/uSmsCom.h"
 #include "client/service/ybStringDataset.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 
@@ -86,7 +87,7 @@ bool TfrmSmsSetMobil::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->Memo1 && event->type() == QEvent::KeyPress) {
         // Only typed characters are filtered; moving and deleting keys carry none.
         QChar key = GridKeyChar(static_cast<const QKeyEvent&>(*event));
-        if (!key.isNull()) {
+        if (!key.isNull() && !IsDialogKey(*ui_->Memo1, key)) {
             FilterMobileMemoKey(key);
             if (key.isNull()) return true;
         }

@@ -3,6 +3,7 @@
 #include "client/shell/ybUtilsEx.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/ModalHook.h"
 
 #include "ui_fuMemberEdit.h"
@@ -39,7 +40,8 @@ TfmMeberEdit::~TfmMeberEdit() = default;
 bool TfmMeberEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtMobile && event->type() == QEvent::KeyPress) {
         const QChar key = GridKeyChar(*static_cast<QKeyEvent*>(event));  // NOLINT: by its type
-        if (key != QChar(0) && !MemberMobileKeyAllowed(key)) return true;
+        if (key != QChar(0) && !IsDialogKey(*edtMobile, key) && !MemberMobileKeyAllowed(key))
+            return true;
     }
     return TYbExceptionForm::eventFilter(watched, event);
 }

@@ -264,6 +264,8 @@ bool TybCVSFile::LooksLikeFormula(QStringView text) {
     return p < text.size() && QStringView(u"=+-@\t\r").contains(text[p]);
 }
 
+// Blanks and tabs stay inside a field: a spreadsheet writes them unquoted, and splitting there
+// would shift every later column of the row.
 QStringList TybCVSFile::SplitRecord(QStringView record) {
     QStringList fields;
     const qsizetype n = record.size();

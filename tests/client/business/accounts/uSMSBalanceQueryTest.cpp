@@ -109,8 +109,7 @@ TEST_F(BalanceTest, AlarmThresholdOfAtLeast200) {
         Click(form, "btnOK");
         remain.clear();
         Click(form, "btnOK");
-        remain.setText(u"500"_qs);
-        Click(form, "btnOK");
+        Type(remain, u"500\r"_qs);  // Enter in the digit-only field presses the default 确定
         seen << (form.isVisible() ? u"open"_qs : u"closed"_qs);
     });
     TfrmSMSSetBalance alarm;

@@ -242,6 +242,11 @@ TEST_F(AlarmPageTest, NumberEditTakesDigitsAndAnUnchangedPageSavesNothing) {
     EXPECT_EQ(page->edtTotal->text(), u"12");
     QTest::keyClick(page->edtTotal, Qt::Key_Backspace);
     EXPECT_EQ(page->edtTotal->text(), u"1");
+    page->edtTotal->setText(u"12"_s);
+    page->edtTotal->setCursorPosition(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, u"\x7f"_s);
+    QApplication::sendEvent(page->edtTotal, &del);
+    EXPECT_EQ(page->edtTotal->text(), u"2") << "a keyboard's Delete carries a control character";
     EXPECT_EQ(Calls("ybDoSql") + Calls("ybDatasetInsertIdentity"), 0);
     EXPECT_TRUE(boxes_.Requests().empty());
 }

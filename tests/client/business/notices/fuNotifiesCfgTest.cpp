@@ -112,6 +112,30 @@ TEST_F(ReminderEditorTest, NewReminderPagesFlipOncePerClick) {
     EXPECT_EQ(Saved(), 0) << "cancel saves nothing";
 }
 
+TEST_F(ReminderEditorTest, KeysThatTypeNothingStillActInTheReceivers) {
+    // A keyboard's Delete, Tab and Escape carry control characters as their text.
+    QString afterDelete;
+    bool focusLeft = false;
+    bool rejected = false;
+    AddNew([&](TfmConfigTabs& dialog) {
+        QLineEdit& receives = *Page(dialog).edtReceives;
+        receives.setFocus();
+        receives.setText(u"13800,"_qs);
+        receives.setCursorPosition(5);
+        Key(receives, Qt::Key_Delete, Qt::NoModifier, u"\x7f"_qs);
+        afterDelete = receives.text();
+        Key(receives, Qt::Key_Tab, Qt::NoModifier, u"\t"_qs);
+        focusLeft = dialog.focusWidget() != &receives;
+        receives.setFocus();
+        Key(receives, Qt::Key_Escape, Qt::NoModifier, u"\x1b"_qs);
+        rejected = dialog.result() == QDialog::Rejected && !dialog.isVisible();
+        if (!rejected) dialog.reject();
+    });
+    EXPECT_EQ(afterDelete, u"13800"_qs);
+    EXPECT_TRUE(focusLeft) << "Tab moves to the next field";
+    EXPECT_TRUE(rejected) << "Escape cancels the dialog";
+}
+
 TEST_F(ReminderEditorTest, ATimeTypedAfterAClickIntoTheHourIsTaken) {
     QStringList typed;
     AddNew([&](TfmConfigTabs& dialog) {

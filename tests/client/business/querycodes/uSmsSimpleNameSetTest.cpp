@@ -235,6 +235,26 @@ TEST_F(QueryCodeTest, BadListsKeepTheDialogAndAFailedSaveChangesNothing) {
     EXPECT_EQ(Calls("ybDoSql"), 0);
 }
 
+TEST_F(QueryCodeTest, EscapeInTheMobilesCancelsTheirDialog) {
+    QString typed;
+    bool closedByEscape = false;
+    const auto hook = Acting({.Mobiles = [&](TfrmSmsSetMobil& form) {
+        Memo(form).setPlainText(QString());
+        Memo(form).setFocus();
+        QKeyEvent one(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, u"1"_qs);
+        QApplication::sendEvent(&Memo(form), &one);
+        typed = Memo(form).toPlainText();
+        Key(Memo(form), Qt::Key_Escape);
+        closedByEscape = !form.isVisible();
+        if (!closedByEscape) Click(form, "Button3");
+    }});
+    QString mobiles = u"unchanged"_qs;
+    EXPECT_FALSE(EditMobileList(0, u"KCCX"_qs, mobiles));
+    EXPECT_EQ(typed, u"1"_qs) << "the digit filter still types";
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(mobiles, u"unchanged"_qs);
+}
+
 TEST_F(QueryCodeTest, AFailedReplacementShowsItsBoxAndBindsNothing) {
     QString cell;
     const auto hook = Acting({.Manager =

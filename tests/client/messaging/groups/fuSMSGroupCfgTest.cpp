@@ -587,6 +587,10 @@ TEST_F(GroupConsoleTest, MemberDialogChecks) {
     dialog.edtMobile->setFocus();
     QTest::keyClicks(dialog.edtMobile, u"1a3,-9"_s);
     EXPECT_EQ(dialog.edtMobile->text(), u"13,9");
+    dialog.edtName->setText(u"张三"_s);
+    dialog.edtMobile->setText(u"13912345601"_s);
+    QTest::keyClick(dialog.edtMobile, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "Enter in the mobile presses the default OK";
     EXPECT_EQ(dialog.edtName->maxLength(), 20);
     EXPECT_EQ(dialog.edtMobile->maxLength(), 12);
 }

@@ -1,0 +1,94 @@
+#include "platform/ui/KeyPress.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace yb {
+namespace {
+
+// A dialog with a digit-only field, as the quota and threshold dialogs have, and an OK button.
+class DigitDialog {
+public:
+    explicit DigitDialog(bool okIsDefault) {
+        auto* layout = new QVBoxLayout(&dialog);                // NOLINT: owned by the dialog
+        field = new QLineEdit(&dialog);                         // NOLINT: owned by the dialog
+        other = new QLineEdit(&dialog);                         // NOLINT: owned by the dialog
+        ok = new QPushButton(QStringLiteral("确定"), &dialog);  // NOLINT: owned by the dialog
+        ok->setAutoDefault(false);
+        ok->setDefault(okIsDefault);
+        layout->addWidget(field);
+        layout->addWidget(other);
+        layout->addWidget(ok);
+        SetOnKeyPress(*field, [this](QChar& key) {
+            seen.append(key);
+            if (key == u'\r') {
+                other->setFocus();
+                key = QChar(0);
+            } else if (!key.isDigit() && key != u'\b') {
+                key = QChar(0);
+            }
+        });
+        dialog.show();
+        dialog.activateWindow();
+        // A display server activates the window later; the focus counts only once it has.
+        active = QTest::qWaitForWindowActive(&dialog);
+        field->setFocus();
+    }
+
+    QDialog dialog;
+    QLineEdit* field;
+    QLineEdit* other;
+    QPushButton* ok;
+    QString seen;
+    bool active = false;
+};
+
+TEST(KeyPress, TheHandlerFiltersWhatIsTyped) {
+    DigitDialog fixture(true);
+    ASSERT_TRUE(fixture.active) << "the dialog never became active";
+    QTest::keyClicks(fixture.field, QStringLiteral("1a2"));
+    QTest::keyClick(fixture.field, Qt::Key_Backspace);
+    QTest::keyClick(fixture.field, Qt::Key_Left);
+    EXPECT_EQ(fixture.field->text(), u"1");
+    EXPECT_EQ(fixture.seen, QStringLiteral("1a2\b")) << "moving keys type nothing";
+}
+
+TEST(KeyPress, EnterReachesTheDefaultButtonPastAFilterThatSwallowsIt) {
+    DigitDialog fixture(true);
+    ASSERT_TRUE(fixture.active) << "the dialog never became active";
+    QSignalSpy clicked(fixture.ok, &QPushButton::clicked);
+    QTest::keyClicks(fixture.field, QStringLiteral("200"));
+    QTest::keyClick(fixture.field, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(fixture.seen, u"200") << "the dialog takes Enter before the handler";
+}
+
+TEST(KeyPress, WithoutADefaultButtonTheHandlerTakesEnter) {
+    DigitDialog fixture(false);
+    ASSERT_TRUE(fixture.active) << "the dialog never became active";
+    QSignalSpy clicked(fixture.ok, &QPushButton::clicked);
+    QTest::keyClick(fixture.field, Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(fixture.seen, u"\r");
+    EXPECT_TRUE(fixture.other->hasFocus()) << "the handler moved the focus";
+}
+
+TEST(KeyPress, EscapeCancelsTheDialogFromAFilteredField) {
+    for (const bool okIsDefault : {true, false}) {
+        DigitDialog fixture(okIsDefault);
+        ASSERT_TRUE(fixture.active) << "the dialog never became active";
+        QSignalSpy rejected(&fixture.dialog, &QDialog::rejected);
+        QTest::keyClick(fixture.field, Qt::Key_Escape);
+        EXPECT_EQ(rejected.count(), 1) << "default button " << okIsDefault;
+        EXPECT_TRUE(fixture.seen.isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace yb

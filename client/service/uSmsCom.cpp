@@ -945,8 +945,9 @@ QString GetQuickQueryHelpText() {
     const QString info = OperatorInfo();
     const qsizetype from = info.indexOf(QStringLiteral("移动")) + 1;  // 1-based, 0 absent
     const qsizetype to = info.indexOf(QStringLiteral("即可")) + 1;
-    const qsizetype start = std::max<qsizetype>(from, 1);
-    const QString part = to - start > 0 ? info.mid(start - 1, to - start) : QString();
+    // Position 0 reads as 1 while the count stays to - from: without "移动" the part ends on "即".
+    const qsizetype count = to - from;
+    const QString part = count > 0 ? info.mid(std::max<qsizetype>(from, 1) - 1, count) : QString();
     return QStringLiteral(
                "    通过设置快速查询代码，您可以通过手机发送该代码短信到指定号码，立即获取当前的"
                "查询结果，代码最好以英文字母开头，方便您记忆和输入为最佳。请将短信发送至以下号"

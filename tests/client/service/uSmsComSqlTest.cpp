@@ -176,6 +176,7 @@ TEST(QuickQueryHelp, TakesTheNumbersFromTheOperatorInfo) {
         {"欢迎。移动用户发送到10657即可查询。", "移动用户发送到10657"},
         {"移动X即可", "移动X"},
         {"没有号码", ""},
+        {"请发送到10657即可", "请发送到10657即"},  // no "移动": from 0, the part starts at 1
         {"即可在前，移动在后", ""},
     };
     for (const auto& c : cases) {

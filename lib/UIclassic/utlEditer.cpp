@@ -60,7 +60,8 @@ QChar TypedChar(const QKeyEvent* event) {
     if (text.size() != 1 ||
         event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return {};
-    return text.at(0) >= u' ' ? text.at(0) : QChar();
+    // Delete's text is the control character 0x7F: a key, not a typed character.
+    return text.at(0) >= u' ' && text.at(0) != QChar(0x7F) ? text.at(0) : QChar();
 }
 
 namespace {

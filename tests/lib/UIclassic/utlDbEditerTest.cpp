@@ -196,6 +196,11 @@ TEST(DbEditor, StandAloneKeyRules) {
     EXPECT_EQ(ds.State(), dsEdit) << "a typed character starts the edit";
     QTest::keyClicks(editor, u"+"_s);
     EXPECT_EQ(editor->text(), u"-12"_s) << "one sign only";
+    // A keyboard's Delete carries "\x7f", which the integer field would refuse as a character.
+    QKeyEvent pressDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, u"\x7f"_s);
+    QApplication::sendEvent(editor, &pressDelete);
+    EXPECT_EQ(editor->text(), u"-2"_s) << "Delete deletes";
+    QTest::keyClicks(editor, u"1"_s);
 
     // Esc shows the field again, all selected.
     QTest::keyClick(editor, Qt::Key_Escape);

@@ -198,6 +198,21 @@ TEST_F(EditorTest, AnEditorThatMayNotModifyChangesNothing) {
     EXPECT_EQ(grid_->OfferedKeys, (std::vector<int>{Qt::Key_Delete, Qt::Key_Insert}));
 }
 
+// A keyboard's Delete carries "\x7f" as its text; it is a key, never a typed character.
+TEST_F(EditorTest, TheDeleteKeyTypesNothing) {
+    const auto pressDelete = [](QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, u"\x7f"_s);
+        QApplication::sendEvent(target, &press);
+    };
+    pressDelete(grid_);
+    EXPECT_FALSE(Shown()) << "Delete on the grid opens no editor";
+    Key(grid_, Qt::Key_F2);
+    ASSERT_TRUE(Shown());
+    Editor()->setCursorPosition(1);
+    pressDelete(Editor());
+    EXPECT_EQ(Editor()->text(), u"ac"_s);
+}
+
 // The context menu of an editor that may not modify has nothing that changes the text.
 TEST_F(EditorTest, ContextMenuWithoutModifying) {
     class Menus : public TgaInplaceEdit {

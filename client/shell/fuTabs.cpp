@@ -1,6 +1,7 @@
 #include "client/shell/fuTabs.h"
 
 #include "client/service/uSkinData.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/win/SysUtils.h"
 
 #include <QGridLayout>
@@ -74,6 +75,11 @@ TfmTabs::TfmTabs(QWidget* parent) : QDialog(parent) {
 
 TfmTabs::~TfmTabs() {
     FormDestroy();
+}
+
+bool TfmTabs::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) UseDialogButtonKeys(*this);
+    return QDialog::event(e);
 }
 
 TFormInfoClass TfmTabs::GetFormInfoClass() const {

@@ -85,6 +85,7 @@ public:
     QWidget* tbcTab;
 
 protected:
+    bool event(QEvent* e) override;
     virtual TFormInfoClass GetFormInfoClass() const;
     void tbcTabChange(int index);
     void FormDestroy();

@@ -2,6 +2,7 @@
 
 #include "client/shell/ybUtilsEx.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/KeyPress.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -27,23 +28,26 @@ TYbExceptionForm::TYbExceptionForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TYbExceptionForm::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) UseDialogButtonKeys(*this);
     bool handled = false;
     RunGuarded([&] { handled = QDialog::event(e); });
     return handled;
+}
+
+void TYbExceptionForm::keyPressEvent(QKeyEvent* e) {
+    // Embedded as a page, Escape and Enter belong to the window around it: the page must
+    // neither close itself nor press its buttons.
+    if (isWindow()) {
+        QDialog::keyPressEvent(e);
+    } else {
+        QWidget::keyPressEvent(e);
+    }
 }
 
 TChildTabForm::TChildTabForm(QWidget* parent) : TYbExceptionForm(parent) {}
 
 void TChildTabForm::SetTabForm(ITabForm* tabForm) {
     tabForm_ = tabForm;
-}
-
-void TChildTabForm::keyPressEvent(QKeyEvent* e) {
-    if (isWindow()) {
-        TYbExceptionForm::keyPressEvent(e);
-    } else {
-        QWidget::keyPressEvent(e);
-    }
 }
 
 }  // namespace yb

@@ -101,13 +101,14 @@ QMetaObject::Connection ConnectGuarded(Sender* sender, Signal signal, Receiver* 
 
 // The base of the newer windows: font "宋体" 9 pt (an installed Chinese font stands in
 // where it is missing), and whatever escapes its event handling goes to the guard, which
-// shows an EYbException in a "提示" box.
+// shows an EYbException in a "提示" box. Its buttons take Enter as UseDialogButtonKeys says.
 class TYbExceptionForm : public QDialog {
 public:
     explicit TYbExceptionForm(QWidget* parent = nullptr);
 
 protected:
     bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // A page of a tab dialog.
@@ -118,10 +119,6 @@ public:
     // Pages that register tab events override it, call this one, then RegisterNotifyEvent.
     void SetTabForm(ITabForm* tabForm) override;
     ITabForm* TabForm() const { return tabForm_; }
-
-protected:
-    // Inside a tab dialog, Escape and Enter belong to the dialog, not to the page.
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     ITabForm* tabForm_ = nullptr;

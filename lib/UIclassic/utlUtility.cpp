@@ -2,6 +2,7 @@
 
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/KeyPress.h"
 
 #include <QScreen>
 #include <QShowEvent>
@@ -13,6 +14,7 @@ TgaForm::TgaForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TgaForm::event(QEvent* e) {
+    if (e->type() == QEvent::Polish) UseDialogButtonKeys(*this);
     bool handled = false;
     RunGuarded([&] { handled = QDialog::event(e); });
     return handled;

@@ -34,7 +34,34 @@ private:
     TKeyPressEvent handler_;
 };
 
+// Enter (or the keypad's) clicks the focused button that watches it.
+class TEnterClicksFilter : public QObject {
+public:
+    explicit TEnterClicksFilter(QPushButton& button) : QObject(&button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto& key = *static_cast<QKeyEvent*>(event);  // NOLINT: by its type
+        const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+        if (!enter || (key.modifiers() & ~Qt::KeypadModifier) != 0) return false;
+        static_cast<QPushButton*>(watched)->click();  // NOLINT: installed on a button only
+        return true;
+    }
+};
+
+const char* const kEnterClicksProperty = "ybEnterClicks";
+
 }  // namespace
+
+void UseDialogButtonKeys(QWidget& window) {
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->isDefault() || button->property(kEnterClicksProperty).toBool()) continue;
+        button->setAutoDefault(false);
+        button->setProperty(kEnterClicksProperty, true);
+        button->installEventFilter(new TEnterClicksFilter(*button));  // NOLINT: owned by it
+    }
+}
 
 bool IsDialogKey(const QWidget& control, QChar key) {
     const auto* dialog = qobject_cast<const QDialog*>(control.window());

@@ -8,6 +8,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,17 @@ TEST(FormKit, FormFontIsSongTiNinePointWithAnInstalledChineseFallback) {
         << shown.toStdString();
     test::TfmExample example;
     EXPECT_EQ(example.btnSave->font().families().value(0), u"宋体") << "controls inherit it";
+}
+
+TEST(FormKit, EscapeInAnEmbeddedPageGoesToTheWindowAroundIt) {
+    TYbExceptionForm window;
+    auto* page = new TYbExceptionForm(&window);  // NOLINT: owned by the window
+    page->setWindowFlags(Qt::Widget);
+    auto* field = new QLineEdit(page);  // NOLINT: owned by the page
+    window.show();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(page->isVisibleTo(&window)) << "the page does not close itself";
+    EXPECT_FALSE(window.isVisible()) << "the window takes Escape";
 }
 
 TEST(FormKit, HandlerErrorsAreShownOrHookedAndTheWindowGoesOn) {

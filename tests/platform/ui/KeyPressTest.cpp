@@ -12,6 +12,8 @@
 namespace yb {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 // A dialog with a digit-only field, as the quota and threshold dialogs have, and an OK button.
 class DigitDialog {
 public:
@@ -87,6 +89,58 @@ TEST(KeyPress, EscapeCancelsTheDialogFromAFilteredField) {
         QTest::keyClick(fixture.field, Qt::Key_Escape);
         EXPECT_EQ(rejected.count(), 1) << "default button " << okIsDefault;
         EXPECT_TRUE(fixture.seen.isEmpty());
+    }
+}
+
+// A dialog's buttons and a field, as a form designer leaves them: every button auto-default.
+class ButtonDialog {
+public:
+    explicit ButtonDialog(bool firstIsDefault) {
+        auto* layout = new QVBoxLayout(&dialog);                    // NOLINT: owned by the dialog
+        field = new QLineEdit(&dialog);                             // NOLINT: owned by the dialog
+        first = new QPushButton(QStringLiteral("发送"), &dialog);   // NOLINT: owned by the dialog
+        second = new QPushButton(QStringLiteral("关闭"), &dialog);  // NOLINT: owned by the dialog
+        first->setDefault(firstIsDefault);
+        layout->addWidget(field);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        UseDialogButtonKeys(dialog);
+        QObject::connect(first, &QPushButton::clicked, [this] { clicks << u"first"_s; });
+        QObject::connect(second, &QPushButton::clicked, [this] { clicks << u"second"_s; });
+        dialog.show();
+        dialog.activateWindow();
+        active = QTest::qWaitForWindowActive(&dialog);
+    }
+
+    QDialog dialog;
+    QLineEdit* field;
+    QPushButton* first;
+    QPushButton* second;
+    QStringList clicks;
+    bool active = false;
+};
+
+TEST(DialogButtonKeys, WithoutADefaultEnterInAFieldPressesNothing) {
+    ButtonDialog fixture(false);
+    ASSERT_TRUE(fixture.active) << "the dialog never became active";
+    fixture.field->setFocus();
+    QTest::keyClick(fixture.field, Qt::Key_Return);
+    QTest::keyClick(fixture.field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(fixture.clicks.isEmpty()) << fixture.clicks.join(u',').toStdString();
+    EXPECT_FALSE(fixture.first->isDefault());
+}
+
+TEST(DialogButtonKeys, EnterClicksTheFocusedButtonElseTheDefault) {
+    for (const bool firstIsDefault : {false, true}) {
+        ButtonDialog fixture(firstIsDefault);
+        ASSERT_TRUE(fixture.active) << "the dialog never became active";
+        fixture.second->setFocus();
+        QTest::keyClick(fixture.second, Qt::Key_Return);
+        fixture.field->setFocus();
+        QTest::keyClick(fixture.field, Qt::Key_Return);
+        const QStringList expected =
+            firstIsDefault ? QStringList{u"second"_s, u"first"_s} : QStringList{u"second"_s};
+        EXPECT_EQ(fixture.clicks, expected) << "first is default: " << firstIsDefault;
     }
 }
 

@@ -162,6 +162,21 @@ TEST_F(SendWindowTest, SendingToPersonsLogsTheMessageAndEmptiesTheContent) {
                      OperatorId()}));
 }
 
+TEST_F(SendWindowTest, EnterOutsideTheSendButtonSendsNothing) {
+    SignatureOff();
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        Content(form).setPlainText(u"明天开会"_qs);
+        for (const char* name : {"memSmsRecord", "chkUserSign", "cbSign"}) {
+            auto& control = Control<QWidget>(form, name);
+            control.setFocus();
+            QTest::keyClick(&control, Qt::Key_Return);
+        }
+    });
+    EXPECT_FALSE(ShowSmsSendForm(u"13912345601"_qs, {}, {}, true, {})) << "no history line";
+    EXPECT_EQ(server_.CallCount(u"ybSendMulti"_qs), 0) << "the window has no default button";
+    EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
+}
+
 TEST_F(SendWindowTest, ChecksBeforeSendingInTheirOrder) {
     SignatureOff();
     struct Case {

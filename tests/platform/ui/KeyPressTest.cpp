@@ -14,6 +14,13 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// A display server activates a window some time after it is shown; the focus counts only then.
+bool ShowActive(QDialog& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
 // A dialog with a digit-only field, as the quota and threshold dialogs have, and an OK button.
 class DigitDialog {
 public:
@@ -36,10 +43,7 @@ public:
                 key = QChar(0);
             }
         });
-        dialog.show();
-        dialog.activateWindow();
-        // A display server activates the window later; the focus counts only once it has.
-        active = QTest::qWaitForWindowActive(&dialog);
+        active = ShowActive(dialog);
         field->setFocus();
     }
 
@@ -107,9 +111,7 @@ public:
         UseDialogButtonKeys(dialog);
         QObject::connect(first, &QPushButton::clicked, [this] { clicks << u"first"_s; });
         QObject::connect(second, &QPushButton::clicked, [this] { clicks << u"second"_s; });
-        dialog.show();
-        dialog.activateWindow();
-        active = QTest::qWaitForWindowActive(&dialog);
+        active = ShowActive(dialog);
     }
 
     QDialog dialog;

@@ -1,6 +1,7 @@
 #include "platform/ui/Grids.h"
 
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/win/Finally.h"
 
 #include <QAbstractTableModel>
@@ -302,6 +303,11 @@ protected:
         switch (event->type()) {
             case QEvent::KeyPress: {
                 auto* keyEvent = static_cast<QKeyEvent*>(event);  // NOLINT: by its type
+                if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab) {
+                    grid_->FocusNextControl(keyEvent->key() == Qt::Key_Tab &&
+                                            !(keyEvent->modifiers() & Qt::ShiftModifier));
+                    return true;
+                }
                 QChar key = GridKeyChar(*keyEvent);
                 if (key != QChar(0)) {
                     const bool enter = key == u'\r';
@@ -414,6 +420,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     : QTableView(parent), adapter_(std::make_unique<TStringGridAdapter>(model_)) {
     setModel(adapter_.get());
     setItemDelegate(new TGridEditorDelegate(this));  // NOLINT: parented to the grid
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);
@@ -483,8 +490,28 @@ bool TStringGrid::DispatchKey(QChar& key) {
     return key != QChar(0);
 }
 
+void TStringGrid::FocusNextControl(bool next) {
+    QWidget* candidate = this;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+    } while (candidate != this &&
+             (owns(candidate) || !candidate->isVisible() || !candidate->isEnabled() ||
+              (candidate->focusPolicy() & Qt::TabFocus) == 0 || candidate->window() != window()));
+    if (candidate != this) candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool TStringGrid::focusNextPrevChild(bool next) {
+    FocusNextControl(next);
+    return true;
+}
+
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
     QChar key = GridKeyChar(*event);
+    // A grid that does not edit leaves Enter to the window's default button.
+    if (key == u'\r' && !model_.HasOption(goEditing) && IsDialogKey(*this, key)) {
+        event->ignore();
+        return;
+    }
     const QModelIndex current = currentIndex();
     const bool startsEditing = state() != EditingState && key.isPrint() && current.isValid() &&
                                (adapter_->flags(current) & Qt::ItemIsEditable);

@@ -194,7 +194,12 @@ public:
     // With goAlwaysShowEditor: opens the editor on the current cell unless it is open.
     void ShowEditor();
 
+    // Tab leaves the grid, editor included, for the window's next (or previous) control: a
+    // string grid here never moves between its cells with Tab.
+    void FocusNextControl(bool next);
+
 protected:
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -11,9 +12,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,45 @@ protected:
 
     TStringGrid grid;
 };
+
+// A grid between two fields of a dialog with a default button.
+TEST(StringGridInADialog, TabLeavesTheGridAndEnterWithoutEditingPressesTheDefault) {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);                      // NOLINT: owned by the dialog
+    auto* before = new QLineEdit(&dialog);                        // NOLINT: owned by the dialog
+    auto* grid = new TStringGrid(&dialog);                        // NOLINT: owned by the dialog
+    auto* after = new QLineEdit(&dialog);                         // NOLINT: owned by the dialog
+    auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);  // NOLINT: owned by the dialog
+    ok->setDefault(true);
+    for (QWidget* control : std::initializer_list<QWidget*>{before, grid, after, ok})
+        layout->addWidget(control);
+    grid->Model().SetColCount(3);
+    grid->Model().SetRowCount(3);
+    int clicks = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&clicks] { ++clicks; });
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog)) << "the dialog never became active";
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1) << "a grid that does not edit leaves Enter to the default button";
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+
+    grid->Model().SetOptions(goEditing | goAlwaysShowEditor);
+    grid->setFocus();
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor != nullptr && grid->isAncestorOf(editor)) << "the editor has the focus";
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1) << "an editing grid keeps Enter";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "Tab leaves the editor and the grid";
+}
 
 TEST_F(StringGridWidget, FixedRowIsTheHeaderFixedColumnReadOnlyHiddenColumns) {
     QAbstractItemModel* model = grid.model();

@@ -141,6 +141,13 @@ void TtlDataFilterCriteria::AssignEvents(const TtlFilterCriteria& source) {
     }
 }
 
+void TtlDataFilterCriteria::PublishedProperties(
+    std::vector<TtlFilterPublishedProperty>& properties) {
+    TtlFilterCriteria::PublishedProperties(properties);
+    properties.push_back({QStringLiteral("Active"), active_, false,
+                          [this](const QVariant& value) { SetActive(value.toBool()); }});
+}
+
 void TtlDataFilterCriteria::DefineProperties(std::vector<TtlFilterDefinedProperty>& properties) {
     TtlFilterCriteria::DefineProperties(properties);
     properties.push_back({QStringLiteral("Criteria"), [this](TStream& stream) { ReadData(stream); },
@@ -218,6 +225,26 @@ void TtlDBDataFilterCriteria::AssignEvents(const TtlFilterCriteria& source) {
         OnBeforeChange = db->OnBeforeChange;
         OnFormatFilterTextValue = db->OnFormatFilterTextValue;
     }
+}
+
+void TtlDBDataFilterCriteria::PublishedProperties(
+    std::vector<TtlFilterPublishedProperty>& properties) {
+    TtlDataFilterCriteria::PublishedProperties(properties);
+    const auto flag = [](bool& field) {
+        return [&field](const QVariant& value) { field = value.toBool(); };
+    };
+    properties.insert(
+        properties.end(),
+        {{QStringLiteral("AutoDataSetFilter"), autoDataSetFilter_, false, flag(autoDataSetFilter_)},
+         {QStringLiteral("DateTimeFormat"), DateTimeFormat(), QString(),
+          [this](const QVariant& value) { SetDateTimeFormat(VarToStr(value)); }},
+         {QStringLiteral("IgnoreOrigin"), ignoreOrigin_, true, flag(ignoreOrigin_)},
+         {QStringLiteral("TranslateBetween"), TranslateBetween(), false,
+          [this](const QVariant& value) { SetTranslateBetween(value.toBool()); }},
+         {QStringLiteral("TranslateIn"), TranslateIn(), false,
+          [this](const QVariant& value) { SetTranslateIn(value.toBool()); }},
+         {QStringLiteral("SupportedLike"), SupportedLike(), true,
+          [this](const QVariant& value) { SetSupportedLike(value.toBool()); }}});
 }
 
 // ---- TtlDataFilterList

@@ -65,6 +65,7 @@ public:
 protected:
     void DoChanged() override;
     void AssignEvents(const TtlFilterCriteria& source) override;
+    void PublishedProperties(std::vector<TtlFilterPublishedProperty>& properties) override;
     void DefineProperties(std::vector<TtlFilterDefinedProperty>& properties) override;
     // The controller's own criteria, not one of its extra ones.
     bool IsOwn() const;
@@ -108,6 +109,7 @@ public:
 protected:
     void DoChanged() override;
     void AssignEvents(const TtlFilterCriteria& source) override;
+    void PublishedProperties(std::vector<TtlFilterPublishedProperty>& properties) override;
 
 private:
     void applyToDataSet(TDataSet& ds);

@@ -1286,14 +1286,21 @@ void writeCompactEntry(TStream& stream, const QString& name, int value) {
     throw EReadError(message);
 }
 
+[[noreturn]] void invalidValue(const QString& name) {
+    propertyError(QStringLiteral("Invalid property value: %1").arg(name));
+}
+
 QChar readChar(TStream& stream, const QString& name) {
     const QVariant value = ReadTaggedValue(stream);
     const QString text = VarIsStr(value) ? VarToStr(value) : QString();
-    if (text.size() != 1) propertyError(QStringLiteral("Invalid property value: %1").arg(name));
+    if (text.size() != 1) invalidValue(name);
     return text[0];
 }
 
 }  // namespace
+
+void TtlFilterCriteria::PublishedProperties(
+    std::vector<TtlFilterPublishedProperty>& /*properties*/) {}
 
 void TtlFilterCriteria::DefineProperties(std::vector<TtlFilterDefinedProperty>& /*properties*/) {}
 
@@ -1307,6 +1314,12 @@ void TtlFilterCriteria::WriteToStream(TStream& stream) {
         writeValueEntry(stream, QStringLiteral("PercentWildcard"), QString(percentWildcard_));
     if (underscoreWildcard_ != u'_') {
         writeValueEntry(stream, QStringLiteral("UnderscoreWildcard"), QString(underscoreWildcard_));
+    }
+    std::vector<TtlFilterPublishedProperty> published;
+    PublishedProperties(published);
+    for (const TtlFilterPublishedProperty& property : published) {
+        if (property.Value != property.Default)
+            writeValueEntry(stream, property.Name, property.Value);
     }
     std::vector<TtlFilterDefinedProperty> defined;
     DefineProperties(defined);
@@ -1327,12 +1340,14 @@ void TtlFilterCriteria::ReadFromStream(TStream& stream) {
     try {
         if (ReadString(stream) != kWrapperClass)
             propertyError(QStringLiteral("Invalid stream format"));
+        std::vector<TtlFilterPublishedProperty> published;
+        PublishedProperties(published);
         std::vector<TtlFilterDefinedProperty> defined;
         DefineProperties(defined);
         for (;;) {
             const QString name = ReadString(stream);
             if (name.isEmpty()) break;
-            setProperty(name, ReadFixed<std::uint8_t>(stream), stream, defined);
+            setProperty(name, ReadFixed<std::uint8_t>(stream), stream, published, defined);
         }
     } catch (...) {
         EndUpdate();
@@ -1342,21 +1357,20 @@ void TtlFilterCriteria::ReadFromStream(TStream& stream) {
 }
 
 void TtlFilterCriteria::setProperty(const QString& name, std::uint8_t kind, TStream& stream,
+                                    const std::vector<TtlFilterPublishedProperty>& published,
                                     std::vector<TtlFilterDefinedProperty>& defined) {
     const QString unknown = QStringLiteral("Property %1 does not exist").arg(name);
     if (!name.startsWith(kPropertyPrefix)) propertyError(unknown);
     const QString property = name.mid(kPropertyPrefix.size());
-    const auto published = {QStringLiteral("MaxValueListCount"), QStringLiteral("Options"),
-                            QStringLiteral("PercentWildcard"),
-                            QStringLiteral("UnderscoreWildcard")};
-    if (std::find(published.begin(), published.end(), property) != published.end()) {
-        if (kind != 0) propertyError(QStringLiteral("Invalid property value: %1").arg(name));
+    const auto own = {QStringLiteral("MaxValueListCount"), QStringLiteral("Options"),
+                      QStringLiteral("PercentWildcard"), QStringLiteral("UnderscoreWildcard")};
+    if (std::find(own.begin(), own.end(), property) != own.end()) {
+        if (kind != 0) invalidValue(name);
         if (property == u"MaxValueListCount") {
             maxValueListCount_ = ReadCompactInteger(stream);
         } else if (property == u"Options") {
             const int bits = ReadCompactInteger(stream);
-            if (bits < 0 || bits > 0x1F)
-                propertyError(QStringLiteral("Invalid property value: %1").arg(name));
+            if (bits < 0 || bits > 0x1F) invalidValue(name);
             SetOptions(TtlFilterCriteriaOptions::fromInt(bits));
         } else if (property == u"PercentWildcard") {
             SetPercentWildcard(readChar(stream, name));
@@ -1365,9 +1379,18 @@ void TtlFilterCriteria::setProperty(const QString& name, std::uint8_t kind, TStr
         }
         return;
     }
+    for (const TtlFilterPublishedProperty& entry : published) {
+        if (entry.Name != property) continue;
+        if (kind != 0) invalidValue(name);
+        const QVariant value = ReadTaggedValue(stream);
+        const bool boolean = VarType(entry.Default) == varBoolean;
+        if (boolean ? VarType(value) != varBoolean : !VarIsStr(value)) invalidValue(name);
+        entry.SetValue(value);
+        return;
+    }
     for (TtlFilterDefinedProperty& entry : defined) {
         if (entry.Name != property) continue;
-        if (kind != 1) propertyError(QStringLiteral("Invalid property value: %1").arg(name));
+        if (kind != 1) invalidValue(name);
         const auto length = ReadFixed<qint32>(stream);
         if (length < 0 || length > stream.Remaining()) imageError();
         QByteArray bytes(length, Qt::Uninitialized);

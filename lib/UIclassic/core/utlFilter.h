@@ -445,6 +445,15 @@ struct TtlFilterDefinedProperty {
     bool HasData = false;
 };
 
+// A published property a subclass stores with the component form: a Boolean or a text,
+// stored as a tagged value only when it differs from its default.
+struct TtlFilterPublishedProperty {
+    QString Name;
+    QVariant Value;
+    QVariant Default;
+    std::function<void(const QVariant&)> SetValue;
+};
+
 // The root of a filter: the tree of conditions and groups, the options of evaluation and the
 // texts. A subclass supplies what the fields are: ids, record values, names and captions.
 class TtlFilterCriteria : public TObject {
@@ -548,12 +557,15 @@ protected:
     virtual void DoChanged();
     virtual void AssignEvents(const TtlFilterCriteria& source);
     virtual void AssignItems(const TtlFilterCriteria& source);
+    // The published properties of a subclass, stored after those of the criteria.
+    virtual void PublishedProperties(std::vector<TtlFilterPublishedProperty>& properties);
     // The binary properties the component form stores after the published ones.
     virtual void DefineProperties(std::vector<TtlFilterDefinedProperty>& properties);
 
 private:
     void readItems(TStream& stream, TtlFilterCriteriaItemList* parent, int count, int depth);
     void setProperty(const QString& name, std::uint8_t kind, TStream& stream,
+                     const std::vector<TtlFilterPublishedProperty>& published,
                      std::vector<TtlFilterDefinedProperty>& defined);
 
     std::unique_ptr<TtlFilterCriteriaItemList> root_;

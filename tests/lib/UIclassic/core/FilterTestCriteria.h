@@ -1,8 +1,10 @@
 #pragma once
 
 #include "lib/UIclassic/core/utlFilter.h"
+#include "platform/win/Classes.h"
 #include "platform/win/Variants.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -55,5 +57,17 @@ public:
         return static_cast<const FilterField*>(item.ItemLink())->Name;
     }
 };
+
+// The component form of criteria, and reading one into them.
+inline QByteArray ComponentForm(TtlFilterCriteria& criteria) {
+    TMemoryStream stream;
+    criteria.WriteToStream(stream);
+    return stream.Bytes();
+}
+
+inline void ReadComponentForm(TtlFilterCriteria& criteria, const QByteArray& bytes) {
+    TMemoryStream stream(bytes);
+    criteria.ReadFromStream(stream);
+}
 
 }  // namespace yb::test

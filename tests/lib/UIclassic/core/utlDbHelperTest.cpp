@@ -1,5 +1,7 @@
 #include "lib/UIclassic/core/utlDbHelper.h"
 
+#include "FilterTestCriteria.h"
+
 #include "lib/UIclassic/core/utlFilterConst.h"
 #include "platform/data/DBClient.h"
 #include "platform/win/AnsiCompare.h"
@@ -1087,6 +1089,59 @@ TEST(DataControllerFilter, ConditionsKeepTheirFieldThroughAssignAndStreams) {
         component ? read.ReadFromStream(in) : read.ReadData(in);
         EXPECT_EQ(read.FilterText(), u"(Name = 'A')"_s) << component;
         EXPECT_NE(read.FindItemByItemLink(&f.F(1)), nullptr) << component;
+    }
+}
+
+// Each published property goes into the component form when it differs from its default.
+TEST(DataControllerFilter, ComponentFormKeepsThePublishedProperties) {
+    Fixture f(namesPacket({u"A"_s}), {u"Name"_s});
+    f.Attach();
+    TtlDBDataFilterCriteria& own = criteriaOf(f.c);
+    const QByteArray head = "\x0E\0\0\0TFilterWrapper"_ba;
+    const QByteArray end = "\0\0\0\0"_ba;
+    EXPECT_EQ(test::ComponentForm(own), head + end);
+
+    own.BeginUpdate();
+    own.SetActive(true);
+    own.SetAutoDataSetFilter(true);
+    own.SetDateTimeFormat(u"yyyy"_s);
+    own.SetIgnoreOrigin(false);
+    own.SetTranslateBetween(true);
+    own.SetTranslateIn(true);
+    own.SetSupportedLike(false);
+    own.EndUpdate();
+    const QByteArray bytes = head +
+                             "\x0D\0\0\0Filter.Active\0\x09"
+                             "\x18\0\0\0Filter.AutoDataSetFilter\0\x09"
+                             "\x15\0\0\0Filter.DateTimeFormat\0\x06\x04yyyy"
+                             "\x13\0\0\0Filter.IgnoreOrigin\0\x08"
+                             "\x17\0\0\0Filter.TranslateBetween\0\x09"
+                             "\x12\0\0\0Filter.TranslateIn\0\x09"
+                             "\x14\0\0\0Filter.SupportedLike\0\x08"_ba +
+                             end;
+    EXPECT_EQ(QString::fromLatin1(test::ComponentForm(own).toHex(' ')),
+              QString::fromLatin1(bytes.toHex(' ')));
+
+    auto& read = *dynamic_cast<TtlDBDataFilterCriteria*>(f.c.CreateExtraFilterCriteria());
+    test::ReadComponentForm(read, bytes);
+    EXPECT_TRUE(read.Active());
+    EXPECT_TRUE(read.AutoDataSetFilter());
+    EXPECT_EQ(read.DateTimeFormat(), u"yyyy"_s);
+    EXPECT_FALSE(read.IgnoreOrigin());
+    EXPECT_TRUE(read.TranslateBetween());
+    EXPECT_TRUE(read.TranslateIn());
+    EXPECT_FALSE(read.SupportedLike());
+
+    const std::pair<const char*, QByteArray> refused[] = {
+        {"text for a Boolean", "\x0D\0\0\0Filter.Active\0\x06\x01y"_ba},
+        {"Boolean for a text", "\x15\0\0\0Filter.DateTimeFormat\0\x09"_ba},
+        {"defined kind", "\x0D\0\0\0Filter.Active\x01\x01\0\0\0\x09"_ba},
+        {"unknown property", "\x0E\0\0\0Filter.Actives\0\x09"_ba},
+    };
+    for (const auto& [name, entry] : refused) {
+        SCOPED_TRACE(name);
+        auto& criteria = dynamic_cast<TtlFilterCriteria&>(*f.c.CreateExtraFilterCriteria());
+        EXPECT_THROW(test::ReadComponentForm(criteria, head + entry + end), EReadError);
     }
 }
 

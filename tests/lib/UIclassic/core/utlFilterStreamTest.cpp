@@ -13,6 +13,8 @@ using namespace Qt::StringLiterals;
 namespace yb {
 namespace {
 
+using test::ComponentForm;
+using test::ReadComponentForm;
 using test::TestFilterCriteria;
 
 QByteArray hex(const char* text) {
@@ -25,20 +27,9 @@ QByteArray image(const TtlFilterCriteria& criteria) {
     return stream.Bytes();
 }
 
-QByteArray componentForm(TtlFilterCriteria& criteria) {
-    TMemoryStream stream;
-    criteria.WriteToStream(stream);
-    return stream.Bytes();
-}
-
 void readImage(TtlFilterCriteria& criteria, const QByteArray& bytes) {
     TMemoryStream stream(bytes);
     criteria.ReadData(stream);
-}
-
-void readComponentForm(TtlFilterCriteria& criteria, const QByteArray& bytes) {
-    TMemoryStream stream(bytes);
-    criteria.ReadFromStream(stream);
 }
 
 // The criteria of the data controller store their tree as the defined property "Criteria".
@@ -126,13 +117,13 @@ TEST(FilterStreaming, GoldenVectorsBothWays) {
         SCOPED_TRACE(g.name);
         StoredTreeCriteria written;
         g.build(written);
-        const QByteArray bytes = g.component ? componentForm(written) : image(written);
+        const QByteArray bytes = g.component ? ComponentForm(written) : image(written);
         EXPECT_EQ(bytes.toHex(' ').toUpper(), g.bytes.toHex(' ').toUpper());
 
         StoredTreeCriteria read;
         if (g.component) {
-            readComponentForm(read, g.bytes);
-            EXPECT_EQ(componentForm(read), g.bytes);
+            ReadComponentForm(read, g.bytes);
+            EXPECT_EQ(ComponentForm(read), g.bytes);
         } else {
             readImage(read, g.bytes);
         }
@@ -261,14 +252,14 @@ TEST(FilterStreaming, AssignReportsOnlyRealChanges) {
 TEST(FilterStreaming, ComponentFormSetsOnlyTheStoredProperties) {
     StoredTreeCriteria source;
     source.SetPercentWildcard(u'*');
-    const QByteArray bytes = componentForm(source);
+    const QByteArray bytes = ComponentForm(source);
 
     StoredTreeCriteria target;
     target.SetUnderscoreWildcard(u'?');
     target.SetOptions(fcoIgnoreNull);
     int changes = 0;
     target.OnChanged = [&changes](TtlFilterCriteria&) { ++changes; };
-    readComponentForm(target, bytes);
+    ReadComponentForm(target, bytes);
     EXPECT_EQ(target.PercentWildcard(), u'*');
     EXPECT_EQ(target.UnderscoreWildcard(), u'?');
     EXPECT_EQ(target.Options(), fcoIgnoreNull);
@@ -290,7 +281,7 @@ TEST(FilterStreaming, ComponentFormRefusesWhatItDoesNotKnow) {
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         StoredTreeCriteria criteria;
-        EXPECT_THROW(readComponentForm(criteria, bytes), EReadError);
+        EXPECT_THROW(ReadComponentForm(criteria, bytes), EReadError);
     }
 }
 

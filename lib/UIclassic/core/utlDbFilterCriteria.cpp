@@ -151,7 +151,8 @@ void TtlDataFilterCriteria::PublishedProperties(
 void TtlDataFilterCriteria::DefineProperties(std::vector<TtlFilterDefinedProperty>& properties) {
     TtlFilterCriteria::DefineProperties(properties);
     properties.push_back({QStringLiteral("Criteria"), [this](TStream& stream) { ReadData(stream); },
-                          [this](TStream& stream) { WriteData(stream); }, !IsEmpty()});
+                          [this](TStream& stream) { WriteData(stream); },
+                          Root().BoolOperator() != fboAnd || !IsEmpty()});
 }
 
 // ---- TtlDBDataFilterCriteria

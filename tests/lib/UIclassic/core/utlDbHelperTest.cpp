@@ -1145,6 +1145,36 @@ TEST(DataControllerFilter, ComponentFormKeepsThePublishedProperties) {
     }
 }
 
+// The tree is left out of the component form only when reading it back could not differ.
+TEST(DataControllerFilter, ComponentFormStoresEveryTreeButAnEmptyAndRoot) {
+    struct Case {
+        TtlFilterBoolOperator root;
+        bool withItem;
+        bool stored;
+    };
+    const Case cases[] = {
+        {fboAnd, false, false},
+        {fboAnd, true, true},
+        {fboOr, false, true},
+        {fboNotOr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.root) << " " << c.withItem);
+        Fixture f(namesPacket({u"A"_s, u"B"_s}), {u"Name"_s});
+        f.Attach();
+        TtlDBDataFilterCriteria& own = criteriaOf(f.c);
+        own.Root().SetBoolOperator(c.root);
+        if (c.withItem) own.AddItem(nullptr, &f.F(0), foEqual, u"A"_s, u"A"_s);
+        const QByteArray bytes = test::ComponentForm(own);
+        EXPECT_EQ(bytes.contains("Filter.Criteria"), c.stored);
+
+        auto& read = dynamic_cast<TtlFilterCriteria&>(*f.c.CreateExtraFilterCriteria());
+        test::ReadComponentForm(read, bytes);
+        EXPECT_EQ(static_cast<int>(read.Root().BoolOperator()), static_cast<int>(c.root));
+        EXPECT_EQ(read.FilterText(), own.FilterText());
+    }
+}
+
 TEST(DataControllerFilter, AChangePostsTheEditedRecordFirst) {
     TClientDataSet ds;
     ds.SetData(packetOf({{u"Name"_s, ftString, 20}, {u"Code"_s, ftString, 10, true}},

@@ -43,9 +43,12 @@ std::shared_ptr<IgaDisplayTextValueReader> TgaDbGridController::GetValueReader(i
     return std::make_shared<TgaDataControllerValueReader>(*this, recordIndex);
 }
 
-bool TgaDbGridController::SortByDisplayText(TtlDbField& field) {
-    if (field.View() == nullptr) return TtlCustomDbDataController::SortByDisplayText(field);
-    return TtlCustomDbDataController::SortByDisplayText(field) || columnIsLookup(field);
+bool TgaDbGridController::ViewSortsByDisplayText(int itemIndex, bool displayTextSortOption) {
+    if (itemIndex < 0 || itemIndex >= Fields().Count() ||
+        Fields().Items(itemIndex).View() == nullptr) {
+        return TtlCustomDbDataController::ViewSortsByDisplayText(itemIndex, displayTextSortOption);
+    }
+    return displayTextSortOption || columnIsLookup(Fields().Items(itemIndex));
 }
 
 bool TgaDbGridController::KeepDisplayTextsOverride(TtlDbField& field) {

@@ -92,7 +92,7 @@ public:
     IgaDataControllerSearch* GetSearch() override { return SearchIntf(); }
     std::shared_ptr<IgaDisplayTextValueReader> GetValueReader(int recordIndex) override;
 
-    bool SortByDisplayText(TtlDbField& field) override;
+    bool ViewSortsByDisplayText(int itemIndex, bool displayTextSortOption) override;
     bool KeepDisplayTextsOverride(TtlDbField& field) override;
 
 private:

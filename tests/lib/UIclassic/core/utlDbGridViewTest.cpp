@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -281,6 +282,35 @@ TEST(DbGridView, LookupColumnsSortByTextAndKeepTheirTexts) {
     EXPECT_TRUE(c.KeepDisplayTextsOverride(f.count));
     f.count.SetView(nullptr);
     f.id.SetView(nullptr);
+}
+
+// Counts 10, 9 and 100: by value 9, 10, 100; by display text "10", "100", "9".
+TEST(DbGridView, DisplayTextSortOptionSortsColumnsByTheirTexts) {
+    enum ColumnKind { none, plain, lookup };
+    struct Case {
+        bool option;
+        ColumnKind column;
+        bool byText;
+    };
+    const Case cases[] = {
+        {false, none, false}, {true, none, false},   {false, plain, false},
+        {true, plain, true},  {false, lookup, true}, {true, lookup, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.option << " " << c.column);
+        Fixture f(idsPacket(3, {10, 9, 100}));
+        TgaDbGridController& controller = f.view.Controller();
+        controller.SetOptions(c.option ? dcoDisplayTextSort : 0);
+        std::optional<Column> column;
+        if (c.column != none) column.emplace(f.count, c.column == lookup);
+        EXPECT_EQ(controller.SortByDisplayText(f.count), c.byText);
+        controller.ChangeSorting(&f.count, 1);
+        const std::vector<int> sorted = {f.CountAtRow(0), f.CountAtRow(1), f.CountAtRow(2)};
+        const std::vector<int> expected =
+            c.byText ? std::vector<int>{10, 100, 9} : std::vector<int>{9, 10, 100};
+        EXPECT_EQ(sorted, expected);
+        f.count.SetView(nullptr);
+    }
 }
 
 TEST(DbGridView, ControllerOffersItsIncrementalSearch) {

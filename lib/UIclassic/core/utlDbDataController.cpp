@@ -613,8 +613,9 @@ void TtlCustomDbDataController::ReReadRecord(int targetRecord) {
 }
 
 bool TtlCustomDbDataController::FilterValueListByDisplayText(TtlDbField& field) {
-    return (options_ & dcoLocaleSort) != 0 && field.ValueDef() != nullptr &&
-           field.ValueDef()->ValueType().IsString();
+    return ViewSortsByDisplayText(field.ItemIndex(), true) ||
+           ((options_ & dcoLocaleSort) != 0 && field.ValueDef() != nullptr &&
+            field.ValueDef()->ValueType().IsString());
 }
 
 void TtlCustomDbDataController::ItemRemoved(TtlDbField& field) {

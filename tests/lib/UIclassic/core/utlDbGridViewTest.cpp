@@ -313,6 +313,26 @@ TEST(DbGridView, DisplayTextSortOptionSortsColumnsByTheirTexts) {
     }
 }
 
+// A column's filter values are listed in the order of their display texts.
+TEST(DbGridView, FilterValueListsOfColumnsFollowTheirTexts) {
+    for (const bool withColumn : {false, true}) {
+        SCOPED_TRACE(withColumn);
+        Fixture f(idsPacket(3, {10, 9, 100}));
+        std::optional<Column> column;
+        if (withColumn) column.emplace(f.count);
+        auto& criteria =
+            dynamic_cast<TtlDataFilterCriteria&>(*f.view.Controller().FilterCriteria());
+        const auto list = criteria.CreateDataValueList();
+        list->Load(f.count.ItemIndex());
+        QStringList values;
+        for (int i = 2; i < list->Count(); ++i)
+            values << list->Items(i).DisplayText;
+        EXPECT_EQ(values, withColumn ? QStringList({u"10"_s, u"100"_s, u"9"_s})
+                                     : QStringList({u"9"_s, u"10"_s, u"100"_s}));
+        f.count.SetView(nullptr);
+    }
+}
+
 TEST(DbGridView, ControllerOffersItsIncrementalSearch) {
     Fixture f(idsPacket(3, {7, 8, 9}));
     IgaDbGridController& c = f.view.Controller();

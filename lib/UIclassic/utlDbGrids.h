@@ -420,6 +420,8 @@ public:
 
     // OnKeyDown, then the data grid's keys: the grid's own and those its editor hands on.
     void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    // OnKeyPress, then the data grid's Enter: the grid's own characters and its editor's.
+    void KeyPress(QChar& key) override;
     int SelectedIndex() const { return Col() - indicatorOffset_; }
     void SetSelectedIndex(int index) { MoveCol(index + indicatorOffset_, 0); }
     TField* SelectedField();
@@ -571,7 +573,7 @@ private:
     bool rightToLeftReading(TgaColumn& column);
     // Keys, mouse and wheel.
     void dbKeyDown(int key, Qt::KeyboardModifiers shift);
-    void dbKeyPress(QChar key);
+    void dbKeyPress(QChar& key);
     void dbMouseDown(QMouseEvent* event);
     void clearRowSelection();
     void tabMove(bool forward);

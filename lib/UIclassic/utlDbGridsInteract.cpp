@@ -40,12 +40,17 @@ void TgaCustomDBGrid::keyPressEvent(QKeyEvent* event) {
         KeyDown(key, event->modifiers());
         QChar ch = TypedChar(event);
         if (ch.isNull()) return;
-        // Every character clears the Esc mark, once it was handled.
-        const Finally clearMark([this] { escMark_ = false; });
-        // The handler sees the key first; clearing it stops the grid's own handling.
-        if (OnKeyPress) OnKeyPress(*this, ch);
-        if (!ch.isNull()) dbKeyPress(ch);
+        KeyPress(ch);
+        if (!ch.isNull()) TypeCharacter(ch);
     });
+}
+
+void TgaCustomDBGrid::KeyPress(QChar& key) {
+    // Every character clears the Esc mark, once it was handled.
+    const Finally clearMark([this] { escMark_ = false; });
+    // The handler sees the key first; clearing it stops the grid's own handling.
+    if (OnKeyPress) OnKeyPress(*this, key);
+    if (!key.isNull()) dbKeyPress(key);
 }
 
 void TgaCustomDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift) {
@@ -245,16 +250,15 @@ void TgaCustomDBGrid::deleteRecords() {
         view_->Controller().DeleteFocused();
 }
 
-void TgaCustomDBGrid::dbKeyPress(QChar key) {
-    if (key != u'\r') {
-        TypeCharacter(key);
-        return;
-    }
+void TgaCustomDBGrid::dbKeyPress(QChar& key) {
+    if (key != u'\r') return;
+    // The base grid's Enter: it opens and closes the editor, unless it is always shown.
     if (!IsEditorAlwaysShown(Col())) {
         if (EditorMode())
             HideInplaceEditor();
         else
             ShowInplaceEditor();
+        key = QChar();
     }
     if ((options_ & dgAlwaysShowEditor) == 0) PostEditor();
     if (TgaColumn* column = currentColumn(); column != nullptr && column->OnPressReturnKeyEvent)

@@ -200,9 +200,10 @@ public:
 
     // Key handling: the key tables and OnKeyDown; the character step (Enter and
     // OnKeyPress); OnKeyUp. A cleared key (0) goes no further. The in-place editor hands its
-    // moving keys to KeyDown, so a derived grid's own key handling gets them too.
+    // moving keys to KeyDown and its characters to KeyPress, so a derived grid's own key
+    // handling gets them too.
     virtual void KeyDown(int& key, Qt::KeyboardModifiers shift);
-    void KeyPress(QChar& key);
+    virtual void KeyPress(QChar& key);
     void KeyUp(int& key, Qt::KeyboardModifiers shift);
     void DblClick();
     void UpdateScrollRange();

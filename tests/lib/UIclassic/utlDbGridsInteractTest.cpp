@@ -521,6 +521,29 @@ TEST(DbGridKeys, EnterFiresTheColumnsReturnEventAndMovesOn) {
     EXPECT_EQ(r.grid->SelectedIndex(), 0);  // a read-only grid stays
 }
 
+// Enter typed into the open editor is the data grid's Enter too.
+TEST(DbGridKeys, EnterInTheEditorPostsFiresTheReturnEventAndMovesOn) {
+    for (const TgaDBGridOptions always :
+         {TgaDBGridOptions{}, TgaDBGridOptions{dgAlwaysShowEditor}}) {
+        SCOPED_TRACE(always != 0 ? "always shown" : "opened by typing");
+        Form f(kCommon | dgEditing | always, false, 3);
+        int returns = 0;
+        f.grid->Columns()[0].OnPressReturnKeyEvent = [&](TgaColumn&) { ++returns; };
+        std::vector<QChar> pressed;
+        f.grid->OnKeyPress = [&](TgaCustomGrid&, QChar& key) { pressed.push_back(key); };
+        QTest::keyClicks(f.grid, u"7"_s);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->text(), u"7"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(pressed, (std::vector<QChar>{u'7', u'\r'}));
+        EXPECT_EQ(f.ds.FieldByName(u"Id").AsInteger(), 7);
+        EXPECT_EQ(returns, 1);
+        EXPECT_EQ(f.grid->SelectedIndex(), 1);
+        EXPECT_EQ(f.ds.RecNo(), 1);
+    }
+}
+
 TEST(DbGridMouse, TheSelectionTimerMovesPastTheShownRows) {
     Form f(kCommon, true, 100);
     TgaCustomDbGridView& view = f.grid->DbView();

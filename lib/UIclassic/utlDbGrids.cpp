@@ -5,6 +5,7 @@
 #include "lib/UIclassic/futlGridFilter.h"
 #include "lib/UIclassic/futlGridLocate.h"
 #include "lib/UIclassic/utlEditer.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/win/Finally.h"
 #include "platform/win/FormatFloat.h"
 #include "platform/win/Variants.h"
@@ -1225,7 +1226,7 @@ void TgaCustomDBGrid::LeaveGrid() {
 void TgaCustomDBGrid::focusOutEvent(QFocusEvent* event) {
     TgaCustomGrid::focusOutEvent(event);
     if (QApplication::focusWidget() != nullptr && isAncestorOf(QApplication::focusWidget())) return;
-    LeaveGrid();
+    RunGuarded([this] { LeaveGrid(); });
 }
 
 void TgaCustomDBGrid::RecordChanged(TField* field) {

@@ -4,8 +4,10 @@
 #include "lib/UIclassic/utlEditer.h"
 
 #include "DbGridTestSupport.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/Finally.h"
+#include "platform/win/SysUtils.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -542,6 +544,21 @@ TEST(DbGridKeys, EnterInTheEditorPostsFiresTheReturnEventAndMovesOn) {
         EXPECT_EQ(f.grid->SelectedIndex(), 1);
         EXPECT_EQ(f.ds.RecNo(), 1);
     }
+}
+
+TEST(DbGridFocus, AFailedPostOnLeavingReachesTheGuardAndTheGridKeepsTheFocus) {
+    Form f(kCommon | dgEditing, false, 3);
+    int handled = 0;
+    const auto reg =
+        RegisterExceptionHandler<EConvertError>([&](const EConvertError&) { ++handled; });
+    ASSERT_EQ(f.grid->SelectedIndex(), 0);
+    ASSERT_TRUE(f.grid->CanEditorModify());
+    f.grid->SetEditorText(f.grid->Col(), f.grid->Row(), u"x"_s);
+    EXPECT_NO_THROW(f.other->setFocus());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(f.grid->hasFocus());
+    EXPECT_EQ(f.ds.State(), dsEdit);
 }
 
 TEST(DbGridMouse, TheSelectionTimerMovesPastTheShownRows) {

@@ -5,7 +5,6 @@
 #include "lib/UIclassic/futlGridFilter.h"
 #include "lib/UIclassic/futlGridLocate.h"
 #include "lib/UIclassic/utlEditer.h"
-#include "platform/ui/ExceptionGuard.h"
 #include "platform/win/Finally.h"
 #include "platform/win/FormatFloat.h"
 #include "platform/win/Variants.h"
@@ -1223,10 +1222,11 @@ void TgaCustomDBGrid::LeaveGrid() {
     }
 }
 
-void TgaCustomDBGrid::focusOutEvent(QFocusEvent* event) {
-    TgaCustomGrid::focusOutEvent(event);
-    if (QApplication::focusWidget() != nullptr && isAncestorOf(QApplication::focusWidget())) return;
-    RunGuarded([this] { LeaveGrid(); });
+void TgaCustomDBGrid::DoExit() {
+    // A failed post stops here, with the focus back on the grid; the focus change's guard
+    // reports it.
+    LeaveGrid();
+    TgaCustomGrid::DoExit();
 }
 
 void TgaCustomDBGrid::RecordChanged(TField* field) {

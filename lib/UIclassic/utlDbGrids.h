@@ -545,7 +545,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void ScrollByTimer(TgaScrollDirections directions) override;
     void ScrollPositionChanged() override;
-    void focusOutEvent(QFocusEvent* event) override;
+    // Leaving the grid or its editor for a control outside them.
+    void DoExit() override;
     void changeEvent(QEvent* event) override;
 
 private:

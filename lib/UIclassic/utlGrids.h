@@ -267,7 +267,7 @@ protected:
     TgaInplaceEdit* InplaceEditor() const { return editor_.get(); }
     // Enter and leave of the group of the grid and its editor.
     void DoEnter();
-    void DoExit();
+    virtual void DoExit();
     // A gesture under way stops: the window went inactive or the focus left.
     void CancelMode();
     int MouseTimerId() const { return timer_.timerId(); }

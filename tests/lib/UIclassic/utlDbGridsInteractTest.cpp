@@ -546,6 +546,25 @@ TEST(DbGridKeys, EnterInTheEditorPostsFiresTheReturnEventAndMovesOn) {
     }
 }
 
+// The grid and its editor are left together: leaving from the editor posts the typed text;
+// the focus going between them leaves nothing.
+TEST(DbGridFocus, LeavingFromTheEditorIsLeavingTheGrid) {
+    Form f(kCommon | dgEditing, false, 3);
+    int exits = 0;
+    f.grid->OnExit = [&](TgaCustomGrid&) { ++exits; };
+    f.grid->SetSelectedIndex(1);
+    QTest::keyClicks(f.grid, u"x"_s);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    f.grid->setFocus();
+    editor->setFocus();
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(f.ds.FieldByName(u"Name").AsString(), u"n1"_s);
+    f.other->setFocus();
+    EXPECT_EQ(f.ds.FieldByName(u"Name").AsString(), u"x"_s);
+    EXPECT_EQ(exits, 1);
+}
+
 TEST(DbGridFocus, AFailedPostOnLeavingReachesTheGuardAndTheGridKeepsTheFocus) {
     Form f(kCommon | dgEditing, false, 3);
     int handled = 0;

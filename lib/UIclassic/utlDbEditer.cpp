@@ -188,6 +188,9 @@ void TgaDBGridInplaceEdit::DropDown() {
         if (view != nullptr && lookup) {
             view->SetUpEditor(*this);
         } else if (view != nullptr) {
+            // The column's list as it is now: code may replace it while the editor stays.
+            PickList()->clear();
+            PickList()->addItems(view->PickList());
             SetDropDownRows(view->DropDownRows());
         }
         if (view != nullptr) {

@@ -157,6 +157,24 @@ TEST(DbEditor, DoubleClickOnAPickListCellSelectsItsText) {
     EXPECT_EQ(editor->selectedText(), u"20"_s);
 }
 
+TEST(DbEditor, EachDropDownListsTheColumnsPickListOfTheMoment) {
+    StaffForm f;
+    f.Unit().SetLookupSource(nullptr, QString(), QString());
+    f.Unit().SetPickList({u"10"_s, u"20"_s});
+    TgaDBGridInplaceEdit* editor = f.Edit();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->ActiveList(), editor->PickList());
+    editor->DropDown();
+    ASSERT_TRUE(editor->ListVisible());
+    EXPECT_EQ(itemTexts(*editor->ActiveList()), (QStringList{u"10"_s, u"20"_s}));
+    editor->CloseUp(false);
+    // The editor stays on the cell while the list is replaced.
+    f.Unit().SetPickList({u"30"_s, u"40"_s, u"50"_s});
+    editor->DropDown();
+    ASSERT_TRUE(editor->ListVisible());
+    EXPECT_EQ(itemTexts(*editor->ActiveList()), (QStringList{u"30"_s, u"40"_s, u"50"_s}));
+}
+
 TEST(DbEditor, WithoutAGridTheViewAnswersNeutrally) {
     TgaDBGridInplaceEdit editor;
     auto* view = dynamic_cast<IgaCustomDbGridView*>(editor.GetView().get());

@@ -6,28 +6,15 @@
 #include "platform/win/SysUtils.h"
 #include "ui_futlGridFilter.h"
 
-#include <cmath>
-
 namespace yb {
 
 namespace {
 
-// A bound's value: an integer, else a number with decimals; nothing when it is no number.
-QVariant numberOf(const QString& text) {
-    const QString trimmed = text.trimmed();
-    bool ok = false;
-    const int whole = trimmed.toInt(&ok);
-    if (ok) return whole;
-    const double value = trimmed.toDouble(&ok);
-    if (ok && std::isfinite(value)) return value;
-    return {};
-}
-
+// A bound's value is its text as an integer, 0 for any other text.
 void addBound(std::vector<TgaFilterCondition>& conditions, const QString& text,
               TtlFilterOperatorKind op) {
     if (text.isEmpty()) return;
-    const QVariant value = numberOf(text);
-    if (value.isValid()) conditions.push_back({text, op, value});
+    conditions.push_back({text, op, text.trimmed().toInt()});
 }
 
 }  // namespace

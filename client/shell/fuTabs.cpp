@@ -78,7 +78,7 @@ TfmTabs::~TfmTabs() {
 }
 
 bool TfmTabs::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) UseDialogButtonKeys(*this);
+    if (e->type() == QEvent::Polish) UseDialogKeys(*this);
     return QDialog::event(e);
 }
 

@@ -28,7 +28,7 @@ TYbExceptionForm::TYbExceptionForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TYbExceptionForm::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) UseDialogButtonKeys(*this);
+    if (e->type() == QEvent::Polish) UseDialogKeys(*this);
     bool handled = false;
     RunGuarded([&] { handled = QDialog::event(e); });
     return handled;

@@ -101,7 +101,7 @@ QMetaObject::Connection ConnectGuarded(Sender* sender, Signal signal, Receiver* 
 
 // The base of the newer windows: font "宋体" 9 pt (an installed Chinese font stands in
 // where it is missing), and whatever escapes its event handling goes to the guard, which
-// shows an EYbException in a "提示" box. Its buttons take Enter as UseDialogButtonKeys says.
+// shows an EYbException in a "提示" box. Its buttons and memos take keys as UseDialogKeys says.
 class TYbExceptionForm : public QDialog {
 public:
     explicit TYbExceptionForm(QWidget* parent = nullptr);

@@ -14,7 +14,7 @@ TgaForm::TgaForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TgaForm::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) UseDialogButtonKeys(*this);
+    if (e->type() == QEvent::Polish) UseDialogKeys(*this);
     bool handled = false;
     RunGuarded([&] { handled = QDialog::event(e); });
     return handled;

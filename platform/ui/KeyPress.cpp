@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace yb {
@@ -54,7 +56,11 @@ const char* const kEnterClicksProperty = "ybEnterClicks";
 
 }  // namespace
 
-void UseDialogButtonKeys(QWidget& window) {
+void UseDialogKeys(QWidget& window) {
+    for (QPlainTextEdit* memo : window.findChildren<QPlainTextEdit*>())
+        memo->setTabChangesFocus(true);
+    for (QTextEdit* memo : window.findChildren<QTextEdit*>())
+        memo->setTabChangesFocus(true);
     for (QPushButton* button : window.findChildren<QPushButton*>()) {
         if (button->isDefault() || button->property(kEnterClicksProperty).toBool()) continue;
         button->setAutoDefault(false);

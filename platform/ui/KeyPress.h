@@ -27,11 +27,12 @@ void SetOnKeyPress(QWidget& control, TKeyPressEvent handler);
 // blocks neither the default button nor cancelling.
 bool IsDialogKey(const QWidget& control, QChar key);
 
-// The buttons of a window as the class library has them: Enter clicks the focused button, and
-// from anywhere else only a button made the default answers it. Left alone, Qt would make the
-// first button of a dialog without a default the default, and Enter in any field would press
-// it. A window calls it once its buttons exist (its polish); buttons made default stay as they are.
-void UseDialogButtonKeys(QWidget& window);
+// The keys of a window's buttons and memos as the class library has them: Enter clicks the
+// focused button, and from anywhere else only a button made the default answers it (left
+// alone, Qt would make the first button of a dialog without a default the default, and Enter
+// in any field would press it); Tab in a memo moves the focus on instead of typing a tab. A
+// window calls it once its controls exist (its polish); buttons made default stay as they are.
+void UseDialogKeys(QWidget& window);
 
 // Tab, Delete, Enter and Escape: keys that type no character although a keyboard gives them a
 // control character as their text. A field's own character filter lets them pass.

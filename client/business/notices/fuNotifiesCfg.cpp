@@ -21,7 +21,10 @@
 namespace yb {
 
 void TLimitedMemo::keyPressEvent(QKeyEvent* e) {
-    if (!e->text().isEmpty() && e->text()[0].isPrint() && Room() < e->text().size()) return;
+    // A line break takes room like a letter.
+    const QString text = e->text();
+    const bool types = !text.isEmpty() && (text[0].isPrint() || text[0] == u'\r');
+    if (types && Room() < text.size()) return;
     QPlainTextEdit::keyPressEvent(e);
 }
 
@@ -119,9 +122,9 @@ bool TfmNotifiesCfg::edtReceivesKeyPress(const QKeyEvent& key) {
     if (key.matches(QKeySequence::Paste)) return false;
     if (key.key() == Qt::Key_Backspace) return true;
     if (key.matches(QKeySequence::Copy) || key.matches(QKeySequence::Cut)) return true;
-    if ((key.modifiers() & Qt::ControlModifier) != 0) return false;
     const QString text = key.text();
     if (text.isEmpty() || TypesNoCharacter(key)) return true;  // moving, deleting, dialog keys
+    if ((key.modifiers() & Qt::ControlModifier) != 0) return false;
     if (text.size() != 1) return false;
     const QChar c = text[0];
     if (!(c.isDigit() && c.unicode() < 128) && c != u',') return false;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -108,7 +109,7 @@ public:
         layout->addWidget(field);
         layout->addWidget(first);
         layout->addWidget(second);
-        UseDialogButtonKeys(dialog);
+        UseDialogKeys(dialog);
         QObject::connect(first, &QPushButton::clicked, [this] { clicks << u"first"_s; });
         QObject::connect(second, &QPushButton::clicked, [this] { clicks << u"second"_s; });
         active = ShowActive(dialog);
@@ -144,6 +145,21 @@ TEST(DialogButtonKeys, EnterClicksTheFocusedButtonElseTheDefault) {
             firstIsDefault ? QStringList{u"second"_s, u"first"_s} : QStringList{u"second"_s};
         EXPECT_EQ(fixture.clicks, expected) << "first is default: " << firstIsDefault;
     }
+}
+
+TEST(DialogButtonKeys, TabInAMemoMovesTheFocusOn) {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);   // NOLINT: owned by the dialog
+    auto* memo = new QPlainTextEdit(&dialog);  // NOLINT: owned by the dialog
+    auto* next = new QLineEdit(&dialog);       // NOLINT: owned by the dialog
+    layout->addWidget(memo);
+    layout->addWidget(next);
+    UseDialogKeys(dialog);
+    ASSERT_TRUE(ShowActive(dialog)) << "the dialog never became active";
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    EXPECT_TRUE(next->hasFocus());
 }
 
 }  // namespace

@@ -296,6 +296,9 @@ TEST(ReminderEditorLimitsTest, LimitsBindTheUsersInputNotTheProgramsText) {
     memo.moveCursor(QTextCursor::End);
     Type(memo, u"ab"_qs);
     EXPECT_EQ(memo.toPlainText().size(), TfmNotifiesCfg::kContentLimit);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_qs);
+    QApplication::sendEvent(&memo, &enter);
+    EXPECT_EQ(memo.toPlainText().size(), TfmNotifiesCfg::kContentLimit) << "a line break is input";
     memo.setPlainText(QString(TfmNotifiesCfg::kContentLimit - 2, u'字'));
     memo.moveCursor(QTextCursor::End);
     QApplication::clipboard()->setText(u"12345"_qs);
@@ -312,6 +315,9 @@ TEST(ReminderEditorLimitsTest, LimitsBindTheUsersInputNotTheProgramsText) {
     Type(receives, u"23"_qs);
     EXPECT_EQ(receives.text().size(), TfmNotifiesCfg::kReceivesLimit);
     EXPECT_TRUE(receives.text().endsWith(u"2"_qs));
+    QKeyEvent wordLeft(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier);
+    QApplication::sendEvent(&receives, &wordLeft);
+    EXPECT_EQ(receives.cursorPosition(), 0) << "Ctrl with a moving key types nothing and moves";
 }
 
 }  // namespace

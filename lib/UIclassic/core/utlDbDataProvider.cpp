@@ -30,7 +30,11 @@ void TtlDbDataLink::ActiveChanged() {
 void TtlDbDataLink::DataEvent(TDataEvent event, const TDataEventInfo& info) {
     ++events_;
     TDataLink::DataEvent(event, info);
-    if (event == deDisabledStateChange && info.Distance == 0) layoutPending_ = true;
+    // A load's own release of the controls changes no layout; laying out from it would read
+    // rows that the load has not rebuilt yet.
+    if (event == deDisabledStateChange && info.Distance == 0 && !provider_->Loading()) {
+        layoutPending_ = true;
+    }
 }
 
 void TtlDbDataLink::DataSetChanged() {

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -688,6 +690,43 @@ TEST(DbGridKeys, OnKoreanSystemsOnlyEscReloadsTheEditor) {
         EXPECT_EQ(editor->text(), u"n1"_s);
         EXPECT_EQ(marks, std::vector<bool>{korean});
         EXPECT_FALSE(f.grid->EscMark()) << "the key's character clears the mark";
+    }
+}
+
+// Cancelling an untouched new record while the editor is open on it drops the record and
+// leaves the grid on one of the records that are left.
+TEST(DbGridKeys, CancellingANewRecordUnderTheOpenEditor) {
+    const struct {
+        const char* Name;
+        std::function<void(Form&, QWidget&)> Cancel;
+    } cases[] = {
+        {"Esc in the editor",
+         [](Form&, QWidget& editor) { QTest::keyClick(&editor, Qt::Key_Escape); }},
+        {"the dataset's Cancel", [](Form& f, QWidget&) { f.ds.Cancel(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form f(kCommon | dgEditing, false, 3);
+        std::vector<QString> errors;
+        const auto reg = RegisterExceptionHandler<std::exception>(
+            [&](const std::exception& e) { errors.push_back(QString::fromUtf8(e.what())); });
+        f.Key(Qt::Key_End, Qt::ControlModifier);
+        f.Key(Qt::Key_Down);
+        ASSERT_EQ(f.ds.State(), dsInsert);
+        f.Key(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_NO_THROW(c.Cancel(f, *editor));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(errors, std::vector<QString>{});
+        EXPECT_EQ(f.ds.State(), dsBrowse);
+        EXPECT_EQ(f.ds.RecordCount(), 3);
+        TgaCustomDbGridView& view = f.grid->DbView();
+        EXPECT_EQ(view.Controller().RowCount(), 3);
+        EXPECT_EQ(view.CurrentRecord(), f.ds.RecNo() - 1);
+        EXPECT_EQ(view.CurrentNumber(), 3);
+        EXPECT_EQ(f.ds.FieldByName(u"Id").AsInteger(), 3);
+        EXPECT_EQ(f.Ids(), (V{1, 2, 3}));
     }
 }
 

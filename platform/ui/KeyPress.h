@@ -9,10 +9,9 @@
 
 #include <QChar>
 
-class QKeyEvent;
-
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace yb {

@@ -130,7 +130,7 @@ void THostScript::tick() {
 QString THostScript::describe(QWidget* modal) const {
     if (!modal) modal = pluginMainWindow();
     if (!modal) return QStringLiteral("no dialog open");
-    const QString window = QStringLiteral("in %1").arg(modal->windowTitle());
+    QString window = QStringLiteral("in %1").arg(modal->windowTitle());
     if (steps_.isEmpty()) return window;
     const QWidget* control = modal->findChild<QWidget*>(steps_.front().Target);
     if (!control) return QStringLiteral("not found ") + window;

@@ -115,23 +115,32 @@ void TfmTabs::ShowTab(int index) {
     } else if (!info->Form()->isHidden() && index == tabBar_->currentIndex()) {
         return;
     }
-    if (autoFitChildSize_) {
-        if (GetTabsVisible()) {
-            resize(info->Width() + kFitWidthWithStrip, info->Height() + kFitHeightWithStrip);
-        } else {
-            resize(info->Width() + kFitWidthWithoutStrip, info->Height() + kFitHeightWithoutStrip);
-        }
-    }
     // The strip follows a tab shown from code, so that a click on the old tab still works.
     selectTab(index);
     info->Form()->show();
     TFormInfo* previous = currentInfo_;
-    if (previous != nullptr && previous != info && previous->Form() != nullptr) {
-        previous->Form()->hide();
-        DoTabNotify(previous, tnHidden);
-    }
+    const bool leaving = previous != nullptr && previous != info && previous->Form() != nullptr;
+    if (leaving) previous->Form()->hide();
+    // Fitted once the old page is hidden, so that only the new page's minimum size counts.
+    if (autoFitChildSize_) FitToPage(*info);
+    if (leaving) DoTabNotify(previous, tnHidden);
     currentInfo_ = info;
     DoTabNotify(info, tnShown);
+}
+
+void TfmTabs::FitToPage(const TFormInfo& info) {
+    // Each layout between the page and the dialog takes its new minimum now, from the inside out;
+    // left to the event loop, the hidden page's minimum would still hold the dialog.
+    for (QWidget* holder = info.Form()->parentWidget(); holder != nullptr;
+         holder = holder->parentWidget()) {
+        if (holder->layout() != nullptr) holder->layout()->activate();
+        if (holder == this) break;
+    }
+    if (GetTabsVisible()) {
+        resize(info.Width() + kFitWidthWithStrip, info.Height() + kFitHeightWithStrip);
+    } else {
+        resize(info.Width() + kFitWidthWithoutStrip, info.Height() + kFitHeightWithoutStrip);
+    }
 }
 
 void TfmTabs::DoTabNotify(const TFormInfo* info, int kind) {

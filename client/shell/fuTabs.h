@@ -93,6 +93,7 @@ protected:
     QGridLayout* FormLayout() const { return formLayout_; }
 
 private:
+    void FitToPage(const TFormInfo& info);
     void DoTabNotify(const TFormInfo* info, int kind);
     void selectTab(int index);
 

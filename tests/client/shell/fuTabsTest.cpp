@@ -171,6 +171,29 @@ TEST(Tabs, AutoFitTakesThePageSizePlusTheFrameOfTheStrip) {
     }
 }
 
+TEST(Tabs, AutoFitShrinksAShownDialogBackToASmallerPage) {
+    // Pages laid out by a layout have a minimum size; the larger page's must not hold the
+    // dialog at its size once the smaller page is back.
+    for (const bool stripShown : {false, true}) {
+        const QSize frame = stripShown ? QSize(30, 40) : QSize(10, 20);
+        QStringList log;
+        TfmTabs tabs;
+        tabs.SetAutoFitChildSize(true);
+        tabs.SetTabsVisible(stripShown);
+        tabs.AddTab(u"small"_qs, LoggingPage(u"S"_qs, &log, {300, 200}));
+        tabs.AddTab(u"large"_qs, LoggingPage(u"L"_qs, &log, {460, 420}));
+        tabs.show();
+        PageOf(tabs, 0)->setMinimumSize(280, 180);
+        tabs.ShowTab(1);
+        PageOf(tabs, 1)->setMinimumSize(440, 400);
+        tabs.ShowTab(0);
+        tabs.ShowTab(1);
+        EXPECT_EQ(tabs.size(), QSize(460, 420) + frame) << "strip shown: " << stripShown;
+        tabs.ShowTab(0);
+        EXPECT_EQ(tabs.size(), QSize(300, 200) + frame) << "strip shown: " << stripShown;
+    }
+}
+
 TEST(Tabs, WithoutAutoFitTheDialogKeepsItsSize) {
     QStringList log;
     TfmTabs tabs;

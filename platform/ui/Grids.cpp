@@ -426,6 +426,9 @@ TStringGrid::TStringGrid(QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setMinimumSectionSize(0);
     model_.SetView(this);
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        if (OnClick) OnClick();
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int col, int /*old*/, int width) { columnResized(col, width); });
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
@@ -524,6 +527,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
         }
     }
     QTableView::keyPressEvent(event);
+    if (currentIndex() != current && OnClick) OnClick();
 }
 
 void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -594,7 +598,9 @@ void TStringGrid::GridLayoutChanged() {
     verticalHeader()->setSectionResizeMode(model_.HasOption(goRowSizing) ? QHeaderView::Interactive
                                                                          : QHeaderView::Fixed);
     const bool rowSelect = model_.HasOption(goRowSelect);
-    setSelectionBehavior(rowSelect ? SelectRows : SelectItems);
+    const SelectionBehavior behaviour = rowSelect ? SelectRows : SelectItems;
+    const bool behaviourChanged = behaviour != selectionBehavior();
+    setSelectionBehavior(behaviour);
     setSelectionMode(model_.HasOption(goRangeSelect) ? ContiguousSelection : SingleSelection);
     EditTriggers triggers = NoEditTriggers;
     if (model_.HasOption(goEditing) && !rowSelect) {
@@ -603,21 +609,29 @@ void TStringGrid::GridLayoutChanged() {
     }
     setEditTriggers(triggers);
     syncing_ = wasSyncing;
+    // The view keeps what it selected under the old behaviour: a row or a cell.
+    if (behaviourChanged) selectCursorBlock();
+}
+
+// Selects the model's block in the view, whole rows with row selection.
+void TStringGrid::selectCursorBlock() {
+    if (!selectionModel() || model_.RowCount() <= model_.FixedRows()) return;
+    const TGridRect sel = model_.Selection();
+    const int right = model_.HasOption(goRowSelect) ? model_.ColCount() - 1 : sel.Right;
+    const int left = model_.HasOption(goRowSelect) ? 0 : sel.Left;
+    const QItemSelection block(adapter_->index(adapter_->ViewRow(sel.Top), left),
+                               adapter_->index(adapter_->ViewRow(sel.Bottom), right));
+    const bool wasSyncing = std::exchange(syncing_, true);
+    selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
+    syncing_ = wasSyncing;
 }
 
 void TStringGrid::GridCursorChanged() {
     if (model_.RowCount() <= model_.FixedRows()) return;
     syncing_ = true;
     const QModelIndex current = adapter_->index(adapter_->ViewRow(model_.Row()), model_.Col());
-    const TGridRect sel = model_.Selection();
     if (current != currentIndex()) setCurrentIndex(current);
-    if (selectionModel()) {
-        const int right = model_.HasOption(goRowSelect) ? model_.ColCount() - 1 : sel.Right;
-        const int left = model_.HasOption(goRowSelect) ? 0 : sel.Left;
-        const QItemSelection block(adapter_->index(adapter_->ViewRow(sel.Top), left),
-                                   adapter_->index(adapter_->ViewRow(sel.Bottom), right));
-        selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
-    }
+    selectCursorBlock();
     // The top row goes to the top; sideways the view only moves as far as the current cell
     // needs (scrolling to the top would also make the cell's column the leftmost one).
     const int left = horizontalScrollBar()->value();

@@ -184,6 +184,9 @@ public:
     // and answers true; false leaves the cell to the grid's own drawing.
     std::function<bool(QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state)>
         OnDrawCell;
+    // The grid's click: a click on a cell, and also a key that moves the current cell, so that
+    // what follows the current row follows the keyboard too.
+    std::function<void()> OnClick;
     // Focus comes into the grid (editor included) or leaves it.
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
@@ -215,6 +218,7 @@ private:
     void GridFixedRowsChanged() override;
     void GridLayoutChanged() override;
     void GridCursorChanged() override;
+    void selectCursorBlock();
     void focusMoved(QWidget* old, QWidget* now);
     void columnResized(int col, int width);
     bool owns(const QWidget* widget) const;

@@ -82,8 +82,7 @@ TfrmSmsContactorGroup::TfrmSmsContactorGroup(QWidget* parent)
     SetupListGrid(Members(), MemberColumns());
     for (TStringGridModel* grid : {&Groups(), &Members()})
         grid->SetOptions((grid->Options() | goRowSelect) & ~TGridOptions(goEditing));
-    ConnectGuarded(ui_->grdGroup, &QAbstractItemView::clicked, this,
-                   &TfrmSmsContactorGroup::grdGroupClick);
+    ui_->grdGroup->OnClick = [this] { RunGuarded([this] { grdGroupClick(); }); };
     ConnectGuarded(ui_->btnAddGroup, &QPushButton::clicked, this,
                    &TfrmSmsContactorGroup::btnAddGroupClick);
     ConnectGuarded(ui_->btnModifyGroup, &QPushButton::clicked, this,

@@ -174,7 +174,7 @@ TfrmSmsRec::TfrmSmsRec(QWidget* parent)
     ConnectGuarded(ui_->btnClose, &QPushButton::clicked, this, &TfrmSmsRec::btnCloseClick);
     ConnectGuarded(ui_->Button7, &QPushButton::clicked, this, &TfrmSmsRec::Button7Click);
     ConnectGuarded(ui_->btnHelp, &QPushButton::clicked, this, &TfrmSmsRec::btnHelpClick);
-    ConnectGuarded(ui_->grdSmsRec, &QAbstractItemView::clicked, this, &TfrmSmsRec::grdSmsRecClick);
+    ui_->grdSmsRec->OnClick = [this] { RunGuarded([this] { grdSmsRecClick(); }); };
 }
 
 TfrmSmsRec::~TfrmSmsRec() = default;

@@ -377,7 +377,7 @@ TfrmSmsSend::TfrmSmsSend(QWidget* parent)
     grid->OnKeyPress = [this](QChar& key) { RunGuarded([&] { grdReceiverKeyPress(key); }); };
     grid->OnEnter = [this] { RunGuarded([this] { grdReceiverClick(); }); };
     grid->OnExit = [this] { RunGuarded([this] { grdReceiverExit(); }); };
-    ConnectGuarded(grid, &QAbstractItemView::clicked, this, &TfrmSmsSend::grdReceiverClick);
+    grid->OnClick = [this] { RunGuarded([this] { grdReceiverClick(); }); };
     ConnectGuarded(grid, &QWidget::customContextMenuRequested, this,
                    &TfrmSmsSend::popReceiverPopup);
     ConnectGuarded(nSaveReceiver_, &QAction::triggered, this, &TfrmSmsSend::nSaveReceiverClick);

@@ -152,6 +152,32 @@ TEST_F(StringGridWidget, FixedRowIsTheHeaderFixedColumnReadOnlyHiddenColumns) {
     EXPECT_FALSE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
 }
 
+TEST_F(StringGridWidget, RowSelectTurnedOnLaterSelectsTheWholeCurrentRow) {
+    TStringGridModel& g = grid.Model();
+    g.SetRowCount(4);
+    g.MoveTo(2, 2);
+    g.SetOptions(goRowSelect);
+    QModelIndexList selected = grid.selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (QModelIndexList{grid.model()->index(1, 0), grid.model()->index(1, 1),
+                                         grid.model()->index(1, 2), grid.model()->index(1, 3)}));
+}
+
+TEST_F(StringGridWidget, ClickEventFollowsMouseClicksAndKeysThatMoveTheCurrentCell) {
+    TStringGridModel& g = grid.Model();
+    g.SetRowCount(4);
+    g.SetOptions(goRowSelect);
+    QStringList clicks;
+    grid.OnClick = [&] { clicks << QStringLiteral("%1,%2").arg(g.Col()).arg(g.Row()); };
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(grid.model()->index(2, 1)).center());
+    QTest::keyClick(&grid, Qt::Key_Up);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Down);  // already on the last row: no move, no click
+    QTest::keyClick(&grid, Qt::Key_Shift);
+    EXPECT_EQ(clicks, (QStringList{"1,3", "1,2", "1,3"}));
+}
+
 TEST_F(StringGridWidget, TheViewMovesSidewaysOnlyAsFarAsTheCurrentCellNeeds) {
     TStringGridModel& g = grid.Model();
     g.SetColCount(12);

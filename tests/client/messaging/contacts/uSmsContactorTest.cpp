@@ -6,6 +6,7 @@
 #include "client/messaging/contacts/uSmsContactorGroupEdit.h"
 #include "client/messaging/contacts/uSmsContactorGroupLink.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/ui/Grids.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -290,8 +291,10 @@ TEST_F(AddressBookTest, GroupManagerListsMembersAndDeletesAGroupAfterTwoQuestion
     EXPECT_EQ(column(form.Groups(), kGroupNameCol), (QStringList{"客户", "同事"}));
     EXPECT_EQ(form.Groups().Row(), 1);
     EXPECT_EQ(column(form.Members(), kMemberNameCol), (QStringList{"张伟", "王芳", "李娜"}));
-    form.Groups().SetRow(2);
-    form.grdGroupClick();
+    // The members follow the current group as the keyboard moves it, as they do a click.
+    auto* groups = form.findChild<TStringGrid*>(QStringLiteral("grdGroup"));
+    QTest::keyClick(groups, Qt::Key_Down);
+    EXPECT_EQ(form.Groups().Row(), 2);
     EXPECT_EQ(column(form.Members(), kMemberNameCol), (QStringList{"刘洋", "陈静"}));
 
     const int links = Rows(u"sms_ContactorGroup_Link"_qs);

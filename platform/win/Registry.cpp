@@ -135,11 +135,15 @@ bool modifyRoot(const QString& file, Change change) {
 bool rootWritable(const QString& file) {
     const QFileInfo info(file);
     if (info.exists()) return info.isWritable();
-    // A missing file can be created when its nearest existing folder is writable.
-    QDir dir = info.absoluteDir();
-    while (!dir.exists() && dir.cdUp()) {
+    // A missing file can be created when its nearest existing folder is writable (QDir::cdUp
+    // refuses to leave a folder that does not exist, so the path is walked up as text).
+    QString folder = info.absolutePath();
+    while (!QFileInfo::exists(folder)) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) break;
+        folder = parent;
     }
-    return QFileInfo(dir.absolutePath()).isWritable();
+    return QFileInfo(folder).isWritable();
 }
 
 QString joinPath(const QString& base, QStringView relative) {

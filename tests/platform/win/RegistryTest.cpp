@@ -42,6 +42,18 @@ TEST_F(RegistryTest, OpeningAMissingKeyWithoutCreateChangesNothing) {
     EXPECT_EQ(test::readFile(file), before);
 }
 
+TEST_F(RegistryTest, KeysAreCreatedUnderSettingsFoldersThatDoNotExistYet) {
+    // A fresh account has no configuration folder at all, nor the program's folder in it.
+    const QString missing = settings.path() + QStringLiteral("/config/trelm");
+    const test::ScopedEnv root("YB_REGISTRY_DIR", QFile::encodeName(missing));
+    TRegistry writer;
+    ASSERT_TRUE(writer.OpenKey(u"SOFTWARE\\Trelm\\YB2", true));
+    writer.WriteString(u"LoginMobiles", QStringLiteral("13800000000"));
+    TRegistry reader;
+    ASSERT_TRUE(reader.OpenKey(u"SOFTWARE\\Trelm\\YB2", false));
+    EXPECT_EQ(reader.ReadString(u"LoginMobiles"), u"13800000000");
+}
+
 TEST_F(RegistryTest, IntegersAndTextsStayDistinct) {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(u"Software\\Trelm\\Mivra\\AppServer", true));

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTreeWidget>
 
 namespace yb {
@@ -35,6 +37,15 @@ void TfmSelectList::SetTitle(const QString& text) {
 void TfmSelectList::SetMultiSelect(bool value) {
     lvMemberList->setSelectionMode(value ? QAbstractItemView::ExtendedSelection
                                          : QAbstractItemView::SingleSelection);
+}
+
+void TfmSelectList::showEvent(QShowEvent* event) {
+    if (QScreen* shownOn = screen(); shownOn != nullptr && !event->spontaneous()) {
+        QRect placed = frameGeometry();
+        placed.moveCenter(shownOn->availableGeometry().center());
+        move(placed.topLeft());
+    }
+    TYbExceptionForm::showEvent(event);
 }
 
 void TfmSelectList::btnOkClick() {

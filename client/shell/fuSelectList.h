@@ -52,6 +52,8 @@ public:
 
 protected:
     void btnOkClick();
+    // Opens in the middle of the screen, not over the window that asked for it.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QList<TSelectedItem> selectedItems_;

@@ -2,6 +2,7 @@
 
 #include "client/service/uSkinData.h"
 #include "platform/ui/KeyPress.h"
+#include "platform/ui/TimeEdit.h"
 #include "platform/win/SysUtils.h"
 
 #include <QGridLayout>
@@ -78,7 +79,10 @@ TfmTabs::~TfmTabs() {
 }
 
 bool TfmTabs::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) UseDialogKeys(*this);
+    if (e->type() == QEvent::Polish) {
+        UseDialogKeys(*this);
+        SelectSectionsOnClick(*this);
+    }
     return QDialog::event(e);
 }
 

@@ -3,6 +3,7 @@
 #include "client/shell/ybUtilsEx.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/KeyPress.h"
+#include "platform/ui/TimeEdit.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -28,7 +29,10 @@ TYbExceptionForm::TYbExceptionForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TYbExceptionForm::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) UseDialogKeys(*this);
+    if (e->type() == QEvent::Polish) {
+        UseDialogKeys(*this);
+        SelectSectionsOnClick(*this);
+    }
     bool handled = false;
     RunGuarded([&] { handled = QDialog::event(e); });
     return handled;

@@ -3,6 +3,7 @@
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/KeyPress.h"
+#include "platform/ui/TimeEdit.h"
 
 #include <QScreen>
 #include <QShowEvent>
@@ -14,7 +15,10 @@ TgaForm::TgaForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TgaForm::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) UseDialogKeys(*this);
+    if (e->type() == QEvent::Polish) {
+        UseDialogKeys(*this);
+        SelectSectionsOnClick(*this);
+    }
     bool handled = false;
     RunGuarded([&] { handled = QDialog::event(e); });
     return handled;

@@ -9,6 +9,8 @@ namespace yb {
 
 namespace {
 
+constexpr const char* kSectionOnClickProperty = "ybSelectsSectionOnClick";
+
 // Watches the edit's text field, which the clicks reach; the edit follows its cursor.
 class TSectionOnClickFilter : public QObject {
 public:
@@ -34,9 +36,15 @@ private:
 
 void SelectSectionOnClick(QDateTimeEdit& edit) {
     auto* field = edit.findChild<QLineEdit*>();
-    if (field == nullptr) return;
+    if (field == nullptr || edit.property(kSectionOnClickProperty).toBool()) return;
+    edit.setProperty(kSectionOnClickProperty, true);
     field->installEventFilter(
         new TSectionOnClickFilter(edit, *field));  // NOLINT: owned by the edit
+}
+
+void SelectSectionsOnClick(QWidget& window) {
+    for (QDateTimeEdit* edit : window.findChildren<QDateTimeEdit*>())
+        SelectSectionOnClick(*edit);
 }
 
 }  // namespace yb

@@ -8,10 +8,15 @@
 //   SelectSectionOnClick(*dtpNotifyTime);
 
 class QDateTimeEdit;
+class QWidget;
 
 namespace yb {
 
 // A click that selects no text itself (a drag keeps its selection) selects the section under it.
 void SelectSectionOnClick(QDateTimeEdit& edit);
+
+// The same for every date, time and date-time edit of a window (each once), as its forms
+// do when they are polished.
+void SelectSectionsOnClick(QWidget& window);
 
 }  // namespace yb

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -48,6 +49,22 @@ TEST_F(SelectList, OkReturnsTheChosenEntriesInListOrder) {
     EXPECT_EQ(chosen[0].Data.toString(), u"13812345671");
     EXPECT_EQ(chosen[1].Caption, u"联系人3");
     EXPECT_EQ(chosen[1].Data.toString(), u"13812345673");
+}
+
+TEST(SelectListPlacement, OpensInTheMiddleOfTheScreenNotOverItsOwner) {
+    QWidget owner;
+    owner.setGeometry(10, 10, 200, 150);
+    owner.show();
+    TfmSelectList dlg(&owner);
+    QPoint centre;
+    const ScopedModalHook modal([&](QDialog&) {
+        centre = dlg.frameGeometry().center();
+        dlg.btnCancel->click();
+    });
+    ExecModal(dlg);
+    const QPoint screenCentre = dlg.screen()->availableGeometry().center();
+    EXPECT_EQ(centre, screenCentre) << centre.x() << "," << centre.y() << " against "
+                                    << screenCentre.x() << "," << screenCentre.y();
 }
 
 TEST_F(SelectList, OkWithNothingChosenClosesWithAnEmptyList) {

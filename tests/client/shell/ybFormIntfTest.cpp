@@ -5,7 +5,9 @@
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "support/TimeEditClicks.h"
 
+#include <QDateEdit>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
@@ -40,6 +42,15 @@ TEST(FormKit, EscapeInAnEmbeddedPageGoesToTheWindowAroundIt) {
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_TRUE(page->isVisibleTo(&window)) << "the page does not close itself";
     EXPECT_FALSE(window.isVisible()) << "the window takes Escape";
+}
+
+TEST(FormKit, DateEditsOfAFormTakeAYearTypedAfterAClick) {
+    TYbExceptionForm form;
+    auto* date = new QDateEdit(QDate(2026, 12, 14), &form);  // NOLINT: owned by the form
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->resize(160, 24);
+    test::ClickAndType(*date, 1, QStringLiteral("2025"));
+    EXPECT_EQ(date->date(), QDate(2025, 12, 14));
 }
 
 TEST(FormKit, HandlerErrorsAreShownOrHookedAndTheWindowGoesOn) {

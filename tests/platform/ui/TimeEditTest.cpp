@@ -2,6 +2,7 @@
 
 #include "support/TimeEditClicks.h"
 
+#include <QDateEdit>
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,17 @@ INSTANTIATE_TEST_SUITE_P(TimeFormats, SelectSectionOnClickTest,
                                          TTypedTime{"HH:mm:ss", 4, "05", "17:05:10"},
                                          TTypedTime{"HH时mm分", 1, "0830", "08时30分"},
                                          TTypedTime{"HH时mm分", 0, "2215", "22时15分"}));
+
+TEST(SelectSectionsOnClick, EveryDateEditOfTheWindowTakesTypedDigitsAfterAClickOnce) {
+    QWidget window;
+    auto* date = new QDateEdit(QDate(2026, 12, 14), &window);  // NOLINT: owned by the window
+    date->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    date->resize(160, 24);
+    SelectSectionsOnClick(window);
+    SelectSectionsOnClick(window);  // a window polished again
+    test::ClickAndType(*date, 2, QStringLiteral("2025"));
+    EXPECT_EQ(date->date(), QDate(2025, 12, 14));
+}
 
 }  // namespace
 }  // namespace yb

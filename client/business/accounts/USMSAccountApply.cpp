@@ -46,6 +46,11 @@ TfrmSMSAccountApply::TfrmSMSAccountApply(QWidget* parent)
     SetOnKeyPress(*ui_->EdtMobile, [this](QChar& key) {
         if (key == u'\r') ui_->edtPassword->setFocus();
         FilterMobileFieldKey(key);
+        // A full field refuses a typed character, wherever the caret is.
+        const QLineEdit& mobile = *ui_->EdtMobile;
+        if (key.isPrint() &&
+            mobile.text().size() - mobile.selectedText().size() >= kMobileMaxLength)
+            key = QChar(0);
     });
     SetOnKeyPress(*ui_->edtAccount, FilterMobileFieldKey);
     // The field's maximum length holds for what the user types or pastes; a text the program
@@ -53,7 +58,10 @@ TfrmSMSAccountApply::TfrmSMSAccountApply(QWidget* parent)
     connect(ui_->EdtMobile, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (text.size() > kMobileMaxLength) ui_->EdtMobile->setText(text.left(kMobileMaxLength));
     });
-    connect(ui_->EdtMobile, &QLineEdit::textChanged, ui_->edtAccount, &QLineEdit::setText);
+    // The account copies the field as it stands: a text cut back to the maximum length changes
+    // the field again while the first change is still being announced.
+    connect(ui_->EdtMobile, &QLineEdit::textChanged, this,
+            [this] { ui_->edtAccount->setText(ui_->EdtMobile->text()); });
     ConnectGuarded(ui_->btnSendVerify, &QPushButton::clicked, this,
                    &TfrmSMSAccountApply::btnSendVerifyClick);
     ConnectGuarded(ui_->BtOK, &QPushButton::clicked, this, &TfrmSMSAccountApply::BtOKClick);

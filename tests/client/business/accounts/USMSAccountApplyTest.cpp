@@ -37,6 +37,9 @@ TEST_F(AccountApplyTest, CodeRequestTypingAndTheApplication) {
         seen << mobile.text() << Edit(form, "edtAccount").text();
         mobile.clear();
         Type(mobile, u"1391234567890"_qs);
+        seen << mobile.text() << Edit(form, "edtAccount").text();
+        mobile.setCursorPosition(3);
+        Type(mobile, u"5"_qs);  // a full field takes no more digits, in the middle neither
         seen << mobile.text();
         mobile.setText(u" 13912345678"_qs);
         seen << Edit(form, "edtAccount").text();
@@ -56,8 +59,9 @@ TEST_F(AccountApplyTest, CodeRequestTypingAndTheApplication) {
         closed = !form.isVisible();
     });
     ShowAccountApplyForm();
-    EXPECT_EQ(seen, (QStringList{u"139"_qs, u"139"_qs, u"139123456789"_qs, u" 13912345678"_qs,
-                                 u"disabled"_qs, u"EdtMobile"_qs}));
+    EXPECT_EQ(seen, (QStringList{u"139"_qs, u"139"_qs, u"139123456789"_qs, u"139123456789"_qs,
+                                 u"139123456789"_qs, u" 13912345678"_qs, u"disabled"_qs,
+                                 u"EdtMobile"_qs}));
     EXPECT_EQ(BoxTexts(),
               (QStringList{u"手机号不能为空，请录入手机号！"_qs, u"验证码发送成功"_qs,
                            u"联系人姓名不能为空，请录入联系人姓名！"_qs,

@@ -421,6 +421,9 @@ TStringGrid::TStringGrid(QWidget* parent)
     setModel(adapter_.get());
     setItemDelegate(new TGridEditorDelegate(this));  // NOLINT: parented to the grid
     setTabKeyNavigation(false);
+    // A text wider than its cell is cut at the cell's edge: "…" would take the room of the
+    // characters that do fit (a 30-pixel column shows "…" instead of "合计").
+    setTextElideMode(Qt::ElideNone);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);

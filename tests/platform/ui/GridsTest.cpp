@@ -143,6 +143,7 @@ TEST_F(StringGridWidget, FixedRowIsTheHeaderFixedColumnReadOnlyHiddenColumns) {
     EXPECT_TRUE(model->flags(model->index(0, 2)) & Qt::ItemIsEditable);
     EXPECT_TRUE(grid.isColumnHidden(3));
     EXPECT_FALSE(grid.isColumnHidden(2));
+    EXPECT_EQ(grid.textElideMode(), Qt::ElideNone) << "a long text is cut, not ended in dots";
 
     grid.Model().AppendRow();
     grid.Model().SetCells(2, 3, QStringLiteral("139"));

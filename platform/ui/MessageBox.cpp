@@ -76,9 +76,16 @@ void fitCaption(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// The window in the foreground: the active one, else the window a dialog that just closed
+// belonged to (the focus comes back to it a moment later).
+QWidget* boxOwner() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return WindowUnderLastModal();
+}
+
 int showQtBox(const TMessageBoxRequest& request) {
     QMessageBox box(toQtIcon(request.Icon), request.Caption, request.Text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    boxOwner());
     QMessageBox::StandardButtons standard;
     const auto map = buttonsFor(request.Buttons);
     for (const ButtonMap& m : map)

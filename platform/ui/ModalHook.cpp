@@ -11,7 +11,17 @@ ModalHook& hookOverride() {
     static ModalHook instance;
     return instance;
 }
+
+QPointer<QWidget>& windowUnderLastModal() {
+    static QPointer<QWidget> window;
+    return window;
+}
 }  // namespace
+
+QWidget* WindowUnderLastModal() {
+    QWidget* window = windowUnderLastModal();
+    return window != nullptr && window->isVisible() ? window : nullptr;
+}
 
 int ExecModal(QDialog& dialog) {
     if (const ModalHook hook = hookOverride()) {
@@ -22,7 +32,11 @@ int ExecModal(QDialog& dialog) {
             if (guarded && guarded->isVisible()) guarded->reject();
         });
     }
-    return dialog.exec();
+    const QPointer<QWidget> owner =
+        dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const int result = dialog.exec();
+    windowUnderLastModal() = owner;
+    return result;
 }
 
 ScopedModalHook::ScopedModalHook(ModalHook hook)

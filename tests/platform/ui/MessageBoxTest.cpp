@@ -1,7 +1,11 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/ui/ModalHook.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,6 +43,25 @@ TEST(MessageBox, AShortTextLeavesRoomForTheCaption) {
     });
     ShowMessageBox({caption, QStringLiteral("保存完毕"), TMsgIcon::Information});
     EXPECT_GE(width, needed);
+}
+
+TEST(MessageBox, ABoxRightAfterAnotherBelongsToTheWindowUnderTheFirst) {
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << "the window is not active";
+    QList<QWidget*> owners;
+    const ScopedModalHook closing([&](QDialog& box) {
+        owners << box.parentWidget();
+        box.accept();
+        // The display server gives the focus back some time after the box is gone.
+        QApplication::setActiveWindow(nullptr);
+    });
+    ShowMessageBox({QStringLiteral("系统提示"), QStringLiteral("是否清空？"), TMsgIcon::Question,
+                    TMsgButtons::YesNo});
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    ShowMessageBox({QStringLiteral("系统提示"), QStringLiteral("清空成功！")});
+    EXPECT_EQ(owners, (QList<QWidget*>{&window, &window}));
 }
 
 }  // namespace

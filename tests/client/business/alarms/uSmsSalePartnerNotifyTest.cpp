@@ -168,6 +168,8 @@ TEST_F(FollowUpPageTest, PartnerPickerLayoutAndLevels) {
             EXPECT_EQ(grid.Columns()[1].Title().Caption(), u"单位名称");
             EXPECT_EQ(grid.Columns()[1].Width(), 200);
             EXPECT_FALSE(grid.Columns()[2].Visible());
+            // Both columns fit beside the indicator: nothing scrolls away sideways.
+            EXPECT_GE(grid.CalcColAxis().LastFullVisibleCell, 2) << "the name column is cut";
             EXPECT_FALSE(form->btnSelectAll->isVisible());
             EXPECT_FALSE(form->btnSelectNone->isVisible());
             EXPECT_EQ(TreeIndicators(*form), (QStringList{u"1.."_s, u"2"_s, u"3"_s}));

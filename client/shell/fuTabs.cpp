@@ -1,8 +1,7 @@
 #include "client/shell/fuTabs.h"
 
 #include "client/service/uSkinData.h"
-#include "platform/ui/KeyPress.h"
-#include "platform/ui/TimeEdit.h"
+#include "platform/ui/ClassicControls.h"
 #include "platform/win/SysUtils.h"
 
 #include <QGridLayout>
@@ -79,10 +78,7 @@ TfmTabs::~TfmTabs() {
 }
 
 bool TfmTabs::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) {
-        UseDialogKeys(*this);
-        SelectSectionsOnClick(*this);
-    }
+    if (e->type() == QEvent::Polish) UseClassicControls(*this);
     return QDialog::event(e);
 }
 

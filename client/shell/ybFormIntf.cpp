@@ -1,9 +1,8 @@
 #include "client/shell/ybFormIntf.h"
 
 #include "client/shell/ybUtilsEx.h"
+#include "platform/ui/ClassicControls.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/KeyPress.h"
-#include "platform/ui/TimeEdit.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -29,10 +28,7 @@ TYbExceptionForm::TYbExceptionForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TYbExceptionForm::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) {
-        UseDialogKeys(*this);
-        SelectSectionsOnClick(*this);
-    }
+    if (e->type() == QEvent::Polish) UseClassicControls(*this);
     bool handled = false;
     RunGuarded([&] { handled = QDialog::event(e); });
     return handled;

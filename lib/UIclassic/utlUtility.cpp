@@ -1,9 +1,8 @@
 #include "lib/UIclassic/utlUtility.h"
 
+#include "platform/ui/ClassicControls.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/KeyPress.h"
-#include "platform/ui/TimeEdit.h"
 
 #include <QScreen>
 #include <QShowEvent>
@@ -15,10 +14,7 @@ TgaForm::TgaForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TgaForm::event(QEvent* e) {
-    if (e->type() == QEvent::Polish) {
-        UseDialogKeys(*this);
-        SelectSectionsOnClick(*this);
-    }
+    if (e->type() == QEvent::Polish) UseClassicControls(*this);
     bool handled = false;
     RunGuarded([&] { handled = QDialog::event(e); });
     return handled;

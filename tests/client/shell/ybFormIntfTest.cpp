@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +52,20 @@ TEST(FormKit, DateEditsOfAFormTakeAYearTypedAfterAClick) {
     date->resize(160, 24);
     test::ClickAndType(*date, 1, QStringLiteral("2025"));
     EXPECT_EQ(date->date(), QDate(2025, 12, 14));
+}
+
+TEST(FormKit, PasswordFieldsShowStars) {
+    TYbExceptionForm form;
+    auto* password = new QLineEdit(&form);  // NOLINT: owned by the form
+    password->setEchoMode(QLineEdit::Password);
+    auto* name = new QLineEdit(&form);  // NOLINT: owned by the form
+    form.show();
+    const auto shown = [](QLineEdit* edit) {
+        return QChar(
+            edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit));
+    };
+    EXPECT_EQ(shown(password), u'*');
+    EXPECT_EQ(name->styleSheet(), QString()) << "other fields keep the window's style";
 }
 
 TEST(FormKit, HandlerErrorsAreShownOrHookedAndTheWindowGoesOn) {

@@ -1,0 +1,18 @@
+#pragma once
+
+// The controls of a window made to behave as the class library's do. A window calls
+// UseClassicControls once its controls exist (its polish):
+//   - the keys of its buttons and memos (UseDialogKeys);
+//   - date and time edits that take digits typed after a click (SelectSectionsOnClick);
+//   - password fields that show "*" for each character.
+
+class QWidget;
+
+namespace yb {
+
+void UseClassicControls(QWidget& window);
+
+// Password fields of the window show "*" for each character instead of the style's dot.
+void MaskPasswordsWithStars(QWidget& window);
+
+}  // namespace yb

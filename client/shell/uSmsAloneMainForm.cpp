@@ -557,17 +557,22 @@ void TfrmSmsAloneMainForm::closeEvent(QCloseEvent* event) {
 void TfrmSmsAloneMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
-    // The window never stays minimised nor maximised: it hides into the tray or shows. The
-    // change is taken back once the state change (and a show that goes with it) is done.
+    // The window never stays maximised, and minimised only without a tray icon to bring it
+    // back: then it is an ordinary minimised window. Otherwise it hides into the tray or
+    // shows, once the state change (and a show that goes with it) is done.
     const Qt::WindowStates state = windowState();
-    if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+    const bool intoTray = (state & Qt::WindowMinimized) && GetTrayIcon().Shown();
+    if (!intoTray && !(state & Qt::WindowMaximized)) return;
     QMetaObject::invokeMethod(
-        this, Guarded([this, state] {
-            setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-            if (state & Qt::WindowMinimized)
+        this, Guarded([this, intoTray] {
+            if (intoTray) {
+                setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
                 HideToTray();
-            else
+            } else if (isMinimized()) {
+                setWindowState(windowState() & ~Qt::WindowMaximized);
+            } else {
                 ShowFromTray();
+            }
         }),
         Qt::QueuedConnection);
 }

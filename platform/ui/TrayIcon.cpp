@@ -5,6 +5,21 @@
 
 namespace yb {
 
+namespace {
+std::optional<bool>& trayAvailableOverride() {
+    static std::optional<bool> instance;
+    return instance;
+}
+}  // namespace
+
+bool SystemTrayAvailable() {
+    if (const auto& available = trayAvailableOverride()) return *available;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+ScopedSystemTrayAvailable::ScopedSystemTrayAvailable(bool available)
+    : TScopedOverride(trayAvailableOverride(), available) {}
+
 TTrayIcon::TTrayIcon(QObject* owner) : QObject(owner) {
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, [this] { NextFrame(); });
@@ -45,6 +60,12 @@ void TTrayIcon::SetEnabled(bool enabled) {
     sync();
 }
 
+// The desktop's icon stays "visible" when the notification area goes away, so the area is
+// asked again.
+bool TTrayIcon::Shown() const {
+    return tray_ && tray_->isVisible() && SystemTrayAvailable();
+}
+
 void TTrayIcon::SetHint(const QString& hint) {
     hint_ = hint;
     sync();
@@ -74,7 +95,7 @@ void TTrayIcon::sync() {
         return;
     }
     if (!tray_) {
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+        if (!SystemTrayAvailable()) return;
         tray_ = std::make_unique<QSystemTrayIcon>();
         connect(tray_.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {

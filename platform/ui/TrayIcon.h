@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win/ScopedOverride.h"
+
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -8,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -39,6 +42,8 @@ public:
     // An enabled icon is present in the notification area.
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
+    // The icon is really in the desktop's notification area, so the user can click it.
+    bool Shown() const;
     const QString& Hint() const { return hint_; }
     void SetHint(const QString& hint);
     QMenu* PopupMenu() const { return popupMenu_; }
@@ -64,6 +69,15 @@ private:
     QMenu* popupMenu_ = nullptr;
     QTimer timer_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+};
+
+// Whether the desktop has a notification area (QSystemTrayIcon::isSystemTrayAvailable).
+// Tests fix it with the guard below.
+bool SystemTrayAvailable();
+
+class ScopedSystemTrayAvailable : public TScopedOverride<std::optional<bool>> {
+public:
+    explicit ScopedSystemTrayAvailable(bool available);
 };
 
 }  // namespace yb

@@ -538,6 +538,7 @@ TEST_F(MessengerTest, ClearingTheHistoryAsksThenEmptiesOnlyTheOperatorsLogs) {
 }
 
 TEST_F(MessengerTest, TrayHidesShowsAndPicksUp) {
+    ScopedSystemTrayAvailable tray(true);
     SignIn(QStringLiteral("13700000001"));
     QList<int> pickups;
     Windows().PendingPickup = [] { return 3; };
@@ -571,6 +572,23 @@ TEST_F(MessengerTest, TrayHidesShowsAndPicksUp) {
     icon.SetAnimate(false);
     EXPECT_EQ(pickups, QList<int>{3});
     EXPECT_EQ(form.pos().y(), 4);
+}
+
+TEST_F(MessengerTest, WithoutATrayMinimisingLeavesAnOrdinaryMinimisedWindow) {
+    ScopedSystemTrayAvailable tray(false);
+    SignIn(QStringLiteral("13700000001"));
+    TfrmSmsAloneMainForm form;
+    form.show();
+    EXPECT_FALSE(GetTrayIcon().Shown());
+    form.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isVisible()) << "nothing could bring a hidden window back";
+    EXPECT_TRUE(form.isMinimized());
+    EXPECT_EQ(form.miMainForm->text(), "隐藏主界面");
+    form.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
 }
 
 TEST_F(MessengerTest, ClosingSavesTheLogAndLeavesTheTrayIconBare) {

@@ -266,19 +266,32 @@ bool TybTreeView::onExpandButton(const QPoint& pos) const {
     return item && item->childCount() > 0 && pos.x() < visualItemRect(item).left();
 }
 
+TybTreeNode* TybTreeView::checkImageNodeAt(const QPoint& pos) const {
+    TybTreeNode* node = NodeAt(pos);
+    return node && CheckImageRect(*node).contains(pos) ? node : nullptr;
+}
+
 void TybTreeView::mousePressEvent(QMouseEvent* event) {
     RunGuarded([&] {
-        const QPoint pos = event->position().toPoint();
-        if (event->button() == Qt::LeftButton) {
-            if (TybTreeNode* node = NodeAt(pos); node && CheckImageRect(*node).contains(pos)) {
-                node->SetChecked(!node->GetChecked());
-                node->UpdateDisplay();
-            }
+        if (event->button() != Qt::LeftButton) return;
+        if (TybTreeNode* node = checkImageNodeAt(event->position().toPoint())) {
+            node->SetChecked(!node->GetChecked());
+            node->UpdateDisplay();
         }
     });
     expandAllowed_ = onExpandButton(event->position().toPoint());
     QTreeWidget::mousePressEvent(event);
     expandAllowed_ = false;
+}
+
+// The second press of a double click on a check image is a press like the first: it toggles
+// again and is no double click of the node.
+void TybTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && checkImageNodeAt(event->position().toPoint())) {
+        mousePressEvent(event);
+        return;
+    }
+    QTreeWidget::mouseDoubleClickEvent(event);
 }
 
 void TybTreeView::mouseReleaseEvent(QMouseEvent* event) {

@@ -141,10 +141,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QRect decorationRect(const TybTreeNode& node) const;
+    TybTreeNode* checkImageNodeAt(const QPoint& pos) const;
     bool onExpandButton(const QPoint& pos) const;
     void keepExpansion(QTreeWidgetItem* item, bool expanded);
 

@@ -175,12 +175,17 @@ protected:
         Reveal(tree, node);
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.CheckImageRect(*node).center());
     }
+    // Through the window, as the system delivers it: press, release, double-click, release.
+    static void DoubleClickAt(TybTreeView& tree, const QPoint& pos) {
+        QWidget* window = tree.window();
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
+                           tree.viewport()->mapTo(window, pos));
+    }
     static void DoubleClickLabel(TybTreeView& tree, const QString& text) {
         TybTreeNode* node = Find(tree, text);
         ASSERT_NE(node, nullptr) << text.toStdString();
         Reveal(tree, node);
-        const QPoint pos = tree.LabelRect(*node).center();
-        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, pos);
+        DoubleClickAt(tree, tree.LabelRect(*node).center());
     }
     static void Click(QWidget& window, const char* name) {
         window.findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
@@ -236,6 +241,28 @@ TEST_F(MessengerTest, CheckImagesToggleContactsAndGroupsButNotSmsGroups) {
     PressCheck(tree, QStringLiteral("电网"));
     EXPECT_EQ(TopTexts(tree), before);
     EXPECT_EQ(Find(tree, QStringLiteral("销售群"))->ImageIndex(), 3);
+}
+
+TEST_F(MessengerTest, ADoubleClickOnACheckImageTogglesTwiceAndOpensNothing) {
+    SeedAddressBook();
+    int picks = 0;
+    Windows().SelectContactors = [&](TSmsRec2&, int, bool, int) {
+        ++picks;
+        return false;
+    };
+    TfrmSmsAloneMainForm form;
+    form.show();
+    TybTreeView& tree = *form.ContactTree;
+    for (const char* text : {"张伟", "客户", "大客户"}) {
+        TybTreeNode* node = Find(tree, QString::fromUtf8(text));
+        ASSERT_NE(node, nullptr) << text;
+        Reveal(tree, node);
+        DoubleClickAt(tree, tree.CheckImageRect(*node).center());
+        EXPECT_FALSE(node->GetChecked()) << text;
+    }
+    EXPECT_EQ(TopTexts(tree).mid(0, 2), (QStringList{"客户 (0/3)", "大客户 (0/35)"}));
+    EXPECT_TRUE(Sent.empty());
+    EXPECT_EQ(picks, 0);
 }
 
 TEST_F(MessengerTest, SelectAllAndNoneUpdateEveryGroupsCaption) {

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
+#include <algorithm>
+
 namespace yb {
 
 namespace {
@@ -239,7 +241,7 @@ TybTreeNode* TybTreeView::NodeAt(const QPoint& pos) const {
     return dynamic_cast<TybTreeNode*>(itemAt(pos));
 }
 
-QRect TybTreeView::decorationRect(const TybTreeNode& node) const {
+QStyleOptionViewItem TybTreeView::itemOption(const TybTreeNode& node) const {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualItemRect(&node);
@@ -247,6 +249,11 @@ QRect TybTreeView::decorationRect(const TybTreeNode& node) const {
     option.decorationSize = iconSize();
     option.icon = node.icon(0);
     option.text = node.text(0);
+    return option;
+}
+
+QRect TybTreeView::decorationRect(const TybTreeNode& node) const {
+    const QStyleOptionViewItem option = itemOption(node);
     return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
 }
 
@@ -255,10 +262,13 @@ QRect TybTreeView::CheckImageRect(const TybTreeNode& node) const {
     return {decoration.left(), decoration.top(), kImageSize, decoration.height()};
 }
 
+// The text with the margin the style draws it in; the blank rest of the row is no label.
 QRect TybTreeView::LabelRect(const TybTreeNode& node) const {
-    const QRect row = visualItemRect(&node);
-    const QRect decoration = decorationRect(node);
-    return {decoration.right() + 1, row.top(), row.right() - decoration.right(), row.height()};
+    const QStyleOptionViewItem option = itemOption(node);
+    const QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
+    const int width = option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
+    return {text.left(), option.rect.top(), std::min(width, text.width()), option.rect.height()};
 }
 
 bool TybTreeView::onExpandButton(const QPoint& pos) const {

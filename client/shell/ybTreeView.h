@@ -145,6 +145,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QStyleOptionViewItem itemOption(const TybTreeNode& node) const;
     QRect decorationRect(const TybTreeNode& node) const;
     TybTreeNode* checkImageNodeAt(const QPoint& pos) const;
     bool onExpandButton(const QPoint& pos) const;

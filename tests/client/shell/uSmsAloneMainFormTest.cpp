@@ -397,6 +397,36 @@ TEST_F(MessengerTest, DoubleClicksOpenTheSendWindowsAndThePicker) {
     EXPECT_EQ(tree.toolTip(), "13912345603");
 }
 
+TEST_F(MessengerTest, ADoubleClickBesideANameOpensNothing) {
+    SeedAddressBook();
+    int opened = 0;
+    Windows().ShowSmsGroupSendForm = [&](const QString&, const QString&, const QString&, bool,
+                                         const QString&) {
+        ++opened;
+        return true;
+    };
+    Windows().SelectContactors = [&](TSmsRec2&, int, bool, int) {
+        ++opened;
+        return false;
+    };
+    TfrmSmsAloneMainForm form;
+    form.show();
+    TybTreeView& tree = *form.ContactTree;
+    for (const char* text : {"李娜", "客户", "大客户", "销售群"}) {
+        TybTreeNode* node = Find(tree, QString::fromUtf8(text));
+        ASSERT_NE(node, nullptr) << text;
+        Reveal(tree, node);
+        const QRect row = tree.visualItemRect(node);
+        const QPoint blank(row.right() - 4, row.center().y());
+        const int textEnd = tree.CheckImageRect(*node).left() + tree.iconSize().width() +
+                            tree.fontMetrics().horizontalAdvance(node->text(0)) + 16;
+        ASSERT_LT(textEnd, blank.x()) << text;
+        DoubleClickAt(tree, blank);
+    }
+    EXPECT_TRUE(Sent.empty());
+    EXPECT_EQ(opened, 0);
+}
+
 TEST_F(MessengerTest, SearchMatchesWildcardsAndQuotesAsThemselves) {
     SeedAddressBook();
     for (const char* name : {"50%折扣", "500强", "O'Brien"})

@@ -972,6 +972,7 @@ void TgaCustomDBGrid::SetColumnAttributes() {
 
 void TgaCustomDBGrid::updateRowCount() {
     const int oldRows = RowCount();
+    const int oldTop = shownTop_;
     if (LinkIsActive()) {
         const int rowHeight =
             DefaultRowHeight() + ((options_ & dgRowLines) != 0 ? GridLineWidth() : 0);
@@ -991,7 +992,9 @@ void TgaCustomDBGrid::updateRowCount() {
     } else {
         SetRowCount(titleRows_ + 1);
     }
-    if (RowCount() != oldRows) InvalidateGrid();
+    // A page that starts at another record shows other records on every row.
+    shownTop_ = view_->TopIndex();
+    if (RowCount() != oldRows || shownTop_ != oldTop) InvalidateGrid();
 }
 
 void TgaCustomDBGrid::updateActive() {
@@ -1001,6 +1004,11 @@ void TgaCustomDBGrid::updateActive() {
     if (row != Row() || col != Col()) {
         TgaColumn* column = currentColumn();
         if (column == nullptr || !column->AlwaysShowEditor()) HideEditorWindow();
+        // The indicator column is fixed: moving the current cell repaints none of its cells.
+        if (indicatorOffset_ > 0 && row != Row()) {
+            InvalidateCell(0, Row());
+            InvalidateCell(0, row);
+        }
         MoveCurrentCell(std::min(col, ColCount() - 1), row, true, false);
     }
     TgaColumn* column = currentColumn();

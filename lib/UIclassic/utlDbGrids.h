@@ -598,6 +598,8 @@ private:
     int updateLock_ = 0;
     int layoutCount_ = 0;
     int indicatorRow_ = -1;
+    // The view's top index when the rows were last counted.
+    int shownTop_ = 0;
     int wheelDelta_ = 0;
     int loading_ = 0;
     bool escMark_ = false;

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -80,6 +81,21 @@ struct Form {
     void Key(int key, Qt::KeyboardModifiers mods = {}) {
         QTest::keyClick(grid, static_cast<Qt::Key>(key), mods);
     }
+    void Wheel(int delta) {
+        QWheelEvent wheel(QPointF(Cell(1, 1)), QPointF(grid->viewport()->mapToGlobal(Cell(1, 1))),
+                          {}, {0, delta}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &wheel);
+    }
+    // The cells as the window shows them once it painted what was left to repaint.
+    QImage Shown() {
+        QCoreApplication::processEvents();
+        const QWidget* port = grid->viewport();
+        const QPoint at = port->mapTo(&form, QPoint());
+        return form.screen()
+            ->grabWindow(form.winId(), at.x(), at.y(), port->width(), port->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
     // The selected rows as record numbers.
     std::vector<int> Selected() const {
         std::vector<int> rows;
@@ -131,6 +147,40 @@ TEST(DbGridMouse, MultiSelectionByClicks) {
     QApplication::sendEvent(f.grid->viewport(), &wheel);
     EXPECT_EQ(f.Selected(), V{});
     EXPECT_EQ(f.ds.RecNo(), 4);
+}
+
+// Whatever moves the current record, the window shows each row's own record and number and the
+// indicator on the current row, as a full repaint does.
+TEST(DbGridKeys, TheWindowShowsTheRowsAndIndicatorAfterEachMove) {
+    Form f(kCommon | dgRowSelect | dgMultiSelect, true, 30);
+    QScrollBar* bar = f.grid->verticalScrollBar();
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"click on the last shown row", [&] { f.Click(f.Cell(1, f.grid->RowCount() - 1)); }},
+        {"Down", [&] { f.Key(Qt::Key_Down); }},
+        {"wheel down", [&] { f.Wheel(-120); }},
+        {"Page Down", [&] { f.Key(Qt::Key_PageDown); }},
+        {"Up", [&] { f.Key(Qt::Key_Up); }},
+        {"bar arrow up", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }},
+        {"bar page down", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"thumb dragged",
+         [&] {
+             bar->setSliderDown(true);
+             bar->setSliderPosition(20);
+             bar->setSliderDown(false);
+         }},
+        {"Ctrl+Home", [&] { f.Key(Qt::Key_Home, Qt::ControlModifier); }},
+        {"wheel down inside the page", [&] { f.Wheel(-120); }},
+        {"End", [&] { f.Key(Qt::Key_End); }},
+        {"Ctrl+Up", [&] { f.Key(Qt::Key_Up, Qt::ControlModifier); }},
+        {"Home", [&] { f.Key(Qt::Key_Home); }},
+    };
+    ASSERT_LT(f.grid->DbView().VisibleCount(), 20);
+    for (const auto& [name, move] : moves) {
+        move();
+        const QImage shown = f.Shown();
+        EXPECT_TRUE(shown == f.grid->Render().convertToFormat(QImage::Format_RGB32)) << name;
+    }
+    EXPECT_EQ(f.ds.RecNo(), 1);
 }
 
 TEST(DbGridKeys, AltDeleteAsksAndDeletesTheSelectedOrCurrentRows) {

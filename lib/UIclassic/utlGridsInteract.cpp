@@ -248,6 +248,8 @@ void TgaCustomGrid::FocusChanged(QWidget* old, QWidget* now) {
 void TgaCustomGrid::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     if (destroying_ || gridState_ == gsNormal) return;
+    // The grid's own editor takes the focus as a press shows it; the mouse stays the grid's.
+    if (editor_ && QApplication::focusWidget() == editor_.get()) return;
     RunGuarded([&] { CancelMode(); });
 }
 

@@ -422,6 +422,26 @@ TEST(DbGridMouse, SizingAndMovingPersistentColumns) {
     EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{0, 2}}));
 }
 
+// As in the import mapping grid: a title dragged while the pick-list editor stays shown.
+TEST(DbGridMouse, MovingAColumnUnderAnAlwaysShownEditor) {
+    Form f(dgEditing | dgTitles | dgColumnResize | dgColLines | dgRowLines, false, 3);
+    TgaColumn& id = f.grid->Columns()[0];
+    TgaColumn& name = f.grid->Columns()[1];
+    name.SetButtonStyle(gcbsLookupList);
+    name.SetColumnOptions(gcoVisible | gcoAlwaysShowEditor);
+    name.SetPickList({u"a"_s, u"b"_s});
+    f.grid->SetSelectedIndex(1);
+    ASSERT_TRUE(f.grid->findChild<TgaInplaceEditList*>()->hasFocus());
+    f.Mouse(QEvent::MouseButtonPress, f.Cell(0, 0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(f.Cell(1, 0)),
+                     QPointF(f.grid->viewport()->mapToGlobal(f.Cell(1, 0))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(f.grid->viewport(), &move);
+    f.Mouse(QEvent::MouseButtonRelease, f.Cell(1, 0));
+    EXPECT_EQ(f.grid->Columns().IndexOf(&id), 1);
+    EXPECT_EQ(f.grid->Columns().IndexOf(&name), 0);
+}
+
 TEST(DbGridMouse, ARightReleaseShowsTheColumnsMenu) {
     Form f(kCommon, true, 3);
     QMenu menu;

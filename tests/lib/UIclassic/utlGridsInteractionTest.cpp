@@ -203,6 +203,18 @@ TEST_F(GridInteractionTest, MovingColumnsAndRows) {
     EXPECT_EQ(grid_->MovedRows, (std::vector<std::pair<int, int>>{{3, 5}}));
 }
 
+// The editor that stays shown takes the focus again when a title is pressed; the move goes on.
+TEST_F(GridInteractionTest, MovingAColumnUnderAnAlwaysShownEditor) {
+    grid_->SetOptions(grid_->Options() | goColMoving | goEditing | goAlwaysShowEditor);
+    grid_->SetCol(2);
+    ASSERT_TRUE(grid_->Editor()->hasFocus());
+    Mouse(QEvent::MouseButtonPress, {150, 5});
+    EXPECT_TRUE(grid_->Editor()->hasFocus());
+    Mouse(QEvent::MouseMove, {220, 5});
+    Mouse(QEvent::MouseButtonRelease, {220, 5});
+    EXPECT_EQ(grid_->MovedColumns, (std::vector<std::pair<int, int>>{{2, 3}}));
+}
+
 // The move line is painted over the cells while a column is dragged and gone afterwards.
 TEST_F(GridInteractionTest, TheMoveLineIsAnOverlay) {
     grid_->SetOptions(grid_->Options() | goColMoving);

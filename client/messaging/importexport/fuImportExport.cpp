@@ -572,7 +572,7 @@ TfmImportExport::TfmImportExport(bool receiverMode, int typeMask, QWidget* paren
     dsResult_.SetDataSet(&import_.Data());
 
     TSMSDbGrid& setting = dgGrdSetting();
-    setting.SetOptions(TSMSDbGrid::CommonOptions | TgaDBGridOptions(dgEditing));
+    setting.SetOptions(TSMSDbGrid::CommonOptions - dgIndicator + dgEditing);
     setting.AddColumns({{u"SysField", u"通讯录列名", 80}, {u"ImportColumn", u"文件导入列名", 160}});
     setting.Columns()[0].SetReadOnly(true);
     setting.Columns()[1].SetButtonStyle(gcbsLookupList);
@@ -585,12 +585,12 @@ TfmImportExport::TfmImportExport(bool receiverMode, int typeMask, QWidget* paren
     setting.SetDataSource(&dsMapping_);
 
     TSMSDbGrid& origin = dbGrdOrigin();
-    origin.SetOptions(TSMSDbGrid::CommonOptions);
+    origin.SetOptions(TSMSDbGrid::CommonOptions + dgRowSelect);
     origin.SetReadOnly(true);
     origin.SetDataSource(&dsOrigin_);
 
     TSMSDbGrid& result = dbgResult();
-    result.SetOptions(TSMSDbGrid::CommonOptions | TgaDBGridOptions(dgMultiSelect));
+    result.SetOptions(TSMSDbGrid::CommonOptions + dgRowSelect + dgMultiSelect);
     result.SetReadOnly(true);
     result.SetDefaultRowHeight(18);
     result.DbView().Controller().SetLoadSliceRecords(ResultLoadSliceRecords());

@@ -185,6 +185,19 @@ TEST_F(WizardTest, FilePageFollowsTheType) {
     EXPECT_FALSE(Control<QWidget>(form, "pnlSetting").isHidden());
 }
 
+// The mapping grid edits without row numbers; the preview and the result select whole rows.
+TEST_F(WizardTest, TheGridsOptions) {
+    TfmImportExport form(false, 99);
+    constexpr TgaDBGridOptions common = TSMSDbGrid::CommonOptions;
+    const std::vector<std::pair<TSMSDbGrid*, TgaDBGridOptions>> grids = {
+        {&form.dgGrdSetting(), common - dgIndicator + dgEditing},
+        {&form.dbGrdOrigin(), common + dgRowSelect},
+        {&form.dbgResult(), common + dgRowSelect + dgMultiSelect},
+    };
+    for (const auto& [grid, options] : grids)
+        EXPECT_EQ(grid->Options(), options) << grid->objectName().toStdString();
+}
+
 TEST_F(WizardTest, OpeningACsvMapsItsColumnsAndFillsThePreview) {
     TfmImportExport form(false, 99);
     form.show();
@@ -911,7 +924,7 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // The centre of a cell: column 1 is "通讯录列名", 2 "文件导入列名"; row n the n-th caption.
+    // The centre of a cell: column 0 is "通讯录列名", 1 "文件导入列名"; row n the n-th caption.
     QPoint Cell(int column, int row) const { return grid_.GetCellRect(column, row).center(); }
     static void Mouse(QWidget& widget, QEvent::Type type, QPoint at) {
         QMouseEvent e(type, QPointF(at), QPointF(widget.mapToGlobal(at)), Qt::LeftButton,
@@ -1013,7 +1026,7 @@ TEST_F(MappingGridTest, ChoosingFromTheListRemapsAndRefillsThePreview) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Way);
         Open(form_, file);
-        ClickCell(2, 4);
+        ClickCell(1, 4);
         TgaInplaceEditList* editor = Editor();
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->isVisible());
@@ -1067,7 +1080,7 @@ TEST_F(MappingGridTest, TypedKeysLeaveTheColumnAsItIs) {
     const QStringList mapped = Mapped();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Keys);
-        ClickCell(2, 4);
+        ClickCell(1, 4);
         TgaInplaceEditList* editor = Editor();
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(QApplication::focusWidget(), editor);
@@ -1093,7 +1106,7 @@ TEST_F(MappingGridTest, TypedKeysLeaveTheColumnAsItIs) {
 // Delete edits the text (it is no typed key): an emptied cell unmaps its row as the row is
 // left, a cut name is a column the file lacks.
 TEST_F(MappingGridTest, DeleteEmptiesOrCutsTheColumn) {
-    ClickCell(2, 4);
+    ClickCell(1, 4);
     TgaInplaceEditList* editor = Editor();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -1107,7 +1120,7 @@ TEST_F(MappingGridTest, DeleteEmptiesOrCutsTheColumn) {
     EXPECT_EQ(Column(form_.OriginData(), u"Mobile"), (QStringList{QString(), QString()}));
     EXPECT_EQ(boxes_.Count(), 0U);
 
-    ClickCell(2, 1);
+    ClickCell(1, 1);
     Key(Qt::Key_End);
     Key(Qt::Key_Left);
     Key(Qt::Key_Delete);
@@ -1145,14 +1158,14 @@ TEST_F(MappingGridTest, TheCaptionColumnIsReadOnly) {
          }},
         {"double click",
          [](MappingGridTest& t) {
-             QTest::mouseDClick(t.grid_.viewport(), Qt::LeftButton, {}, t.Cell(1, 1));
+             QTest::mouseDClick(t.grid_.viewport(), Qt::LeftButton, {}, t.Cell(0, 1));
              QTest::keyClicks(&t.KeyTarget(), u"abc"_qs);
          }},
     };
     const QStringList mapped = Mapped();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Keys);
-        ClickCell(1, 1);
+        ClickCell(0, 1);
         ASSERT_EQ(grid_.SelectedIndex(), 0);
         ASSERT_EQ(form_.MappingData().RecNo(), 1);
         c.Type(*this);
@@ -1175,13 +1188,13 @@ TEST_F(MappingGridTest, NoRowCanBeAdded) {
         std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> Keys;
     };
     const Case cases[] = {
-        {"Down on the last row", 2, {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}}},
-        {"Down on the caption of the last row", 1, {{Qt::Key_Down, {}}}},
-        {"Insert", 2, {{Qt::Key_Insert, {}}}},
-        {"Insert on the caption", 1, {{Qt::Key_Insert, {}}}},
-        {"Tab past the last cell", 2, {{Qt::Key_Tab, {}}}},
-        {"Enter on the last cell", 2, {{Qt::Key_Return, {}}}},
-        {"Page down", 2, {{Qt::Key_PageDown, {}}, {Qt::Key_Down, Qt::ControlModifier}}},
+        {"Down on the last row", 1, {{Qt::Key_Down, {}}, {Qt::Key_Down, {}}}},
+        {"Down on the caption of the last row", 0, {{Qt::Key_Down, {}}}},
+        {"Insert", 1, {{Qt::Key_Insert, {}}}},
+        {"Insert on the caption", 0, {{Qt::Key_Insert, {}}}},
+        {"Tab past the last cell", 1, {{Qt::Key_Tab, {}}}},
+        {"Enter on the last cell", 1, {{Qt::Key_Return, {}}}},
+        {"Page down", 1, {{Qt::Key_PageDown, {}}, {Qt::Key_Down, Qt::ControlModifier}}},
     };
     const QStringList mapped = Mapped();
     for (const Case& c : cases) {

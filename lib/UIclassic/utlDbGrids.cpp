@@ -981,6 +981,7 @@ void TgaCustomDBGrid::updateRowCount() {
         const int footer = FooterVisible() ? GetRowHeight(-1) + GridLineWidth() : 0;
         const int fit =
             std::max((viewport()->height() - titles - footer) / std::max(rowHeight, 1), 1);
+        const bool refit = fit != view_->VisibleCount();
         view_->SetVisibleCount(fit);
         SetRowCount(view_->ShownRows() + titleRows_);
         // More records may have longer numbers; a column the user widened keeps its width.
@@ -989,6 +990,8 @@ void TgaCustomDBGrid::updateRowCount() {
             SetColWidth(0, width);
         }
         if ((options_ & dgRowSelect) != 0 && titleRows_ < RowCount()) SetTopRow(titleRows_);
+        // The bar's page is the rows that fit: it shows only while some records do not.
+        if (refit) view_->UpdateScrollBar();
     } else {
         SetRowCount(titleRows_ + 1);
     }

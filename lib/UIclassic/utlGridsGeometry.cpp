@@ -226,8 +226,10 @@ void TgaCustomGrid::UpdateScrollPos() {
     else
         horizontalScrollBar()->setValue(
             ScrollBarPosition(topLeft_.X, fixedCols_, LargestFirstCell(CalcColAxis())));
-    verticalScrollBar()->setValue(
-        ScrollBarPosition(topLeft_.Y, fixedRows_, LargestFirstCell(CalcRowAxis())));
+    // A vertical bar the grid does not allow is its owner's (the data grid's view sets it).
+    if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
+        verticalScrollBar()->setValue(
+            ScrollBarPosition(topLeft_.Y, fixedRows_, LargestFirstCell(CalcRowAxis())));
 }
 
 void TgaCustomGrid::UpdateScrollRange() {
@@ -282,7 +284,7 @@ void TgaCustomGrid::UpdateScrollRange() {
         hBar->setRange(0, needH ? ScrollBarMax : 0);
         if (topLeft_.X > maxCol) topLeft_.X = std::max(maxCol, fixedCols_);
     }
-    vBar->setRange(0, needV ? ScrollBarMax : 0);
+    if (vAllowed) vBar->setRange(0, needV ? ScrollBarMax : 0);
     if (topLeft_.Y > maxRow) topLeft_.Y = std::max(maxRow, fixedRows_);
     UpdateScrollPos();
     if (!(topLeft_ == old)) ScrollMoved(old);

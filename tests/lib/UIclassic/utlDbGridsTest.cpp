@@ -144,7 +144,7 @@ TEST(DbGrid, RowsThatFitFollowTheClientArea) {
     EXPECT_EQ(p.grid.RowCount(), p.grid.DbView().ShownRows() + 1);
 }
 
-TEST(DbGrid, RecordsLoadedOntoTheLastFillTheGridOnceItHasRoom) {
+TEST(DbGrid, RecordsLoadedOntoTheLastFillTheGridAndSetItsBarOnceItHasRoom) {
     // As a window's hidden page: the grid has room for one row while its records are loaded.
     for (const int records : {3, 100}) {
         TClientDataSet ds;
@@ -166,6 +166,21 @@ TEST(DbGrid, RecordsLoadedOntoTheLastFillTheGridOnceItHasRoom) {
         EXPECT_EQ(grid.DbView().TopIndex(), records - shown) << records;
         EXPECT_EQ(grid.RowCount(), shown + 1) << records;
         EXPECT_EQ(grid.Row(), shown) << "the last shown row is current; " << records;
+        // The bar shows only while some records do not fit.
+        const QScrollBar* bar = grid.verticalScrollBar();
+        const bool scrolls = records > fit;
+        const auto expectBar = [&](const char* after) {
+            EXPECT_EQ(grid.verticalScrollBarPolicy(),
+                      scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff)
+                << records << after;
+            EXPECT_EQ(bar->maximum(), scrolls ? records : 0) << records << after;
+            EXPECT_EQ(bar->pageStep(), scrolls ? fit : 0) << records << after;
+            EXPECT_EQ(bar->value(), scrolls ? records : 0) << records << after;
+        };
+        expectBar(" after growing");
+        // The base grid's own bar updates leave the vertical bar as the view set it.
+        grid.Columns()[0].SetWidth(grid.Columns()[0].Width() + 20);
+        expectBar(" after a column width");
     }
 }
 

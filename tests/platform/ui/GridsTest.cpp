@@ -176,7 +176,12 @@ TEST_F(StringGridWidget, ClickEventFollowsMouseClicksAndKeysThatMoveTheCurrentCe
     QTest::keyClick(&grid, Qt::Key_Down);
     QTest::keyClick(&grid, Qt::Key_Down);  // already on the last row: no move, no click
     QTest::keyClick(&grid, Qt::Key_Shift);
-    EXPECT_EQ(clicks, (QStringList{"1,3", "1,2", "1,3"}));
+    // Selecting rows, the keys for columns move between rows.
+    QTest::keyClick(&grid, Qt::Key_Home);
+    QTest::keyClick(&grid, Qt::Key_End);
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(clicks, (QStringList{"1,3", "1,2", "1,3", "1,1", "1,3", "1,2", "1,3"}));
 }
 
 TEST_F(StringGridWidget, TheViewMovesSidewaysOnlyAsFarAsTheCurrentCellNeeds) {

@@ -439,9 +439,11 @@ TStringGrid::TStringGrid(QWidget* parent)
     setModel(adapter_.get());
     setItemDelegate(new TGridEditorDelegate(this));  // NOLINT: parented to the grid
     setTabKeyNavigation(false);
-    // A text wider than its cell is cut at the cell's edge: "…" would take the room of the
-    // characters that do fit (a 30-pixel column shows "…" instead of "合计").
+    // A text wider than its cell is cut at the cell's edge, on one line: "…" would take the
+    // room of the characters that do fit (a 30-pixel column shows "…" instead of "合计"), and
+    // a text wrapped at a word break would hide the rest in a line below the row.
     setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);

@@ -144,6 +144,7 @@ TEST_F(StringGridWidget, FixedRowIsTheHeaderFixedColumnReadOnlyHiddenColumns) {
     EXPECT_TRUE(grid.isColumnHidden(3));
     EXPECT_FALSE(grid.isColumnHidden(2));
     EXPECT_EQ(grid.textElideMode(), Qt::ElideNone) << "a long text is cut, not ended in dots";
+    EXPECT_FALSE(grid.wordWrap()) << "nor wrapped into a line the row hides";
 
     grid.Model().AppendRow();
     grid.Model().SetCells(2, 3, QStringLiteral("139"));

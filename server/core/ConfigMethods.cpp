@@ -46,7 +46,7 @@ bool ybAccountLoad(TServerContext& context, QString& Host, QString& User, QStrin
         const TDbSettings settings = LoadDbSettings(context.Store());
         Host = settings.Host;
         User = settings.User;
-        Password.clear();  // kept as a hash only
+        Password = LoadDbPassword(context.Store());
         WindowsSecurity = settings.WindowsSecurity;
         SMSDBName = settings.SMSDBName;
         QueryDBName = settings.QueryDBName;

@@ -28,7 +28,13 @@ void StoreDbSettings(ServerStore& store, const TDbSettings& settings, const QStr
                      settings.WindowsSecurity ? QStringLiteral("1") : QStringLiteral("0"));
     store.SetSetting(QStringLiteral("Db.SMSDBName"), settings.SMSDBName);
     store.SetSetting(QStringLiteral("Db.QueryDBName"), settings.QueryDBName);
-    store.SetSecret(QStringLiteral("Db.Password"), password);
+    // Sealed, not hashed: the settings dialog shows it again and a declined change is undone
+    // by saving the settings read before it.
+    store.SetSealedSetting(QStringLiteral("Db.Password"), password);
+}
+
+QString LoadDbPassword(const ServerStore& store) {
+    return store.SealedSetting(QStringLiteral("Db.Password")).value_or(QString());
 }
 
 QString CurrentQueryDbName(const ServerStore& store) {

@@ -27,6 +27,8 @@ struct TDbSettings {
 };
 TDbSettings LoadDbSettings(const ServerStore& store);
 void StoreDbSettings(ServerStore& store, const TDbSettings& settings, const QString& password);
+// The password stored with the settings ("" for none, or Windows authentication).
+QString LoadDbPassword(const ServerStore& store);
 // The configured query database; "" when none is.
 QString CurrentQueryDbName(const ServerStore& store);
 

@@ -249,7 +249,7 @@ TEST_F(InProcessServer, InsertedPacketStoresWhatTheSameRowsStoreThroughTheEngine
     EXPECT_TRUE(VarIsNull(stored(packetIds[1]).value(2)));
 }
 
-TEST_F(InProcessServer, QueryDatabaseSettingsRoundTripWithoutThePassword) {
+TEST_F(InProcessServer, QueryDatabaseSettingsRoundTripWithThePasswordSealedAtRest) {
     IybRService& r = relay();
     EXPECT_TRUE(r.ybIsNullConfig());
     EXPECT_THROW(r.trlOpenSql(QStringLiteral("SELECT 1")), Exception);
@@ -294,10 +294,16 @@ TEST_F(InProcessServer, QueryDatabaseSettingsRoundTripWithoutThePassword) {
     ASSERT_TRUE(r.ybAccountLoad(host, user, password, windows, smsDb, queryDb, loadError));
     EXPECT_EQ(host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(user, QStringLiteral("sa"));
-    EXPECT_EQ(password, QString());
+    EXPECT_EQ(password, QStringLiteral("sa-pass"));
+    const QString stored =
+        context.Store().Setting(QStringLiteral("Db.Password")).value_or(QString());
+    EXPECT_TRUE(stored.startsWith(u"sealed:v1:")) << stored.toStdString();
     EXPECT_FALSE(windows);
     EXPECT_EQ(smsDb, QStringLiteral("短信库"));
     EXPECT_EQ(queryDb, QStringLiteral("demo"));
+    // The settings read back are stored again as they are: a declined change is undone so.
+    EXPECT_TRUE(r.ybAccountSave(host, user, password, windows, smsDb, queryDb, loadError))
+        << loadError.toStdString();
 
     const TDataPacketTable version = DecodeDataPacket(
         r.trlOpenSql(QStringLiteral("DECLARE @DBVersion VARCHAR(200) EXEC GetDBVersion "

@@ -242,7 +242,7 @@ TEST_F(RunningServer, NullConfigUntilAQueryDatabaseIsSaved) {
     bool windows = true;
     ASSERT_TRUE(r->ybAccountLoad(host, user, password, windows, smsDb, queryDb, error));
     EXPECT_EQ(user, QStringLiteral("sa"));
-    EXPECT_EQ(password, QString());
+    EXPECT_EQ(password, QStringLiteral("pw-Geheim9"));
     EXPECT_EQ(queryDb, QStringLiteral("acct1"));
     EXPECT_FALSE(test::readFile(fresh.LogFile()).contains("pw-Geheim9"));
 }

@@ -2,9 +2,10 @@
 
 #include "ui_fuSelectList.h"
 
+#include "platform/ui/Screen.h"
+
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTreeWidget>
 
@@ -40,11 +41,7 @@ void TfmSelectList::SetMultiSelect(bool value) {
 }
 
 void TfmSelectList::showEvent(QShowEvent* event) {
-    if (QScreen* shownOn = screen(); shownOn != nullptr && !event->spontaneous()) {
-        QRect placed = frameGeometry();
-        placed.moveCenter(shownOn->availableGeometry().center());
-        move(placed.topLeft());
-    }
+    if (!event->spontaneous()) CentreOnScreen(*this);
     TYbExceptionForm::showEvent(event);
 }
 

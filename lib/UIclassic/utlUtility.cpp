@@ -3,8 +3,8 @@
 #include "platform/ui/ClassicControls.h"
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Screen.h"
 
-#include <QScreen>
 #include <QShowEvent>
 
 namespace yb {
@@ -24,11 +24,7 @@ void TgaForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (placed_) return;
     placed_ = true;
-    if (const QScreen* desktop = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(desktop->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this);
 }
 
 TgaDialog::TgaDialog(QWidget* parent) : TgaForm(parent) {

@@ -20,7 +20,6 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <optional>
 
 namespace yb {
 
@@ -244,23 +243,6 @@ private:
 };
 
 namespace {
-
-// The key that moves between rows for a key that moves between columns in a grid that selects
-// rows; none for other keys.
-std::optional<int> RowSelectKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (modifiers & Qt::ControlModifier) return std::nullopt;
-    switch (key) {
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            return key;
-        case Qt::Key_Left:
-            return Qt::Key_Up;
-        case Qt::Key_Right:
-            return Qt::Key_Down;
-        default:
-            return std::nullopt;
-    }
-}
 
 // The line editor in place: it writes into the model as it changes and hands every typed
 // character to the grid's key hook first.
@@ -551,17 +533,18 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     }
     // Selecting rows, the keys that move between columns move between rows, as in the class
     // library: Home and End to the first and last row, Left and Right to the previous and next.
-    const std::optional<int> rowKey = model_.HasOption(goRowSelect) && current.isValid()
-                                          ? RowSelectKey(event->key(), event->modifiers())
-                                          : std::nullopt;
-    if (rowKey == Qt::Key_Home || rowKey == Qt::Key_End) {
+    const int pressed = event->key();
+    const bool rowKeys = model_.HasOption(goRowSelect) && current.isValid() &&
+                         !(event->modifiers() & Qt::ControlModifier);
+    if (rowKeys && (pressed == Qt::Key_Home || pressed == Qt::Key_End)) {
         const QModelIndex target = adapter_->index(
-            rowKey == Qt::Key_Home ? 0 : adapter_->rowCount() - 1, current.column());
+            pressed == Qt::Key_Home ? 0 : adapter_->rowCount() - 1, current.column());
         setCurrentIndex(target);
         scrollTo(target);
         event->accept();
-    } else if (rowKey) {
-        QKeyEvent rowMove(QEvent::KeyPress, *rowKey, event->modifiers());
+    } else if (rowKeys && (pressed == Qt::Key_Left || pressed == Qt::Key_Right)) {
+        QKeyEvent rowMove(QEvent::KeyPress, pressed == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down,
+                          event->modifiers());
         QTableView::keyPressEvent(&rowMove);
         event->setAccepted(rowMove.isAccepted());
     } else {

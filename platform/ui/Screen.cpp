@@ -1,6 +1,8 @@
 #include "platform/ui/Screen.h"
 
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 
 namespace yb {
 
@@ -52,6 +54,14 @@ ScopedCursorPosOverride::ScopedCursorPosOverride(std::function<QPoint()> positio
 TScreen& Screen() {
     static TScreen instance;
     return instance;
+}
+
+void CentreOnScreen(QWidget& window) {
+    const QScreen* desktop = window.screen();
+    if (desktop == nullptr) return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(desktop->availableGeometry().center());
+    window.move(frame.topLeft());
 }
 
 }  // namespace yb

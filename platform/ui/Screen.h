@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace yb {
 
 // Cursor numbers as the class library counts them; positive numbers are cursors that the
@@ -41,6 +43,9 @@ private:
 };
 
 TScreen& Screen();
+
+// Moves a window, frame included, to the middle of the screen it is on.
+void CentreOnScreen(QWidget& window);
 
 // Places the mouse for Screen().CursorPos() until the guard is destroyed.
 class ScopedCursorPosOverride : public TScopedOverride<std::function<QPoint()>> {

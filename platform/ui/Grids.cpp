@@ -18,6 +18,7 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -491,6 +492,37 @@ void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
     QTableView::closeEditor(editor, hint);
     // Escape reverts the text; the editor stays shown while the grid has the focus.
     if (hint == QAbstractItemDelegate::RevertModelCache && hasFocus()) ShowEditor();
+}
+
+// The view's own delayed edit after a click on the selected cell refuses every other edit while
+// it waits, so a key typed in that time opened no editor and went to the view's type-to-find,
+// which moved the cursor to a row starting with the key; the editor then opened there and the
+// typed digits replaced that row's number. The grid keeps that delay itself, and a typed key
+// or a double click in the meantime takes over from it.
+bool TStringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const EditTrigger lastTrigger = std::exchange(lastEditTrigger_, trigger);
+    if (trigger != SelectedClicked) {
+        clickEdit_.stop();
+        return QTableView::edit(index, trigger, event);
+    }
+    // The release that ends a double click, or a click the view would not edit.
+    if (lastTrigger == DoubleClicked || !(editTriggers() & SelectedClicked) ||
+        state() == EditingState || !(adapter_->flags(index) & Qt::ItemIsEditable) ||
+        !selectionModel()->isSelected(index))
+        return false;
+    clickEditIndex_ = index;
+    clickEdit_.start(QApplication::doubleClickInterval(), this);
+    return true;
+}
+
+void TStringGrid::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != clickEdit_.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    clickEdit_.stop();
+    if (clickEditIndex_.isValid() && clickEditIndex_ == currentIndex() && state() != EditingState)
+        QTableView::edit(currentIndex(), AllEditTriggers, nullptr);
 }
 
 bool TStringGrid::DispatchKey(QChar& key) {

@@ -15,6 +15,8 @@
 
 #include "platform/win/SysUtils.h"
 
+#include <QBasicTimer>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
@@ -201,6 +203,9 @@ public:
     // string grid here never moves between its cells with Tab.
     void FocusNextControl(bool next);
 
+    // The view's edit(index) stays public beside the edit override below.
+    using QTableView::edit;
+
 protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -210,6 +215,8 @@ protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void GridRowCountChanged() override;
@@ -227,6 +234,10 @@ private:
     std::unique_ptr<TStringGridAdapter> adapter_;
     QMetaObject::Connection focusConnection_;
     bool syncing_ = false;
+    // A click on the selected current cell opens its editor once no double click can follow.
+    QBasicTimer clickEdit_;
+    QPersistentModelIndex clickEditIndex_;
+    EditTrigger lastEditTrigger_ = NoEditTriggers;
 };
 
 // Characters of a key event as the grid's key hook sees them ("\0" for none); the platform's

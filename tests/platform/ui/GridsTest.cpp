@@ -253,6 +253,42 @@ TEST_F(StringGridWidget, TypedKeysReachTheHookAndTheModelBeforeTheExitHandler) {
     EXPECT_EQ(atExit, "139");
 }
 
+// A click on the current cell opens its editor once no double click can follow; keys typed
+// before then open it at once, in that cell, and nothing else moves.
+TEST_F(StringGridWidget, KeysTypedRightAfterAClickOnTheCurrentCellGoIntoThatCell) {
+    TStringGridModel& g = grid.Model();
+    g.SetCells(2, 1, QStringLiteral("13912345601"));
+    const auto clickCell = [&](int col, int row) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.visualRect(grid.model()->index(row - 1, col)).center());
+        QApplication::processEvents();
+    };
+    const auto type = [](const QString& keys) {  // to whatever has the focus, as a keyboard
+        for (const QChar key : keys) {
+            QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+            QApplication::processEvents();
+        }
+    };
+    g.MoveTo(2, 2);
+    clickCell(2, 2);
+
+    type(QStringLiteral("137"));
+    ASSERT_NE(editor(), nullptr) << "the typed keys opened no editor";
+    EXPECT_EQ(editor()->text(), "137");
+    QTest::qWait(QApplication::doubleClickInterval() + 100);  // the click's own edit is due
+    EXPECT_EQ(std::pair(g.Col(), g.Row()), std::pair(2, 2));
+    EXPECT_EQ(g.Cells(2, 2), "137");
+    EXPECT_EQ(g.Cells(2, 1), "13912345601");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QApplication::processEvents();
+
+    g.MoveTo(2, 1);
+    clickCell(2, 1);  // nothing typed: the editor opens by itself
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 5000))
+        << "a click on the current cell opened no editor";
+    EXPECT_EQ(editor()->text(), "13912345601");
+}
+
 TEST_F(StringGridWidget, EditorAlwaysShownOnFocusAndAfterEscape) {
     grid.Model().Include(goAlwaysShowEditor);
     grid.clearFocus();

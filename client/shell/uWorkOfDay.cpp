@@ -5,6 +5,7 @@
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/Screen.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Finally.h"
 #include "platform/win/SysUtils.h"
 
 #include <QApplication>
@@ -663,8 +664,8 @@ void TCustomCalendar::SetWorkDate(TDateTime value) {
     computeRange();
     updateTitle();
     updateDayCount();
+    const Finally layOut([this] { arrange(); });  // the cells follow the range, loaded or not
     loadCalendarData();
-    arrange();
 }
 
 void TCustomCalendar::SetWorkType(EWorkType value) {
@@ -674,8 +675,8 @@ void TCustomCalendar::SetWorkType(EWorkType value) {
     computeRange();
     updateDayCount();
     updateTitle();
+    const Finally layOut([this] { arrange(); });  // the cells follow the view, loaded or not
     loadCalendarData();
-    arrange();
 }
 
 void TCustomCalendar::SetActive(bool value) {
@@ -881,8 +882,13 @@ void TCustomCalendar::loadCalendarData() {
     selectedPanel_ = nullptr;
 
     CalendarInfoArray entries;
-    if (OnGetCalendarData)
-        OnGetCalendarData(this, FromQDate(range_.First), FromQDate(range_.Last), entries);
+    try {
+        if (OnGetCalendarData)
+            OnGetCalendarData(this, FromQDate(range_.First), FromQDate(range_.Last), entries);
+    } catch (...) {
+        workPanelLayout_->RelayoutAll();  // the cells show their new, empty days
+        throw;
+    }
     // Each entry goes to the cell of its day, whatever the order of the array; entries of
     // other days are left out.
     std::vector<QDate> days;

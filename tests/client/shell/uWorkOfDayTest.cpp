@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace yb {
 
 namespace {
@@ -250,6 +252,49 @@ TEST_F(Calendar, PagingByTheTitleButtons) {
     calendar->ShowNext();
     EXPECT_EQ(calendar->GetSelectedDate(), day(2024, 2, 29));
     EXPECT_EQ(calendar->TitleLabel().Caption(), QStringLiteral("2024年02月"));
+}
+
+// The owner failing to answer a new range still leaves the cells on that range's days, empty,
+// repainted and laid out for the view.
+TEST_F(Calendar, ALoadThatFailsLeavesTheCellsOnTheNewRangeEmptyAndRepainted) {
+    answer(kMayEntries);
+    calendar->SetWorkType(EWeekWork);
+    calendar->SetWorkDate(day(2024, 5, 1));
+    calendar->resize(host.size());  // every cell on the screen
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_EQ(shownTexts(*cellOf(day(2024, 5, 3))).size(), 2);
+    calendar->OnGetCalendarData = [](QObject*, TDateTime, TDateTime, CalendarInfoArray&) {
+        throw Exception(QStringLiteral("读取日程失败"));
+    };
+
+    // Paints of the cells' drawing surfaces, by cell.
+    class PaintCounter : public QObject {
+    public:
+        std::map<const QObject*, int> Paints;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++Paints[watched];
+            return false;
+        }
+    } counter;
+    for (int i = 0; i < calendar->WorkPanelLayout().PanelCount(); ++i)
+        calendar->GetWorkPanel(i)->PaintPanel()->installEventFilter(&counter);
+
+    EXPECT_THROW(calendar->ShowNext(), Exception);
+    QApplication::processEvents();
+    ASSERT_EQ(calendar->FirstDate(), day(2024, 5, 5));
+    for (int i = 0; i < 7; ++i) {
+        TWorkPanel* cell = calendar->GetWorkPanel(i);
+        EXPECT_EQ(cell->Date(), day(2024, 5, 5 + i));
+        EXPECT_EQ(cell->EntryCount(), 0) << i;
+        EXPECT_GT(counter.Paints[cell->PaintPanel()], 0) << "cell " << i << " kept its old day";
+    }
+
+    EXPECT_THROW(calendar->SetWorkType(EMonthWork), Exception);
+    EXPECT_EQ(visibleCells(), 35) << "the cells of May's five weeks";
+    EXPECT_EQ(calendar->GetWorkPanel(34)->Date(), day(2024, 6, 1));
 }
 
 TEST_F(Calendar, SelectDateOnlyWithinTheRange) {

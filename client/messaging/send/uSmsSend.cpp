@@ -24,6 +24,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace yb {
 
 // ---- Counting ----
@@ -492,8 +494,15 @@ void TfrmSmsSend::FormShow() {
 }
 
 void TfrmSmsSend::SetGroupMode(bool groupMode) {
+    // The group's number would send the persons' message through the group.
+    if (!groupMode && std::exchange(spCodeIsGroupNumber_, false)) SpCode.clear();
     GroupMode = groupMode;
     SetGroupModeOptions(Receivers(), groupMode);
+}
+
+void TfrmSmsSend::SetGroupNumber(const QString& number) {
+    SpCode = number;
+    spCodeIsGroupNumber_ = true;
 }
 
 void TfrmSmsSend::FillFromArguments(bool groupMode) {
@@ -879,7 +888,7 @@ bool ShowSmsGroupSendForm(const QString& groupId, const QString& content,
     form.ReceiverNames = groupName;
     form.ReceiverMobiles = groupId;
     form.InitialContent = content;
-    form.SpCode = groupNumber;
+    form.SetGroupNumber(groupNumber);
     form.SetGroupMode(true);
     form.ShowHistoryButton(showHistoryButton);
     form.FillFromArguments(true);

@@ -122,6 +122,8 @@ public:
     TStringGridModel& Receivers();
 
     void SetGroupMode(bool groupMode);
+    // SpCode holds the SMS group's service number; it goes when the window leaves SMS-group mode.
+    void SetGroupNumber(const QString& number);
     void FillFromArguments(bool groupMode);
     void UpdateCounters(bool limitContent);
     void LoadHistoryMemo();
@@ -181,6 +183,7 @@ private:
     bool signsLoaded_ = false;
     bool shown_ = false;
     bool limiting_ = false;
+    bool spCodeIsGroupNumber_ = false;
     int insertedFrom_ = 0;  // the memo's last insertion
     int insertedTo_ = 0;
 };

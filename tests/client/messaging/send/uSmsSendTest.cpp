@@ -283,6 +283,42 @@ TEST_F(SendWindowTest, SpCodeAndSmsGroupSends) {
     EXPECT_EQ(content, "周会");
 }
 
+// The group's service number is the SMS-group window's own: once the group row is deleted,
+// persons get an ordinary message. A special SP code given for persons stays through a group.
+TEST_F(SendWindowTest, AGroupsNumberIsNotUsedForPersonsButASpecialSpCodeIs) {
+    SignatureOff();
+    Windows().SelectSmsGroup = [](TSmsGroupRec& group) {
+        group = {7, u"销售部"_qs, u"10657001234"_qs};
+        return true;
+    };
+    const auto sendToPerson = [](TfrmSmsSend& form) {
+        TStringGridModel& grid = Grid(form);
+        grid.MoveTo(1, 1);
+        Click(form, "btnDeleteContactor");  // the group row goes: persons again
+        ASSERT_FALSE(form.GroupMode);
+        grid.SetCells(2, 1, u"13912345601"_qs);
+        Content(form).setPlainText(u"你好"_qs);
+        Click(form, "btnSend");
+    };
+    {
+        const auto hook = Acting(sendToPerson);
+        ShowSmsGroupSendForm(u"7"_qs, {}, u"10657001234"_qs, true, u"销售部"_qs);
+    }
+    {
+        const auto hook = Acting([&](TfrmSmsSend& form) {
+            Click(form, "BtnSelectSmsGroup");
+            sendToPerson(form);
+        });
+        ShowSmsSendForm({}, {}, u"106575551234"_qs, true, {});
+    }
+    EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
+    ASSERT_EQ(Outbox().size(), 2);
+    EXPECT_EQ(Outbox()[0][u"kind"].toString(), "send");
+    EXPECT_EQ(Outbox()[0][u"mobiles"].toString(), "13912345601");
+    EXPECT_EQ(Outbox()[1][u"kind"].toString(), "spcode");
+    EXPECT_EQ(Outbox()[1][u"spCode"].toString(), "106575551234");
+}
+
 TEST_F(SendWindowTest, SignatureChoiceIsRestoredUsedAndRemembered) {
     const int demo = SignId(u"【演示】"_qs);
     const int zhang = SignId(u"【张三】"_qs);

@@ -238,6 +238,11 @@ TDemoInfo SeedDemoData(TServerContext& context) {
     info.OperatorId =
         store.AddOperator({0, info.AccountId, QStringLiteral("操作员"), info.OperatorMobile, false},
                           info.OperatorPassword);
+    // The administrator's reply code, which its wallet needs; the client has no control that
+    // gives one.
+    ExecuteSqlite(store.Handle(),
+                  QStringLiteral("UPDATE OperatorState SET SendId = ? WHERE OperatorId = ?"),
+                  {QString::number(info.AdminId), info.AdminId});
     SeedSignsAndGroup(context, info.AccountId);
     SeedChildAccount(context, info);
     SeedSurvey(context, info.AccountId);

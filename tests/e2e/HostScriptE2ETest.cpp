@@ -463,9 +463,6 @@ TEST_F(HostScriptE2E, DockedAddressBookAddsAContact) {
 // The wallet's opening amount set through the messenger's button (the administrator given a
 // reply number first).
 TEST_F(HostScriptE2E, MessengerSetsTheWalletsOpeningAmount) {
-    SignInAdmin();
-    OperatorSendIdApply(GetClientAppInfo().OperatorAccount());
-
     const TRun run =
         RunHost({u"--mode"_qs, u"0"_qs, u"--step"_qs, u"fill:cmbMobile=13800138000"_qs,
                  u"--step"_qs, u"fill:edtPassword=demo123"_qs, u"--step"_qs, u"press:btnLogin"_qs,

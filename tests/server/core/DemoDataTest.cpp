@@ -30,6 +30,11 @@ TEST(DemoDataTest, SeedsEachDatabaseInOneTransaction) {
     EXPECT_EQ(smsCommits, 1);
     EXPECT_TRUE(context.Store().CheckOperatorPassword(demo.AdminId, demo.AdminPassword));
     EXPECT_EQ(context.Engine().ErpDatabaseNames(), QStringList{demo.QueryDb});
+    const SqlResultSet replyCodes = QuerySqlite(
+        context.Store().Handle(),
+        QStringLiteral("SELECT OperatorId FROM OperatorState WHERE SendId <> '' ORDER BY 1"));
+    EXPECT_EQ(replyCodes.Rows, (QList<QVariantList>{{demo.AdminId}}))
+        << "only the administrator's wallet opens";
 
     // The filed customer with its two recharges, and the open survey with five answers.
     sqlite3* db = context.Store().Handle();

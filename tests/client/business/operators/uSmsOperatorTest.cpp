@@ -85,7 +85,8 @@ TEST_F(OperatorTest, ListShowsBothOperatorsAndProtectsTheAdministrator) {
     }});
     ShowOperatorManager();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (QStringList{u"1"_qs, u""_qs, u"管理员"_qs, u"无限制"_qs, u""_qs, u"是"_qs,
+    // The demo's administrator receives replies.
+    EXPECT_EQ(rows[0], (QStringList{u"1"_qs, u""_qs, u"管理员"_qs, u"无限制"_qs, u"√"_qs, u"是"_qs,
                                     u"******"_qs, u"13800138000"_qs}));
     EXPECT_EQ(rows[1], (QStringList{u"2"_qs, u""_qs, u"操作员"_qs, u"无限制"_qs, u""_qs, u"否"_qs,
                                     u"******"_qs, u"13800138001"_qs}));

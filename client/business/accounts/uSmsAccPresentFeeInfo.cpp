@@ -14,9 +14,12 @@ void FillPresentGrid(TStringGridModel& grid, TClientDataSet* gifts) {
     grid.SetColCount(5);
     grid.SetDefaultRowHeight(21);
     grid.SetOptions(grid.Options() | goRowSelect);
-    for (int col = 0; col < 5; ++col)
+    // Wide enough for the titles and a whole date and time.
+    static const int widths[] = {30, 150, 70, 150, 110};
+    for (int col = 0; col < 5; ++col) {
         grid.SetCells(col, 0, QString::fromUtf16(titles[col]));
-    grid.SetColWidth(0, 30);
+        grid.SetColWidth(col, widths[col]);
+    }
     for (int row = 1; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col)
             grid.SetCells(col, row, QString());

@@ -16,6 +16,8 @@ void FillHistoryPayGrid(TStringGridModel& grid, TClientDataSet* payments) {
     grid.SetCells(1, 0, QStringLiteral("充值金额"));
     grid.SetCells(2, 0, QStringLiteral("充值时间"));
     grid.SetColWidth(0, 30);
+    grid.SetColWidth(1, 80);
+    grid.SetColWidth(2, 150);  // a whole date and time
     grid.SetRowCount(2);
     grid.SetCells(0, 1, QStringLiteral("1"));
     if (!payments) return;

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,20 @@ inline QStringList Column(const TStringGridModel& grid, int col) {
     for (int row = 0; row < grid.RowCount(); ++row)
         cells << grid.Cells(col, row);
     return cells;
+}
+// The cells whose text is wider than their column ("col,row text"), as the grid draws them.
+inline QStringList CutTexts(const TStringGrid& grid) {
+    const TStringGridModel& model = grid.Model();
+    const int margin =
+        2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    QStringList cut;
+    for (int row = 0; row < model.RowCount(); ++row)
+        for (int col = 0; col < model.ColCount(); ++col) {
+            const QString text = model.Cells(col, row);
+            if (grid.fontMetrics().horizontalAdvance(text) + margin > model.ColWidth(col))
+                cut << QStringLiteral("%1,%2 %3").arg(col).arg(row).arg(text);
+        }
+    return cut;
 }
 
 // Types the characters into the control one key at a time (Enter as "\r").

@@ -79,6 +79,7 @@ TEST_F(BalanceTest, RechargeWithACardOnceThenHistoryAndBalance) {
     const auto historyHook = Acting<TfrmSmsHisPay>([&](TfrmSmsHisPay& form) {
         const TStringGridModel& grid = form.Grid();
         history << QString::number(grid.RowCount()) << Row(grid, 0) << Row(grid, 1);
+        EXPECT_EQ(CutTexts(*form.findChild<TStringGrid*>()), QStringList{});
     });
     ShowHisPay();
     ASSERT_EQ(history.size(), 7);

@@ -78,6 +78,7 @@ TEST_F(FeeBillTest, GiftsOpenFromTheBill) {
             const TStringGridModel& grid = gifts->Grid();
             (empty.isEmpty() ? empty : gift)
                 << Row(grid, 0) << QString::number(grid.RowCount()) << Row(grid, 1);
+            EXPECT_EQ(CutTexts(*gifts->findChild<TStringGrid*>()), QStringList{});
         }
     });
     ShowFeeBill();

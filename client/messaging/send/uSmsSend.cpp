@@ -839,6 +839,7 @@ void TfrmSmsSend::btnSmsRecClick() {
     ClearReceivers(Receivers());
     SetGroupMode(false);
     FillFromArguments(false);
+    UpdateCounters(false);  // a reply brings no content whose change would count the numbers
 }
 
 void TfrmSmsSend::BtnClearSmsRecClick() {

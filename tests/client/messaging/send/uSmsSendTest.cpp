@@ -577,15 +577,16 @@ TEST_F(SendWindowTest, NamesAndNumbersGivenAndPickedFromTemplatesAndHistory) {
         text = u"模板内容"_qs;
         return true;
     };
-    Windows().PickFromHistory = [](QString& mobiles, QString& content) {
+    QString historyContent;  // empty: a reply
+    Windows().PickFromHistory = [&](QString& mobiles, QString& content) {
         mobiles = u"13900000005"_qs;
-        content = u"转发的内容"_qs;
+        content = historyContent;
         return true;
     };
     QStringList rows;
     int rowCount = 0;
     std::pair<int, int> cell;
-    QString templated, picked;
+    QString templated, picked, repliedCounter;
     const auto hook = Acting([&](TfrmSmsSend& form) {
         TStringGridModel& grid = Grid(form);
         for (int row = 1; row < grid.RowCount(); ++row)
@@ -594,6 +595,9 @@ TEST_F(SendWindowTest, NamesAndNumbersGivenAndPickedFromTemplatesAndHistory) {
         cell = {grid.Col(), grid.Row()};
         Click(form, "btnTemplate");
         templated = Text(form, "memContent");
+        Click(form, "btnSmsRec");  // a reply keeps the content
+        repliedCounter = Text(form, "lblMobile");
+        historyContent = u"转发的内容"_qs;
         Click(form, "btnSmsRec");
         picked = Text(form, "memContent") + u'/' + Row(grid, 1, 3).join(u'|') + u'/' +
                  QString::number(grid.RowCount());
@@ -603,6 +607,7 @@ TEST_F(SendWindowTest, NamesAndNumbersGivenAndPickedFromTemplatesAndHistory) {
     EXPECT_EQ(rowCount, 4);
     EXPECT_EQ(cell, std::pair(2, 3));
     EXPECT_EQ(templated, "模板内容");
+    EXPECT_EQ(repliedCounter, "手  机 [1]") << "one part to the replied number alone";
     EXPECT_EQ(picked, "转发的内容/1||13900000005/3");
 }
 

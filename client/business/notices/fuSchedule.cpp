@@ -4,6 +4,7 @@
 
 #include "client/business/notices/fuNotifies.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Finally.h"
 #include "platform/win/SysUtils.h"
 
 #include <QAction>
@@ -236,18 +237,21 @@ void TfmSchedule::resizeEvent(QResizeEvent* event) {
 }
 
 void TfmSchedule::btnDayClick() {
-    calendar_->SetWorkType(EDayWork);
-    SizeCalendar();
+    showView(EDayWork);
 }
 
 void TfmSchedule::btnWeekClick() {
-    calendar_->SetWorkType(EWeekWork);
-    SizeCalendar();
+    showView(EWeekWork);
 }
 
 void TfmSchedule::btnMonthClick() {
-    calendar_->SetWorkType(EMonthWork);
-    SizeCalendar();
+    showView(EMonthWork);
+}
+
+void TfmSchedule::showView(EWorkType view) {
+    // The view is sized for its cells also when its reminders fail to load.
+    const Finally size([this] { SizeCalendar(); });
+    calendar_->SetWorkType(view);
 }
 
 void TfmSchedule::actAddNowExecute() {

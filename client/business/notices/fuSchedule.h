@@ -63,6 +63,7 @@ protected:
 
 private:
     void SizeCalendar();
+    void showView(EWorkType view);
 
     std::unique_ptr<TRulesDataSource> source_;
     std::unique_ptr<TNotifyRulesForSchedule> rules_;

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QJsonArray>
+#include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -205,6 +206,28 @@ TEST_F(ReminderPagesTest, TheCalendarStartsBelowTheViewButtonsAtAnyFontSize) {
         }
         EXPECT_GT(calendar.y(), row.bottom());
         EXPECT_LE(calendar.geometry().bottom(), schedule.height());
+    }
+}
+
+// A view whose reminders fail to load is still sized as that view is.
+TEST_F(ReminderPagesTest, AViewWhoseLoadFailsIsSizedForThatView) {
+    TfmSchedule schedule;
+    schedule.resize(720, 560);
+    schedule.show();
+    const auto cellSize = [&] { return schedule.Calendar().GetWorkPanel(0)->size(); };
+    QMap<QString, QSize> sizes;  // each view's cells, loaded
+    for (QPushButton* button : {schedule.btnWeek, schedule.btnDay, schedule.btnMonth}) {
+        button->click();
+        sizes[button->objectName()] = cellSize();
+    }
+    for (QPushButton* button : {schedule.btnDay, schedule.btnWeek, schedule.btnMonth}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        server_.Control(u"fail"_qs, {{u"method"_qs, u"YBGetCalendarRules"_qs},
+                                     {u"lastError"_qs, u"读取日程失败"_qs}});
+        button->click();
+        EXPECT_EQ(BoxTexts().value(0), u"读取日程失败"_qs);
+        boxes_.Clear();
+        EXPECT_EQ(cellSize(), sizes[button->objectName()]);
     }
 }
 

@@ -521,7 +521,10 @@ void TStringGrid::timerEvent(QTimerEvent* event) {
         return;
     }
     clickEdit_.stop();
-    if (clickEditIndex_.isValid() && clickEditIndex_ == currentIndex() && state() != EditingState)
+    // Not when the user has gone on to another control meanwhile: the editor would take the
+    // focus and the keys meant for that control.
+    if (hasFocus() && clickEditIndex_.isValid() && clickEditIndex_ == currentIndex() &&
+        state() != EditingState)
         QTableView::edit(currentIndex(), AllEditTriggers, nullptr);
 }
 

@@ -287,6 +287,13 @@ TEST_F(StringGridWidget, KeysTypedRightAfterAClickOnTheCurrentCellGoIntoThatCell
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 5000))
         << "a click on the current cell opened no editor";
     EXPECT_EQ(editor()->text(), "13912345601");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QApplication::processEvents();
+
+    clickCell(2, 1);
+    grid.clearFocus();  // the user went on to another control at once
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(editor(), nullptr) << "the click's editor took the focus back";
 }
 
 TEST_F(StringGridWidget, EditorAlwaysShownOnFocusAndAfterEscape) {

@@ -279,7 +279,9 @@ void TgaCustomDbGridView::dataChanged(TtlDataControllerChanges changes) {
         host_->RowsChanged();
         UpdateScrollBar();
     }
-    if ((changes & dccSorting) != 0) host_->InvalidateGrid();
+    // Other records on the rows: a delete or a reload may leave the row count and the top
+    // as they were (the grid keeps one blank row when the last record goes).
+    if ((changes & (dccData | dccSorting)) != 0) host_->InvalidateGrid();
     if ((changes & dccFocus) != 0) UpdateScrollBar();
 }
 

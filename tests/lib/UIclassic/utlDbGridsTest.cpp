@@ -4,8 +4,10 @@
 #include "platform/data/DBClient.h"
 #include "platform/win/Variants.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,51 @@ TEST(DbGrid, RowsThatFitFollowTheClientArea) {
     p.grid.resize(400, 60);
     EXPECT_GE(p.grid.DbView().VisibleCount(), 1);
     EXPECT_EQ(p.grid.RowCount(), p.grid.DbView().ShownRows() + 1);
+}
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// Every delete repaints the rows, the one that empties the dataset too: its record stayed on
+// screen, as the grid keeps one blank row then and so kept its row count.
+TEST(DbGrid, DeletingRecordsRepaintsTheRowsDownToTheLast) {
+    People p;
+    p.grid.SetDataSource(&p.source);
+    p.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.grid));
+    PaintCounter counter(*p.grid.viewport());
+    for (int left = 2; left >= 0; --left) {
+        QApplication::processEvents();
+        counter.Paints = 0;
+        p.ds.First();
+        p.ds.Delete();
+        QApplication::processEvents();
+        EXPECT_GT(counter.Paints, 0) << left << " records left";
+    }
+    // More records than rows: each delete brings the next record up.
+    TClientDataSet many;
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.push_back({i});
+    many.SetData(packetOf({{u"Id"_s, ftInteger, 0}}, rows));
+    TDataSource source(&many);
+    p.grid.SetDataSource(&source);
+    QApplication::processEvents();
+    counter.Paints = 0;
+    many.First();
+    many.Delete();
+    QApplication::processEvents();
+    EXPECT_GT(counter.Paints, 0) << "a full page";
 }
 
 TEST(DbGrid, RecordsLoadedOntoTheLastFillTheGridAndSetItsBarOnceItHasRoom) {

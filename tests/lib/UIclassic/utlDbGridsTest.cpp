@@ -29,6 +29,14 @@ QVariant packetOf(const TFieldDefList& defs, const std::vector<std::vector<QVari
     return writer.Finish();
 }
 
+// One integer field "Id" numbering the records from 0.
+QVariant numbered(int records) {
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < records; ++i)
+        rows.push_back({i});
+    return packetOf({{u"Id"_s, ftInteger, 0}}, rows);
+}
+
 // Id, Name, Mobile (hidden), Memo; three records.
 struct People {
     TClientDataSet ds;
@@ -177,10 +185,7 @@ TEST(DbGrid, DeletingRecordsRepaintsTheRowsDownToTheLast) {
     }
     // More records than rows: each delete brings the next record up.
     TClientDataSet many;
-    std::vector<std::vector<QVariant>> rows;
-    for (int i = 0; i < 50; ++i)
-        rows.push_back({i});
-    many.SetData(packetOf({{u"Id"_s, ftInteger, 0}}, rows));
+    many.SetData(numbered(50));
     TDataSource source(&many);
     p.grid.SetDataSource(&source);
     QApplication::processEvents();
@@ -195,10 +200,7 @@ TEST(DbGrid, RecordsLoadedOntoTheLastFillTheGridAndSetItsBarOnceItHasRoom) {
     // As a window's hidden page: the grid has room for one row while its records are loaded.
     for (const int records : {3, 100}) {
         TClientDataSet ds;
-        std::vector<std::vector<QVariant>> rows;
-        for (int i = 0; i < records; ++i)
-            rows.push_back({i});
-        ds.SetData(packetOf({{u"Id"_s, ftInteger, 0}}, rows));
+        ds.SetData(numbered(records));
         TDataSource source(&ds);
         Grid grid;
         grid.resize(300, 40);
@@ -459,10 +461,7 @@ TEST(DbGrid, RecordChangeNamesTheColumnsOfTheField) {
 
 TEST(DbGrid, ScrollBarAndDeferredLayout) {
     TClientDataSet ds;
-    std::vector<std::vector<QVariant>> rows;
-    for (int i = 0; i < 100; ++i)
-        rows.push_back({i});
-    ds.SetData(packetOf({{u"Id"_s, ftInteger, 0}}, rows));
+    ds.SetData(numbered(100));
     TDataSource source(&ds);
     Grid grid;
     grid.SetDataSource(&source);

@@ -255,7 +255,8 @@ QJsonObject GroupMessageControl(TServerContext& context, const QJsonObject& args
     const QString mobile = RequiredText(args, "mobile");
     const QString content = RequiredText(args, "content");
     const SqlResultSet group = QuerySqlite(
-        db, QStringLiteral("SELECT AccountId, SPCode FROM SmsGroup WHERE Id = ?"), {groupId});
+        db, QStringLiteral("SELECT AccountId, SPCode, Enabled FROM SmsGroup WHERE Id = ?"),
+        {groupId});
     if (group.Rows.isEmpty()) throw EServerError(QStringLiteral("Unknown group id"));
     const SqlResultSet sender = QuerySqlite(
         db,
@@ -263,8 +264,10 @@ QJsonObject GroupMessageControl(TServerContext& context, const QJsonObject& args
                        "AND Mobile = ?"),
         {groupId, mobile});
     if (sender.Rows.isEmpty()) throw EServerError(QStringLiteral("No member has that mobile"));
-    // A member who may not send, or is switched off, reaches nobody and leaves no trace.
-    if (sender.Rows[0][1].toLongLong() == 0 || sender.Rows[0][2].toLongLong() == 0)
+    // A member who may not send, or is switched off, or whose group is disabled reaches nobody
+    // and leaves no trace.
+    if (sender.Rows[0][1].toLongLong() == 0 || sender.Rows[0][2].toLongLong() == 0 ||
+        group.Rows[0][2].toLongLong() == 0)
         return QJsonObject{{QStringLiteral("id"), 0}};
     SqliteTransaction transaction(db);
     ExecuteSqlite(db,

@@ -170,8 +170,8 @@ TEST_F(MessagingServer, GroupMemberControlSetsFlags) {
                  EServerError);
 }
 
-// A member's message goes on only while he may send and is switched on; otherwise it is
-// neither kept nor relayed.
+// A member's message goes on only while he may send and is switched on, and his group is
+// enabled; otherwise it is neither kept nor relayed.
 TEST_F(MessagingServer, GroupMessageNeedsASenderWhoMaySend) {
     IybRService& r = relay();
     QString error, spCode;
@@ -188,6 +188,13 @@ TEST_F(MessagingServer, GroupMessageNeedsASenderWhoMaySend) {
             .toInteger();
     };
     const auto flags = [&](const char* mobile, QJsonObject values) {
+        if (values.contains(u"group")) {  // the group itself, through the relay
+            QString code;
+            ASSERT_TRUE(values[u"group"].toBool() ? r.YBUserGroupEnable(code, groupId, error)
+                                                  : r.YBUserGroupDisable(groupId, error))
+                << error.toStdString();
+            return;
+        }
         values.insert(QStringLiteral("groupId"), groupId);
         values.insert(QStringLiteral("mobile"), QLatin1String(mobile));
         Control(QStringLiteral("group-member"), values);
@@ -204,10 +211,8 @@ TEST_F(MessagingServer, GroupMessageNeedsASenderWhoMaySend) {
         bool Relayed;
     };
     const Case cases[] = {
-        {"allowSend", false, false},
-        {"allowSend", true, true},
-        {"enabled", false, false},
-        {"enabled", true, true},
+        {"allowSend", false, false}, {"allowSend", true, true}, {"enabled", false, false},
+        {"enabled", true, true},     {"group", false, false},   {"group", true, true},
     };
     int kept = 0;
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -34,6 +35,14 @@ struct TCalendarRule {
     QString MWeeks;
     int MInterval = 0;
 };
+
+// The send mark of a new rule: just before the minute it is saved in, so that a moment of that
+// minute still goes (the editor presets the current minute, and saving takes a few seconds).
+TDateTime NewRuleSentMark(TDateTime now) {
+    constexpr double kMinutesPerDay = 24.0 * 60.0;
+    constexpr double kMillisecond = 1.0 / (kMinutesPerDay * 60.0 * 1000.0);
+    return TDateTime(std::floor(now.Value * kMinutesPerDay) / kMinutesPerDay - kMillisecond);
+}
 
 // Whether the server can keep the rule; the refusal's text otherwise.
 bool CheckRule(const TCalendarRule& rule, QString& LastError) {
@@ -147,11 +156,12 @@ bool YBAddCalendarRule(TServerContext& context, const TRulesStoreOnDemand& store
                            mEndDate, mTime, mWeeks, mInterval},
                           LastError);
     if (!values) return false;
-    store->Execute(QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, "
-                                  "IsSmsSend, IsMulti, SDateTime, MTimeMode, MBeginDate, "
-                                  "MEndDate, MTime, MWeeks, MInterval, SentMark) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   QVariantList{oper} + *values + QVariantList{context.Now().Value});
+    store->Execute(
+        QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, "
+                       "IsSmsSend, IsMulti, SDateTime, MTimeMode, MBeginDate, "
+                       "MEndDate, MTime, MWeeks, MInterval, SentMark) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QVariantList{oper} + *values + QVariantList{NewRuleSentMark(context.Now()).Value});
     RuleId = static_cast<int>(store->LastInsertId());
     return true;
 }

@@ -115,6 +115,21 @@ TEST_F(ReminderSendTest, ChangedReminderSendsNothingPast) {
     EXPECT_EQ(CalendarOutbox().last(), u"2024-05-11 08:00:00 周例会"_qs);
 }
 
+// The editor presets the current minute: a reminder saved a few seconds after its moment still
+// goes, one of an earlier minute does not.
+TEST_F(ReminderSendTest, AReminderDueInTheMinuteItIsSavedInIsSent) {
+    Clock("2024-05-04 14:00:11");
+    for (const char* moment : {"2024-05-04 14:00:05", "2024-05-04 13:59:50"}) {
+        TRuleRow once;
+        once.SDateTime = D(moment);
+        once.Content = QString::fromLatin1(moment);
+        Store(once);
+    }
+    Clock("2024-05-04 14:01:00");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(CalendarOutbox(), QStringList{u"2024-05-04 14:00:05 2024-05-04 14:00:05"_qs});
+}
+
 TEST_F(ReminderSendTest, RulesStoredByAnotherClient) {
     const QJsonValue oper = Demo()[u"adminId"_qs];
     Clock("2024-05-01 00:00:00");

@@ -1,5 +1,6 @@
 #include "server/core/CalendarMethods.h"
 
+#include "platform/win/DateTime.h"
 #include "platform/win/Variants.h"
 #include "server/core/MethodSupport.h"
 #include "server/core/RelayService.h"
@@ -39,9 +40,8 @@ struct TCalendarRule {
 // The send mark of a new rule: just before the minute it is saved in, so that a moment of that
 // minute still goes (the editor presets the current minute, and saving takes a few seconds).
 TDateTime NewRuleSentMark(TDateTime now) {
-    constexpr double kMinutesPerDay = 24.0 * 60.0;
-    constexpr double kMillisecond = 1.0 / (kMinutesPerDay * 60.0 * 1000.0);
-    return TDateTime(std::floor(now.Value * kMinutesPerDay) / kMinutesPerDay - kMillisecond);
+    constexpr double kMinute = 1.0 / (24 * 60);
+    return TDateTime(std::floor(now.Value / kMinute) * kMinute - 1.0 / MSecsPerDay);
 }
 
 // Whether the server can keep the rule; the refusal's text otherwise.

@@ -323,6 +323,13 @@ TRelayServer::TRelayServer(TServerContext& context, IybRService& service, TTestC
     // A client keeps its connection for call after call; the library's default closes it
     // after five requests, and the next call pays for a new connection.
     server.set_keep_alive_max_count(1000);
+    // SO_REUSEADDR only: a restarted server binds over the connections it closed. The
+    // library's default is SO_REUSEPORT, which lets a second server of the same user listen
+    // on the port too and take part of the calls.
+    server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.Post("/bin", [this](const httplib::Request& req, httplib::Response& res) {
         d_->HandleRelay(req, res);
     });

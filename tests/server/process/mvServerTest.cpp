@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -469,6 +470,34 @@ TEST(mvServer, KilledWhileWritingKeepsEveryCallWhole) {
     };
     EXPECT_GE(count("sms_Template"), 50);
     EXPECT_EQ(count("sms_Template"), count("sms_Template_Type"));
+}
+
+// A second server of this user, from another runtime folder, cannot share a port in use:
+// its start ends. Once the first has stopped, the port is free again at once, although the
+// server closed a kept-alive connection on it.
+TEST(mvServer, APortInUseEndsTheStartAndIsFreeAgainOnceStopped) {
+    auto first = std::make_unique<ServerProcess>();
+    const int port = first->Port();
+    TcrROClient client;
+    client.GetService(first->Host(), port);
+    client.GetRelayService()->ybBindingMobil();
+
+    const test::TempDir other;
+    const test::ServerRun second = ServerProcess::RunToExit(
+        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
+         other.filePath(QStringLiteral("data"))},
+        ServerProcess::Environment(other.filePath(QStringLiteral("runtime")),
+                                   other.filePath(QStringLiteral("settings"))),
+        10'000);
+    EXPECT_NE(second.ExitCode, 0);
+    EXPECT_TRUE(second.Errors.contains(u"Cannot listen")) << second.Errors.toStdString();
+
+    EXPECT_EQ(first->Stop(), 0);
+    first.reset();
+    ServerProcessOptions options;
+    options.Port = port;
+    const ServerProcess restarted(options);
+    EXPECT_EQ(restarted.Port(), port);
 }
 
 TEST(mvServer, TestControlsAreRefusedWithoutTheOption) {

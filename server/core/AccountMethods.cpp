@@ -111,20 +111,6 @@ bool CheckAccountPassword(TServerContext& context, qint64 accountId, const QStri
     return false;
 }
 
-// Runs a password check under the throttle of `key`.
-template <typename Check>
-bool Throttled(TServerContext& context, const QString& key, Check&& check) {
-    TSignInThrottle& throttle = context.Engine().Throttle();
-    throttle.Admit(key);
-    const bool valid = check();
-    if (valid) {
-        throttle.Succeeded(key);
-    } else {
-        throttle.Failed(key);
-    }
-    return valid;
-}
-
 // Sum of the messages charged and the number of sends of the given outbox kinds.
 std::pair<qint64, qint64> SendTotals(TServerContext& context, qint64 accountId,
                                      const QStringList& kinds) {
@@ -139,6 +125,13 @@ std::pair<qint64, qint64> SendTotals(TServerContext& context, qint64 accountId,
         charged += rows.Rows[0][1].toLongLong();
     }
     return {count, charged};
+}
+
+// The administrator, who alone reads the account's bills and payments; none for another
+// operator.
+std::optional<TSignedIn> AccountBillsReader(TServerContext& context) {
+    QString refusal;
+    return RequireAdminSignIn(context, refusal);
 }
 
 QByteArray FeeBillPacket(TServerContext& context, const ServerAccount& account) {
@@ -263,10 +256,12 @@ bool ybAccountApply(TServerContext& context, const QString& Account, const QStri
     const SqlResultSet code = QuerySqlite(
         db, QStringLiteral("SELECT CodeSalt, CodeHash, Created FROM VerifyCode WHERE Mobile = ?"),
         {mobile});
-    if (code.Rows.isEmpty() ||
-        context.Now().Value - code.Rows[0][2].toDouble() > VerifyCodeLifetime ||
-        !VerifyPassword(VerifyCode.trimmed(), code.Rows[0][0].toByteArray(),
-                        code.Rows[0][1].toByteArray())) {
+    if (!ThrottledCheck(context, QStringLiteral("apply:") + mobile, [&] {
+            return !code.Rows.isEmpty() &&
+                   context.Now().Value - code.Rows[0][2].toDouble() <= VerifyCodeLifetime &&
+                   VerifyPassword(VerifyCode.trimmed(), code.Rows[0][0].toByteArray(),
+                                  code.Rows[0][1].toByteArray());
+        })) {
         rLastError = QStringLiteral("验证码错误或已过期，请重新获取验证码！");
         return false;
     }
@@ -297,7 +292,7 @@ bool ybAccVerifyMobile(TServerContext& context, const QString& Mobile, const QSt
                        "ON a.Id = o.AccountId WHERE o.Mobile = ? ORDER BY a.Id, o.Id"),
         {Mobile.trimmed()});
     QList<QVariantList> rows;
-    Throttled(context, QStringLiteral("mobile:") + Mobile.trimmed(), [&] {
+    ThrottledCheck(context, QStringLiteral("mobile:") + Mobile.trimmed(), [&] {
         for (const QVariantList& c : candidates.Rows) {
             if (!CheckOperatorPassword(context, c[0].toLongLong(), Password)) continue;
             // The account's password goes back only to whom it already knows it (the
@@ -324,12 +319,11 @@ bool ybSetOperator(TServerContext& context, const QString& mAccount, const QStri
     const auto account = store.FindAccount(mAccount.trimmed());
     if (!account) return false;
     const auto oper = FindOperatorByName(store, account->Id, sAccount);
-    const bool valid =
-        Throttled(context, QStringLiteral("account:") + account->Account.toLower(), [&] {
-            if (!mPassword.isEmpty() && !CheckAccountPassword(context, account->Id, mPassword))
-                return false;
-            return oper && CheckOperatorPassword(context, oper->Id, sPassword);
-        });
+    const bool valid = ThrottledCheck(context, AccountThrottleKey(*account), [&] {
+        if (!mPassword.isEmpty() && !CheckAccountPassword(context, account->Id, mPassword))
+            return false;
+        return oper && CheckOperatorPassword(context, oper->Id, sPassword);
+    });
     if (!valid) return false;
     context.Session() = {account->Id, oper->Id};
     context.Log().Write(
@@ -342,7 +336,9 @@ bool ybSetCurrentOperator(TServerContext& context, const QString& Name, const QS
     if (!signedIn) return false;
     ServerStore& store = context.Store();
     const auto oper = FindOperatorByName(store, signedIn->Account.Id, Name);
-    if (!oper || !CheckOperatorPassword(context, oper->Id, Password)) return false;
+    if (!ThrottledCheck(context, AccountThrottleKey(signedIn->Account),
+                        [&] { return oper && CheckOperatorPassword(context, oper->Id, Password); }))
+        return false;
     context.Session() = {signedIn->Account.Id, oper->Id};
     context.Log().Write(QStringLiteral("current operator %1").arg(oper->Id));
     return true;
@@ -351,8 +347,8 @@ bool ybSetCurrentOperator(TServerContext& context, const QString& Name, const QS
 bool ybAccVerify(TServerContext& context, const QString& Account, const QString& Password) {
     const auto account = context.Store().FindAccount(Account.trimmed());
     if (!account) return false;
-    return Throttled(context, QStringLiteral("account:") + account->Account.toLower(),
-                     [&] { return CheckAccountPassword(context, account->Id, Password); });
+    return ThrottledCheck(context, AccountThrottleKey(*account),
+                          [&] { return CheckAccountPassword(context, account->Id, Password); });
 }
 
 bool ybAccVerifyOper(TServerContext& context, const QString& OperAccount,
@@ -360,7 +356,9 @@ bool ybAccVerifyOper(TServerContext& context, const QString& OperAccount,
     const auto signedIn = CurrentSignIn(context);
     if (!signedIn) return false;
     const auto oper = FindOperatorByName(context.Store(), signedIn->Account.Id, OperAccount);
-    return oper && CheckOperatorPassword(context, oper->Id, OperPassword);
+    return ThrottledCheck(context, AccountThrottleKey(signedIn->Account), [&] {
+        return oper && CheckOperatorPassword(context, oper->Id, OperPassword);
+    });
 }
 
 // Passwords are kept hashed, so a new one is made and sent to the mobile. It waits beside
@@ -402,7 +400,10 @@ int ybChangePassword(TServerContext& context, const QString& OldPass, const QStr
     const auto signedIn = CurrentSignIn(context);
     if (!signedIn || NewPass.isEmpty()) return 2;
     if (!LoadState(context, signedIn->Account.Id).SmsQuery) return 1;
-    if (!context.Store().CheckAccountPassword(signedIn->Account.Id, OldPass)) return 2;
+    if (!ThrottledCheck(context, AccountThrottleKey(signedIn->Account), [&] {
+            return context.Store().CheckAccountPassword(signedIn->Account.Id, OldPass);
+        }))
+        return 2;
     SetAccountAndAdminPassword(context, signedIn->Account, NewPass);
     context.Log().Write(QStringLiteral("account password changed"));
     return 0;
@@ -424,7 +425,7 @@ bool ybAccTotal(TServerContext& context, QString& VAccount, double& TotalBuy, QS
 
 bool ybCardPay(TServerContext& context, const QString& CardNo, const QString& CardPass,
                QString& AMsg) {
-    const auto signedIn = RequireSignIn(context, AMsg);
+    const auto signedIn = RequireAdminSignIn(context, AMsg);
     if (!signedIn) return false;
     sqlite3* db = context.Store().Handle();
     const SqlResultSet card = QuerySqlite(
@@ -432,8 +433,10 @@ bool ybCardPay(TServerContext& context, const QString& CardNo, const QString& Ca
         QStringLiteral("SELECT PasswordSalt, PasswordHash, Messages, Money, UsedBy FROM "
                        "PrepaidCard WHERE CardNo = ?"),
         {CardNo.trimmed()});
-    if (card.Rows.isEmpty() ||
-        !VerifyPassword(CardPass, card.Rows[0][0].toByteArray(), card.Rows[0][1].toByteArray())) {
+    if (!ThrottledCheck(context, QStringLiteral("card:") + CardNo.trimmed(), [&] {
+            return !card.Rows.isEmpty() && VerifyPassword(CardPass, card.Rows[0][0].toByteArray(),
+                                                          card.Rows[0][1].toByteArray());
+        })) {
         AMsg = QStringLiteral("充值卡号或密码错误，充值失败！");
         return false;
     }
@@ -457,14 +460,14 @@ bool ybCardPay(TServerContext& context, const QString& CardNo, const QString& Ca
 }
 
 QVariant ybGetFeeBill(TServerContext& context, QString& szAccount) {
-    const auto signedIn = CurrentSignIn(context);
+    const auto signedIn = AccountBillsReader(context);
     if (!signedIn) return VarNull();
     szAccount = signedIn->Account.Account;
     return FeeBillPacket(context, signedIn->Account);
 }
 
 QVariant ybGetHistoryPay(TServerContext& context) {
-    const auto signedIn = CurrentSignIn(context);
+    const auto signedIn = AccountBillsReader(context);
     if (!signedIn) return VarNull();
     return QueryPacket(
         context.Store().Handle(),
@@ -476,7 +479,7 @@ QVariant ybGetHistoryPay(TServerContext& context) {
 }
 
 QVariant ybGetPresentInfo(TServerContext& context) {
-    const auto signedIn = CurrentSignIn(context);
+    const auto signedIn = AccountBillsReader(context);
     if (!signedIn) return VarNull();
     return QueryPacket(
         context.Store().Handle(),
@@ -490,14 +493,14 @@ QVariant ybGetPresentInfo(TServerContext& context) {
 }
 
 bool YBGetRemainingAlarm(TServerContext& context, int& RemainingAlarm, QString& LastError) {
-    const auto signedIn = RequireSignIn(context, LastError);
+    const auto signedIn = RequireAdminSignIn(context, LastError);
     if (!signedIn) return false;
     RemainingAlarm = ToRelayInt(LoadState(context, signedIn->Account.Id).RemainingAlarm);
     return true;
 }
 
 bool YBSetRemainingAlarm(TServerContext& context, int& RemainingAlarm, QString& LastError) {
-    const auto signedIn = RequireSignIn(context, LastError);
+    const auto signedIn = RequireAdminSignIn(context, LastError);
     if (!signedIn) return false;
     if (RemainingAlarm < 0) {
         LastError = QStringLiteral("报警条数不能小于0！");

@@ -40,7 +40,7 @@ bool YBGetBroadcasts(TServerContext& context, QVariant& Data, QString& LastError
 
 bool YBAddBroadcast(TServerContext& context, const QString& Content, int BroadcastType,
                     TDateTime FinishTime, QString& LastError) {
-    const auto signedIn = RequireSignIn(context, LastError);
+    const auto signedIn = RequireAdminSignIn(context, LastError);
     if (!signedIn) return false;
     LastError = CheckBroadcast(context, Content, BroadcastType, FinishTime);
     if (!LastError.isEmpty()) return false;
@@ -55,7 +55,7 @@ bool YBAddBroadcast(TServerContext& context, const QString& Content, int Broadca
 
 bool YBModifyBroadcast(TServerContext& context, int Id, const QString& Content, int BroadcastType,
                        TDateTime FinishTime, QString& LastError) {
-    const auto signedIn = RequireSignIn(context, LastError);
+    const auto signedIn = RequireAdminSignIn(context, LastError);
     if (!signedIn) return false;
     LastError = CheckBroadcast(context, Content, BroadcastType, FinishTime);
     if (!LastError.isEmpty()) return false;
@@ -68,7 +68,7 @@ bool YBModifyBroadcast(TServerContext& context, int Id, const QString& Content, 
 }
 
 bool YBDeleteBroadcast(TServerContext& context, int Id, QString& LastError) {
-    const auto signedIn = RequireSignIn(context, LastError);
+    const auto signedIn = RequireAdminSignIn(context, LastError);
     if (!signedIn) return false;
     sqlite3* db = context.Store().Handle();
     ExecuteSqlite(db, QStringLiteral("DELETE FROM Broadcast WHERE Id = ? AND AccountId = ?"),

@@ -4,6 +4,7 @@
 #include "platform/win/CommaText.h"
 #include "platform/win/DateTime.h"
 #include "server/core/Gateway.h"
+#include "server/core/MethodSupport.h"
 #include "server/core/RelayService.h"
 #include "server/core/SendPlan.h"
 #include "server/core/ServerContext.h"
@@ -24,6 +25,12 @@ bool IsLocalHost(const QString& host) {
 
 QString LoginFailedText(const QString& user) {
     return QStringLiteral("用户 '%1' 登录失败。").arg(user);
+}
+
+// The SQL login's check, under the sign-in throttle of the login name.
+bool CheckSqlLoginThrottled(TServerContext& context, const QString& user, const QString& password) {
+    return ThrottledCheck(context, QStringLiteral("sql:") + user.trimmed().toLower(),
+                          [&] { return CheckSqlLogin(context.Store(), user, password); });
 }
 
 // The query database of that name as the data folder spells it; "" when there is none.
@@ -64,7 +71,7 @@ bool ybAccountSave(TServerContext& context, const QString& Host, const QString& 
         LastError = QStringLiteral("无法连接数据库服务器：%1").arg(Host);
         return false;
     }
-    if (!FWindowsSecurity && !CheckSqlLogin(context.Store(), User, Password)) {
+    if (!FWindowsSecurity && !CheckSqlLoginThrottled(context, User, Password)) {
         LastError = LoginFailedText(User);
         return false;
     }
@@ -94,7 +101,7 @@ bool YBGetAccountNames(TServerContext& context, const QString& Host, const QStri
         LastError = QStringLiteral("无法连接数据库服务器：%1").arg(Host);
         return false;
     }
-    if (!CheckSqlLogin(context.Store(), DBUser, DBPassword)) {
+    if (!CheckSqlLoginThrottled(context, DBUser, DBPassword)) {
         LastError = LoginFailedText(DBUser);
         return false;
     }
@@ -124,7 +131,10 @@ bool ybSetAccount(TServerContext& context, const QString& szAccount, const QStri
                   const QString& szIsRun, int nInteral, QString& szRunDB) {
     if (szIsRun != u"T" && szIsRun != u"R") return false;
     const std::optional<ServerAccount> account = context.Store().FindAccount(szAccount.trimmed());
-    if (!account || !context.Store().CheckAccountPassword(account->Id, szPassword)) return false;
+    if (!account || !ThrottledCheck(context, AccountThrottleKey(*account), [&] {
+            return context.Store().CheckAccountPassword(account->Id, szPassword);
+        }))
+        return false;
     StoreSmsAccountSetting(context.Store(),
                            {account->Account, szPassword, szIsRun, std::max(nInteral, 0)});
     szRunDB = LoadDbSettings(context.Store()).SMSDBName;

@@ -48,6 +48,36 @@ std::optional<TSignedIn> RequireSessionSignIn(TServerContext& context, QString& 
     return RequireSignIn(context, refusal);
 }
 
+std::optional<TSignedIn> RequireAdminSignIn(TServerContext& context, QString& refusal) {
+    auto signedIn = RequireSignIn(context, refusal);
+    if (signedIn && !signedIn->Operator.IsAdmin) {
+        refusal = AdminOnlyText();
+        return std::nullopt;
+    }
+    return signedIn;
+}
+
+QString AdminOnlyText() {
+    return QStringLiteral("只有管理员才有操作权限！");
+}
+
+bool ThrottledCheck(TServerContext& context, const QString& key,
+                    const std::function<bool()>& check) {
+    TSignInThrottle& throttle = context.Engine().Throttle();
+    throttle.Admit(key);
+    const bool valid = check();
+    if (valid) {
+        throttle.Succeeded(key);
+    } else {
+        throttle.Failed(key);
+    }
+    return valid;
+}
+
+QString AccountThrottleKey(const ServerAccount& account) {
+    return QStringLiteral("account:") + account.Account.toLower();
+}
+
 std::optional<ServerOperator> FindOperatorByName(const ServerStore& store, qint64 accountId,
                                                  const QString& name) {
     const QString wanted = name.trimmed();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace yb {
@@ -40,6 +41,20 @@ std::optional<TSignedIn> RequireSignIn(TServerContext& context, QString& refusal
 // the methods that only windows behind the SMS sign-in call (operator management); none
 // with `refusal` set to NotSignedInText() without a session.
 std::optional<TSignedIn> RequireSessionSignIn(TServerContext& context, QString& refusal);
+
+// RequireSignIn for the methods only an administrator may call (recharge, the account's bills,
+// broadcasts): none with `refusal` set to AdminOnlyText() when another operator signed in.
+std::optional<TSignedIn> RequireAdminSignIn(TServerContext& context, QString& refusal);
+// The refusal of such a method for an operator who is not the administrator.
+QString AdminOnlyText();
+
+// Runs a check of a password or a sent code under the sign-in throttle of `key`: raises
+// ESignInRefused while the key is locked; a failed check counts against the key, a passed
+// one clears it. Every check of a secret that a caller names goes through here.
+bool ThrottledCheck(TServerContext& context, const QString& key,
+                    const std::function<bool()>& check);
+// The throttle key of an account's passwords: the account's own and its operators'.
+QString AccountThrottleKey(const ServerAccount& account);
 
 // An operator of the account by its account name (without case and outer blanks).
 std::optional<ServerOperator> FindOperatorByName(const ServerStore& store, qint64 accountId,

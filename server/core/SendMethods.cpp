@@ -106,9 +106,14 @@ bool ybSendMulti(TServerContext& context, const QString& ARecvNos, const QString
     Q_UNUSED(AComment);
     auto signedIn = RequireSignIn(context, AMsg);
     if (!signedIn) return false;
-    // The client names its operator; it must be one of the account's.
+    // The client names its operator; it must be one of the account's, and only the
+    // administrator sends in another operator's name (and quota).
     const QString operText = AOperID.trimmed();
     if (!operText.isEmpty() && operText != QString::number(signedIn->Operator.Id)) {
+        if (!signedIn->Operator.IsAdmin) {
+            AMsg = AdminOnlyText();
+            return false;
+        }
         bool ok = false;
         const qint64 id = operText.toLongLong(&ok);
         const auto oper = ok ? context.Store().OperatorById(id) : std::nullopt;

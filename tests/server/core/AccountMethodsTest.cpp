@@ -234,7 +234,7 @@ TEST_F(InProcessServer, RegetPasswordSendsANewPasswordToTheMobile) {
 TEST_F(InProcessServer, PrepaidCardRaisesTheBalanceOnceAndShowsInTheHistory) {
     MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
                 QStringLiteral("pw-1"), 10);
-    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("张三"), QStringLiteral("pw-1"));
+    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("管理员"), QStringLiteral("acc-a"));
     Control(QStringLiteral("clock"),
             {{QStringLiteral("time"), QStringLiteral("2024-06-01 10:00:00")}});
     Control(QStringLiteral("card"), {{QStringLiteral("cardNo"), QStringLiteral("C001")},
@@ -281,7 +281,7 @@ TEST_F(InProcessServer, PrepaidCardRaisesTheBalanceOnceAndShowsInTheHistory) {
 TEST_F(InProcessServer, GiftsAlarmTypeAndAttributes) {
     const auto a = MakeAccount(QStringLiteral("13800000001"), QStringLiteral("acc-a"), Shared,
                                QStringLiteral("pw-1"), 0);
-    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("张三"), QStringLiteral("pw-1"));
+    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("管理员"), QStringLiteral("acc-a"));
     Control(QStringLiteral("clock"),
             {{QStringLiteral("time"), QStringLiteral("2024-06-01 10:00:00")}});
     Control(QStringLiteral("present"), {{QStringLiteral("accountId"), a.AccountId},
@@ -329,7 +329,7 @@ TEST_F(InProcessServer, ChildAccountsAreFiledOnceAndShowTheirCharges) {
                                      {QStringLiteral("password"), QStringLiteral("p")},
                                      {QStringLiteral("messages"), 100},
                                      {QStringLiteral("money"), 10.0}});
-    SignIn(QStringLiteral("13800000002"), {}, QStringLiteral("张三"), QStringLiteral("pw-2"));
+    SignIn(QStringLiteral("13800000002"), {}, QStringLiteral("管理员"), QStringLiteral("acc-b"));
     QString msg;
     ASSERT_TRUE(relay().ybCardPay(QStringLiteral("C9"), QStringLiteral("p"), msg));
 
@@ -561,6 +561,85 @@ TEST_F(InProcessServer, GuessingIsRefusedForAMinuteAfterFiveFailures) {
     EXPECT_TRUE(Table(checkErpUser("erp123")).Cell(0, 0).toBool());
 }
 
+// Every check of a password or a sent code that a caller names counts against the throttle,
+// not only the sign-ins: five failures and the next try is refused, the right one included.
+TEST_F(InProcessServer, EveryPasswordAndCodeCheckIsThrottled) {
+    MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
+    ConfigureQueryDb();
+    SignIn(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("管理员"), QStringLiteral("acc-a"));
+    Control(QStringLiteral("card"), {{QStringLiteral("cardNo"), QStringLiteral("C001")},
+                                     {QStringLiteral("password"), QStringLiteral("9999")},
+                                     {QStringLiteral("messages"), 500},
+                                     {QStringLiteral("money"), 50.0}});
+    IybRService& r = relay();
+    QString error;
+    const QString applicant = QStringLiteral("13712345678");
+    ASSERT_TRUE(r.YBGetAccApplyVerifyCode(applicant, error));
+    const QString code = LastCode(Outbox());
+    const QString wrongCode =
+        code == u"000000" ? QStringLiteral("111111") : QStringLiteral("000000");
+    const auto apply = [&](const QString& verifyCode) {
+        return r.ybAccountApply(applicant, QStringLiteral("new-pw"), QStringLiteral("王五"), {}, {},
+                                {}, applicant, {}, verifyCode, error);
+    };
+    const auto setAccount = [&](const char* password) {
+        QString runDb;
+        return r.ybSetAccount(AdminMobile, QLatin1String(password), QStringLiteral("T"), 3, runDb);
+    };
+    const auto saveQueryDb = [&](const char* password) {
+        return r.ybAccountSave(QStringLiteral("127.0.0.1"), QStringLiteral("sa"),
+                               QLatin1String(password), false, {}, QStringLiteral("demo"), error);
+    };
+    const auto listQueryDbs = [&](const char* password) {
+        QString names;
+        return r.YBGetAccountNames(QStringLiteral("127.0.0.1"), QStringLiteral("sa"),
+                                   QLatin1String(password), names, error);
+    };
+    const auto cardPay = [&](const char* password) {
+        return r.ybCardPay(QStringLiteral("C001"), QLatin1String(password), error);
+    };
+    struct TCase {
+        const char* Method;
+        std::function<bool()> Wrong;
+        std::function<bool()> Right;
+    };
+    const std::vector<TCase> cases = {
+        {"ybSetCurrentOperator",
+         [&] { return r.ybSetCurrentOperator(QStringLiteral("张三"), QStringLiteral("wrong")); },
+         [&] { return r.ybSetCurrentOperator(QStringLiteral("管理员"), QStringLiteral("acc-a")); }},
+        {"ybAccVerifyOper",
+         [&] { return r.ybAccVerifyOper(QStringLiteral("张三"), QStringLiteral("wrong")); },
+         [&] { return r.ybAccVerifyOper(QStringLiteral("张三"), QStringLiteral("pw-1")); }},
+        {"ybChangePassword",
+         [&] { return r.ybChangePassword(QStringLiteral("wrong"), QStringLiteral("acc-a")) == 0; },
+         [&] { return r.ybChangePassword(QStringLiteral("acc-a"), QStringLiteral("acc-a")) == 0; }},
+        {"ybSetAccount", [&] { return setAccount("wrong"); }, [&] { return setAccount("acc-a"); }},
+        {"ybAccountSave", [&] { return saveQueryDb("wrong"); },
+         [&] { return saveQueryDb("sa-pass"); }},
+        {"YBGetAccountNames", [&] { return listQueryDbs("wrong"); },
+         [&] { return listQueryDbs("sa-pass"); }},
+        {"ybCardPay", [&] { return cardPay("1111"); }, [&] { return cardPay("9999"); }},
+        {"ybAccountApply", [&] { return apply(wrongCode); }, [&] { return apply(code); }},
+    };
+    const QString tooMany = QStringLiteral("尝试次数过多，请稍后再试！");
+    QDateTime at = QDateTime::currentDateTime();
+    const auto setClock = [this](const QDateTime& time) {
+        Control(QStringLiteral("clock"),
+                {{QStringLiteral("time"), time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+    };
+    // Each case ends with a success, which clears its key; all of them within the half hour
+    // that the application code lives.
+    for (const TCase& c : cases) {
+        at = at.addSecs(120);
+        setClock(at);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FALSE(c.Wrong()) << c.Method;
+        EXPECT_TRUE(ErrorOf([&] { c.Right(); }).contains(tooMany)) << c.Method;
+        setClock(at.addSecs(61));
+        EXPECT_TRUE(c.Right()) << c.Method;
+    }
+}
+
 TEST_F(InProcessServer, OperatorManagementNeedsAnAdministratorWhoSignedIn) {
     MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
     QString runDb;
@@ -620,6 +699,75 @@ TEST_F(InProcessServer, OperatorManagementNeedsAnAdministratorWhoSignedIn) {
         QString reason;
         EXPECT_TRUE(c.Call(reason)) << c.Method << " " << reason.toStdString();
     }
+}
+
+// What the windows offer the administrator alone (recharge, the account's bills, broadcasts,
+// sends in another operator's name) the server refuses to another operator too.
+TEST_F(InProcessServer, AdministratorsOnlyCallsRefuseAnotherOperator) {
+    const auto ids =
+        MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
+    Control(QStringLiteral("card"), {{QStringLiteral("cardNo"), QStringLiteral("C001")},
+                                     {QStringLiteral("password"), QStringLiteral("9999")},
+                                     {QStringLiteral("messages"), 500},
+                                     {QStringLiteral("money"), 50.0}});
+    IybRService& r = relay();
+    const TDateTime finish{context.Now().Value + 1.0};
+    struct TCase {
+        const char* Method;
+        std::function<bool(QString&)> Call;
+    };
+    const std::vector<TCase> calls = {
+        {"ybCardPay",
+         [&](QString& e) {
+             return r.ybCardPay(QStringLiteral("C001"), QStringLiteral("9999"), e);
+         }},
+        {"YBSetRemainingAlarm",
+         [&](QString& e) {
+             int alarm = 300;
+             return r.YBSetRemainingAlarm(alarm, e);
+         }},
+        {"YBGetRemainingAlarm",
+         [&](QString& e) {
+             int alarm = 0;
+             return r.YBGetRemainingAlarm(alarm, e);
+         }},
+        {"YBAddBroadcast",
+         [&](QString& e) { return r.YBAddBroadcast(QStringLiteral("通知"), 0, finish, e); }},
+        {"YBModifyBroadcast",
+         [&](QString& e) { return r.YBModifyBroadcast(1, QStringLiteral("改"), 0, finish, e); }},
+        {"YBDeleteBroadcast", [&](QString& e) { return r.YBDeleteBroadcast(1, e); }},
+        {"ybSendMulti in the administrator's name",
+         [&](QString& e) {
+             return r.ybSendMulti(QStringLiteral("13900000009"), QStringLiteral("hi"), {},
+                                  QString::number(ids.AdminId), e);
+         }},
+    };
+    const auto bills = [&] {
+        QString account;
+        return QList<QVariant>{r.ybGetFeeBill(account), r.ybGetHistoryPay(), r.ybGetPresentInfo()};
+    };
+
+    SignIn(AdminMobile, {}, QStringLiteral("张三"), QStringLiteral("pw-1"));
+    for (const TCase& c : calls) {
+        QString error;
+        EXPECT_FALSE(c.Call(error)) << c.Method;
+        EXPECT_EQ(error, QStringLiteral("只有管理员才有操作权限！")) << c.Method;
+    }
+    for (const QVariant& bill : bills())
+        EXPECT_TRUE(VarIsNull(bill));
+    EXPECT_EQ(Remain(), 100.0);
+    QString error;
+    EXPECT_TRUE(r.ybSendMulti(QStringLiteral("13900000009"), QStringLiteral("hi"), {},
+                              QString::number(ids.OperatorId), error))
+        << error.toStdString();
+
+    SignIn(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("管理员"), QStringLiteral("acc-a"));
+    for (const TCase& c : calls) {
+        QString reason;
+        EXPECT_TRUE(c.Call(reason)) << c.Method << " " << reason.toStdString();
+    }
+    for (const QVariant& bill : bills())
+        EXPECT_FALSE(VarIsNull(bill));
 }
 
 TEST_F(InProcessServer, TheAccountPasswordIsSealedAtRestAndAnswersInClear) {

@@ -397,6 +397,8 @@ TEST_F(MessagingServer, AddressBookCopyKeepsTextsNullsAndColumnsTheUploadLacks) 
 }
 
 TEST_F(MessagingServer, BroadcastsAreReceivedUntilTheyExpire) {
+    // The administrator publishes them.
+    SignIn(QStringLiteral("13800000001"), {}, QStringLiteral("管理员"), QStringLiteral("acc-a"));
     IybRService& r = relay();
     QString error;
     const TDateTime tomorrow = EncodeDateTime(2024, 5, 18, 8, 0, 0);
@@ -442,7 +444,7 @@ TEST_F(MessagingServer, BroadcastsAreReceivedUntilTheyExpire) {
     ASSERT_TRUE(r.YBAddChildAccount(QStringLiteral("13800000002"), error));
     ASSERT_TRUE(r.YBModifyBroadcast(all.Cell(0, 0).toInt(), QStringLiteral("内部"), 0,
                                     EncodeDate(2024, 5, 30), error));
-    SignIn(QStringLiteral("13800000002"), {}, QStringLiteral("张三"), QStringLiteral("pw-2"));
+    SignIn(QStringLiteral("13800000002"), {}, QStringLiteral("管理员"), QStringLiteral("acc-b"));
     ASSERT_TRUE(r.YBReceiveBroadcasts(data, error));
     due = Table(data);
     ASSERT_EQ(due.RowCount, 1);

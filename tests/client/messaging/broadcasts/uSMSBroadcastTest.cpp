@@ -54,7 +54,9 @@ protected:
         return -1;
     }
 
+    // The broadcast manager is the administrator's.
     BroadcastWindowTest() : clock_([] { return At(2026, 12, 10, 9, 0); }) {
+        SignIn(QStringLiteral("13800138000"), QStringLiteral("demo123"));
         server_.Control(QStringLiteral("clock"), {{"time", "2026-12-10 09:00:00"}});
     }
     ScopedClockOverride clock_;

@@ -403,14 +403,15 @@ QString TmvLog::GetLogDir() {
 }
 
 // The file is opened for appending and never truncated; the lock on the file keeps other
-// processes' entries whole, and the declaration is written only into an empty file.
+// processes' entries whole, and the declaration is written only into an empty file. Entries
+// hold what the user typed, so a new file is readable by its owner only.
 void TmvLog::DoClientLog(const QString& line) {
     const std::lock_guard guard(lock_);
     QString path;
     try {
         path = GetLogFilePath();
         const FileDescriptor file(::open(QFile::encodeName(path).constData(),
-                                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+                                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
         if (file.get() < 0) {
             const QString reason = qt_error_string(errno);
             GetDebugUtils()->DebugFmt(

@@ -193,7 +193,11 @@ TEST_F(LogFixture, NewFileBytesAndAppendWithoutSecondHeader) {
 
 TEST_F(LogFixture, LogFolderFromServerSettings) {
     raise<Exception>(QStringLiteral("默认目录"));
-    EXPECT_TRUE(QFileInfo::exists(base.filePath(QStringLiteral("logs/mivra.elf"))));
+    const QString file = base.filePath(QStringLiteral("logs/mivra.elf"));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    // The entries carry what the user typed: the file is the user's alone.
+    EXPECT_EQ(QFile::permissions(file),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
     base.write(QStringLiteral("mvServer.ini"), toGbk(u"[System]\r\nLogFileDir=a\\b\r\n"));
     raise<Exception>(QStringLiteral("两级目录"));

@@ -325,7 +325,7 @@ bool ybSetOperator(TServerContext& context, const QString& mAccount, const QStri
         return oper && CheckOperatorPassword(context, oper->Id, sPassword);
     });
     if (!valid) return false;
-    context.Session() = {account->Id, oper->Id};
+    context.SetSession({account->Id, oper->Id});
     context.Log().Write(
         QStringLiteral("session: account %1, operator %2").arg(account->Account).arg(oper->Id));
     return true;
@@ -339,7 +339,7 @@ bool ybSetCurrentOperator(TServerContext& context, const QString& Name, const QS
     if (!ThrottledCheck(context, AccountThrottleKey(signedIn->Account),
                         [&] { return oper && CheckOperatorPassword(context, oper->Id, Password); }))
         return false;
-    context.Session() = {signedIn->Account.Id, oper->Id};
+    context.SetSession({signedIn->Account.Id, oper->Id});
     context.Log().Write(QStringLiteral("current operator %1").arg(oper->Id));
     return true;
 }

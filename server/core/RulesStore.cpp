@@ -162,7 +162,7 @@ void RegisterSessionTestControl(TTestControls& controls, TServerContext& context
             if (!found || found->AccountId != account)
                 throw EServerError(QStringLiteral("No such operator of the account"));
         }
-        context.Session() = {account, oper};
+        context.SetSession({account, oper});
         return QJsonObject();
     });
 }

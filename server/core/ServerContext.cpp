@@ -15,6 +15,18 @@ TServerContext::TServerContext(const QString& dataFolder, TServerLog& log)
     QFile::setPermissions(QDir(dataFolder).filePath(QStringLiteral("server.db")),
                           QFile::ReadOwner | QFile::WriteOwner);
     SealSmsAccountPassword(engine_->Store());
+    const ServerStore& store = engine_->Store();
+    session_.AccountId =
+        store.Setting(QStringLiteral("Session.AccountId")).value_or(QString()).toLongLong();
+    session_.OperatorId =
+        store.Setting(QStringLiteral("Session.OperatorId")).value_or(QString()).toLongLong();
+}
+
+void TServerContext::SetSession(const TServerSession& session) {
+    ServerStore& store = engine_->Store();
+    store.SetSetting(QStringLiteral("Session.AccountId"), QString::number(session.AccountId));
+    store.SetSetting(QStringLiteral("Session.OperatorId"), QString::number(session.OperatorId));
+    session_ = session;
 }
 
 TDateTime TServerContext::Now() const {

@@ -20,7 +20,8 @@
 namespace yb {
 
 // The one current session of the server, as the local server keeps it: the main account and
-// the operator set by ybSetOperator or ybSetCurrentOperator (0 = none).
+// the operator set by ybSetOperator or ybSetCurrentOperator (0 = none). It is kept in the
+// store, so that the clients signed in go on as that operator after a restart.
 struct TServerSession {
     qint64 AccountId = 0;
     qint64 OperatorId = 0;
@@ -39,7 +40,8 @@ public:
     TServerLog& Log() { return log_; }
     const QString& DataFolder() const { return dataFolder_; }
     std::mutex& Mutex() { return mutex_; }
-    TServerSession& Session() { return session_; }
+    const TServerSession& Session() const { return session_; }
+    void SetSession(const TServerSession& session);
 
     // Marks a method whose handler may run without Mutex(), beside other calls; set while the
     // handlers are made, before the first call.

@@ -33,7 +33,7 @@ struct TFuzzServer {
         const qint64 oper = store.AddOperator(
             {0, account, QStringLiteral("fuzz"), QStringLiteral("13900000001"), false},
             QStringLiteral("fuzz-pw"));
-        context.Session() = {account, oper};
+        context.SetSession({account, oper});
     }
 };
 

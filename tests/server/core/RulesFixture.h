@@ -39,7 +39,7 @@ protected:
     RulesServer() { SignIn(AccountId, OperatorId); }
     using InProcessServer::SignIn;
     // Sets the session directly: these families need no stored account nor operator.
-    void SignIn(qint64 account, qint64 oper) { context.Session() = {account, oper}; }
+    void SignIn(qint64 account, qint64 oper) { context.SetSession({account, oper}); }
 };
 
 }  // namespace yb::test

@@ -2,6 +2,7 @@
 #include "platform/remoting/HttpChannel.h"
 #include "platform/win/NamedMutex.h"
 #include "platform/win/Registry.h"
+#include "platform/win/Variants.h"
 #include "server/core/RelayServer.h"
 #include "server/sql/SqliteConnection.h"
 #include "support/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -498,6 +500,30 @@ TEST(mvServer, APortInUseEndsTheStartAndIsFreeAgainOnceStopped) {
     options.Port = port;
     const ServerProcess restarted(options);
     EXPECT_EQ(restarted.Port(), port);
+}
+
+// The signed-in account and operator outlive a restart of the server: the clients that
+// signed in go on as that operator, not as the server account's administrator.
+TEST(mvServer, TheSignInOutlivesARestart) {
+    test::TempDir folder;
+    ServerProcessOptions options;
+    options.Demo = true;
+    options.DataFolder = folder.filePath(QStringLiteral("data"));
+    const auto feeBillAfterStart = [&](const std::function<void(IybRService&)>& first) {
+        const ServerProcess server(options);
+        TcrROClient client;
+        client.GetService(server.Host(), server.Port());
+        const std::shared_ptr<IybRService> relay = client.GetRelayService();
+        first(*relay);
+        QString account;
+        return relay->ybGetFeeBill(account);
+    };
+    // Signed in as the operator, who doesn't read the account's bills.
+    EXPECT_TRUE(VarIsNull(feeBillAfterStart([](IybRService& relay) {
+        ASSERT_TRUE(relay.ybSetOperator(QStringLiteral("13800138000"), {}, QStringLiteral("操作员"),
+                                        QStringLiteral("oper123")));
+    })));
+    EXPECT_TRUE(VarIsNull(feeBillAfterStart([](IybRService&) {})));
 }
 
 TEST(mvServer, TestControlsAreRefusedWithoutTheOption) {

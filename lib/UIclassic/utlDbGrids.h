@@ -577,6 +577,8 @@ private:
     void dbKeyPress(QChar& key);
     void dbMouseDown(QMouseEvent* event);
     void clearRowSelection();
+    // Enter, with no editing, that the dialog's default button takes instead of the grid.
+    bool enterGoesToDialog(QChar key) const;
     void tabMove(bool forward);
     void datasetNext();
     void datasetPrior();

@@ -5,6 +5,7 @@
 
 #include "lib/UIclassic/utlEditer.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win/Finally.h"
 
@@ -28,21 +29,29 @@ void TgaCustomDBGrid::clearRowSelection() {
 }
 
 void TgaCustomDBGrid::keyPressEvent(QKeyEvent* event) {
-    // Without editing, Esc belongs to the dialog's buttons; Enter is the grid's (pickers take
-    // it in OnKeyPress).
+    // Without editing, Esc belongs to the dialog's buttons; it still clears the selection,
+    // which is all it does where no button takes it.
     if (event->key() == Qt::Key_Escape && (options_ & dgEditing) == 0) {
+        RunGuarded([&] { clearRowSelection(); });
         event->ignore();
         return;
     }
     event->accept();
+    bool toDialog = false;
     RunGuarded([&] {
         int key = event->key();
         KeyDown(key, event->modifiers());
         QChar ch = TypedChar(event);
         if (ch.isNull()) return;
         KeyPress(ch);
-        if (!ch.isNull()) TypeCharacter(ch);
+        toDialog = enterGoesToDialog(ch);
+        if (!ch.isNull() && !toDialog) TypeCharacter(ch);
     });
+    if (toDialog) event->ignore();
+}
+
+bool TgaCustomDBGrid::enterGoesToDialog(QChar key) const {
+    return key == u'\r' && (options_ & dgEditing) == 0 && IsDialogKey(*this, key);
 }
 
 void TgaCustomDBGrid::KeyPress(QChar& key) {
@@ -50,6 +59,8 @@ void TgaCustomDBGrid::KeyPress(QChar& key) {
     const Finally clearMark([this] { escMark_ = false; });
     // The handler sees the key first; clearing it stops the grid's own handling.
     if (OnKeyPress) OnKeyPress(*this, key);
+    // Without editing, an Enter the handler left presses the dialog's default button.
+    if (enterGoesToDialog(key)) return;
     if (!key.isNull()) dbKeyPress(key);
 }
 

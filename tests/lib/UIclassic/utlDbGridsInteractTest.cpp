@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -147,6 +149,45 @@ TEST(DbGridMouse, MultiSelectionByClicks) {
     QApplication::sendEvent(f.grid->viewport(), &wheel);
     EXPECT_EQ(f.Selected(), V{});
     EXPECT_EQ(f.ds.RecNo(), 4);
+}
+
+// Without editing, Enter and Esc are the dialog's keys: Enter presses the default button unless
+// OnKeyPress takes it (as the pickers do), and Esc clears the selection before the dialog
+// takes it.
+TEST(DbGridKeys, EnterAndEscWithoutEditingAreTheDialogs) {
+    QDialog dialog;
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    ds.SetData(test::PacketOf({{u"Id"_s, ftInteger, 0}}, {{1}, {2}, {3}, {4}}));
+    auto* grid = new RecordingGrid(&dialog);
+    grid->SetOptions(kCommon | dgRowSelect | dgMultiSelect);
+    grid->SetReadOnly(true);
+    grid->Columns().Add().SetFieldName(u"Id"_s);
+    grid->resize(300, 200);
+    auto* choose = new QPushButton(u"选择"_s, &dialog);
+    choose->move(0, 210);
+    choose->setDefault(true);
+    int chosen = 0;
+    QObject::connect(choose, &QPushButton::clicked, [&] { ++chosen; });
+    dialog.resize(320, 250);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    grid->SetDataSource(&source);
+    grid->setFocus();
+
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(chosen, 1);
+    grid->OnKeyPress = [](TgaCustomGrid&, QChar& key) {
+        if (key == u'\r') key = QChar();
+    };
+    QTest::keyClick(grid, Qt::Key_Enter);
+    EXPECT_EQ(chosen, 1) << "the handler took it";
+
+    grid->SelectedRows().SetCurrentRowSelected(true);
+    ASSERT_EQ(grid->SelectedRows().Selection().Count(), 1);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(grid->SelectedRows().Selection().Count(), 0);
+    EXPECT_FALSE(dialog.isVisible()) << "Esc still closes the dialog";
 }
 
 // Whatever moves the current record, the window shows each row's own record and number and the

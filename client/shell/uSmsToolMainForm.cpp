@@ -100,6 +100,7 @@ TgaOutlookHeader* TgaSMSOutlookBar::CreateHeader() {
 TfrmSmsToolMainForm::TfrmSmsToolMainForm(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsToolMainForm>()) {
     ui_->setupUi(this);
+    KeepOpenOnEscape();
     const QStyle* style = this->style();
     const std::pair<QToolButton*, QStyle::StandardPixmap> tools[] = {
         {ui_->btnSetQueryDB, QStyle::SP_DriveHDIcon},

@@ -101,7 +101,7 @@ public:
     // btnReceiveBill without the "wexo3" edition; "回访客户" only with its procedure.
     void ApplyVisibilityRules();
 
-    // Every way of closing (close button, Escape, reject()) asks the current page first.
+    // Every way of closing (close button, Alt+F4, reject()) asks the current page first.
     void reject() override;
 
 protected:

@@ -38,6 +38,10 @@ void TYbExceptionForm::keyPressEvent(QKeyEvent* e) {
     // Embedded as a page, Escape and Enter belong to the window around it: the page must
     // neither close itself nor press its buttons.
     if (isWindow()) {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !escapeCloses_) {
+            e->accept();
+            return;
+        }
         QDialog::keyPressEvent(e);
     } else {
         QWidget::keyPressEvent(e);

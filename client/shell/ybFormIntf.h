@@ -109,6 +109,12 @@ public:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // For a plain window with no cancel button: Escape leaves it open (it would lose what the
+    // user typed, and its grids clear their selection with it).
+    void KeepOpenOnEscape() { escapeCloses_ = false; }
+
+private:
+    bool escapeCloses_ = true;
 };
 
 // A page of a tab dialog.

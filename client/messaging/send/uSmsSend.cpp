@@ -364,6 +364,7 @@ TfrmSmsSend* SmsSendForm() {
 TfrmSmsSend::TfrmSmsSend(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsSend>()) {
     ui_->setupUi(this);
+    KeepOpenOnEscape();
     openForm = this;
     ui_->btnSmsRec->setVisible(false);
 

@@ -243,13 +243,17 @@ TEST_F(ToolWindowTest, AModifiedPageIsAskedBeforeItGoes) {
         EXPECT_EQ(SaveCount, 2) << "the aborted save only";
         Press(form, "btnDRJYBG");
         EXPECT_EQ(boxes_.Count(), 4u);
-        // Escape with a modified page asks; Yes saves and closes.
+        // Escape leaves the window and its modified page alone; closing asks, and Yes saves
+        // and closes.
         QPointer<TSaveablePage> last = Last;
         last->Modified = true;
-        boxes_.Answer(IDYES);
-        const int saved = SaveCount;
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&form, &escape);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(boxes_.Count(), 4u);
+        boxes_.Answer(IDYES);
+        const int saved = SaveCount;
+        form.close();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(SaveCount, saved + 1);
         EXPECT_TRUE(last.isNull()) << "freed as the window closed";

@@ -55,6 +55,23 @@ TEST_F(SendWindowTest, CountersOfFourNumbersAndAHundredCharacters) {
     EXPECT_EQ(caption, "内容:(字数:100;最多400字)");
 }
 
+// The send window has no cancel button: Escape typed while writing leaves the window open
+// with its receivers and text.
+TEST_F(SendWindowTest, EscapeKeepsTheWindowAndWhatWasTyped) {
+    bool stillOpen = false;
+    QString text;
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        QPlainTextEdit& memo = Content(form);
+        memo.setFocus();
+        QTest::keyClick(&memo, Qt::Key_Escape);
+        stillOpen = form.isVisible();
+        text = memo.toPlainText();
+    });
+    ShowSmsSendForm(u"13900000001"_qs, u"明天开会"_qs, {}, true, {});
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(text, u"明天开会"_qs);
+}
+
 TEST_F(SendWindowTest, RemainingCountAfterASendAndFromTheQuota) {
     SignatureOff();
     QStringList seen;

@@ -1,5 +1,6 @@
 #include "platform/ui/ModalHook.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -34,8 +35,13 @@ int ExecModal(QDialog& dialog) {
     }
     const QPointer<QWidget> owner =
         dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    // The window the user worked in gets the focus back, as after a classic modal form: the
+    // window manager would activate the dialog's owner, which may be another window.
+    const QPointer<QWidget> active = QApplication::activeWindow();
     const int result = dialog.exec();
     windowUnderLastModal() = owner;
+    if (active && active != &dialog && active->isVisible() && !active->isActiveWindow())
+        active->activateWindow();
     return result;
 }
 

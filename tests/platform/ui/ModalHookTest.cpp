@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,24 @@ TEST(ModalHook, DialogLeftOpenByTheHookIsRejected) {
     QDialog dialog;
     const ScopedModalHook hook([](QDialog&) {});
     EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+}
+
+// A dialog owned by one window but opened from another gives the focus back to the window
+// the user worked in.
+TEST(ModalHook, TheWindowActiveBeforeIsActiveAgain) {
+    QWidget owner;
+    QWidget working;
+    owner.show();
+    working.show();
+    working.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&working));
+    QDialog dialog(&owner);
+    const ScopedModalHook hook([](QDialog& shown) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+        shown.accept();
+    });
+    ExecModal(dialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&working));
 }
 
 }  // namespace

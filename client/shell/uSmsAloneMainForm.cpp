@@ -7,6 +7,7 @@
 #include "platform/data/DBClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "platform/ui/KeyPress.h"
 #include "platform/ui/MainWindowLoop.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/TrayIcon.h"
@@ -412,6 +413,8 @@ void systemBox(const QString& text) {
 TfrmSmsAloneMainForm::TfrmSmsAloneMainForm(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TfrmSmsAloneMainForm>()) {
     ui_->setupUi(this);
+    // Enter presses a focused button here too, as in the dialogs.
+    UseDialogKeys(*this);
     buildMenu();
     buildTrayMenu();
     ImageList1 = kindImages();

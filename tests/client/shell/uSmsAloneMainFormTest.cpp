@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -274,6 +275,10 @@ TEST_F(MessengerTest, SelectAllAndNoneUpdateEveryGroupsCaption) {
     Click(form, "btnSelectNone");
     EXPECT_EQ(TopTexts(*form.ContactTree).mid(0, 3),
               (QStringList{"客户 (0/3)", "大客户 (0/35)", "其他联系人 (0/2)"}));
+    // Enter on a focused button presses it, as on the windows' other buttons.
+    auto* selectAll = form.findChild<QPushButton*>(QStringLiteral("btnSelectAll"));
+    QTest::keyClick(selectAll, Qt::Key_Return);
+    EXPECT_EQ(TopTexts(*form.ContactTree).mid(0, 1), QStringList{"客户 (3/3)"});
 }
 
 TEST_F(MessengerTest, OnlyTheExpandButtonExpandsAndCollapses) {

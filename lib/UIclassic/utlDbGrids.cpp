@@ -1013,6 +1013,9 @@ void TgaCustomDBGrid::updateActive() {
             InvalidateCell(0, row);
         }
         MoveCurrentCell(std::min(col, ColCount() - 1), row, true, false);
+        // An editor left open is still bound to the cell it was on: it goes to the new cell
+        // and loads its text, also when that text is the same as the old one's.
+        UpdateEditor();
     }
     TgaColumn* column = currentColumn();
     if (column != nullptr && EditorMode() && column->DisplayText() != editText_) InvalidateEditor();

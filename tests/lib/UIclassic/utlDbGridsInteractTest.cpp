@@ -40,6 +40,17 @@ public:
     using TRecordingGrid::TRecordingGrid;
 };
 
+// Shows the form and, once it is on the screen, gives the grid its data and the focus.
+void ShowBound(QWidget& form, TSMSDbGrid& grid, TDataSource& source) {
+    form.show();
+    // On a display server a window paints only once it is exposed.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    grid.SetDataSource(&source);
+    grid.setFocus();
+    QCoreApplication::processEvents();
+}
+
 // A shown form with the grid (Id, Name; n records) and a line edit after it.
 struct Form {
     QWidget form;
@@ -60,13 +71,7 @@ struct Form {
         grid->resize(400, 300);
         other->move(0, 320);
         form.resize(420, 360);
-        form.show();
-        // On a display server a window paints only once it is exposed.
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
-        grid->SetDataSource(&source);
-        grid->setFocus();
-        QCoreApplication::processEvents();
+        ShowBound(form, *grid, source);
     }
     QPoint Cell(int column, int row) const { return grid->GetCellRect(column, row).center(); }
     void Mouse(QEvent::Type type, QPoint at, Qt::KeyboardModifiers mods = {},
@@ -620,6 +625,99 @@ TEST(DbEditor, TheImportMappingGridPicksIntoTheFieldAtOnce) {
     QTest::keyClick(grid, Qt::Key_Down);
     ds.SetRecNo(chosen);
     EXPECT_EQ(ds.FieldByName(u"ImportColumn").AsString(), u"手机号码"_s);
+}
+
+// The import mapping grid's set-up: an editing grid without indicator whose second column picks
+// from a list in an editor that is always shown, and whose OnKeyPress clears every typed key.
+struct PickForm {
+    QWidget form;
+    TClientDataSet ds;
+    TDataSource source{&ds};
+    TSMSDbGrid* grid = new TSMSDbGrid(&form);
+
+    PickForm() {
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 1; i <= 10; ++i)
+            rows.push_back({u"f%1"_s.arg(i), i == 1 ? QVariant(u"c1"_s) : QVariant(QString())});
+        ds.SetData(test::PacketOf(
+            {{u"SysField"_s, ftString, 20}, {u"ImportColumn"_s, ftString, 20}}, rows));
+        grid->SetOptions(dgEditing | dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                         dgTwoColor | dgConfirmDelete | dgCancelOnExit);
+        TgaColumn& sys = grid->Columns().Add();
+        sys.SetFieldName(u"SysField"_s);
+        sys.SetReadOnly(true);
+        TgaColumn& pick = grid->Columns().Add();
+        pick.SetFieldName(u"ImportColumn"_s);
+        pick.SetButtonStyle(gcbsLookupList);
+        pick.SetColumnOptions(pick.ColumnOptions() | gcoAlwaysShowEditor);
+        pick.SetPickList({u"c1"_s, u"c2"_s, u"c3"_s});
+        grid->OnKeyPress = [](TgaCustomGrid&, QChar& key) { key = QChar(); };
+        grid->resize(400, 300);
+        form.resize(420, 320);
+        ShowBound(form, *grid, source);
+    }
+    TgaInplaceEditList* Editor() const { return grid->findChild<TgaInplaceEditList*>(); }
+    void ClickCell(int column, int row) {
+        const QPoint at = grid->GetCellRect(column, row).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(
+                type, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(grid->viewport(), &e);
+        }
+    }
+    // Keys go where the keyboard is.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : grid, key, modifiers);
+    }
+    QStringList Mapped() {
+        QStringList values;
+        const int at = ds.RecNo();
+        ds.DisableControls();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            values << ds.FieldByName(u"ImportColumn").AsString();
+        ds.SetRecNo(at);
+        ds.EnableControls();
+        return values;
+    }
+};
+
+// Down moves the current row and the always shown editor with the current record, one row a key,
+// also between rows of the same text and after a key the grid's handler cleared; a value picked
+// there is shown on the row of the record it goes into.
+TEST(DbEditor, TheAlwaysShownEditorFollowsTheCurrentRecord) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "after a typed key" : "without typing");
+        PickForm f;
+        f.ClickCell(1, 2);
+        TgaInplaceEditList* editor = f.Editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+        ASSERT_EQ(f.ds.RecNo(), 2);
+        for (int recNo = 3; recNo <= 5; ++recNo) {
+            if (typed) f.Key(Qt::Key_X);
+            EXPECT_EQ(editor->text(), QString());
+            f.Key(Qt::Key_Down);
+            ASSERT_EQ(f.ds.RecNo(), recNo);
+            // Row 0 holds the titles: record n is on grid row n.
+            EXPECT_EQ(f.grid->Row(), recNo) << "the current row stays behind the record";
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_EQ(editor->geometry(), f.grid->GetCellRect(1, recNo))
+                << "the editor stays on another row";
+        }
+        EXPECT_EQ(f.ds.State(), dsBrowse);
+
+        f.Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(editor->ListVisible());
+        editor->ActiveList()->setCurrentRow(1);
+        f.Key(Qt::Key_Return);
+        EXPECT_FALSE(editor->ListVisible());
+        EXPECT_EQ(editor->text(), u"c2"_s);
+        EXPECT_EQ(editor->geometry(), f.grid->GetCellRect(1, 5));
+        f.ClickCell(0, 8);
+        EXPECT_EQ(f.Mapped(), (QStringList{u"c1"_s, {}, {}, {}, u"c2"_s, {}, {}, {}, {}, {}}));
+    }
 }
 
 TEST(DbGridKeys, EnterFiresTheColumnsReturnEventAndMovesOn) {

@@ -1103,6 +1103,34 @@ TEST_F(MappingGridTest, TypedKeysLeaveTheColumnAsItIs) {
     EXPECT_EQ(Mapped(), mapped);
 }
 
+// Down from an unmapped row, with or without a key typed there first, takes the editor to the
+// next row: a column picked there maps that row.
+TEST_F(MappingGridTest, TheEditorFollowsDownToTheRowItMaps) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "after a typed key" : "without typing");
+        Open(form_, Csv(u"两列.csv"_qs, u"姓名,手机\r\n张三,13912345671\r\n"_qs));
+        ASSERT_EQ(Mapped(), (QStringList{u"姓名"_qs, {}, {}, u"手机"_qs, {}, {}, {}, {}, {}, {}}));
+        ClickCell(1, 2);
+        TgaInplaceEditList* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+        if (typed) QTest::keyClick(editor, Qt::Key_X);
+        Key(Qt::Key_Down);
+        EXPECT_EQ(form_.MappingData().RecNo(), 3);
+        EXPECT_EQ(grid_.Row(), 3);
+        EXPECT_EQ(editor->geometry(), grid_.GetCellRect(1, 3));
+        Key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(editor->ListVisible());
+        editor->ActiveList()->setCurrentRow(1);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(editor->geometry(), grid_.GetCellRect(1, 3));
+        ClickCell(0, 7);
+        EXPECT_EQ(Mapped(),
+                  (QStringList{u"姓名"_qs, {}, u"手机"_qs, u"手机"_qs, {}, {}, {}, {}, {}, {}}));
+        EXPECT_TRUE(form_.FieldMap().contains(u"Sex=手机"_qs));
+    }
+}
+
 // Delete edits the text (it is no typed key): an emptied cell unmaps its row as the row is
 // left, a cut name is a column the file lacks.
 TEST_F(MappingGridTest, DeleteEmptiesOrCutsTheColumn) {

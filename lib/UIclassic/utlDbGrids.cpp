@@ -5,6 +5,7 @@
 #include "lib/UIclassic/futlGridFilter.h"
 #include "lib/UIclassic/futlGridLocate.h"
 #include "lib/UIclassic/utlEditer.h"
+#include "platform/ui/ExceptionGuard.h"
 #include "platform/win/Finally.h"
 #include "platform/win/FormatFloat.h"
 #include "platform/win/Variants.h"
@@ -812,6 +813,11 @@ void TgaCustomDBGrid::EndLayout() {
     if (layoutLock_ == 1) internalLayout();
 }
 
+void TgaCustomDBGrid::EndUpdate() {
+    if (updateLock_ > 0) --updateLock_;
+    if (updateLock_ == 0 && recountPending_ && !destroying_) viewportHeightChanged();
+}
+
 void TgaCustomDBGrid::LayoutChanged() {
     if (layoutLock_ > 0 || updateLock_ > 0) return;
     BeginLayout();
@@ -974,6 +980,7 @@ void TgaCustomDBGrid::updateRowCount() {
     const int oldRows = RowCount();
     const int oldTop = shownTop_;
     if (LinkIsActive()) {
+        countedHeight_ = viewport()->height();
         const int rowHeight =
             DefaultRowHeight() + ((options_ & dgRowLines) != 0 ? GridLineWidth() : 0);
         const int titles = titleRows_ * rowHeight;
@@ -1381,9 +1388,33 @@ void TgaDbGridEditorView::PrepareEditor(TgaInplaceEdit& editor) {
     }
 }
 
+void TgaCustomDBGrid::viewportHeightChanged() {
+    if (updateLock_ > 0) {
+        recountPending_ = true;
+        return;
+    }
+    recountPending_ = false;
+    if (viewport()->height() != countedHeight_) RowsChanged();
+}
+
 void TgaCustomDBGrid::resizeEvent(QResizeEvent* event) {
     TgaCustomGrid::resizeEvent(event);
-    if (updateLock_ == 0) RowsChanged();
+    // A resize under the update lock (a scroll bar that comes or goes as the rows are counted)
+    // is counted for when the lock goes.
+    RunGuarded([this] {
+        if (updateLock_ == 0)
+            RowsChanged();
+        else
+            viewportHeightChanged();
+    });
+}
+
+bool TgaCustomDBGrid::viewportEvent(QEvent* event) {
+    const bool result = TgaCustomGrid::viewportEvent(event);
+    // A viewport resized again while its pending resize was being delivered, as it showed,
+    // gets no resize event for that: its height is checked once it shows.
+    if (event->type() == QEvent::Show) RunGuarded([this] { viewportHeightChanged(); });
+    return result;
 }
 
 // ---- the grid's dialogs

@@ -440,9 +440,9 @@ public:
     void BeginLayout();
     void EndLayout();
     void BeginUpdate() override { ++updateLock_; }
-    void EndUpdate() override {
-        if (updateLock_ > 0) --updateLock_;
-    }
+    // Releasing the last lock counts the rows that a change of the viewport's height under the
+    // lock left uncounted.
+    void EndUpdate() override;
     int LayoutCount() const { return layoutCount_; }
     void MoveCol(int column, int direction);
     // Lays out from the event queue (one queued call at a time); a held lock queues it again.
@@ -538,6 +538,7 @@ protected:
     virtual void PaintPicture(QPainter& painter, TgaGridPicture kind, int index,
                               const QPoint& topLeft);
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -556,6 +557,9 @@ private:
     friend class TgaDbGridEditorView;
     void internalLayout();
     void updateRowCount();
+    // The rows are counted again when the viewport's height is not the one last counted for,
+    // or once the update lock is released.
+    void viewportHeightChanged();
     void updateActive();
     void updateShown();
     TgaColumn* currentColumn();
@@ -602,6 +606,10 @@ private:
     int indicatorRow_ = -1;
     // The view's top index when the rows were last counted.
     int shownTop_ = 0;
+    // The viewport's height when the rows were last counted, and whether a recount waits for
+    // the update lock.
+    int countedHeight_ = -1;
+    bool recountPending_ = false;
     int wheelDelta_ = 0;
     int loading_ = 0;
     bool escMark_ = false;

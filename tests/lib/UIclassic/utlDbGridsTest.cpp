@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,71 @@ TEST(DbGrid, RowsThatFitFollowTheClientArea) {
     p.grid.resize(400, 60);
     EXPECT_GE(p.grid.DbView().VisibleCount(), 1);
     EXPECT_EQ(p.grid.RowCount(), p.grid.DbView().ShownRows() + 1);
+}
+
+// The rows fit the viewport and the current row is shown whole.
+void expectRowsFit(Grid& grid, const char* when) {
+    const int pitch = grid.DefaultRowHeight() + grid.GridLineWidth();
+    const int height = grid.viewport()->height();
+    EXPECT_EQ(grid.DbView().VisibleCount(), (height - grid.TitleRowCount() * pitch) / pitch)
+        << when << ": viewport height " << height;
+    EXPECT_EQ(grid.RowCount(), grid.TitleRowCount() + grid.DbView().ShownRows()) << when;
+    EXPECT_LE(grid.Row() * pitch + grid.DefaultRowHeight(), height)
+        << when << ": the current row is cut";
+}
+
+// As a window's page that is shown once its grid has its records: the rows are counted again
+// whenever the viewport's height changes, also when a scroll bar comes with the rows, when the
+// page is laid out again while it is hidden, and when a bar goes.
+TEST(DbGrid, TheRowsFitTheViewportWheneverItsHeightChanges) {
+    constexpr int kRecords = 3000;
+    for (const bool panelShown : {false, true}) {
+        SCOPED_TRACE(panelShown ? "a panel shown under the grid" : "the page as it was");
+        QWidget form;
+        auto* page = new QWidget(&form);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new Grid(page);
+        auto* panel = new QWidget(page);
+        panel->setFixedHeight(40);
+        panel->hide();
+        layout->addWidget(grid);
+        layout->addWidget(panel);
+        page->setGeometry(0, 0, 400, 300);
+        form.resize(400, 300);
+        page->hide();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+        TClientDataSet ds;
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < kRecords; ++i)
+            rows.push_back({i, u"n%1"_s.arg(i)});
+        ds.SetData(packetOf({{u"Id"_s, ftInteger, 0}, {u"Name"_s, ftString, 20}}, rows));
+        TDataSource source(&ds);
+        grid->SetOptions(grid->Options() | dgRowSelect);
+        grid->SetDataSource(&source);
+        // The columns are wider than the grid.
+        grid->Columns()[0].SetWidth(200);
+        grid->Columns()[1].SetWidth(300);
+        ds.Last();
+        if (panelShown) panel->show();
+        page->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+        ASSERT_TRUE(grid->horizontalScrollBar()->isVisible());
+        expectRowsFit(*grid, "shown");
+        EXPECT_EQ(grid->DbView().TopIndex() + grid->DbView().VisibleCount(), kRecords)
+            << "the last record is the last shown row";
+        EXPECT_EQ(grid->Row(), grid->RowCount() - 1);
+
+        // The horizontal bar goes as the columns narrow.
+        grid->Columns()[0].SetWidth(60);
+        grid->Columns()[1].SetWidth(60);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(grid->horizontalScrollBar()->isVisible());
+        expectRowsFit(*grid, "the horizontal bar gone");
+    }
 }
 
 // Counts the paints of one widget.

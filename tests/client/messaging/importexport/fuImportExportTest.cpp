@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -394,6 +395,25 @@ QString ManyRows(int count, qint64 firstMobile = 13700000000LL) {
     for (int i = 0; i < count; ++i)
         text += QStringLiteral("联系人%1,%2\r\n").arg(i).arg(firstMobile + i);
     return text;
+}
+
+// The result page of a fresh wizard in save mode shows its current record, the last one, whole,
+// under its horizontal bar and above the group panel.
+TEST_F(WizardTest, TheResultPageShowsItsLastRowWhole) {
+    constexpr int kRows = 3000;
+    TfmImportExport form(false, 99);
+    form.show();
+    ImportCsv(form, Csv(u"多人.csv"_qs, ManyRows(kRows)));
+    ASSERT_EQ(form.Page(), TWizardPage::Result);
+    QCoreApplication::processEvents();
+    TSMSDbGrid& grid = form.dbgResult();
+    ASSERT_TRUE(grid.horizontalScrollBar()->isVisible());
+    const int pitch = grid.DefaultRowHeight() + grid.GridLineWidth();
+    const int height = grid.viewport()->height();
+    EXPECT_EQ(grid.DbView().VisibleCount(), (height - pitch) / pitch) << "the titles and the rows";
+    EXPECT_EQ(grid.DbView().TopIndex() + grid.DbView().VisibleCount(), kRows);
+    EXPECT_EQ(grid.Row(), grid.RowCount() - 1);
+    EXPECT_LE(grid.Row() * pitch + grid.DefaultRowHeight(), height) << "the last row is cut";
 }
 
 // The server's inserts in the order they come: a failure armed after `skip` of them leaves

@@ -576,6 +576,7 @@ TfmImportExport::TfmImportExport(bool receiverMode, int typeMask, QWidget* paren
     setting.AddColumns({{u"SysField", u"通讯录列名", 80}, {u"ImportColumn", u"文件导入列名", 160}});
     setting.Columns()[0].SetReadOnly(true);
     setting.Columns()[1].SetButtonStyle(gcbsLookupList);
+    setting.Columns()[1].SetDropDownRows(10);
     setting.Columns()[1].SetColumnOptions(setting.Columns()[1].ColumnOptions() +
                                           gcoAlwaysShowEditor);
     setting.OnKeyPress = [](TgaCustomGrid&, QChar& key) { key = QChar(); };

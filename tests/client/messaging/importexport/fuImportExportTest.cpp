@@ -1151,6 +1151,24 @@ TEST_F(MappingGridTest, TheEditorFollowsDownToTheRowItMaps) {
     }
 }
 
+// The column list of an eleven-column file drops down with ten of its names in view.
+TEST_F(MappingGridTest, TheColumnListShowsTenRows) {
+    QStringList names;
+    for (int i = 1; i <= 11; ++i)
+        names << QStringLiteral("列%1").arg(i);
+    Open(form_, Csv(u"十一列.csv"_qs, names.join(u',') + u"\r\n"_qs));
+    EXPECT_EQ(grid_.Columns()[1].DropDownRows(), 10U);
+    ClickCell(1, 2);
+    TgaInplaceEditList* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    QListWidget* list = editor->ActiveList();
+    EXPECT_EQ(list->count(), 11);
+    EXPECT_EQ(list->height(), 10 * list->sizeHintForRow(0) + 4);
+    Key(Qt::Key_Escape);
+}
+
 // Delete edits the text (it is no typed key): an emptied cell unmaps its row as the row is
 // left, a cut name is a column the file lacks.
 TEST_F(MappingGridTest, DeleteEmptiesOrCutsTheColumn) {

@@ -21,6 +21,21 @@ TfmConfigTabs::TfmConfigTabs(QWidget* parent) : TfmTabs(parent) {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TfmConfigTabs::ShowTab(int index) {
+    TfmTabs::ShowTab(index);
+    keepButtonsLast();
+}
+
+void TfmConfigTabs::keepButtonsLast() {
+    QWidget* last = nullptr;
+    for (QWidget* w = previousInFocusChain(); w != this && last == nullptr;
+         w = w->previousInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus && !pnlBottom->isAncestorOf(w)) last = w;
+    if (last == nullptr) return;
+    setTabOrder(last, btnOk);
+    setTabOrder(btnOk, btnCancel);
+}
+
 void TfmConfigTabs::btnOkClick() {
     auto* config =
         CurrentInfo() != nullptr ? dynamic_cast<IConfigForm*>(CurrentInfo()->Form()) : nullptr;

@@ -18,8 +18,15 @@ public:
     QPushButton* btnOk;
     QPushButton* btnCancel;
 
+    void ShowTab(int index) override;
+
 protected:
     void btnOkClick();
+
+private:
+    // A page made after the buttons joins the focus chain behind them; they move back to its
+    // end, below the pages as on the form.
+    void keepButtonsLast();
 };
 
 }  // namespace yb

@@ -23,7 +23,7 @@ TfmMultiNotifiesCfg::TfmMultiNotifiesCfg(QWidget* parent)
     : TfmNotifiesCfg(parent), ui_(std::make_unique<Ui::TfmMultiNotifiesCfg>()) {
     auto* panel = new QWidget(this);
     ui_->setupUi(panel);
-    PageLayout()->addWidget(panel);
+    AddPageControls(panel);
     dtpNotifyBeginDate = ui_->dtpNotifyBeginDate;
     dtpNotifyEndDate = ui_->dtpNotifyEndDate;
     dtpNotifyTime = ui_->dtpNotifyTime;

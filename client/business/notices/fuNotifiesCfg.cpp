@@ -17,6 +17,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace yb {
 
@@ -69,6 +72,27 @@ TfmNotifiesCfg::TfmNotifiesCfg(QWidget* parent)
 }
 
 TfmNotifiesCfg::~TfmNotifiesCfg() = default;
+
+void TfmNotifiesCfg::AddPageControls(QWidget* panel) {
+    pageLayout_->addWidget(panel);
+    // Made after the shared controls, the panel's controls close the focus chain; the shared
+    // ones move behind the last of them, so that Tab goes down the page.
+    QWidget* previous = nullptr;
+    for (QWidget* w = panel->nextInFocusChain(); panel->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus) previous = w;
+    if (previous == nullptr) return;
+    // While the page is a window of its own, its chain is a ring through the page in which the
+    // shared controls already follow the panel's, and setTabOrder() leaves them where they are.
+    // Taking focus for the moves, the page marks where its ring starts.
+    const Qt::FocusPolicy policy = focusPolicy();
+    setFocusPolicy(Qt::TabFocus);
+    for (QWidget* shared : std::initializer_list<QWidget*>{mmoContent, edtReceives, btnSelect,
+                                                           chkScheduleNotify, chkNotifyTimeType}) {
+        setTabOrder(previous, shared);
+        previous = shared;
+    }
+    setFocusPolicy(policy);
+}
 
 void TfmNotifiesCfg::SetTabForm(ITabForm* tabForm) {
     TChildTabForm::SetTabForm(tabForm);

@@ -71,8 +71,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     TNotifyRules& Rule() const { return *rule_; }
-    // Where a page puts its own controls, above the shared ones.
-    QVBoxLayout* PageLayout() const { return pageLayout_; }
+    // Puts a page's own controls above the shared ones, on the form and in the Tab order.
+    void AddPageControls(QWidget* panel);
 
 private:
     std::unique_ptr<Ui::TfmNotifiesCfg> ui_;

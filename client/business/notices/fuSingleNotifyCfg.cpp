@@ -17,7 +17,7 @@ TfmSingleNotifyCfg::TfmSingleNotifyCfg(QWidget* parent)
     : TfmNotifiesCfg(parent), ui_(std::make_unique<Ui::TfmSingleNotifyCfg>()) {
     auto* panel = new QWidget(this);
     ui_->setupUi(panel);
-    PageLayout()->addWidget(panel);
+    AddPageControls(panel);
     dtpNotifyDate = ui_->dtpNotifyDate;
     dtpNotifyTime = ui_->dtpNotifyTime;
     SelectSectionOnClick(*dtpNotifyTime);

@@ -1,4 +1,5 @@
 #include "tests/client/business/BusinessTestSupport.h"
+#include "tests/support/FocusChain.h"
 
 #include "client/business/accounts/USMSPayApply.h"
 #include "client/business/accounts/uSMSBalanceQuery.h"
@@ -87,6 +88,19 @@ TEST_F(BalanceTest, RechargeWithACardOnceThenHistoryAndBalance) {
                                               u"1"_qs, u"50"_qs}));
     EXPECT_TRUE(history[6].startsWith(QDate::currentDate().toString(u"yyyy-MM-dd"_qs)))
         << history[6].toStdString();
+}
+
+// Tab goes down the recharge fields, then along the button row from the left; Shift+Tab goes
+// the same way back.
+TEST_F(BalanceTest, TabGoesDownTheRechargeFieldsThenAlongTheButtons) {
+    int walked = 0;
+    const auto hook = Acting<TfrmSMSPayApply>([&](TfrmSMSPayApply& form) {
+        ExpectTabOrder(form, {u"CbPayType"_qs, u"edtCardNo"_qs, u"edtCardPas"_qs, u"Bthistory"_qs,
+                              u"btnAlarmSet"_qs, u"BtOK"_qs, u"BtCancel"_qs});
+        ++walked;
+    });
+    ShowPayApplyForm();
+    EXPECT_EQ(walked, 1);
 }
 
 TEST_F(BalanceTest, HistoryWithoutRechargesKeepsOneNumberedRow) {

@@ -8,6 +8,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
 #include "support/TimeEditClicks.h"
+#include "tests/support/FocusChain.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -110,6 +111,43 @@ TEST_F(ReminderEditorTest, NewReminderPagesFlipOncePerClick) {
     });
     EXPECT_EQ(seen, (QStringList{u"1380"_qs, u"13805,"_qs, u"13805"_qs}));
     EXPECT_EQ(Saved(), 0) << "cancel saves nothing";
+}
+
+// Tab goes down the editor as it is laid out: the page's own fields at the top, then the text,
+// the receivers, the two boxes and the dialog's buttons; Shift+Tab goes the same way back.
+TEST_F(ReminderEditorTest, TabGoesDownThePageThenToTheButtons) {
+    const QStringList shared{u"mmoContent"_qs,        u"edtReceives"_qs,       u"btnSelect"_qs,
+                             u"chkScheduleNotify"_qs, u"chkNotifyTimeType"_qs, u"btnOk"_qs,
+                             u"btnCancel"_qs};
+    // Tab enters the frequency buttons once; the arrow keys move among them.
+    const QStringList dates{u"dtpNotifyBeginDate"_qs, u"dtpNotifyEndDate"_qs, u"dtpNotifyTime"_qs,
+                            u"rbFreqDay"_qs};
+    struct Case {
+        const char* Frequency;  // the recurring page in this frequency; null: the one-time page
+        QStringList Fields;
+    };
+    const Case cases[] = {
+        {nullptr, {u"dtpNotifyDate"_qs, u"dtpNotifyTime"_qs}},
+        {"rbFreqDay", dates + QStringList{u"seDayInterval"_qs}},
+        {"rbFreqWeek", dates + QStringList{u"chkSun"_qs, u"chkMon"_qs, u"chkTues"_qs, u"chkWedn"_qs,
+                                           u"chkThus"_qs, u"chkFri"_qs, u"chkSat"_qs}},
+        {"rbFreqMonth", dates + QStringList{u"seMonthInterval"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Frequency != nullptr ? c.Frequency : "one-time");
+        int walked = 0;
+        AddNew([&](TfmConfigTabs& dialog) {
+            if (c.Frequency != nullptr) {
+                Page(dialog).chkNotifyTimeType->click();
+                auto& multi = dynamic_cast<TfmMultiNotifiesCfg&>(Page(dialog));
+                Control<QRadioButton>(multi, c.Frequency).click();
+                multi.dtpNotifyBeginDate->setFocus(Qt::TabFocusReason);
+            }
+            ExpectTabOrder(dialog, c.Fields + shared);
+            ++walked;
+        });
+        EXPECT_EQ(walked, 1);
+    }
 }
 
 TEST_F(ReminderEditorTest, KeysThatTypeNothingStillActInTheReceivers) {

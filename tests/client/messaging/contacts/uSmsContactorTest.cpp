@@ -1,4 +1,5 @@
 #include "tests/client/messaging/MessagingTestSupport.h"
+#include "tests/support/FocusChain.h"
 
 #include "client/messaging/contacts/uSmsContactor.h"
 #include "client/messaging/contacts/uSmsContactorEdit.h"
@@ -267,6 +268,28 @@ TEST_F(AddressBookTest, NewContactFormOfTheMessengerIsTrueOnlyWhenSaved) {
     save = true;
     EXPECT_TRUE(ShowNewContactorForm());
     EXPECT_NE(ContactId(u"钱七"_qs), 0);
+}
+
+// Tab goes down the editor's fields, the groups and the button that changes them included,
+// then to the buttons, for a new contact and for a stored one; Shift+Tab the same way back.
+TEST_F(AddressBookTest, EditorTabGoesDownTheFieldsThenToTheButtons) {
+    const QStringList order{
+        u"edtFullName"_qs, u"edtNickName"_qs,   u"cmbSex"_qs,   u"edtMobile"_qs,   u"edtPhone"_qs,
+        u"edtCompany"_qs,  u"edtDepartment"_qs, u"edtDuty"_qs,  u"edtBirthday"_qs, u"edtGroups"_qs,
+        u"btnGroups"_qs,   u"btnOK"_qs,         u"btnCancel"_qs};
+    int walked = 0;
+    const auto hook = Acting<TfrmSmsContactorEdit>([&](TfrmSmsContactorEdit& editor) {
+        test::ExpectTabOrder(editor, order);
+        ++walked;
+    });
+    ShowNewContactorForm();
+    EXPECT_EQ(walked, 1) << "new contact";
+    TfrmSmsContactor list;
+    auto& grid = Control<TStringGrid>(list, "grdContactor");
+    const QModelIndex cell = grid.model()->index(1, 1);
+    grid.setCurrentIndex(cell);
+    emit grid.doubleClicked(cell);
+    EXPECT_EQ(walked, 2) << "stored contact";
 }
 
 TEST_F(AddressBookTest, DoubleClickEditsTheContactOfTheRow) {

@@ -2,6 +2,7 @@
 
 #include "client/ClientTestSupport.h"
 #include "client/shell/FormKitTestSupport.h"
+#include "tests/support/FocusChain.h"
 
 #include "client/messaging/uProgress.h"
 #include "platform/win/Clock.h"
@@ -192,6 +193,33 @@ TEST_F(SendWindowTest, EnterOutsideTheSendButtonSendsNothing) {
     EXPECT_FALSE(ShowSmsSendForm(u"13912345601"_qs, {}, {}, true, {})) << "no history line";
     EXPECT_EQ(server_.CallCount(u"ybSendMulti"_qs), 0) << "the window has no default button";
     EXPECT_TRUE(boxes_.Requests().empty()) << BoxTexts().join(u'|').toStdString();
+}
+
+// Tab follows the layout from top to bottom and left to right: the history on the left, down
+// the right half through the receivers, their buttons, the content and the send button, then
+// along the bottom row; Shift+Tab goes the same way back.
+TEST_F(SendWindowTest, TabFollowsTheLayoutTopToBottomLeftToRight) {
+    const QStringList top{u"memSmsRecord"_qs,       u"grdReceiver"_qs,       u"btnAddContactor"_qs,
+                          u"btnDeleteContactor"_qs, u"BtnSelectSmsGroup"_qs, u"btnAddTrelm"_qs,
+                          u"btnImport"_qs,          u"memContent"_qs,        u"btnSend"_qs};
+    const std::pair<bool, QStringList> cases[] = {
+        {true,
+         {u"btnClose"_qs, u"btnTemplate"_qs, u"btnHelp"_qs, u"btnSmsRec"_qs, u"cbSign"_qs,
+          u"chkUserSign"_qs, u"BtnClearSmsRec"_qs}},
+        {false,
+         {u"btnClose"_qs, u"btnTemplate"_qs, u"btnHelp"_qs, u"cbSign"_qs, u"chkUserSign"_qs,
+          u"BtnClearSmsRec"_qs}},
+    };
+    for (const auto& [historyButton, bottom] : cases) {
+        SCOPED_TRACE(historyButton ? "with the history button" : "without the history button");
+        int walked = 0;
+        const auto hook = Acting([&](TfrmSmsSend& form) {
+            test::ExpectTabOrder(form, top + bottom);
+            ++walked;
+        });
+        ShowSmsSendForm(u"13912345601"_qs, {}, {}, historyButton, {});
+        EXPECT_EQ(walked, 1);
+    }
 }
 
 TEST_F(SendWindowTest, ChecksBeforeSendingInTheirOrder) {

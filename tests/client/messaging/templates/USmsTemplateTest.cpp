@@ -1,4 +1,5 @@
 #include "tests/client/messaging/templates/TemplateTestSupport.h"
+#include "tests/support/FocusChain.h"
 
 #include "client/messaging/templates/USmsTemplate.h"
 #include "client/messaging/templates/uSmsTemplateEdit.h"
@@ -559,6 +560,57 @@ TEST_F(SendTemplateTest, PickedTextReplacesTheSendWindowsContent) {
     EXPECT_NE(pickedCounter, firstCounter);
     EXPECT_EQ(pickedCounter, typedCounter);
     EXPECT_EQ(kept, kMidAutumn);
+}
+
+// Tab goes once around the window as a keyboard user opens it: from the tab strip to the type
+// list of the page shown, the grid, the detail and the buttons that show, and back to the
+// strip.
+TEST_F(TemplateTest, TabGoesOnceAroundTheWindowFromTheTabStrip) {
+    SeedTemplate(SeedType(u"节日"_qs), kNewYear);
+    const QStringList top{u"pcTemplates"_qs};
+    const QStringList middle{u"grdTemplates"_qs, u"memDetail"_qs};
+    const QStringList publicButtons{u"btnSaveAsPrivate"_qs};
+    const QStringList privateButtons{u"btnNewType"_qs, u"btnEditType"_qs, u"btnDeleteType"_qs,
+                                     u"btnNew"_qs,     u"btnEdit"_qs,     u"btnDelete"_qs};
+    struct Case {
+        bool Picker;
+        int Page;
+        QStringList Order;
+    };
+    const Case cases[] = {
+        {false, 0,
+         top + QStringList{u"lstPublicTypes"_qs} + middle + publicButtons +
+             QStringList{u"btnClose"_qs}},
+        {false, 1,
+         top + QStringList{u"lstPrivateTypes"_qs} + middle + privateButtons +
+             QStringList{u"btnClose"_qs}},
+        {true, 0,
+         top + QStringList{u"lstPublicTypes"_qs} + middle + publicButtons +
+             QStringList{u"btnSelect"_qs, u"btnClose"_qs}},
+        {true, 1,
+         top + QStringList{u"lstPrivateTypes"_qs} + middle + privateButtons +
+             QStringList{u"btnSelect"_qs, u"btnClose"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.Picker ? "picker" : "manager") << ", page " << c.Page);
+        int walked = 0;
+        Next<TfrmSmsTemplate>([&](TfrmSmsTemplate& form) {
+            QTabWidget& pages = Control<QTabWidget>(form, "pcTemplates");
+            if (pages.currentIndex() != c.Page) ClickTab(pages, c.Page);
+            ASSERT_EQ(pages.currentIndex(), c.Page);
+            // Shift+Tab from the detail passes over a grid of private templates (the grid's own
+            // doing), so the way back is walked on the public page only.
+            ExpectTabOrder(form, c.Order, c.Page == 0);
+            ++walked;
+        });
+        QString text;
+        if (c.Picker)
+            SelectTemplate(text);
+        else
+            ShowTemplateManager();
+        EXPECT_EQ(walked, 1);
+    }
 }
 
 }  // namespace

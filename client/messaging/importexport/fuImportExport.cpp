@@ -534,8 +534,15 @@ public:
         for (QWidget* widget : widgets())
             widget->setEnabled(true);
         form_.updateButtons();
-        // Disabling took the focus from the widget that had it.
-        if (focus_ && focus_->isEnabled() && focus_->isVisible()) focus_->setFocus();
+        // Disabling took the focus from the widget that had it. When a page switch hid that
+        // widget, the next control of the window in the Tab order takes it, so that keys
+        // still go somewhere.
+        if (focus_ && focus_->isEnabled() && focus_->isVisible()) {
+            focus_->setFocus();
+        } else if (focus_ && form_.isActiveWindow()) {
+            const QWidget* now = QApplication::focusWidget();
+            if (now == nullptr || !now->isVisible()) form_.focusNextChild();
+        }
     }
     TBusy(const TBusy&) = delete;
     TBusy& operator=(const TBusy&) = delete;

@@ -416,6 +416,26 @@ TEST_F(WizardTest, TheResultPageShowsItsLastRowWhole) {
     EXPECT_LE(grid.Row() * pitch + grid.DefaultRowHeight(), height) << "the last row is cut";
 }
 
+// An import started from the mapping grid, which the result page hides, leaves the
+// focus on a control of the window, where keys still go.
+TEST_F(WizardTest, TheFocusStaysInTheWindowAfterTheImport) {
+    TfmImportExport form(false, 99);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ChooseType(form, u"导入CSV格式文件"_qs);
+    Open(form, Csv(u"两人.csv"_qs, ManyRows(2)));
+    form.dgGrdSetting().setFocus();
+    ASSERT_TRUE(form.dgGrdSetting().isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == &form.dgGrdSetting());
+    Click(form, "btnNext");
+    ASSERT_EQ(form.Page(), TWizardPage::Result);
+    const QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "nothing has the focus";
+    EXPECT_TRUE(focused->isVisible());
+    EXPECT_EQ(focused->window(), &form);
+}
+
 // The server's inserts in the order they come: a failure armed after `skip` of them leaves
 // exactly the earlier ones stored, so the stored counts show contacts 100, links 100,
 // contacts 100, links 100, contacts 50, links 50.

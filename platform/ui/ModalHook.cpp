@@ -40,8 +40,7 @@ int ExecModal(QDialog& dialog) {
     const QPointer<QWidget> active = QApplication::activeWindow();
     const int result = dialog.exec();
     windowUnderLastModal() = owner;
-    if (active && active != &dialog && active->isVisible() && !active->isActiveWindow())
-        active->activateWindow();
+    if (active && active->isVisible() && !active->isActiveWindow()) active->activateWindow();
     return result;
 }
 

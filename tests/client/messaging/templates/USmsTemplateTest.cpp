@@ -599,9 +599,7 @@ TEST_F(TemplateTest, TabGoesOnceAroundTheWindowFromTheTabStrip) {
             QTabWidget& pages = Control<QTabWidget>(form, "pcTemplates");
             if (pages.currentIndex() != c.Page) ClickTab(pages, c.Page);
             ASSERT_EQ(pages.currentIndex(), c.Page);
-            // Shift+Tab from the detail passes over a grid of private templates (the grid's own
-            // doing), so the way back is walked on the public page only.
-            ExpectTabOrder(form, c.Order, c.Page == 0);
+            ExpectTabOrder(form, c.Order);
             ++walked;
         });
         QString text;

@@ -11,8 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace yb {
 
@@ -72,6 +75,53 @@ bool isLoopbackHost(const QString& host) {
     return ::inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
+// The owner of a loopback TCP socket as the kernel lists it (/proc/net/tcp): the socket whose
+// local end is `local` and whose remote end is `remote` (any remote end, in the LISTEN state,
+// when `remote` has port 0). -1 when there is none.
+struct TTcpEnd {
+    in_addr_t Address = 0;  // as in in_addr::s_addr
+    int Port = 0;
+};
+
+long long TcpSocketOwner(TTcpEnd local, TTcpEnd remote) {
+    constexpr unsigned ListenState = 0x0A;
+    std::FILE* table = std::fopen("/proc/net/tcp", "re");
+    if (!table) return -1;
+    long long owner = -1;
+    char line[512];
+    while (owner < 0 && std::fgets(line, sizeof line, table)) {
+        unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0;
+        unsigned long uid = 0;
+        // "sl: local rem st tx:rx tr:when retrnsmt uid ..."; the heading line does not scan.
+        if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %lu", &localAddress,
+                        &localPort, &remoteAddress, &remotePort, &state, &uid) != 6)
+            continue;
+        if (localAddress != local.Address || static_cast<int>(localPort) != local.Port) continue;
+        const bool match = remote.Port == 0 ? state == ListenState
+                                            : remoteAddress == remote.Address &&
+                                                  static_cast<int>(remotePort) == remote.Port;
+        if (match) owner = static_cast<long long>(uid);
+    }
+    std::fclose(table);
+    return owner;
+}
+
+// Whether the server end of a connection to this machine belongs to this process's user. A
+// program of another user that took the relay's port would otherwise get the user's token
+// and the request, passwords included. The server's end of the connection is listed once the
+// handshake is done; until the kernel has listed it, the listening socket on the port tells.
+bool ServerIsOurs(const char* serverIp, int serverPort, const char* clientIp, int clientPort) {
+    in_addr server{};
+    in_addr client{};
+    if (::inet_pton(AF_INET, serverIp, &server) != 1 ||
+        ::inet_pton(AF_INET, clientIp, &client) != 1)
+        return false;
+    long long owner = TcpSocketOwner({server.s_addr, serverPort}, {client.s_addr, clientPort});
+    if (owner < 0) owner = TcpSocketOwner({server.s_addr, serverPort}, {});
+    if (owner < 0) owner = TcpSocketOwner({INADDR_ANY, serverPort}, {});
+    return owner == static_cast<long long>(::geteuid());
+}
+
 }  // namespace
 
 struct THttpChannel::Impl {
@@ -93,7 +143,28 @@ struct THttpChannel::Impl {
     Clock::time_point lastActivity;
     bool readTimedOut = false;
     bool tooLarge = false;
+    bool foreignServer = false;
     char errorText[CURL_ERROR_SIZE] = {};
+    // The connection's server end was found to be the user's: checked once per connection.
+    bool serverChecked = false;
+
+    // A new connection is checked before its first request goes out.
+    static int onSocket(void* user, curl_socket_t, curlsocktype) noexcept {
+        static_cast<Impl*>(user)->serverChecked = false;
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int onConnected(void* user, char* serverIp, char* clientIp, int serverPort,
+                           int clientPort) noexcept {
+        auto* self = static_cast<Impl*>(user);
+        if (!self->local || self->serverChecked) return CURL_PREREQFUNC_OK;
+        if (!ServerIsOurs(serverIp, serverPort, clientIp, clientPort)) {
+            self->foreignServer = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        self->serverChecked = true;
+        return CURL_PREREQFUNC_OK;
+    }
 
     // Never lets an exception out into libcurl: a failure ends the transfer instead.
     static size_t onWrite(char* data, size_t size, size_t count, void* user) noexcept {
@@ -237,6 +308,7 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     d.lastActivity = Clock::now();
     d.readTimedOut = false;
     d.tooLarge = false;
+    d.foreignServer = false;
     d.errorText[0] = '\0';
 
     // The server's token, read again whenever its file changes: a restarted server has a new
@@ -272,6 +344,10 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
     curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
     curl.easy_setopt(h, CURLOPT_XFERINFODATA, &d);
     curl.easy_setopt(h, CURLOPT_ERRORBUFFER, d.errorText);
+    curl.easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &Impl::onSocket);
+    curl.easy_setopt(h, CURLOPT_SOCKOPTDATA, &d);
+    curl.easy_setopt(h, CURLOPT_PREREQFUNCTION, &Impl::onConnected);
+    curl.easy_setopt(h, CURLOPT_PREREQDATA, &d);
 
     const CURLcode rc = d.Perform();
     curl.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);  // the list ends with this call
@@ -315,6 +391,11 @@ QByteArray THttpChannel::Dispatch(const QByteArray& request) {
             }
             throw ETransportError(TTransportFailure::Other, QString::fromLocal8Bit(text));
         case CURLE_ABORTED_BY_CALLBACK:
+            // Nothing was sent: to the user, the relay's server is not there.
+            if (d.foreignServer)
+                raiseSocketError(TTransportFailure::ConnectionRefused, 10061,
+                                 "Connection refused: the server on the port belongs to "
+                                 "another user.");
             if (d.readTimedOut)
                 throw EIdReadTimeout(TTransportFailure::ReadTimeout,
                                      QStringLiteral("Read timed out."));

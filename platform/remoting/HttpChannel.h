@@ -12,7 +12,8 @@ namespace yb {
 // is ever used (the relay is local); host names resolve to IPv4 only ("LocalHost" is
 // 127.0.0.1). Each call sends the token of the server on the URL's port (RelayToken.h) when
 // its file is there, and ends at the latest when the connect and read time-outs have both
-// passed. A call to this machine polls for its answer for a moment before it sleeps.
+// passed. A call to this machine goes out only to a server of the same user (refused
+// otherwise), and polls for its answer for a moment before it sleeps.
 class THttpChannel final : public ITransportChannel {
 public:
     static constexpr int DefaultConnectTimeout = 5'000;

@@ -8,12 +8,14 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace yb {
@@ -194,6 +196,51 @@ TEST(HttpChannel, SendsTheTokenOfTheServerOnItsPort) {
     EXPECT_EQ(given[1], token.toStdString());
     EXPECT_EQ(given[2], renewed.toStdString());
     EXPECT_NE(token, renewed);
+}
+
+// A listener that another user opened on the relay's port (it took the port before the
+// server started) gets nothing: no token, no request.
+TEST(HttpChannel, SendsNothingToAServerOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "opening a socket as another user needs root";
+    constexpr uid_t kNobody = 65534;
+    int port = 0;
+    // A socket belongs to the user that made it.
+    ASSERT_EQ(::seteuid(kNobody), 0);
+    std::optional<test::TSocket> listener;
+    try {
+        listener.emplace(test::listenLoopback(4, port));
+    } catch (...) {
+    }
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_TRUE(listener.has_value());
+
+    test::TempDir runtime;
+    const test::ScopedEnv env("YB_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    CreateRelayToken(port);
+    std::atomic<long> received{-1};
+    std::thread server([&] {
+        pollfd waiting{listener->fd(), POLLIN, 0};
+        if (::poll(&waiting, 1, 5000) != 1) return;  // -1: the client never connected
+        const test::TSocket peer(::accept(listener->fd(), nullptr, nullptr));
+        long total = 0;
+        char buffer[4096];
+        pollfd reading{peer.fd(), POLLIN, 0};
+        // Until the client closes the connection, at most 5 s.
+        while (::poll(&reading, 1, 5000) == 1) {
+            const ssize_t n = ::recv(peer.fd(), buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            total += n;
+        }
+        received = total;
+    });
+    {
+        THttpChannel channel;
+        channel.SetTargetUrl(url("127.0.0.1", port));
+        expectFailure(channel, TTransportFailure::ConnectionRefused, "EIdSocketError",
+                      QStringLiteral("Socket Error # 10061"));
+    }
+    server.join();
+    EXPECT_EQ(received.load(), 0) << "bytes the other user's listener received";
 }
 
 TEST(HttpChannel, ADrippingServerCannotHoldACallPastBothTimeOuts) {

@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libdeflate-dev libisal-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
-  clang-format clang-tidy python3
+  clang-format clang-tidy python3 locales
 )
 
 # The main job runs this on every start. A check that found everything installed is kept in a

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -230,10 +231,17 @@ struct DecimalDigits {
     int exponent = 0;
 };
 
-DecimalDigits significantDigits(double value, int precision) {
+// Scientific notation with `digits` digits after the point, whatever the C library's locale
+// (printf writes the user's decimal comma).
+QByteArray scientific(double value, int digits) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, std::fabs(value));
-    const QByteArray text(buffer);
+    const std::to_chars_result end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits);
+    return QByteArray(buffer, end.ptr - buffer);
+}
+
+DecimalDigits significantDigits(double value, int precision) {
+    const QByteArray text = scientific(std::fabs(value), precision - 1);
     const qsizetype e = text.indexOf('e');
     DecimalDigits result;
     result.digits = text.left(e).replace(".", "");
@@ -471,10 +479,15 @@ QString Format(QStringView format, const QVariantList& args) {
             }
             case u'e': {
                 if (!isFloatVariant(arg)) formatError(format);
-                char buffer[64];
-                std::snprintf(buffer, sizeof buffer, "%.*E",
-                              precision < 0 ? 14 : std::max(precision - 1, 0), arg.toDouble());
-                piece = QString::fromLatin1(buffer);
+                // printf's form: at least two exponent digits, with their sign.
+                const QByteArray text =
+                    scientific(arg.toDouble(), precision < 0 ? 14 : std::max(precision - 1, 0));
+                const qsizetype e = text.indexOf('e');
+                QByteArray exponent = text.mid(e + 1);
+                const char sign = exponent.startsWith('-') ? '-' : '+';
+                if (exponent.startsWith('-') || exponent.startsWith('+')) exponent.remove(0, 1);
+                piece = QString::fromLatin1(text.left(e) + 'E' + sign +
+                                            exponent.rightJustified(2, '0'));
                 break;
             }
             case u'g':

@@ -1,5 +1,7 @@
 #include "platform/win/SysUtils.h"
 
+#include "support/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 namespace yb {
@@ -60,6 +62,25 @@ TEST(SysUtils, FloatToStrUsesFifteenSignificantDigits) {
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(FloatToStr(value), text) << value;
+}
+
+// A user's locale with a decimal comma changes no figure: 1000 stayed "1,00" there.
+TEST(SysUtils, NumberTextsDoNotFollowTheLocalesDecimalComma) {
+    const test::ScopedCommaLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << comma.Reason();
+    const std::pair<double, const char16_t*> cases[] = {
+        {1000, u"1000"},
+        {-12.5, u"-12.5"},
+        {123451234.56, u"123451234.56"},
+        {13900000001.0, u"13900000001"},
+        {1.5e20, u"1.5E20"},
+        {0.000001, u"1E-6"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(FloatToStr(value), QString::fromUtf16(text)) << value;
+        EXPECT_EQ(Format(u"%g", {value}), QString::fromUtf16(text)) << value;
+    }
+    EXPECT_EQ(Format(u"%.3e", {1234.5}), u"1.23E+03");
 }
 
 TEST(SysUtils, FormatDirectives) {

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -198,49 +199,73 @@ TEST(HttpChannel, SendsTheTokenOfTheServerOnItsPort) {
     EXPECT_NE(token, renewed);
 }
 
-// A listener that another user opened on the relay's port (it took the port before the
-// server started) gets nothing: no token, no request.
-TEST(HttpChannel, SendsNothingToAServerOfAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "opening a socket as another user needs root";
-    constexpr uid_t kNobody = 65534;
-    int port = 0;
-    // A socket belongs to the user that made it.
-    ASSERT_EQ(::seteuid(kNobody), 0);
-    std::optional<test::TSocket> listener;
-    try {
-        listener.emplace(test::listenLoopback(4, port));
-    } catch (...) {
-    }
-    ASSERT_EQ(::seteuid(0), 0);
-    ASSERT_TRUE(listener.has_value());
+// Reads one int from `fd` within `ms`; nullopt when none came.
+std::optional<int> ReadInt(int fd, int ms) {
+    pollfd waiting{fd, POLLIN, 0};
+    int value = 0;
+    if (::poll(&waiting, 1, ms) != 1 || ::read(fd, &value, sizeof value) != sizeof value)
+        return std::nullopt;
+    return value;
+}
 
-    test::TempDir runtime;
-    const test::ScopedEnv env("YB_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    CreateRelayToken(port);
-    std::atomic<long> received{-1};
-    std::thread server([&] {
-        pollfd waiting{listener->fd(), POLLIN, 0};
-        if (::poll(&waiting, 1, 5000) != 1) return;  // -1: the client never connected
-        const test::TSocket peer(::accept(listener->fd(), nullptr, nullptr));
-        long total = 0;
-        char buffer[4096];
-        pollfd reading{peer.fd(), POLLIN, 0};
-        // Until the client closes the connection, at most 5 s.
-        while (::poll(&reading, 1, 5000) == 1) {
-            const ssize_t n = ::recv(peer.fd(), buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            total += n;
+// A listener that another user opened on the relay's port (it took the port before the
+// server started) gets nothing: no token, no request. It runs in a child process that has
+// become that user, since a connection is listed as the user's that accepted it.
+TEST(HttpChannel, SendsNothingToAServerOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+    int channelToParent[2];
+    ASSERT_EQ(::pipe(channelToParent), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on: the child of a threaded process.
+        constexpr uid_t kNobody = 65534;
+        const int out = channelToParent[1];
+        int port = 0;
+        int received = -1;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr = test::loopback(0);
+        socklen_t length = sizeof addr;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener, 4) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            ::_exit(1);
+        port = ntohs(addr.sin_port);
+        if (::write(out, &port, sizeof port) != sizeof port) ::_exit(1);
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 10'000) == 1) {
+            const int peer = ::accept(listener, nullptr, nullptr);
+            received = 0;
+            char buffer[4096];
+            pollfd reading{peer, POLLIN, 0};
+            // Until the client closes the connection, at most 5 s.
+            while (::poll(&reading, 1, 5000) == 1) {
+                const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                received += static_cast<int>(n);
+            }
         }
-        received = total;
-    });
-    {
+        (void)!::write(out, &received, sizeof received);
+        ::_exit(0);
+    }
+    ::close(channelToParent[1]);
+    const test::TSocket fromChild(channelToParent[0]);
+    const std::optional<int> port = ReadInt(fromChild.fd(), 10'000);
+    if (port) {
+        test::TempDir runtime;
+        const test::ScopedEnv env("YB_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        CreateRelayToken(*port);
         THttpChannel channel;
-        channel.SetTargetUrl(url("127.0.0.1", port));
+        channel.SetTargetUrl(url("127.0.0.1", *port));
         expectFailure(channel, TTransportFailure::ConnectionRefused, "EIdSocketError",
                       QStringLiteral("Socket Error # 10061"));
     }
-    server.join();
-    EXPECT_EQ(received.load(), 0) << "bytes the other user's listener received";
+    const std::optional<int> received = port ? ReadInt(fromChild.fd(), 15'000) : std::nullopt;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(port.has_value()) << "the other user's listener did not start";
+    EXPECT_EQ(received, 0) << "bytes the other user's listener received (-1: no connection)";
 }
 
 TEST(HttpChannel, ADrippingServerCannotHoldACallPastBothTimeOuts) {

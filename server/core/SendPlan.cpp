@@ -27,8 +27,16 @@ bool IsSendDay(const TSendRuleTiming& rule, const QDate& day, const QDate& ancho
 
 }  // namespace
 
-QList<QDateTime> PlanSendTimes(const TSendRuleTiming& rule, const QDateTime& from,
-                               const QDateTime& until) {
+QList<QDateTime> PlanSendTimes(const TSendRuleTiming& rule, const QDateTime& fromTime,
+                               const QDateTime& untilTime) {
+    // Wall-clock times on both sides: the server's clock is one, tagged UTC, and a send time
+    // made in the local zone would be compared by its instant, off by the zone's offset and
+    // missing on a day that skips the hour.
+    const auto wallClock = [](const QDate& day, const QTime& time) {
+        return QDateTime(day, time, Qt::UTC);
+    };
+    const QDateTime from = wallClock(fromTime.date(), fromTime.time());
+    const QDateTime until = wallClock(untilTime.date(), untilTime.time());
     QList<QDateTime> times;
     if (rule.TimeMode < 0 || rule.TimeMode > 2 || rule.Interval < 1) return times;
     QTime sendTime = QTime::fromString(rule.SendTime, u"hh:mm:ss");
@@ -41,7 +49,7 @@ QList<QDateTime> PlanSendTimes(const TSendRuleTiming& rule, const QDateTime& fro
     if (end.isValid()) last = std::min(last, end);
     for (; day <= last; day = day.addDays(1)) {
         if (!IsSendDay(rule, day, anchor)) continue;
-        const QDateTime at(day, sendTime);
+        const QDateTime at = wallClock(day, sendTime);
         if (at >= from && at <= until) times.append(at);
     }
     return times;

@@ -1,9 +1,12 @@
 #include "server/core/SendPlan.h"
 
+#include "platform/win/DateTime.h"
 #include "server/sql/SqlEngine.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 namespace yb {
 namespace {
@@ -92,6 +95,34 @@ TEST(SendPlan, SendTimesByMode) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(Texts(PlanSendTimes(c.Rule, At(c.From), At(c.Until))), c.Expected);
     }
+}
+
+// The server's clock is a wall-clock time (ToQDateTime tags it UTC); a rule's send time is
+// one too, in any zone the server runs in, on a day that skips an hour as well.
+TEST(SendPlan, SendTimesAreWallClockTimesInEveryZone) {
+    struct ZoneCase {
+        const char* Zone;
+        const char* SendTime;
+        const char* Now;
+        const char* First;  // the first send time
+    };
+    const ZoneCase cases[] = {
+        {"Asia/Shanghai", "12:00:00", "2026-12-14 09:00:00", "2026-12-14 12:00:00"},
+        {"America/New_York", "06:00:00", "2026-12-14 09:00:00", "2026-12-15 06:00:00"},
+        {"America/New_York", "02:30:00", "2027-03-13 23:00:00", "2027-03-14 02:30:00"},
+        {"Europe/Berlin", "02:30:00", "2027-03-27 23:00:00", "2027-03-28 02:30:00"},
+    };
+    for (const ZoneCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Zone) + " " + c.SendTime);
+        const test::ScopedEnv zone("TZ", c.Zone);
+        tzset();
+        const QDateTime now = ToQDateTime(FromQDateTime(At(c.Now)));
+        const TSendRuleTiming daily{0, 1, {}, QString::fromLatin1(c.SendTime), {}, {}};
+        const QStringList times = Texts(PlanSendTimes(daily, now, now.addDays(PlanHorizonDays)));
+        EXPECT_EQ(times.value(0), QString::fromLatin1(c.First));
+        EXPECT_EQ(times.size(), PlanHorizonDays) << "one a day up to the horizon";
+    }
+    tzset();
 }
 
 class SendPlanRebuild : public ::testing::Test {

@@ -364,6 +364,12 @@ TfrmSmsSend* SmsSendForm() {
 TfrmSmsSend::TfrmSmsSend(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsSend>()) {
     ui_->setupUi(this);
+    // The right half is half the window at every width: the panels share it evenly (the
+    // layout's stretch) as long as neither needs more than its half.
+    const int half = std::max(ui_->pnlMainLeft->minimumSizeHint().width(),
+                              ui_->pnlMainRight->minimumSizeHint().width());
+    ui_->pnlMainLeft->setMinimumWidth(half);
+    ui_->pnlMainRight->setMinimumWidth(half);
     KeepOpenOnEscape();
     openForm = this;
     ui_->btnSmsRec->setVisible(false);

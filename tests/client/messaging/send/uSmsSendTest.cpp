@@ -566,9 +566,16 @@ TEST_F(SendWindowTest, ControlsCarryTheirCaptionsAndHints) {
         EXPECT_EQ(Grid(form).RowCount(), 2);
         EXPECT_EQ(Row(Grid(form), 0, Grid(form).ColCount()),
                   (QStringList{"行号", "姓名", "手机号码"}));
-        form.resize(900, 500);
-        QApplication::processEvents();
-        EXPECT_NEAR(Control<QWidget>(form, "pnlMainRight").width(), 450, 20);
+        // The right half stays half the window, down to the window's narrowest.
+        const QWidget& left = Control<QWidget>(form, "pnlMainLeft");
+        const QWidget& right = Control<QWidget>(form, "pnlMainRight");
+        for (const int width : {form.width(), form.minimumSizeHint().width(), 1200}) {
+            form.resize(width, 500);
+            QApplication::processEvents();
+            SCOPED_TRACE(testing::Message() << "window width " << form.width());
+            EXPECT_NEAR(right.width(), left.width(), 1);
+            EXPECT_NEAR(right.width(), form.width() / 2, 20);
+        }
     });
     EXPECT_FALSE(ShowSmsSendForm({}, {}, {}, true, {}));
     EXPECT_TRUE(checked);

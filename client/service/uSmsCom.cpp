@@ -6,6 +6,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ShellOpen.h"
 #include "platform/win/CommaText.h"
+#include "platform/win/GbkCodec.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModulePath.h"
 #include "platform/win/Variants.h"
@@ -29,6 +30,13 @@ std::unique_ptr<TcrROClient>& globalClient() {
 const QString& checked(const QString& value, const QString& tested) {
     if (tested.isEmpty()) throw EAssertionFailed(QStringLiteral("Assertion failed (uSmsCom)"));
     return value;
+}
+
+// A password as the sign-in sends it: the sign-in's parameters are GBK text, where a character
+// GBK lacks is '?'. A password set through a wide parameter is set the same way, or typing it
+// again would never match.
+QString passwordText(const QString& typed) {
+    return fromGbk(toGbk(typed));
 }
 
 // A logical refusal: the server's text in a box, then the silent abort.
@@ -116,7 +124,7 @@ bool GetAccApplyVerifyCode(const QString& mobile, QString& lastError) {
 }
 
 int ChangePassword(const QString& oldPass, const QString& newPass) {
-    return GetRelayService()->ybChangePassword(oldPass, newPass);
+    return GetRelayService()->ybChangePassword(passwordText(oldPass), passwordText(newPass));
 }
 
 bool AccTotal(QString& vAccount, double& totalBuy, QString& vName, double& totalSend,
@@ -385,7 +393,8 @@ bool AccountLoad(QString& host, QString& user, QString& password, bool& windowsS
 bool SetAccount(const QString& account, const QString& password, const QString& isRun, int interval,
                 QString& runDB) {
     try {
-        return GetRelayService()->ybSetAccount(account, password, isRun, interval, runDB);
+        return GetRelayService()->ybSetAccount(account, passwordText(password), isRun, interval,
+                                               runDB);
     } catch (...) {
         return false;
     }
@@ -396,8 +405,8 @@ bool AccountApply(const QString& account, const QString& password, const QString
                   const QString& mobil, const QString& imNo, const QString& verifyCode,
                   QString& lastError) {
     lastError.clear();
-    return GetRelayService()->ybAccountApply(account, password, contact, email, company, phone,
-                                             mobil, imNo, verifyCode, lastError);
+    return GetRelayService()->ybAccountApply(account, passwordText(password), contact, email,
+                                             company, phone, mobil, imNo, verifyCode, lastError);
 }
 
 bool AccVerifyMobile(const QString& mobile, const QString& password, QVariant& info) {
@@ -456,17 +465,18 @@ bool shown(bool ok, const QString& lastError) {
 bool AddOperator(const QString& operatorAccount, const QString& operatorPassword,
                  const QString& mobile) {
     QString lastError;
-    return shown(
-        GetRelayService()->ybAddOperator(operatorAccount, operatorPassword, mobile, lastError),
-        lastError);
+    return shown(GetRelayService()->ybAddOperator(operatorAccount, passwordText(operatorPassword),
+                                                  mobile, lastError),
+                 lastError);
 }
 
 bool ModifyOperator(const QString& oldOperatorAccount, const QString& newOperatorAccount,
                     const QString& newOperatorPassword, const QString& mobile) {
     QString lastError;
-    return shown(GetRelayService()->ybModifyOperator(oldOperatorAccount, newOperatorAccount,
-                                                     newOperatorPassword, mobile, lastError),
-                 lastError);
+    return shown(
+        GetRelayService()->ybModifyOperator(oldOperatorAccount, newOperatorAccount,
+                                            passwordText(newOperatorPassword), mobile, lastError),
+        lastError);
 }
 
 bool DeleteOperator(const QString& operatorAccount) {

@@ -152,6 +152,19 @@ TEST_F(ChangePasswordTest, ChangedPasswordGoesIntoTheSessionAndTheServer) {
     EXPECT_EQ(accounts.RecordCount(), 1);
 }
 
+// The sign-in carries the password as GBK text: a new password with a character GBK lacks
+// must still open the account when typed the same way.
+TEST_F(ChangePasswordTest, APasswordBeyondGbkSignsInAsTyped) {
+    const QString typed = u"pw\U0001F600x"_qs;
+    EXPECT_FALSE(Run(u"demo123"_qs, typed, typed));
+    EXPECT_EQ(BoxTexts(), QStringList{u"修改密码成功！"_qs});
+    QVariant answer;
+    EXPECT_TRUE(AccVerifyMobile(kDemoAccount, typed, answer));
+    TClientDataSet accounts;
+    accounts.SetData(answer);
+    EXPECT_EQ(accounts.RecordCount(), 1);
+}
+
 TEST_F(ChangePasswordTest, QueryingOffClosesAndOtherRefusalsStayOpen) {
     server_.Control(u"account-state"_qs,
                     {{u"accountId"_qs, Demo()[u"accountId"]}, {u"smsQuery"_qs, false}});

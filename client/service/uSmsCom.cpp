@@ -857,7 +857,7 @@ QString BuildReceiverSummary(const QStringList& names, const QStringList& mobile
         if (!name.isEmpty()) {
             entry = name;
             if (name.size() > budget) {
-                entry = name.left(budget);
+                entry = LeftWhole(name, budget);
                 cut = true;
                 budget = 0;
             } else {

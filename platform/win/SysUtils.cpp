@@ -520,4 +520,10 @@ QString AnsiUpperCase(const QString& text) {
     return text.toUpper();
 }
 
+QString LeftWhole(const QString& text, qsizetype count) {
+    if (count <= 0) return {};
+    if (count >= text.size()) return text;
+    return text.left(text.at(count - 1).isHighSurrogate() ? count - 1 : count);
+}
+
 }  // namespace yb

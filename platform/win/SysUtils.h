@@ -109,6 +109,10 @@ QString QuotedStr(const QString& text);
 // locale-aware upper-casing gives for the texts it can hold.
 QString AnsiUpperCase(const QString& text);
 
+// The first `count` UTF-16 units of the text, one fewer when the last would be the first half
+// of a character beyond the basic plane (an emoji): a cut never leaves half a character.
+QString LeftWhole(const QString& text, qsizetype count);
+
 // General number format with 15 significant digits: fixed notation unless the number has
 // more than 15 integral digits or is smaller than 0.00001, then "1.5E20" / "1E-10".
 QString FloatToStr(double value);

@@ -127,7 +127,7 @@ TContentLimit LimitContentLength(const QString& content, bool useSign, const QSt
     const int a = SmsTextLength(trimmed);
     const int b = SmsTextLength(CounterText(content, useSign, sign));
     if (b < kMaxSmsLength) return {std::nullopt, kMemoByteLimit};
-    const QString cut = trimmed.left(std::max(a - b + kMaxSmsLength, 0));
+    const QString cut = LeftWhole(trimmed, std::max(a - b + kMaxSmsLength, 0));
     return {cut, gbkBytes(cut)};
 }
 

@@ -20,7 +20,7 @@ QString TemplateHint(int length) {
 
 void KeepMemoWithin(QPlainTextEdit& memo, int maxLength) {
     // The text before the change tells where the new text went in.
-    auto previous = std::make_shared<QString>(memo.toPlainText().left(maxLength));
+    auto previous = std::make_shared<QString>(LeftWhole(memo.toPlainText(), maxLength));
     QObject::connect(&memo, &QPlainTextEdit::textChanged, &memo, [&memo, maxLength, previous] {
         QString text = memo.toPlainText();
         const qsizetype excess = text.size() - maxLength;
@@ -34,9 +34,12 @@ void KeepMemoWithin(QPlainTextEdit& memo, int maxLength) {
                    previous->at(previous->size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
                 ++suffix;
             const qsizetype insertedEnd = text.size() - suffix;
-            const qsizetype cutFrom = std::max(prefix, insertedEnd - excess);
+            qsizetype cutFrom = std::max(prefix, insertedEnd - excess);
+            // Half an emoji is no character: the whole one goes.
+            if (cutFrom > 0 && cutFrom < text.size() && text.at(cutFrom).isLowSurrogate())
+                --cutFrom;
             text.remove(cutFrom, insertedEnd - cutFrom);
-            text.truncate(maxLength);
+            text = LeftWhole(text, maxLength);
             *previous = text;
             memo.setPlainText(text);
             QTextCursor cursor = memo.textCursor();

@@ -165,6 +165,8 @@ TEST(ReceiverSummary, BudgetOfSix) {
         {{"上官婉儿外传", "张三"}, {"1", "2"}, "上官婉儿外传..."},
         {{"上官婉儿外传之一"}, {"1"}, "上官婉儿外传..."},
         {{"张三", ""}, {"1", "13912345678"}, "张三,13912345..."},
+        // An emoji (two units) across the budget is left out whole.
+        {{u"五个字符号\U0001F600"_qs}, {"1"}, u"五个字符号..."_qs},
         {{}, {}, ""},
     };
     for (const auto& c : cases)

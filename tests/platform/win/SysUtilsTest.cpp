@@ -83,6 +83,17 @@ TEST(SysUtils, NumberTextsDoNotFollowTheLocalesDecimalComma) {
     EXPECT_EQ(Format(u"%.3e", {1234.5}), u"1.23E+03");
 }
 
+TEST(SysUtils, LeftWholeNeverCutsACharacterInHalf) {
+    const QString emoji = QString::fromUcs4(U"😀");
+    const QString text = u"ab"_qs + emoji + u"c"_qs;  // units: a b hi lo c
+    const std::pair<qsizetype, QString> cases[] = {
+        {-1, u""_qs},          {0, u""_qs}, {2, u"ab"_qs}, {3, u"ab"_qs},
+        {4, u"ab"_qs + emoji}, {5, text},   {9, text},
+    };
+    for (const auto& [count, left] : cases)
+        EXPECT_EQ(LeftWhole(text, count), left) << count;
+}
+
 TEST(SysUtils, FormatDirectives) {
     EXPECT_EQ(Format(u"您确定要保存选中的 %d 条记录？", {3}), u"您确定要保存选中的 3 条记录？");
     EXPECT_EQ(Format(u"剩余 %s 条", {QStringLiteral("12")}), u"剩余 12 条");

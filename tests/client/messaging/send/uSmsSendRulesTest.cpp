@@ -76,6 +76,10 @@ TEST(SmsSendCounting, ContentLimitKeepsContentAndSignatureWithin400) {
     const TContentLimit full = LimitContentLength(chars(400, u'字'), false, sign);
     EXPECT_EQ(full.Cut, chars(400, u'字'));
     EXPECT_EQ(full.MaxBytes, 800);
+    // An emoji across the limit is cut whole, not in half.
+    const TContentLimit emoji =
+        LimitContentLength(chars(399, u'a') + QString::fromUcs4(U"😀"), false, sign);
+    EXPECT_EQ(emoji.Cut, chars(399, u'a'));
 
     // The memo's byte limit cuts what was inserted; the text before stays.
     EXPECT_EQ(CutToByteLimit(u"ab字字cd"_qs, 6, 2, 4), u"ab字cd"_qs);

@@ -67,6 +67,14 @@ TEST(TemplateRulesTest, MemoKeepsItsLimitOnEveryInputPath) {
     commit.setCommitString(u"多多"_qs);
     QApplication::sendEvent(&memo, &commit);
     EXPECT_EQ(memo.toPlainText(), "123ab");
+    // An emoji across the limit goes whole.
+    const QString emoji = QString::fromUcs4(U"😀");
+    memo.setPlainText(u"abcd"_qs + emoji);
+    EXPECT_EQ(memo.toPlainText(), "abcd");
+    memo.setPlainText(u"ab"_qs);
+    memo.moveCursor(QTextCursor::End);
+    memo.insertPlainText(u"cd"_qs + emoji);
+    EXPECT_EQ(memo.toPlainText(), "abcd");
 }
 
 class TemplateTest : public ModalQueueTest {

@@ -51,6 +51,7 @@
 #include "client/shell/ybAppServer.h"
 #include "lib/mivra/mvLog.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FocusedWheel.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/HeapSettings.h"
 #include "platform/win/QtTranslations.h"
@@ -186,6 +187,7 @@ void InitLibrary(quintptr handle, const QString& initText1, const QString& initT
                  const QString& initText3, const QString& host, std::uint8_t mode) {
     KeepFreedHeap();
     EnsureApplication();
+    UseFocusedWheel();
     static const bool wired = (WireWindows(Windows()), true);
     (void)wired;
     SetApplicationWindow(handle);

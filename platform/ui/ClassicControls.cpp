@@ -1,5 +1,6 @@
 #include "platform/ui/ClassicControls.h"
 
+#include "platform/ui/FocusedWheel.h"
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/TimeEdit.h"
 
@@ -11,6 +12,7 @@ void UseClassicControls(QWidget& window) {
     UseDialogKeys(window);
     SelectSectionsOnClick(window);
     MaskPasswordsWithStars(window);
+    UseFocusedWheel();
 }
 
 void MaskPasswordsWithStars(QWidget& window) {

@@ -4,7 +4,9 @@
 // UseClassicControls once its controls exist (its polish):
 //   - the keys of its buttons and memos (UseDialogKeys);
 //   - date and time edits that take digits typed after a click (SelectSectionsOnClick);
-//   - password fields that show "*" for each character.
+//   - password fields that show "*" for each character;
+//   - combo boxes, spin boxes and date and time edits that take the wheel only when focused
+//     (UseFocusedWheel, for every window of the application).
 
 class QWidget;
 

@@ -8,6 +8,7 @@
 #include "client/messaging/send/uSmsSelContactor.h"
 #include "client/shell/ybCommands.h"
 #include "tests/client/messaging/SmsGroupTestSupport.h"
+#include "tests/support/WheelTurns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -222,6 +223,25 @@ TEST_F(GroupConsoleTest, CounterFollowsTheMemo) {
     EXPECT_EQ(console->lblContent->text(), u"录入短信：字数 61/400，条数 2 (55字/条)");
     console->mmoSMSContent->clear();
     EXPECT_EQ(console->lblContent->text(), u"录入短信：字数 0/400，条数 0");
+}
+
+// A wheel turned over the group choice while the user types the notice leaves the group and
+// the notice as they are; once the choice has the focus, the wheel picks the next group.
+TEST_F(GroupConsoleTest, WheelOverTheUnfocusedChoiceKeepsTheTypedNotice) {
+    const auto console = Open();
+    console->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    console->mmoSMSContent->setFocus();
+    QTest::keyClicks(console->mmoSMSContent, u"Meeting at 9"_s);
+    TurnWheelOver(*console->cbbGroupList);
+    EXPECT_EQ(console->cbbGroupList->currentText(), u"销售部");
+    EXPECT_EQ(console->mmoSMSContent->toPlainText(), u"Meeting at 9");
+    EXPECT_TRUE(console->mmoSMSContent->hasFocus());
+
+    console->cbbGroupList->setFocus();
+    TurnWheelOver(*console->cbbGroupList);
+    EXPECT_EQ(console->cbbGroupList->currentText(), u"旧群");
+    EXPECT_EQ(console->mmoSMSContent->toPlainText(), u"");
 }
 
 // ---- Group notices ----

@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
@@ -527,6 +528,33 @@ void TStringGrid::timerEvent(QTimerEvent* event) {
     if (hasFocus() && clickEditIndex_.isValid() && clickEditIndex_ == currentIndex() &&
         state() != EditingState)
         QTableView::edit(currentIndex(), AllEditTriggers, nullptr);
+}
+
+// Only the left button moves the current cell and the selection; the right one leaves them
+// for the grid's menu, which the view asks for on its own.
+void TStringGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+// The release of a press the grid passed over is not a click.
+void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
 }
 
 bool TStringGrid::DispatchKey(QChar& key) {

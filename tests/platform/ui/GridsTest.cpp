@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,52 @@ TEST_F(StringGridWidget, CellPaintHookDrawsTheCellsItTakes) {
     EXPECT_NE(grid.viewport()->grab().toImage().pixelColor(
                   grid.visualRect(grid.model()->index(1, 2)).center()),
               QColor(Qt::red));
+}
+
+// The rows of the view's selection, top to bottom.
+QList<int> selectedViewRows(const QTableView& view) {
+    QList<int> rows;
+    for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+        if (!rows.contains(index.row())) rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Only the left button moves the current cell: the right one opens the grid's menu over the
+// current row, and neither it nor the middle one changes the cell or the selection.
+TEST_F(StringGridWidget, RightAndMiddlePressesLeaveTheCurrentCellAndTheMenuStillOpens) {
+    TStringGridModel& g = grid.Model();
+    g.SetRowCount(5);
+    g.SetOptions(goRowSelect | goRangeSelect);
+    g.MoveTo(1, 1);
+    const TGridRect selection = g.Selection();
+    QStringList clicks;
+    grid.OnClick = [&] { clicks << QString::number(g.Row()); };
+    QList<QPoint> menus;
+    grid.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&grid, &QWidget::customContextMenuRequested,
+                     [&](const QPoint& at) { menus << at; });
+    // Through the window, as the platform delivers them, so that the menu request follows
+    // the right press.
+    const QPoint third = grid.visualRect(grid.model()->index(2, 1)).center();
+    const QPoint inWindow = grid.viewport()->mapTo(&grid, third);
+    QTest::mouseClick(grid.windowHandle(), Qt::RightButton, {}, inWindow);
+    QTest::mouseClick(grid.windowHandle(), Qt::MiddleButton, {}, inWindow);
+    QTest::mouseClick(grid.windowHandle(), Qt::RightButton, Qt::ShiftModifier, inWindow);
+    QTest::mouseDClick(grid.windowHandle(), Qt::RightButton, {}, inWindow);
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.Selection(), selection);
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, 1));
+    EXPECT_EQ(selectedViewRows(grid), QList<int>{0});
+    EXPECT_TRUE(clicks.isEmpty());
+    ASSERT_FALSE(menus.isEmpty());
+    for (const QPoint& at : menus)
+        EXPECT_EQ(at, third) << "the menu is asked for where the mouse is";
+
+    QTest::mouseClick(grid.windowHandle(), Qt::LeftButton, {}, inWindow);
+    EXPECT_EQ(g.Row(), 3);
+    EXPECT_EQ(selectedViewRows(grid), QList<int>{2});
+    EXPECT_EQ(clicks, QStringList{"3"});
 }
 
 }  // namespace

@@ -338,6 +338,19 @@ TEST_F(AddressBookTest, GroupManagerListsMembersAndDeletesAGroupAfterTwoQuestion
     EXPECT_EQ(column(form.Members(), kMemberNameCol), (QStringList{"张伟", "王芳", "李娜"}));
 }
 
+// A right press leaves the current group, and so its members, where they were.
+TEST_F(AddressBookTest, GroupManagerMembersStayWithTheRightButton) {
+    TfrmSmsContactorGroup form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* groups = form.findChild<TStringGrid*>(QStringLiteral("grdGroup"));
+    ASSERT_NE(groups, nullptr);
+    const QPoint second = groups->visualRect(groups->model()->index(1, kGroupNameCol)).center();
+    QTest::mouseClick(groups->viewport(), Qt::RightButton, {}, second);
+    EXPECT_EQ(form.Groups().Row(), 1);
+    EXPECT_EQ(column(form.Members(), kMemberNameCol), (QStringList{"张伟", "王芳", "李娜"}));
+}
+
 TEST_F(AddressBookTest, PickedContactsJoinTheGroupOnceAndLeaveWithoutAQuestion) {
     std::vector<std::tuple<int, bool, int>> asked;
     Windows().SelectContactors = [&](TSmsRec2& recs, int groupId, bool erpAllowed, int mode) {

@@ -20,11 +20,16 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
 
 namespace yb {
+
+namespace {
+constexpr int kWheelStep = 120;  // angle units of one wheel notch
+}  // namespace
 
 // ---- Model ----
 
@@ -555,6 +560,36 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QTableView::mouseReleaseEvent(event);
+}
+
+// A notch of the wheel moves the current row by one, as Down and Up do, and the row comes into
+// view; the rows do not scroll by themselves. A sideways turn scrolls sideways.
+void TStringGrid::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        QTableView::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    wheelDelta_ += delta;
+    for (; wheelDelta_ <= -kWheelStep; wheelDelta_ += kWheelStep)
+        moveCurrentRow(1);
+    for (; wheelDelta_ >= kWheelStep; wheelDelta_ -= kWheelStep)
+        moveCurrentRow(-1);
+}
+
+// The current cell one row down (or up) in its column, selected alone; nothing past the first
+// or the last row.
+void TStringGrid::moveCurrentRow(int step) {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return;
+    const QModelIndex target = adapter_->index(current.row() + step, current.column());
+    if (!target.isValid()) return;
+    QItemSelectionModel::SelectionFlags command = QItemSelectionModel::ClearAndSelect;
+    if (model_.HasOption(goRowSelect)) command |= QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(target, command);
+    scrollTo(target);
+    if (OnClick) OnClick();
 }
 
 bool TStringGrid::DispatchKey(QChar& key) {

@@ -186,8 +186,8 @@ public:
     // and answers true; false leaves the cell to the grid's own drawing.
     std::function<bool(QPainter& canvas, int col, int row, const QRect& rect, TGridDrawState state)>
         OnDrawCell;
-    // The grid's click: a click on a cell, and also a key that moves the current cell, so that
-    // what follows the current row follows the keyboard too.
+    // The grid's click: a click on a cell, and also a key or a wheel notch that moves the
+    // current cell, so that what follows the current row follows the keyboard and the wheel too.
     std::function<void()> OnClick;
     // Focus comes into the grid (editor included) or leaves it.
     std::function<void()> OnEnter;
@@ -220,6 +220,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void GridRowCountChanged() override;
@@ -229,6 +230,7 @@ private:
     void GridLayoutChanged() override;
     void GridCursorChanged() override;
     void selectCursorBlock();
+    void moveCurrentRow(int step);
     void focusMoved(QWidget* old, QWidget* now);
     void columnResized(int col, int width);
     bool owns(const QWidget* widget) const;
@@ -241,6 +243,7 @@ private:
     QBasicTimer clickEdit_;
     QPersistentModelIndex clickEditIndex_;
     EditTrigger lastEditTrigger_ = NoEditTriggers;
+    int wheelDelta_ = 0;  // angle units short of a whole notch
 };
 
 // Characters of a key event as the grid's key hook sees them ("\0" for none); the platform's

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -459,6 +460,66 @@ TEST_F(StringGridWidget, RightAndMiddlePressesLeaveTheCurrentCellAndTheMenuStill
     EXPECT_EQ(g.Row(), 3);
     EXPECT_EQ(selectedViewRows(grid), QList<int>{2});
     EXPECT_EQ(clicks, QStringList{"3"});
+}
+
+void turnWheel(QWidget& viewport, int delta) {
+    const QPoint at = viewport.rect().center();
+    QWheelEvent wheel(at, viewport.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&viewport, &wheel);
+}
+
+// A notch moves the current row by one, as Down and Up do, and keeps it in view.
+TEST_F(StringGridWidget, TheWheelMovesTheCurrentRowByOneANotchAndKeepsItInView) {
+    TStringGridModel& g = grid.Model();
+    g.SetRowCount(40);
+    g.SetOptions(goRowSelect);
+    g.MoveTo(2, 1);
+    QStringList clicks;
+    grid.OnClick = [&] { clicks << QStringLiteral("%1,%2").arg(g.Col()).arg(g.Row()); };
+    const auto inView = [&] {
+        return grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex()));
+    };
+    QWidget& viewport = *grid.viewport();
+    turnWheel(viewport, -120);
+    EXPECT_EQ(clicks, QStringList{"2,2"});
+    EXPECT_EQ(g.SelectedRows(), std::vector<int>{2});
+    turnWheel(viewport, -360);
+    EXPECT_EQ(g.Row(), 5);
+    turnWheel(viewport, 120);
+    EXPECT_EQ(g.Row(), 4);
+    turnWheel(viewport, -60);
+    EXPECT_EQ(g.Row(), 4) << "half a notch waits for the other half";
+    turnWheel(viewport, -60);
+    EXPECT_EQ(g.Row(), 5);
+    EXPECT_EQ(selectedViewRows(grid), QList<int>{4});
+
+    clicks.clear();
+    turnWheel(viewport, -120 * 50);
+    EXPECT_EQ(g.Row(), 39) << "the last row stays current";
+    EXPECT_EQ(clicks.size(), 34);
+    EXPECT_GT(grid.verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(inView());
+    turnWheel(viewport, 120 * 50);
+    EXPECT_EQ(g.Row(), 1) << "the title row never becomes current";
+    EXPECT_EQ(grid.verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(inView());
+
+    // Cells: the column stays.
+    g.SetOptions(0);
+    g.MoveTo(3, 1);
+    g.SetColWidth(3, 64);
+    turnWheel(viewport, -240);
+    EXPECT_EQ(std::pair(g.Col(), g.Row()), std::pair(3, 3));
+    EXPECT_EQ(g.Selection(), (TGridRect{3, 3, 3, 3}));
+
+    // Only the title row: nothing to move.
+    g.SetRowCount(1);
+    clicks.clear();
+    turnWheel(viewport, -120);
+    turnWheel(viewport, 120);
+    EXPECT_TRUE(clicks.isEmpty());
+    EXPECT_EQ(g.Row(), 1);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/Grids.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <tuple>
 #include <vector>
@@ -338,8 +340,9 @@ TEST_F(AddressBookTest, GroupManagerListsMembersAndDeletesAGroupAfterTwoQuestion
     EXPECT_EQ(column(form.Members(), kMemberNameCol), (QStringList{"张伟", "王芳", "李娜"}));
 }
 
-// A right press leaves the current group, and so its members, where they were.
-TEST_F(AddressBookTest, GroupManagerMembersStayWithTheRightButton) {
+// A right press leaves the current group, and so its members, where they were; the wheel
+// moves the group as Down does, and the members follow.
+TEST_F(AddressBookTest, GroupManagerMembersStayWithTheRightButtonAndFollowTheWheel) {
     TfrmSmsContactorGroup form;
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -349,6 +352,13 @@ TEST_F(AddressBookTest, GroupManagerMembersStayWithTheRightButton) {
     QTest::mouseClick(groups->viewport(), Qt::RightButton, {}, second);
     EXPECT_EQ(form.Groups().Row(), 1);
     EXPECT_EQ(column(form.Members(), kMemberNameCol), (QStringList{"张伟", "王芳", "李娜"}));
+
+    const QPoint at = groups->viewport()->rect().center();
+    QWheelEvent wheel(at, groups->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(groups->viewport(), &wheel);
+    EXPECT_EQ(form.Groups().Row(), 2);
+    EXPECT_EQ(column(form.Members(), kMemberNameCol), (QStringList{"刘洋", "陈静"}));
 }
 
 TEST_F(AddressBookTest, PickedContactsJoinTheGroupOnceAndLeaveWithoutAQuestion) {

@@ -592,6 +592,30 @@ void TStringGrid::moveCurrentRow(int step) {
     if (OnClick) OnClick();
 }
 
+// Shift extends a range from the current cell; Ctrl picks nothing out one by one, so a mouse
+// action with it is one without it.
+QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const {
+    if (event == nullptr) return QTableView::selectionCommand(index, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            const auto& mouse = static_cast<const QMouseEvent&>(*event);  // NOLINT: by its type
+            if (!(mouse.modifiers() & Qt::ControlModifier)) break;
+            const QMouseEvent plain(mouse.type(), mouse.position(), mouse.scenePosition(),
+                                    mouse.globalPosition(), mouse.button(), mouse.buttons(),
+                                    mouse.modifiers() & ~Qt::ControlModifier,
+                                    mouse.pointingDevice());
+            return QTableView::selectionCommand(index, &plain);
+        }
+        default:
+            break;
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
 bool TStringGrid::DispatchKey(QChar& key) {
     if (OnKeyPress) OnKeyPress(key);
     return key != QChar(0);

@@ -522,5 +522,32 @@ TEST_F(StringGridWidget, TheWheelMovesTheCurrentRowByOneANotchAndKeepsItInView) 
     EXPECT_EQ(g.Row(), 1);
 }
 
+// Shift extends a range from the current row; Ctrl+click is a plain click.
+TEST_F(StringGridWidget, OnlyShiftExtendsARangeACtrlClickIsAPlainClick) {
+    TStringGridModel& g = grid.Model();
+    g.SetRowCount(6);
+    g.SetOptions(goRowSelect | goRangeSelect);
+    const auto clickRow = [&](int gridRow, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers,
+                          grid.visualRect(grid.model()->index(gridRow - 1, 1)).center());
+    };
+    clickRow(2, {});
+    clickRow(4, Qt::ShiftModifier);
+    EXPECT_EQ(g.SelectedRows(), (std::vector<int>{2, 3, 4}));
+    clickRow(5, Qt::ControlModifier);
+    EXPECT_EQ(g.Row(), 5);
+    EXPECT_EQ(g.SelectedRows(), std::vector<int>{5});
+    EXPECT_EQ(selectedViewRows(grid), QList<int>{4});
+    clickRow(5, Qt::ControlModifier);
+    EXPECT_EQ(selectedViewRows(grid), QList<int>{4}) << "a second Ctrl+click keeps the row";
+    clickRow(3, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(g.SelectedRows(), (std::vector<int>{3, 4, 5}));
+
+    g.SetOptions(goRowSelect);
+    clickRow(2, {});
+    clickRow(2, Qt::ControlModifier);
+    EXPECT_EQ(selectedViewRows(grid), QList<int>{1}) << "nor does a single row go";
+}
+
 }  // namespace
 }  // namespace yb

@@ -468,6 +468,38 @@ TEST_F(SendWindowTest, PickedReceiversMergeAndModesSwitch) {
     EXPECT_EQ(titles, (QStringList{"行号", "姓名", "手机号码"}));
 }
 
+// The receiver menu opens on the row under the mouse, marks it and acts on it.
+TEST_F(SendWindowTest, TheReceiverMenuActsOnTheRowUnderTheMouse) {
+    SignatureOff();
+    bool menuShown = false;
+    int menuRow = 0;
+    bool rowSelect = false;
+    QStringList numbers;
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        auto& grid = Control<TStringGrid>(form, "grdReceiver");
+        TStringGridModel& model = grid.Model();
+        model.MoveTo(1, 1);
+        QApplication::processEvents();
+        const QPoint second = grid.visualRect(grid.model()->index(1, 1)).center();
+        // Through the window, which asks for the menu after the right press.
+        QTest::mouseClick(form.windowHandle(), Qt::RightButton, {},
+                          grid.viewport()->mapTo(&form, second));
+        auto& menu = Control<QMenu>(form, "popReceiver");
+        menuShown = menu.isVisible();
+        menu.close();
+        menuRow = model.Row();
+        rowSelect = model.HasOption(goRowSelect);
+        menu.actions().at(1)->trigger();  // 删除(&D)
+        for (int row = 1; row < model.RowCount(); ++row)
+            numbers << model.Cells(2, row);
+    });
+    ShowSmsSendForm(u"13900000001,13900000002,13900000003"_qs, {}, {}, true, {});
+    EXPECT_TRUE(menuShown);
+    EXPECT_EQ(menuRow, 2);
+    EXPECT_TRUE(rowSelect);
+    EXPECT_EQ(numbers, (QStringList{"13900000001", "13900000003", ""}));
+}
+
 TEST_F(SendWindowTest, TypingNumbersIntoTheGridAndSavingAReceiver) {
     SignatureOff();
     QStringList numbers;

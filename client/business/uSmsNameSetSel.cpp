@@ -3,6 +3,7 @@
 #include "client/service/uSmsCom.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_uSmsNameSetSel.h"
 
@@ -41,6 +42,7 @@ void SetupQueryModuleGrid(TStringGridModel& grid) {
 TfrmSmsNameSetSel::TfrmSmsNameSetSel(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsNameSetSel>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     ConnectGuarded(ui_->Button2, &QPushButton::clicked, this,
                    &TfrmSmsNameSetSel::StringGrid1DblClick);
     connect(ui_->Button3, &QPushButton::clicked, this, &QDialog::reject);

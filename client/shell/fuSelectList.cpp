@@ -14,6 +14,7 @@ namespace yb {
 TfmSelectList::TfmSelectList(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfmSelectList>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     setObjectName(QStringLiteral("fmSelectList"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     lblTitle = ui_->lblTitle;

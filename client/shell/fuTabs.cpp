@@ -2,6 +2,7 @@
 
 #include "client/service/uSkinData.h"
 #include "platform/ui/ClassicControls.h"
+#include "platform/ui/Screen.h"
 #include "platform/win/SysUtils.h"
 
 #include <QGridLayout>
@@ -136,11 +137,11 @@ void TfmTabs::FitToPage(const TFormInfo& info) {
         if (holder->layout() != nullptr) holder->layout()->activate();
         if (holder == this) break;
     }
-    if (GetTabsVisible()) {
-        resize(info.Width() + kFitWidthWithStrip, info.Height() + kFitHeightWithStrip);
-    } else {
-        resize(info.Width() + kFitWidthWithoutStrip, info.Height() + kFitHeightWithoutStrip);
-    }
+    const QSize fit =
+        GetTabsVisible()
+            ? QSize(info.Width() + kFitWidthWithStrip, info.Height() + kFitHeightWithStrip)
+            : QSize(info.Width() + kFitWidthWithoutStrip, info.Height() + kFitHeightWithoutStrip);
+    ResizeWindow(*this, fit);
 }
 
 void TfmTabs::DoTabNotify(const TFormInfo* info, int kind) {

@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -98,6 +99,7 @@ void ShowTabs(const QString& caption,
     TfmTabs tabs(Application().Window());
     tabs.setWindowTitle(caption);
     tabs.setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    KeepSizeOnceShown(tabs);
     if (size.isValid()) {
         tabs.resize(size);
     } else {

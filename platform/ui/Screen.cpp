@@ -1,8 +1,11 @@
 #include "platform/ui/Screen.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace yb {
 
@@ -11,6 +14,31 @@ std::function<QPoint()>& cursorPosOverride() {
     static std::function<QPoint()> instance;
     return instance;
 }
+
+// Fixes its window's size whenever the window is shown.
+class TSizeKeeper : public QObject {
+public:
+    explicit TSizeKeeper(QWidget& window) : QObject(&window) {
+        setObjectName(QStringLiteral("SizeKeeper"));
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show && watched == parent() && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow()) window->setFixedSize(window->size());
+        }
+        return false;
+    }
+};
+
+bool keepsItsSize(const QWidget& window) {
+    const QObjectList& children = window.children();
+    return std::any_of(children.begin(), children.end(), [](const QObject* child) {
+        return dynamic_cast<const TSizeKeeper*>(child) != nullptr;
+    });
+}
+
 }  // namespace
 
 QCursor TScreen::shapeOf(int cursor) const {
@@ -62,6 +90,20 @@ void CentreOnScreen(QWidget& window) {
     QRect frame = window.frameGeometry();
     frame.moveCenter(desktop->availableGeometry().center());
     window.move(frame.topLeft());
+}
+
+void KeepSizeOnceShown(QWidget& window) {
+    if (!keepsItsSize(window)) new TSizeKeeper(window);
+    if (window.isVisible()) window.setFixedSize(window.size());
+}
+
+void ResizeWindow(QWidget& window, QSize size) {
+    if (keepsItsSize(window)) {
+        // As a plain resize would, never below what the window's layout needs.
+        window.setFixedSize(size.expandedTo(window.minimumSizeHint()));
+    } else {
+        window.resize(size);
+    }
 }
 
 }  // namespace yb

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QHash>
 #include <QPoint>
+#include <QSize>
 
 #include <functional>
 
@@ -46,6 +47,13 @@ TScreen& Screen();
 
 // Moves a window, frame included, to the middle of the screen it is on.
 void CentreOnScreen(QWidget& window);
+
+// Keeps a window at the size it has when it is shown: the window manager then offers neither
+// resizing nor maximizing. ResizeWindow changes the kept size.
+void KeepSizeOnceShown(QWidget& window);
+
+// Resizes a window; one that keeps its size keeps the new one.
+void ResizeWindow(QWidget& window, QSize size);
 
 // Places the mouse for Screen().CursorPos() until the guard is destroyed.
 class ScopedCursorPosOverride : public TScopedOverride<std::function<QPoint()>> {

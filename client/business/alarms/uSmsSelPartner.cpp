@@ -1,5 +1,7 @@
 #include "client/business/alarms/uSmsSelPartner.h"
 
+#include "platform/ui/Screen.h"
+
 #include "ui_uSmsSelPartner.h"
 
 namespace yb {
@@ -7,6 +9,7 @@ namespace yb {
 TfrmSelPartner::TfrmSelPartner(QWidget* parent)
     : TfrmSmsTreePicker(parent), cdsPartners(Data()), ui_(std::make_unique<Ui::TfrmSelPartner>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     lblTitle = ui_->lblTitle;
     grdPartners = ui_->grdPartners;
     SetUp({QStringLiteral("选择往来单位"), QStringLiteral(" EXEC YB_GetPartners %s"),

@@ -6,6 +6,7 @@
 #include "client/shell/fuConfigTabs.h"
 #include "client/shell/fuSelectList.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Variants.h"
 
@@ -235,6 +236,7 @@ void TNotifyRuleEditer::ShowReminderEditor() {
     TfmConfigTabs dialog(QApplication::activeWindow());
     dialog.SetAutoFitChildSize(true);
     dialog.SetTabsVisible(false);
+    KeepSizeOnceShown(dialog);
     const auto handOver = [rule](QWidget* form) {
         if (auto* page = dynamic_cast<TfmNotifiesCfg*>(form)) page->SetRule(rule);
     };

@@ -6,6 +6,7 @@
 #include "platform/data/DBClient.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_uSmsCodeGroup.h"
 
@@ -79,6 +80,7 @@ QString GetGroupMobiles(int groupId) {
 TfrmSmsCodeGroup::TfrmSmsCodeGroup(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsCodeGroup>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     ConnectGuarded(ui_->Button1, &QPushButton::clicked, this, &TfrmSmsCodeGroup::Button1Click);
     ConnectGuarded(ui_->Button2, &QPushButton::clicked, this, &TfrmSmsCodeGroup::Button2Click);
     ConnectGuarded(ui_->Button3, &QPushButton::clicked, this, &TfrmSmsCodeGroup::Button3Click);

@@ -5,6 +5,7 @@
 #include "client/service/ybStringDataset.h"
 #include "platform/data/DBClient.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_uSmsCodeGroupOne.h"
 
@@ -111,6 +112,7 @@ QStringList GroupCodes(const TStringGridModel& group) {
 TfrmSmsCodeGroupOne::TfrmSmsCodeGroupOne(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsCodeGroupOne>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     ConnectGuarded(ui_->Button1, &QPushButton::clicked, this, &TfrmSmsCodeGroupOne::Button1Click);
     ConnectGuarded(ui_->Button2, &QPushButton::clicked, this, &TfrmSmsCodeGroupOne::Button2Click);
     ConnectGuarded(ui_->Button3, &QPushButton::clicked, this, &TfrmSmsCodeGroupOne::Button3Click);

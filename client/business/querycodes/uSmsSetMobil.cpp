@@ -6,6 +6,7 @@
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_uSmsSetMobil.h"
 
@@ -67,6 +68,7 @@ void ShowQueryHint(const QString& text) {
 TfrmSmsSetMobil::TfrmSmsSetMobil(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsSetMobil>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     ui_->Memo1->installEventFilter(this);
     ConnectGuarded(ui_->Button2, &QPushButton::clicked, this, &TfrmSmsSetMobil::Button2Click);
     connect(ui_->Button3, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "client/business/querycodes/uSmsSimpleNameDetail.h"
 
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_uSmsSimpleNameDetail.h"
 
@@ -9,6 +10,7 @@ namespace yb {
 TfrmSmsSimpleNameDetail::TfrmSmsSimpleNameDetail(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsSimpleNameDetail>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     connect(ui_->Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 

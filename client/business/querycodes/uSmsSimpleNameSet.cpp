@@ -6,6 +6,7 @@
 #include "client/service/uSmsCom.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_uSmsSimpleNameSet.h"
 
@@ -91,6 +92,7 @@ QString GetCodeMobiles(const QString& code) {
 TfrmSmsSimpleNameSet::TfrmSmsSimpleNameSet(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsSimpleNameSet>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     ConnectGuarded(ui_->Button1, &QPushButton::clicked, this, &TfrmSmsSimpleNameSet::Button1Click);
     ConnectGuarded(ui_->Button2, &QPushButton::clicked, this, &TfrmSmsSimpleNameSet::Button2Click);
     ConnectGuarded(ui_->Button3, &QPushButton::clicked, this, &TfrmSmsSimpleNameSet::Button3Click);

@@ -6,6 +6,7 @@
 #include "client/service/uSmsCom.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TimeEdit.h"
 #include "platform/win/Clock.h"
 #include "platform/win/DateTime.h"
@@ -96,6 +97,7 @@ QString ParamTestSql(const QString& param, const QString& procedure) {
 TfrmSmsRuleMod::TfrmSmsRuleMod(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsRuleMod>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     SelectSectionOnClick(*ui_->DateTimePicker3);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui_->DateTimePicker3->setTime(ToQDateTime(Now()).time());

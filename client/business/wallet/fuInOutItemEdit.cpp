@@ -1,6 +1,7 @@
 #include "client/business/wallet/fuInOutItemEdit.h"
 
 #include "client/business/wallet/fuInOutAccount.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_fuInOutItemEdit.h"
 
@@ -17,6 +18,7 @@ TfmInOutItemEdit::TfmInOutItemEdit(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfmInOutItemEdit>()) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    KeepSizeOnceShown(*this);
     ui_->cbbInOutItemList->lineEdit()->setMaxLength(kItemLength);
     SetNumberEdit(*ui_->edtCount, ui_->edtCount->maxLength());
     SetMemoMaxLength(*ui_->mmoComment, kCommentLength);

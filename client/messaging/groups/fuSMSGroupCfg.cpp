@@ -6,6 +6,7 @@
 #include "client/service/uInfoBox.h"
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybWindows.h"
+#include "platform/ui/Screen.h"
 #include "platform/win/Finally.h"
 
 #include "ui_fuSMSGroupCfg.h"
@@ -104,6 +105,7 @@ TfmSMSGroupCfg::TfmSMSGroupCfg(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfmSMSGroupCfg>()) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    KeepSizeOnceShown(*this);
     cbbGroupList = ui_->cbbGroupList;
     btnApply = ui_->btnApply;
     btnModify = ui_->btnModify;

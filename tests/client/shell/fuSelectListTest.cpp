@@ -1,6 +1,7 @@
 #include "client/shell/fuSelectList.h"
 
 #include "platform/ui/ModalHook.h"
+#include "tests/support/FixedSize.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -121,6 +122,10 @@ TEST_F(SelectList, CancelRejects) {
         dlg.btnCancel->click();
     });
     EXPECT_EQ(ExecModal(dlg), QDialog::Rejected);
+}
+
+TEST_F(SelectList, CannotBeResizedByTheUser) {
+    EXPECT_TRUE(test::ShowsWithAFixedSize(dlg));
 }
 
 }  // namespace

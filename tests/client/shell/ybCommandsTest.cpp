@@ -457,6 +457,40 @@ TEST_F(CommandsTest, ScheduleTabsOpenOnceTheirPagesExist) {
     EXPECT_EQ(tabs, 2);
 }
 
+TEST_F(CommandsTest, MessengerTabDialogsCannotBeResizedByTheUser) {
+    const auto page = [](QSize size) {
+        return [size] {
+            auto form = std::make_unique<TChildTabForm>();
+            form->resize(size);
+            return form;
+        };
+    };
+    Windows().SchedulePage = page({400, 300});
+    Windows().NotifiesPage = page({300, 200});
+    Windows().StartCountCfgPage = page({400, 300});
+    Windows().InOutAccountStreamPage = page({400, 300});
+    Windows().InOutAcountManagerPage = page({400, 300});
+    Windows().AccountQueryPage = page({400, 300});
+    relay_.On("ybGetOperatorSPCodeInfo", QVariantMap{{"Result", true}, {"Info", "10657"}});
+    QList<QSize> sizes;
+    const auto measure = [&](QDialog& dialog) {
+        sizes << dialog.size();
+        EXPECT_EQ(dialog.minimumSize(), dialog.size()) << dialog.windowTitle().toStdString();
+        EXPECT_EQ(dialog.maximumSize(), dialog.size()) << dialog.windowTitle().toStdString();
+    };
+    TDialogScript script;
+    script.Then([&](QDialog& dialog) {
+        measure(dialog);
+        dynamic_cast<TfmTabs&>(dialog).ShowTab(1);
+        measure(dialog);
+    });
+    script.Then(measure);
+    ShowScheduleTabs();
+    ShowPersonMoneyTabs();
+    EXPECT_EQ(script.Titles, (QStringList{QStringLiteral("日程提醒"), QStringLiteral("短信钱包")}));
+    EXPECT_EQ(sizes, (QList<QSize>{{430, 340}, {330, 240}, {600, 500}}));
+}
+
 TEST_F(CommandsTest, WalletNeedsTheReplyPermission) {
     Windows().StartCountCfgPage = [] { return std::make_unique<QWidget>(); };
     relay_.On("ybGetOperatorSPCodeInfo", QVariantMap{{"Result", true}, {"Info", ""}});

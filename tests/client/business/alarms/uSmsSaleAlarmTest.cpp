@@ -1,6 +1,7 @@
 #include "client/business/alarms/uSmsReceiveFeeAlarm.h"
 #include "client/business/alarms/uSmsSaleAlarm.h"
 #include "client/business/alarms/uSmsSalePartnerNotify.h"
+#include "client/business/alarms/uSmsSelPartner.h"
 #include "client/business/alarms/uSmsStockAlarm.h"
 #include "client/business/alarms/uSmsStoreAlarm.h"
 #include "client/messaging/send/uSmsReceiverFrame.h"
@@ -10,6 +11,7 @@
 #include "tests/client/business/BusinessTestSupport.h"
 #include "tests/client/business/alarms/ErpNoticeTestSupport.h"
 #include "tests/client/messaging/send/TreePickerTestSupport.h"
+#include "tests/support/FixedSize.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -544,6 +546,11 @@ TEST_F(AlarmPageTest, MovingBetweenInstancesAndDeleting) {
     page->SaveChanges();
     EXPECT_FALSE(page->IsModified());
     EXPECT_EQ(SmsRows(u"SELECT ParamValue FROM sms_IMInstanceParam"_s), QStringList{u"80000"_s});
+}
+
+TEST_F(AlarmPageTest, PartnerPickerCannotBeResizedByTheUser) {
+    TfrmSelPartner picker;
+    EXPECT_TRUE(ShowsWithAFixedSize(picker));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
 #include "support/TimeEditClicks.h"
+#include "tests/support/FixedSize.h"
 #include "tests/support/FocusChain.h"
 
 #include <QCheckBox>
@@ -115,6 +116,23 @@ TEST_F(ReminderEditorTest, NewReminderPagesFlipOncePerClick) {
 
 // Tab goes down the editor as it is laid out: the page's own fields at the top, then the text,
 // the receivers, the two boxes and the dialog's buttons; Shift+Tab goes the same way back.
+// The editor fits itself to each page, never below what the page's layout needs, and the user
+// cannot resize it on either.
+TEST_F(ReminderEditorTest, CannotBeResizedByTheUserOnEitherPage) {
+    QList<QSize> sizes, fits;
+    AddNew([&](TfmConfigTabs& dialog) {
+        for (int page = 0; page < 2; ++page) {
+            EXPECT_TRUE(ShowsWithAFixedSize(dialog)) << "page " << page;
+            sizes << dialog.size();
+            const TFormInfo& shown = *dialog.CurrentInfo();
+            fits << (QSize(shown.Width(), shown.Height()) + QSize(10, 20))
+                        .expandedTo(dialog.minimumSizeHint());
+            Page(dialog).chkNotifyTimeType->click();
+        }
+    });
+    EXPECT_EQ(sizes, fits);
+}
+
 TEST_F(ReminderEditorTest, TabGoesDownThePageThenToTheButtons) {
     const QStringList shared{u"mmoContent"_qs,        u"edtReceives"_qs,       u"btnSelect"_qs,
                              u"chkScheduleNotify"_qs, u"chkNotifyTimeType"_qs, u"btnOk"_qs,

@@ -4,6 +4,7 @@
 #include "client/business/querycodes/uSmsCodeGroupOne.h"
 #include "client/business/querycodes/uSmsSetMobil.h"
 #include "client/business/querycodes/uSmsSimpleNameSet.h"
+#include "tests/support/FixedSize.h"
 
 #include <QPlainTextEdit>
 
@@ -300,6 +301,13 @@ TEST_F(CodeGroupTest, FromTheCodeListACurrentGroupShowsItsCodesAndADeletedOneIsN
     EXPECT_EQ(secondMembers, QStringList{u"XSCX"_qs});
     EXPECT_EQ(cells, (QStringList{u"13800138001"_qs, u""_qs}));
     EXPECT_FALSE(answered());
+}
+
+TEST_F(CodeGroupTest, WindowsCannotBeResizedByTheUser) {
+    TfrmSmsCodeGroup groups;
+    EXPECT_TRUE(ShowsWithAFixedSize(groups));
+    TfrmSmsCodeGroupOne editor;
+    EXPECT_TRUE(ShowsWithAFixedSize(editor));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "client/business/querycodes/uSmsSetMobil.h"
 #include "client/business/querycodes/uSmsSimpleNameDetail.h"
 #include "client/business/querycodes/uSmsSimpleNameSet.h"
+#include "tests/support/FixedSize.h"
 
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -319,6 +320,15 @@ TEST_F(QueryCodeTest, StatesSwitchWithoutBindingAndTheDetailIsReadOnly) {
     EXPECT_EQ(Calls("ybDoSql"), 1 + 1 + 8);
     EXPECT_EQ(Calls("ybBindingMobil"), 0);
     EXPECT_TRUE(boxes_.Requests().empty());
+}
+
+TEST_F(QueryCodeTest, WindowsCannotBeResizedByTheUser) {
+    TfrmSmsSimpleNameSet manager;
+    EXPECT_TRUE(ShowsWithAFixedSize(manager));
+    TfrmSmsSimpleNameDetail detail;
+    EXPECT_TRUE(ShowsWithAFixedSize(detail));
+    TfrmSmsSetMobil mobiles;
+    EXPECT_TRUE(ShowsWithAFixedSize(mobiles));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "client/business/reports/uSmsRuleMod.h"
 #include "client/business/uSmsNameSetSel.h"
 #include "client/messaging/send/uSmsReceiverFrame.h"
+#include "tests/support/FixedSize.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -195,6 +196,13 @@ TEST_F(RuleListTest, ProcedureNameOtherThanAPlainNameNeverReachesTheErpDatabase)
     EXPECT_FALSE(ShowRuleEditor(0));
     EXPECT_EQ(BoxTexts(), QStringList{u"查询参数验证失败。"_qs});
     EXPECT_EQ(Calls("trlOpenSql"), 0);
+}
+
+TEST_F(RuleListTest, DialogsCannotBeResizedByTheUser) {
+    TfrmSmsRuleMod editor;
+    EXPECT_TRUE(ShowsWithAFixedSize(editor));
+    TfrmSmsNameSetSel picker;
+    EXPECT_TRUE(ShowsWithAFixedSize(picker));
 }
 
 }  // namespace

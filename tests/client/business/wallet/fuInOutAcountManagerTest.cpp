@@ -2,6 +2,7 @@
 
 #include "client/business/wallet/fuInOutAcountManager.h"
 #include "client/business/wallet/fuInOutItemEdit.h"
+#include "tests/support/FixedSize.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -141,6 +142,11 @@ TEST_F(WalletManager, CommentKeepsEightyCharacters) {
     compose.setCommitString(u"输入法"_qs);
     QApplication::sendEvent(&memo, &compose);
     EXPECT_EQ(memo.toPlainText(), QString(79, u'字') + u"a"_qs);
+}
+
+TEST_F(WalletManager, EntryDialogCannotBeResizedByTheUser) {
+    TfmInOutItemEdit dialog;
+    EXPECT_TRUE(ShowsWithAFixedSize(dialog));
 }
 
 }  // namespace

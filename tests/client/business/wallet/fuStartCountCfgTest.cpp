@@ -8,6 +8,7 @@
 #include "client/business/wallet/fuStartCountEdit.h"
 #include "client/shell/fuTabs.h"
 #include "platform/ui/ExceptionGuard.h"
+#include "tests/support/FixedSize.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,6 +208,11 @@ TEST_F(WalletTabs, RefusedSpCodeOnTheEntryTabGoesToTheHook) {
     EXPECT_FALSE(built);
     EXPECT_EQ(hooked, QStringList{u"Exception:无权限"_qs});
     EXPECT_TRUE(boxes_.Requests().empty());
+}
+
+TEST_F(WalletSettings, OpeningAmountDialogCannotBeResizedByTheUser) {
+    TfmStartCountEdit dialog;
+    EXPECT_TRUE(ShowsWithAFixedSize(dialog));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "client/messaging/send/uSmsSelContactor.h"
 #include "client/shell/ybCommands.h"
 #include "tests/client/messaging/SmsGroupTestSupport.h"
+#include "tests/support/FixedSize.h"
 #include "tests/support/WheelTurns.h"
 
 #include <QCheckBox>
@@ -204,6 +205,11 @@ TEST_F(GroupConsoleTest, OpensOnTheFirstGroupWithItsMembers) {
 }
 
 // A failing load shows the service's text and no console; nothing is held.
+TEST_F(GroupConsoleTest, CannotBeResizedByTheUser) {
+    const auto console = Open();
+    EXPECT_TRUE(ShowsWithAFixedSize(*console));
+}
+
 TEST_F(GroupConsoleTest, FailingLoadShowsNoConsole) {
     Fail("YBUserGroupInfo", u"未开通电网"_s);
     bool shown = false;

@@ -141,7 +141,8 @@ void TfmTabs::FitToPage(const TFormInfo& info) {
         GetTabsVisible()
             ? QSize(info.Width() + kFitWidthWithStrip, info.Height() + kFitHeightWithStrip)
             : QSize(info.Width() + kFitWidthWithoutStrip, info.Height() + kFitHeightWithoutStrip);
-    ResizeWindow(*this, fit);
+    // The added space must not push the dialog, frame included, off the screen.
+    ResizeWindow(*this, fit.boundedTo(RoomOnScreen(*this)));
 }
 
 void TfmTabs::DoTabNotify(const TFormInfo* info, int kind) {

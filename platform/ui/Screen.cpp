@@ -1,7 +1,8 @@
 #include "platform/ui/Screen.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 
@@ -37,6 +38,28 @@ bool keepsItsSize(const QWidget& window) {
     return std::any_of(children.begin(), children.end(), [](const QObject* child) {
         return dynamic_cast<const TSizeKeeper*>(child) != nullptr;
     });
+}
+
+QMargins frameMargins(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+// The frame a window has, or will have: its own once the window manager framed it, else that
+// of another framed window of the program, else a common title bar and border.
+QMargins expectedFrame(const QWidget& window) {
+    if (window.isVisible()) {
+        if (const QMargins own = frameMargins(window); !own.isNull()) return own;
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &window || !other->isVisible()) continue;
+        const Qt::WindowType type = other->windowType();
+        if (type != Qt::Window && type != Qt::Dialog) continue;
+        if (const QMargins theirs = frameMargins(*other); !theirs.isNull()) return theirs;
+    }
+    return {4, 30, 4, 4};
 }
 
 }  // namespace
@@ -104,6 +127,14 @@ void ResizeWindow(QWidget& window, QSize size) {
     } else {
         window.resize(size);
     }
+}
+
+QSize RoomOnScreen(const QWidget& window) {
+    const QWidget* owner = window.parentWidget();
+    const QScreen* screen =
+        !window.isVisible() && owner != nullptr ? owner->window()->screen() : window.screen();
+    if (screen == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return screen->availableGeometry().marginsRemoved(expectedFrame(window)).size();
 }
 
 }  // namespace yb

@@ -55,6 +55,10 @@ void KeepSizeOnceShown(QWidget& window);
 // Resizes a window; one that keeps its size keeps the new one.
 void ResizeWindow(QWidget& window, QSize size);
 
+// The largest size of a window whose frame still fits the available area of the screen it
+// shows on (its owner's screen while it is not shown yet).
+QSize RoomOnScreen(const QWidget& window);
+
 // Places the mouse for Screen().CursorPos() until the guard is destroyed.
 class ScopedCursorPosOverride : public TScopedOverride<std::function<QPoint()>> {
 public:

@@ -6,9 +6,12 @@
 #include "client/shell/ybUtilsEx.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 
@@ -191,6 +194,28 @@ TEST(Tabs, AutoFitShrinksAShownDialogBackToASmallerPage) {
         EXPECT_EQ(tabs.size(), QSize(460, 420) + frame) << "strip shown: " << stripShown;
         tabs.ShowTab(0);
         EXPECT_EQ(tabs.size(), QSize(300, 200) + frame) << "strip shown: " << stripShown;
+    }
+}
+
+// A page as large as the screen: the space added around it must not push the dialog, frame
+// included, off the screen.
+TEST(Tabs, AutoFitKeepsTheDialogOnTheScreen) {
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool stripShown : {true, false}) {
+        QStringList log;
+        TfmTabs tabs;
+        tabs.SetAutoFitChildSize(true);
+        tabs.SetTabsVisible(stripShown);
+        tabs.AddTab(u"A"_qs, LoggingPage(u"A"_qs, &log, room.size()));
+        tabs.AddTab(u"B"_qs, LoggingPage(u"B"_qs, &log, {200, 100}));
+        tabs.show();
+        const QSize fits = RoomOnScreen(tabs);
+        EXPECT_LE(tabs.width(), fits.width()) << "strip shown: " << stripShown;
+        EXPECT_LE(tabs.height(), fits.height()) << "strip shown: " << stripShown;
+        EXPECT_TRUE(room.contains(tabs.frameGeometry())) << "strip shown: " << stripShown;
+        tabs.NextTab();
+        EXPECT_EQ(tabs.size(), QSize(200, 100) + (stripShown ? QSize(30, 40) : QSize(10, 20)))
+            << "a page with room keeps the usual fit";
     }
 }
 

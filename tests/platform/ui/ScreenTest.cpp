@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,18 @@ TEST(Screen, OtherWindowsStayResizable) {
     ResizeWindow(dialog, {340, 220});
     EXPECT_EQ(dialog.size(), QSize(340, 220));
     EXPECT_NE(dialog.minimumSize(), dialog.maximumSize());
+}
+
+TEST(Screen, RoomOnTheScreenLeavesSpaceForTheFrame) {
+    QDialog dialog;
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QSize room = RoomOnScreen(dialog);
+    EXPECT_LT(room.width(), available.width());
+    EXPECT_LT(room.height(), available.height()) << "a title bar at least";
+    EXPECT_GT(room.width(), available.width() / 2);
+    EXPECT_GT(room.height(), available.height() / 2);
+    QDialog owned(&dialog);
+    EXPECT_EQ(RoomOnScreen(owned), room) << "on its owner's screen";
 }
 
 }  // namespace

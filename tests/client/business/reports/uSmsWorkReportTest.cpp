@@ -183,6 +183,28 @@ TEST_F(WorkReportTest, CodeWithoutRulesOpensOnANewRuleWithTheListHidden) {
     EXPECT_EQ(Control<QWidget>(*page, "pnlDetail").maximumHeight(), 250);
 }
 
+// With the list hidden, the detail fills the page: height the page gains goes to the
+// receivers' grid, not to blank space below the detail.
+TEST_F(WorkReportTest, ReceiverGridTakesTheHeightThePageGains) {
+    auto goods = std::make_unique<TfrmSmsImportantGoodsReport>();
+    goods->OpenReport(u"ZYSPBG"_qs);
+    const std::pair<const char*, std::unique_ptr<TfrmCustomWorkReport>> pages[] = {
+        {"day report", Open(u"DRJYBG"_qs)}, {"goods report", std::move(goods)}};
+    for (const auto& [name, page] : pages) {
+        page->resize(560, 500);
+        page->show();
+        if (!Control<QWidget>(*page, "pnlReportList").isHidden()) Click(*page, "btnReportList");
+        QApplication::processEvents();
+        QWidget& grid = Control<QWidget>(*page, "grdReceiver");
+        const int before = grid.height();
+        page->resize(560, 900);
+        QApplication::processEvents();
+        EXPECT_GE(grid.height(), before + 390) << name;
+        QWidget& save = Control<QWidget>(*page, "btnSave");
+        EXPECT_GE(save.mapTo(page.get(), QPoint(0, save.height())).y(), 900 - 30) << name;
+    }
+}
+
 TEST_F(WorkReportTest, NewRuleIsInsertedPlannedAndThenUpdated) {
     Clock("2024-05-17 16:00:00");
     const auto page = Open(u"DZJYBG"_qs);

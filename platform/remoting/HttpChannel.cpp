@@ -11,10 +11,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace yb {
@@ -106,6 +112,54 @@ long long TcpSocketOwner(TTcpEnd local, TTcpEnd remote) {
     return owner;
 }
 
+// The owner of the socket at the server end of a loopback connection, by one exact lookup of
+// the kernel's socket diagnostics: the connection's own socket, or while the handshake is not
+// yet listed the socket listening on the server's address. -1 when the kernel can't tell.
+// (The socket list in /proc grows with every connection the machine has open or closing; a
+// lookup there can take milliseconds.)
+long long DiagSocketOwner(in_addr server, int serverPort, in_addr client, int clientPort) {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return -1;
+    struct {
+        nlmsghdr Header;
+        inet_diag_req_v2 Request;
+    } message{};
+    message.Header.nlmsg_len = sizeof message;
+    message.Header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.Header.nlmsg_flags = NLM_F_REQUEST;
+    message.Request.sdiag_family = AF_INET;
+    message.Request.sdiag_protocol = IPPROTO_TCP;
+    message.Request.idiag_states = ~0U;
+    // The socket whose own end is the server's and whose far end is the client's.
+    message.Request.id.idiag_sport = htons(static_cast<std::uint16_t>(serverPort));
+    message.Request.id.idiag_dport = htons(static_cast<std::uint16_t>(clientPort));
+    message.Request.id.idiag_src[0] = server.s_addr;
+    message.Request.id.idiag_dst[0] = client.s_addr;
+    message.Request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.Request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    long long owner = -1;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) == static_cast<ssize_t>(sizeof message)) {
+        // The kernel answers before sendto returns.
+        alignas(nlmsghdr) char answer[1024];
+        const ssize_t length = ::recv(fd, answer, sizeof answer, MSG_DONTWAIT);
+        nlmsghdr header{};
+        if (length >= static_cast<ssize_t>(sizeof header + sizeof(inet_diag_msg))) {
+            std::memcpy(&header, answer, sizeof header);
+            if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+                header.nlmsg_len >= sizeof header + sizeof(inet_diag_msg)) {
+                inet_diag_msg found{};
+                std::memcpy(&found, answer + sizeof header, sizeof found);
+                owner = static_cast<long long>(found.idiag_uid);
+            }
+        }
+    }
+    ::close(fd);
+    return owner;
+}
+
 // Whether the server end of a connection to this machine belongs to this process's user. A
 // program of another user that took the relay's port would otherwise get the user's token
 // and the request, passwords included. The server's end of the connection is listed once the
@@ -116,7 +170,8 @@ bool ServerIsOurs(const char* serverIp, int serverPort, const char* clientIp, in
     if (::inet_pton(AF_INET, serverIp, &server) != 1 ||
         ::inet_pton(AF_INET, clientIp, &client) != 1)
         return false;
-    long long owner = TcpSocketOwner({server.s_addr, serverPort}, {client.s_addr, clientPort});
+    long long owner = DiagSocketOwner(server, serverPort, client, clientPort);
+    if (owner < 0) owner = TcpSocketOwner({server.s_addr, serverPort}, {client.s_addr, clientPort});
     if (owner < 0) owner = TcpSocketOwner({server.s_addr, serverPort}, {});
     if (owner < 0) owner = TcpSocketOwner({INADDR_ANY, serverPort}, {});
     return owner == static_cast<long long>(::geteuid());

@@ -8,11 +8,55 @@
 
 namespace yb {
 
+namespace {
+
+// Marks a line edit that already drops half characters.
+constexpr const char* kWholeCharacters = "ybWholeCharacters";
+
+// The text without a half of a character beyond the basic plane that has lost its other half,
+// and where `cursor` then stands.
+QString wholeCharacters(const QString& text, int& cursor) {
+    QString whole;
+    whole.reserve(text.size());
+    const int before = cursor;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool paired = c.isHighSurrogate()
+                                ? i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                            : c.isLowSurrogate() ? i > 0 && text.at(i - 1).isHighSurrogate()
+                                                 : true;
+        if (paired) {
+            whole += c;
+        } else if (i < before) {
+            --cursor;
+        }
+    }
+    return whole;
+}
+
+}  // namespace
+
 void UseClassicControls(QWidget& window) {
     UseDialogKeys(window);
     SelectSectionsOnClick(window);
     MaskPasswordsWithStars(window);
+    KeepWholeCharacters(window);
     UseFocusedWheel();
+}
+
+void KeepWholeCharacters(QWidget& window) {
+    constexpr int kNoLimit = 32767;  // a line edit's default length limit
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (edit->maxLength() >= kNoLimit || edit->property(kWholeCharacters).toBool()) continue;
+        edit->setProperty(kWholeCharacters, true);
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+            int cursor = edit->cursorPosition();
+            const QString whole = wholeCharacters(text, cursor);
+            if (whole.size() == text.size()) return;
+            edit->setText(whole);
+            edit->setCursorPosition(cursor);
+        });
+    }
 }
 
 void MaskPasswordsWithStars(QWidget& window) {

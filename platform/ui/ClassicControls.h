@@ -5,6 +5,7 @@
 //   - the keys of its buttons and memos (UseDialogKeys);
 //   - date and time edits that take digits typed after a click (SelectSectionsOnClick);
 //   - password fields that show "*" for each character;
+//   - line edits whose length limit never keeps half an emoji (KeepWholeCharacters);
 //   - combo boxes, spin boxes and date and time edits that take the wheel only when focused
 //     (UseFocusedWheel, for every window of the application).
 
@@ -16,5 +17,10 @@ void UseClassicControls(QWidget& window);
 
 // Password fields of the window show "*" for each character instead of the style's dot.
 void MaskPasswordsWithStars(QWidget& window);
+
+// Line edits of the window with a length limit drop the half of an emoji that the limit cut
+// off (the limit counts UTF-16 units): the field, and what is saved from it, hold only whole
+// characters.
+void KeepWholeCharacters(QWidget& window);
 
 }  // namespace yb

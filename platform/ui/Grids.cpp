@@ -436,6 +436,9 @@ TStringGrid::TStringGrid(QWidget* parent)
     setWordWrap(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
+    // The title row is the grid's fixed row: a click on it neither selects the column nor
+    // moves the current cell.
+    horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setMinimumSectionSize(0);
     model_.SetView(this);

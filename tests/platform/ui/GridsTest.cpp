@@ -462,6 +462,27 @@ TEST_F(StringGridWidget, RightAndMiddlePressesLeaveTheCurrentCellAndTheMenuStill
     EXPECT_EQ(clicks, QStringList{"3"});
 }
 
+// A click on a title cell does nothing: it neither selects the column nor moves the current
+// cell (and so runs no click either).
+TEST_F(StringGridWidget, AClickOnATitleCellChangesNothing) {
+    TStringGridModel& g = grid.Model();
+    g.SetOptions(goEditing | goRangeSelect);
+    g.SetRowCount(5);
+    int clicks = 0;
+    grid.OnClick = [&clicks] { ++clicks; };
+    g.MoveTo(1, 2);
+    const TGridRect selection = g.Selection();
+    QHeaderView& titles = *grid.horizontalHeader();
+    ASSERT_TRUE(titles.isVisible());
+    const QPoint title(titles.sectionViewportPosition(2) + titles.sectionSize(2) / 2,
+                       titles.height() / 2);
+    QTest::mouseClick(titles.viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(g.Col(), 1);
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(g.Selection(), selection);
+    EXPECT_EQ(clicks, 0);
+}
+
 void turnWheel(QWidget& viewport, int delta) {
     const QPoint at = viewport.rect().center();
     QWheelEvent wheel(at, viewport.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,

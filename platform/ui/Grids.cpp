@@ -538,31 +538,29 @@ void TStringGrid::timerEvent(QTimerEvent* event) {
         QTableView::edit(currentIndex(), AllEditTriggers, nullptr);
 }
 
-// Only the left button moves the current cell and the selection; the right one leaves them
-// for the grid's menu, which the view asks for on its own.
+namespace {
+
+// Only the left button moves the current cell and the selection; the others leave them (the
+// right one for the grid's menu, which the view asks for on its own). True when the event
+// is taken here and goes no further; the release of a press passed over is not a click.
+bool passOverOtherButtons(QMouseEvent& event) {
+    if (event.button() == Qt::LeftButton) return false;
+    event.accept();
+    return true;
+}
+
+}  // namespace
+
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QTableView::mousePressEvent(event);
+    if (!passOverOtherButtons(*event)) QTableView::mousePressEvent(event);
 }
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QTableView::mouseDoubleClickEvent(event);
+    if (!passOverOtherButtons(*event)) QTableView::mouseDoubleClickEvent(event);
 }
 
-// The release of a press the grid passed over is not a click.
 void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
-        return;
-    }
-    QTableView::mouseReleaseEvent(event);
+    if (!passOverOtherButtons(*event)) QTableView::mouseReleaseEvent(event);
 }
 
 // A notch of the wheel moves the current row by one, as Down and Up do, and the row comes into

@@ -25,7 +25,7 @@ struct TSendRuleTiming {
 };
 
 // The send times of a rule between `from` and `until` (both included), in order, as
-// wall-clock times (tagged UTC; the time spec of `from` and `until` is ignored). Days and
+// wall-clock times tagged UTC, whatever zone `from` and `until` carry. Days and
 // weeks count from BeginDate (from the day of `from` without one); weeks start on Sunday;
 // in mode 2 a day past the end of a month is the month's last day. A mode outside 0-2 or an
 // interval below 1 has no send times.

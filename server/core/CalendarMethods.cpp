@@ -38,7 +38,7 @@ struct TCalendarRule {
 };
 
 // The send mark of a new rule: just before the minute it is saved in, so that a moment of that
-// minute still goes (the editor presets the current minute, and saving takes a few seconds).
+// minute still goes (the editor shows minutes, and saving takes a few seconds).
 TDateTime NewRuleSentMark(TDateTime now) {
     constexpr double kMinute = 1.0 / (24 * 60);
     return TDateTime(std::floor(now.Value / kMinute) * kMinute - 1.0 / MSecsPerDay);
@@ -100,6 +100,32 @@ QVariant BoolText(const QVariant& stored) {
 
 QVariant AsDate(const QVariant& stored) {
     return QVariant::fromValue(DateFromStored(stored));
+}
+
+// The timing of a stored rule from its columns IsMulti, SDateTime, MTimeMode, MBeginDate,
+// MEndDate, MTime, MWeeks and MInterval, starting at `first`.
+TCalendarTiming TimingOfRow(const QVariantList& row, int first) {
+    return {VarToBool(row[first]),          DateFromStored(row[first + 1]),
+            row[first + 2].toInt(),         DateFromStored(row[first + 3]),
+            DateFromStored(row[first + 4]), DateFromStored(row[first + 5]),
+            row[first + 6].toString(),      row[first + 7].toInt()};
+}
+
+// The send mark of a changed rule: the minute it is saved in goes, as for a new rule, unless the
+// rule went out in that minute already; then nothing before the change goes.
+TDateTime ChangedRuleSentMark(const TRulesStoreOnDemand& store, int ruleId, qint64 oper,
+                              TDateTime now) {
+    const TDateTime minuteMark = NewRuleSentMark(now);
+    const SqlResultSet stored = store->Query(
+        QStringLiteral("SELECT IsMulti, SDateTime, MTimeMode, MBeginDate, MEndDate, MTime, "
+                       "MWeeks, MInterval, SentMark FROM CalendarRule "
+                       "WHERE Id = ? AND OperatorId = ?"),
+        {ruleId, oper});
+    if (stored.Rows.isEmpty()) return now;
+    const QVariantList& row = stored.Rows[0];
+    const bool sentThisMinute =
+        !CalendarOccurrences(TimingOfRow(row, 0), minuteMark, DateFromStored(row[8])).empty();
+    return sentThisMinute ? now : minuteMark;
 }
 
 // A one-time rule falls in the range by the date of its moment, a recurring one when its
@@ -178,12 +204,14 @@ bool YBModifyCalendarRule(TServerContext& context, const TRulesStoreOnDemand& st
                            mEndDate, mTime, mWeeks, mInterval},
                           LastError);
     if (!values) return false;
-    store->Execute(QStringLiteral("UPDATE CalendarRule SET Mobiles = ?, Content = ?, "
-                                  "IsSmsSend = ?, IsMulti = ?, SDateTime = ?, "
-                                  "MTimeMode = ?, MBeginDate = ?, MEndDate = ?, "
-                                  "MTime = ?, MWeeks = ?, MInterval = ?, SentMark = ? "
-                                  "WHERE Id = ? AND OperatorId = ?"),
-                   *values + QVariantList{context.Now().Value, RuleId, oper});
+    store->Execute(
+        QStringLiteral("UPDATE CalendarRule SET Mobiles = ?, Content = ?, "
+                       "IsSmsSend = ?, IsMulti = ?, SDateTime = ?, "
+                       "MTimeMode = ?, MBeginDate = ?, MEndDate = ?, "
+                       "MTime = ?, MWeeks = ?, MInterval = ?, SentMark = ? "
+                       "WHERE Id = ? AND OperatorId = ?"),
+        *values + QVariantList{ChangedRuleSentMark(store, RuleId, oper, context.Now()).Value,
+                               RuleId, oper});
     if (store->Changes() == 0) {
         LastError = QStringLiteral("该日程不存在！");
         return false;
@@ -304,12 +332,8 @@ int RunCalendarReminders(TServerContext& context) {
     int sent = 0;
     for (const QVariantList& row : rules.Rows) {
         const qint64 id = row[0].toLongLong();
-        const TCalendarTiming timing{VarToBool(row[4]),      DateFromStored(row[5]),
-                                     row[6].toInt(),         DateFromStored(row[7]),
-                                     DateFromStored(row[8]), DateFromStored(row[9]),
-                                     row[10].toString(),     row[11].toInt()};
         const std::vector<TDateTime> due =
-            CalendarOccurrences(timing, DateFromStored(row[12]), now);
+            CalendarOccurrences(TimingOfRow(row, 4), DateFromStored(row[12]), now);
         // The mark moves first: a rule that fails is not sent again on every tick.
         store->Execute(QStringLiteral("UPDATE CalendarRule SET SentMark = ? WHERE Id = ?"),
                        {now.Value, id});

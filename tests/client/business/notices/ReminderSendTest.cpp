@@ -5,6 +5,7 @@
 #include "platform/win/SysUtils.h"
 
 #include <map>
+#include <tuple>
 
 namespace yb {
 namespace {
@@ -128,6 +129,36 @@ TEST_F(ReminderSendTest, AReminderDueInTheMinuteItIsSavedInIsSent) {
     Clock("2024-05-04 14:01:00");
     EXPECT_EQ(Run(), 1);
     EXPECT_EQ(CalendarOutbox(), QStringList{u"2024-05-04 14:00:05 2024-05-04 14:00:05"_qs});
+}
+
+// A change moves the mark to the minute it is saved in, as an add does, but never back over a
+// moment already sent.
+TEST_F(ReminderSendTest, AReminderChangedToTheMinuteItIsSavedInIsSentOnce) {
+    Clock("2024-05-04 14:00:00");
+    TRuleRow moved;
+    moved.SDateTime = D("2024-05-04 15:00:00");
+    moved.Content = u"稍后"_qs;
+    const int movedId = Store(moved);
+    TRuleRow sent;
+    sent.SDateTime = D("2024-05-04 14:00:02");
+    sent.Content = u"已发过"_qs;
+    const int sentId = Store(sent);
+    Clock("2024-05-04 14:00:20");
+    ASSERT_EQ(Run(), 1);
+
+    Clock("2024-05-04 14:00:40");
+    QString error;
+    for (const auto& [id, moment, content] :
+         {std::tuple{movedId, "2024-05-04 14:00:05", u"改到本分钟"_qs},
+          std::tuple{sentId, "2024-05-04 14:00:02", u"改过内容"_qs}}) {
+        ASSERT_TRUE(ModifyCalendarRule(id, moved.Mobiles, content, true, false, D(moment), 0, {},
+                                       {}, {}, {}, 0, error))
+            << error.toStdString();
+    }
+    Clock("2024-05-04 14:01:00");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(CalendarOutbox().contains(u"2024-05-04 14:00:05 改到本分钟"_qs));
+    EXPECT_FALSE(CalendarOutbox().contains(u"2024-05-04 14:00:02 改过内容"_qs));
 }
 
 TEST_F(ReminderSendTest, RulesStoredByAnotherClient) {

@@ -59,6 +59,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <dlfcn.h>
+
 #include <clocale>
 #include <string>
 
@@ -68,6 +70,21 @@ namespace {
 
 // The exception hook is in place from load on, before the host calls anything.
 const bool hookInstalled = (InstallExceptionHook(), true);
+
+// Once the host has started the library, Qt holds pointers into it: font names in its font
+// cache, the event filter, the application object it may have made. Unloading it then would
+// leave those dangling, and a host that loads it again crashed in the first window. From the
+// first start on, the library stays loaded until the process ends.
+void KeepLibraryLoaded() {
+    static const bool kept = [] {
+        Dl_info self{};
+        if (::dladdr(reinterpret_cast<const void*>(&KeepLibraryLoaded), &self) == 0 ||
+            self.dli_fname == nullptr)
+            return false;
+        return ::dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    (void)kept;
+}
 
 // A host without an application object gets the library's. Qt sets the process's locale
 // from the environment while constructing it; the host's locale is put back.
@@ -185,6 +202,7 @@ void BuildDockedMenu(IybMenuItem* menuItem, TRunMode runMode) {
 
 void InitLibrary(quintptr handle, const QString& initText1, const QString& initText2,
                  const QString& initText3, const QString& host, std::uint8_t mode) {
+    KeepLibraryLoaded();
     KeepFreedHeap();
     EnsureApplication();
     UseFocusedWheel();

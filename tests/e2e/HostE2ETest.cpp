@@ -122,6 +122,18 @@ TEST(CHost, DrivesTheExportsWithoutApplicationAndKeepsTheLocale) {
     }
 }
 
+// A host may unload the library and load it again; what the first load left in Qt must not
+// break the second.
+TEST(ReloadHost, ShowsTheSignInAgainAfterUnloadingTheLibrary) {
+    const THostFolder folder(false);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(YB_RELOAD_HOST_FILE),
+                            folder.Path(QStringLiteral("yb_reload_host"))));
+    const TRun run = folder.Run(folder.Path(QStringLiteral("yb_reload_host")),
+                                {folder.Path(QStringLiteral("libybClient.so"))});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Output, "show 1\nshow 1\n");
+}
+
 TEST(HostE2E, FirstInitStartsOneServerAndTheNextNone) {
     const THostFolder folder(true);
     const TRun first = folder.RunHost({QStringLiteral("--mode"), QStringLiteral("0")});

@@ -428,7 +428,14 @@ void TmvLog::DoClientLog(const QString& line) {
         }
         bytes += toGbk(line);
         bytes += "\r\n";
-        writeAll(file.get(), bytes);
+        try {
+            writeAll(file.get(), bytes);
+        } catch (const std::exception&) {
+            // A full disk takes only part of the entry. The part is cut off again, so that the
+            // file stays readable and later entries don't follow half of one.
+            [[maybe_unused]] const int cut = ::ftruncate(file.get(), status.st_size);
+            throw;
+        }
     } catch (const std::exception& e) {
         const QString reason = DescribeException(std::current_exception()).Message;
         GetDebugUtils()->DebugFmt(

@@ -8,6 +8,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/Registry.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -221,6 +222,22 @@ TEST_F(LogFixture, FolderThatCannotBeCreatedLosesOnlyTheEntry) {
     QFile::remove(base.filePath(QStringLiteral("logs")));
     raise<Exception>(QStringLiteral("可以记录"));
     EXPECT_EQ(entries().size(), 1);
+}
+
+TEST_F(LogFixture, AnEntryTheDiskCantHoldIsLostWhole) {
+    raise<Exception>(QStringLiteral("第一条"));
+    const QByteArray before = test::readFile(logFile());
+    {
+        const test::ScopedFileSizeLimit fullDisk(static_cast<rlim_t>(before.size()) + 40);
+        raise<Exception>(QStringLiteral("磁盘已满"));
+    }
+    EXPECT_EQ(boxes.Count(), 2u) << "the box still shows";
+    EXPECT_EQ(test::readFile(logFile()), before);
+    raise<Exception>(QStringLiteral("第三条"));
+    const QStringList written = entries();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written[0].endsWith(u"第一条"));
+    EXPECT_TRUE(written[1].endsWith(u"第三条"));
 }
 
 TEST_F(LogFixture, OtherThreadOnlyLogsAndSkipsNotifications) {

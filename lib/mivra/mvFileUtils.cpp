@@ -1,11 +1,11 @@
 #include "lib/mivra/mvFileUtils.h"
 
 #include "platform/win/ModulePath.h"
+#include "platform/win/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -151,7 +151,7 @@ bool TmvFileUtils::CopyFileEx(const QString& source, const QString& target, bool
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return fail(in.errorString());
         if (out.write(chunk) != chunk.size()) return fail(out.errorString());
     }
-    if (!out.commit()) return fail(out.errorString());
+    if (!CommitWhole(out)) return fail(out.errorString());
     QFile::setPermissions(target, in.permissions());
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ShellOpen.h"
 #include "platform/win/ProcessLauncher.h"
+#include "platform/win/SaveFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
@@ -472,8 +472,8 @@ void TmvOSUtils::SetAutoRun(bool enable) {
     }
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
                               .arg(QFileInfo(path).completeBaseName(), quotedExec(path));
-    out.write(entry.toUtf8());
-    if (!out.commit()) {
+    const QByteArray bytes = entry.toUtf8();
+    if (out.write(bytes) != bytes.size() || !CommitWhole(out)) {
         throw Exception(Format(u"无法写入“%s”：%s", {file, out.errorString()}));
     }
 }

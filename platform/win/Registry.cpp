@@ -1,5 +1,7 @@
 #include "platform/win/Registry.h"
 
+#include "platform/win/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <map>
@@ -125,7 +126,7 @@ bool modifyRoot(const QString& file, Change change) {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(QJsonDocument(writeNode(*root)).toJson(QJsonDocument::Indented)) < 0 ||
-        !out.commit()) {
+        !CommitWhole(out)) {
         throw ERegistryException(
             QStringLiteral("无法写入设置文件“%1”：%2").arg(file, out.errorString()));
     }

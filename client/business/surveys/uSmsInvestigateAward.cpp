@@ -5,12 +5,12 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/Random.h"
+#include "platform/win/SaveFile.h"
 
 #include "ui_uSmsInvestigateAward.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScreen>
 
@@ -120,7 +120,7 @@ void SaveAwards(const QString& fileName, const QStringList& awards) {
     for (const QString& mobile : awards)
         bytes += toGbk(mobile) + "\r\n";
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitWhole(file))
         throw EYbException(UnwritableText(fileName));
 }
 

@@ -8,13 +8,13 @@
 #include "platform/win/CommaText.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SaveFile.h"
 #include "platform/win/SysUtils.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimeZone>
 
@@ -36,7 +36,7 @@ void WriteWhole(const QString& fileName, const QByteArray& bytes) {
     // Written aside and renamed at the end: a failure leaves no half file and keeps an
     // earlier one.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitWhole(file))
         throw EWriteError(file.errorString());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/win/Registry.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,21 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheSubtree) {
     EXPECT_TRUE(registry.DeleteKey(u"a\\b"));
     EXPECT_FALSE(registry.KeyExists(u"A\\B\\C"));
     EXPECT_TRUE(registry.KeyExists(u"A"));
+}
+
+// A save that the disk can't hold fails and keeps the settings written before.
+TEST_F(RegistryTest, ASaveTheDiskCantHoldFailsAndKeepsTheFile) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(u"SOFTWARE\\Trelm\\YB2", true));
+    registry.WriteString(u"LoginMobiles", QStringLiteral("13800000000"));
+    const QString file = TRegistry::RootFile(TRegistryRoot::CurrentUser);
+    const QByteArray before = test::readFile(file);
+    {
+        const test::ScopedFileSizeLimit fullDisk(1024);
+        EXPECT_THROW(registry.WriteString(u"Signature", QString(2000, u'x')), ERegistryException);
+    }
+    EXPECT_EQ(test::readFile(file), before);
+    EXPECT_EQ(registry.ReadString(u"LoginMobiles"), u"13800000000");
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingOneRootKeepBothValues) {

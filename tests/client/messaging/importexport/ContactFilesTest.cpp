@@ -2,6 +2,7 @@
 
 #include "client/messaging/importexport/XlsReaderClient.h"
 #include "client/shell/FormKitTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 #include "support/XlsReadBack.h"
 
@@ -437,6 +438,15 @@ TEST(ContactCsvExport, FixedCaptionsGbkAndRoundTrip) {
     EXPECT_TRUE(RaisedMessage([&] {
                     book.ExportCSV(kept, other);
                 }).startsWith(u"导出CSV文件“"_qs + kept + u"”失败，"_qs));
+    EXPECT_EQ(test::readFile(kept), "kept");
+
+    // A disk too full for the export fails it and keeps the earlier file.
+    {
+        const test::ScopedFileSizeLimit fullDisk(64);
+        EXPECT_TRUE(RaisedMessage([&] {
+                        book.ExportCSV(kept, ds);
+                    }).startsWith(u"导出CSV文件“"_qs + kept + u"”失败，"_qs));
+    }
     EXPECT_EQ(test::readFile(kept), "kept");
 
     // A failed write leaves no file behind.

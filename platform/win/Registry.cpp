@@ -92,12 +92,19 @@ QJsonObject writeNode(const RegNode& node) {
             {QStringLiteral("keys"), keys}};
 }
 
-std::unique_ptr<RegNode> loadRoot(const QString& file) {
+// A file that is not a settings tree (damaged outside the program) reads as empty; `damaged`
+// tells the caller so.
+std::unique_ptr<RegNode> loadRoot(const QString& file, bool* damaged = nullptr) {
     auto root = std::make_unique<RegNode>();
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return root;
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
-    if (doc.isObject()) readNode(doc.object(), *root);
+    const QByteArray bytes = in.readAll();
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (doc.isObject()) {
+        readNode(doc.object(), *root);
+    } else if (damaged) {
+        *damaged = !bytes.trimmed().isEmpty();
+    }
     return root;
 }
 
@@ -120,9 +127,20 @@ bool modifyRoot(const QString& file, Change change) {
     if (!lock.tryLock(10'000)) {
         throw ERegistryException(QStringLiteral("设置文件“%1”被占用，无法写入").arg(file));
     }
-    const auto root = loadRoot(file);
+    bool damaged = false;
+    const auto root = loadRoot(file, &damaged);
     const bool changed = change(*root);
     if (!changed) return false;
+    // The damaged file is kept beside the new one, for whatever can still be read from it.
+    if (damaged) {
+        const QString aside = file + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile damagedFile(file);
+        if (!damagedFile.rename(aside)) {
+            throw ERegistryException(
+                QStringLiteral("无法写入设置文件“%1”：%2").arg(file, damagedFile.errorString()));
+        }
+    }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) ||
         out.write(QJsonDocument(writeNode(*root)).toJson(QJsonDocument::Indented)) < 0 ||

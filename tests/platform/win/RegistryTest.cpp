@@ -101,6 +101,22 @@ TEST_F(RegistryTest, ASaveTheDiskCantHoldFailsAndKeepsTheFile) {
     EXPECT_EQ(registry.ReadString(u"LoginMobiles"), u"13800000000");
 }
 
+// A settings file damaged outside the program reads as empty; the next save keeps it aside
+// instead of writing over it.
+TEST_F(RegistryTest, ADamagedFileIsKeptAsideWhenTheNextSaveReplacesIt) {
+    const QString file = TRegistry::RootFile(TRegistryRoot::CurrentUser);
+    const QByteArray damaged = R"({"name": "", "keys": [{"name": "SOFTWARE")";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(damaged) == damaged.size());
+    out.close();
+    TRegistry registry;
+    EXPECT_FALSE(registry.KeyExists(u"SOFTWARE"));
+    ASSERT_TRUE(registry.OpenKey(u"SOFTWARE\\Trelm\\YB2", true));
+    registry.WriteString(u"LoginMobiles", QStringLiteral("13800000000"));
+    EXPECT_EQ(test::readFile(file + QStringLiteral(".damaged")), damaged);
+    EXPECT_EQ(registry.ReadString(u"LoginMobiles"), u"13800000000");
+}
+
 TEST_F(RegistryTest, TwoProcessesWritingOneRootKeepBothValues) {
     {
         TRegistry setup;

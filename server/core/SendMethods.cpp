@@ -6,6 +6,8 @@
 #include "server/core/ServerContext.h"
 #include "server/sql/SqliteConnection.h"
 
+#include <QSet>
+
 namespace yb {
 
 QString ReceiversControlError(QStringView list) {
@@ -21,12 +23,17 @@ QString ParseReceivers(const QString& list, QStringList& mobiles) {
     if (QString error = ReceiversControlError(list); !error.isEmpty()) return error;
     QString text = list;
     text.replace(QStringLiteral("，"), QStringLiteral(","));
+    // A set finds the numbers given twice: lists of a whole address book hold 100,000 and more.
+    QSet<QString> seen;
     for (const QString& entry : SetCommaText(text)) {
         const QString mobile = entry.trimmed();
         if (mobile.isEmpty()) continue;
         const QString error = GatewayMobileError(mobile);
         if (!error.isEmpty()) return error;
-        if (!mobiles.contains(mobile)) mobiles.append(mobile);
+        if (!seen.contains(mobile)) {
+            seen.insert(mobile);
+            mobiles.append(mobile);
+        }
     }
     if (mobiles.isEmpty()) return QStringLiteral("接收手机号码不能为空！");
     return {};

@@ -57,8 +57,9 @@ protected:
 
 TEST_F(SendServer, SendMultiChargesTheBalanceAndLogsEveryNumber) {
     QString msg;
-    ASSERT_TRUE(
-        Send(QStringLiteral("13912345601,13912345602"), QStringLiteral("十个字的短信内容啊"), msg))
+    // A number given twice is sent, charged and logged once.
+    ASSERT_TRUE(Send(QStringLiteral("13912345601,13912345602,13912345601"),
+                     QStringLiteral("十个字的短信内容啊"), msg))
         << msg.toStdString();
     EXPECT_EQ(Remain(), 8.0);
     const TDataPacketTable logRows = Table(relay().ybOpenSql(

@@ -255,8 +255,7 @@ void TfmSMSGroupCfg::btnSelectClick() {
     if (!pick || !pick(recs, 0, true, 0)) return;
     // A failed addition ends the list; those added before it stay.
     const Finally refill([this] { FillMembers(); });
-    for (const TSmsRec& rec : recs.Items)
-        group_->AddMember(rec.Name, rec.Mobile);
+    group_->AddMembers(recs.Items);
 }
 
 void TfmSMSGroupCfg::btnEditClick() {

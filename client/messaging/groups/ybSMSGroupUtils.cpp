@@ -3,6 +3,7 @@
 #include "client/service/uInfoBox.h"
 #include "client/service/uSmsCom.h"
 #include "client/shell/ybWindows.h"
+#include "platform/win/Finally.h"
 #include "platform/win/Variants.h"
 
 #include <QVariant>
@@ -142,6 +143,18 @@ void TSMSGroup::AddMember(const QString& name, const QString& mobile) {
     QString lastError;
     CheckRelay(UserGroupAddMember(id_, name, mobile, memberId, lastError), lastError);
     ReloadMembers();
+}
+
+void TSMSGroup::AddMembers(const std::vector<TSmsRec>& receivers) {
+    // One reload for the whole list: reloading after each of thousands of additions froze the
+    // console for minutes.
+    const Finally reload([this] { ReloadMembers(); });
+    for (const TSmsRec& receiver : receivers) {
+        int memberId = 0;
+        QString lastError;
+        CheckRelay(UserGroupAddMember(id_, receiver.Name, receiver.Mobile, memberId, lastError),
+                   lastError);
+    }
 }
 
 void TSMSGroup::Rename(const QString& name) {

@@ -20,8 +20,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace yb {
+
+struct TSmsRec;
 
 // Raises the internal error of a group or member that is gone.
 [[noreturn]] void RaiseNilGroupMember();
@@ -119,6 +122,9 @@ public:
     TSMSGroupMembers& Members() { return *members_; }
 
     void AddMember(const QString& name, const QString& mobile);
+    // Adds the receivers in order and reloads the members once at the end, also when an
+    // addition fails: that failure ends the list, and those added before it stay.
+    void AddMembers(const std::vector<TSmsRec>& receivers);
     void Rename(const QString& name);
     void SendMessage(const QString& content) const;
     void SetEnabled(bool value);

@@ -441,6 +441,23 @@ TEST_F(GroupConsoleTest, InviteAddsThePickedUntilOneFails) {
     EXPECT_EQ(asked.size(), 2U);
 }
 
+// The members are loaded once for the whole list, not after each addition.
+TEST_F(GroupConsoleTest, InviteReloadsTheMembersOnceForTheList) {
+    Windows().SelectContactors = [&](TSmsRec2& recs, int, bool, int) {
+        recs.Items = {{0, u"王五"_s, u"13912345603"_s},
+                      {0, u"孙七"_s, u"13912345604"_s},
+                      {0, u"周八"_s, u"13912345605"_s}};
+        return true;
+    };
+    const auto console = Open();
+    server_.Control(u"clear-calls"_s);
+    Press(*console->btnSelect);
+    EXPECT_EQ(Calls("YBUserGroupAddMember"), 3);
+    EXPECT_EQ(Calls("YBUserGroupGetMembers"), 1);
+    EXPECT_EQ(GridRows(console->Members()).size(), 5);
+    EXPECT_EQ(ServerMembers(salesId).size(), 5);
+}
+
 // The send window's real picker, asked for the address book and driven as the user would.
 TEST_F(GroupConsoleTest, InviteThroughTheContactPicker) {
     SignIn(u"13800138000"_s, u"demo123"_s);

@@ -32,10 +32,10 @@ const QString& checked(const QString& value, const QString& tested) {
     return value;
 }
 
-// A password as the sign-in sends it: the sign-in's parameters are GBK text, where a character
-// GBK lacks is '?'. A password set through a wide parameter is set the same way, or typing it
-// again would never match.
-QString passwordText(const QString& typed) {
+// A password or an operator's name as the sign-in sends it: the sign-in's parameters are GBK
+// text, where a character GBK lacks is '?'. One set through a wide parameter is set the same
+// way, or the sign-in would never match it.
+QString signInText(const QString& typed) {
     return fromGbk(toGbk(typed));
 }
 
@@ -124,7 +124,7 @@ bool GetAccApplyVerifyCode(const QString& mobile, QString& lastError) {
 }
 
 int ChangePassword(const QString& oldPass, const QString& newPass) {
-    return GetRelayService()->ybChangePassword(passwordText(oldPass), passwordText(newPass));
+    return GetRelayService()->ybChangePassword(signInText(oldPass), signInText(newPass));
 }
 
 bool AccTotal(QString& vAccount, double& totalBuy, QString& vName, double& totalSend,
@@ -393,7 +393,7 @@ bool AccountLoad(QString& host, QString& user, QString& password, bool& windowsS
 bool SetAccount(const QString& account, const QString& password, const QString& isRun, int interval,
                 QString& runDB) {
     try {
-        return GetRelayService()->ybSetAccount(account, passwordText(password), isRun, interval,
+        return GetRelayService()->ybSetAccount(account, signInText(password), isRun, interval,
                                                runDB);
     } catch (...) {
         return false;
@@ -405,8 +405,8 @@ bool AccountApply(const QString& account, const QString& password, const QString
                   const QString& mobil, const QString& imNo, const QString& verifyCode,
                   QString& lastError) {
     lastError.clear();
-    return GetRelayService()->ybAccountApply(account, passwordText(password), contact, email,
-                                             company, phone, mobil, imNo, verifyCode, lastError);
+    return GetRelayService()->ybAccountApply(account, signInText(password), contact, email, company,
+                                             phone, mobil, imNo, verifyCode, lastError);
 }
 
 bool AccVerifyMobile(const QString& mobile, const QString& password, QVariant& info) {
@@ -465,8 +465,8 @@ bool shown(bool ok, const QString& lastError) {
 bool AddOperator(const QString& operatorAccount, const QString& operatorPassword,
                  const QString& mobile) {
     QString lastError;
-    return shown(GetRelayService()->ybAddOperator(operatorAccount, passwordText(operatorPassword),
-                                                  mobile, lastError),
+    return shown(GetRelayService()->ybAddOperator(signInText(operatorAccount),
+                                                  signInText(operatorPassword), mobile, lastError),
                  lastError);
 }
 
@@ -474,8 +474,8 @@ bool ModifyOperator(const QString& oldOperatorAccount, const QString& newOperato
                     const QString& newOperatorPassword, const QString& mobile) {
     QString lastError;
     return shown(
-        GetRelayService()->ybModifyOperator(oldOperatorAccount, newOperatorAccount,
-                                            passwordText(newOperatorPassword), mobile, lastError),
+        GetRelayService()->ybModifyOperator(oldOperatorAccount, signInText(newOperatorAccount),
+                                            signInText(newOperatorPassword), mobile, lastError),
         lastError);
 }
 

@@ -125,6 +125,17 @@ TEST_F(OperatorTest, AddChecksNameAndMobileThenReloads) {
     EXPECT_EQ(ServerQuota(u"新人"_qs), -1);
 }
 
+// The sign-in carries the operator's name as GBK text: a name with a character GBK lacks must
+// still sign in, added or changed.
+TEST_F(OperatorTest, ANameBeyondGbkStillSignsIn) {
+    ASSERT_TRUE(AddOperator(u"小王\U0001F600"_qs, u"abc123"_qs, u"13912349999"_qs));
+    SignInThroughRelay(u"13912349999"_qs, u"abc123"_qs);
+    SignInAdmin();
+    ASSERT_TRUE(
+        ModifyOperator(u"操作员"_qs, u"老李\U00020000"_qs, kDemoOperatorPassword, kDemoOperator));
+    SignInThroughRelay(kDemoOperator, kDemoOperatorPassword);
+}
+
 TEST_F(OperatorTest, ModifyKeepsThePasswordPlaceholderAndChangesTheMobile) {
     QString mobile;
     const auto hook = Acting({.Manager =

@@ -73,6 +73,11 @@ CREATE TABLE CashAccount (
 CREATE TABLE ContactorType (
   ContactorType VARCHAR(10) COLLATE YB_NAME PRIMARY KEY,
   ContactorTypeName VARCHAR(50) COLLATE YB_NAME);
+-- The pickers ask every row for its children, and the search by goods for the goods' sales.
+CREATE INDEX EmployeeByParent ON Employee (ParentId);
+CREATE INDEX GoodsByParent ON Goods (ParentId);
+CREATE INDEX PartnerByParent ON Partner (ParentId);
+CREATE INDEX SaleLineByGoods ON SaleLine (GoodsId);
 )sql";
 
 constexpr const char* DemoData = R"sql(

@@ -2,6 +2,7 @@
 #include "platform/win/SysUtils.h"
 #include "platform/win/Variants.h"
 #include "server/sql/ServerSqlError.h"
+#include "server/sql/SqliteConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,25 @@ TEST_F(ErpDatabaseTest, ContactListsHoldLeafPersonsInTypeAndCodeOrder) {
         for (const QVariantList& row : result.Rows)
             rows << row[0].toString() + u'/' + row[1].toString();
         EXPECT_EQ(rows.join(u' '), c.Rows) << c.Sql.toStdString();
+    }
+}
+
+// The pickers look up each row's children, and the by-goods search the goods' sale lines:
+// without an index each lookup scanned the whole table, and 20,000 partners took 40 s.
+TEST_F(ErpDatabaseTest, ChildAndSaleLineLookupsSearchAnIndex) {
+    const SqliteConnection db =
+        OpenSqlite(f.Folder.filePath(QStringLiteral("erp/demo.db")), SqliteOpenMode::ReadOnly);
+    for (const char* lookup : {"SELECT 1 FROM Employee c WHERE c.ParentId = ?",
+                               "SELECT 1 FROM Goods c WHERE c.ParentId = ?",
+                               "SELECT 1 FROM Partner c WHERE c.ParentId = ?",
+                               "SELECT BillId FROM SaleLine WHERE GoodsId = ?"}) {
+        const SqlResultSet plan =
+            QuerySqlite(db.get(), QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(lookup),
+                        {QStringLiteral("x")});
+        ASSERT_EQ(plan.Rows.size(), 1) << lookup;
+        const QString detail = plan.Rows[0].last().toString();
+        EXPECT_TRUE(detail.startsWith(u"SEARCH") && detail.contains(u"INDEX"))
+            << lookup << ": " << detail.toStdString();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <optional>
 
 namespace yb {
@@ -185,16 +186,17 @@ int SendErpNotices(TServerContext& context, const QString& queryDb, const TErpBi
             skip(instance);
             continue;
         }
-        for (const TErpBillLine& line : bill.Lines) {
-            if (instance.Values.value(0) != line.GoodsId) continue;
-            const QVariantList goods = goodsRow(line.GoodsId);
-            const double stock = goods.value(1).toDouble();
-            if (stock >= *quantity) continue;
-            sender.Send(
-                QStringLiteral("商品库存报警通知"), instance.Phones,
-                QStringLiteral("商品库存报警通知：%1 库存 %2，低于 %3")
-                    .arg(goods.value(0).toString(), NumberText(stock), NumberText(*quantity)));
-        }
+        // The stock after the bill, once however many of its lines hold the goods.
+        const bool onTheBill = std::any_of(
+            bill.Lines.begin(), bill.Lines.end(),
+            [&](const TErpBillLine& line) { return instance.Values.value(0) == line.GoodsId; });
+        if (!onTheBill) continue;
+        const QVariantList goods = goodsRow(instance.Values.value(0));
+        const double stock = goods.value(1).toDouble();
+        if (stock >= *quantity) continue;
+        sender.Send(QStringLiteral("商品库存报警通知"), instance.Phones,
+                    QStringLiteral("商品库存报警通知：%1 库存 %2，低于 %3")
+                        .arg(goods.value(0).toString(), NumberText(stock), NumberText(*quantity)));
     }
 
     // The follow-up: the procedure names the bill's customers; the black list is left out.

@@ -148,6 +148,15 @@ TEST_F(ErpNoticeSendTest, ReceivableStockAndStockInAlarms) {
     EXPECT_EQ(Sale(u"0101"_s, u"0101"_s, 4, 100)[u"notices"].toInt(), 1);
     EXPECT_EQ(Messages(),
               QStringList{u"im|13912345602|商品库存报警通知：笔记本电脑 库存 8，低于 10"_s});
+    // The goods on two lines of one bill: one notice of the stock left.
+    const QJsonObject line{{u"goodsId"_s, u"0101"_s}, {u"qty"_s, 1}, {u"amount"_s, 10}};
+    EXPECT_EQ(Event({{u"kind"_s, u"sale"_s},
+                     {u"partnerId"_s, u"0101"_s},
+                     {u"lines"_s, QJsonArray{line, line}}})[u"notices"]
+                  .toInt(),
+              1);
+    EXPECT_EQ(Messages(),
+              QStringList{u"im|13912345602|商品库存报警通知：笔记本电脑 库存 6，低于 10"_s});
 }
 
 TEST_F(ErpNoticeSendTest, SaleFollowUp) {

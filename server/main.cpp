@@ -69,6 +69,8 @@ private:
     int fd_ = -1;
 };
 
+int Serve(const yb::TServerOptions& options, const sigset_t& stopSignals, yb::TServerLog& log);
+
 int Run(const QStringList& arguments) {
     using namespace yb;
     // Databases (server.db with its journal files included), logs and locks: owner only.
@@ -100,6 +102,21 @@ int Run(const QStringList& arguments) {
 
     TServerLog log(QDir(options.LogFolder).filePath(QStringLiteral("mvServer.log")));
     log.Write(QStringLiteral("starting; data folder %1").arg(options.DataFolder));
+    // Why the server ends goes into its log too: started by the plug-in, nobody sees its
+    // standard error.
+    try {
+        return Serve(options, stopSignals, log);
+    } catch (const yb::Exception& e) {
+        log.Write(QStringLiteral("stopped: %1").arg(e.Message()));
+        throw;
+    } catch (const std::exception& e) {
+        log.Write(QStringLiteral("stopped: %1").arg(QString::fromLocal8Bit(e.what())));
+        throw;
+    }
+}
+
+int Serve(const yb::TServerOptions& options, const sigset_t& stopSignals, yb::TServerLog& log) {
+    using namespace yb;
     // The demo's query database is built beside the data folder's own databases.
     std::future<void> demoQueryDb;
     if (options.Demo) {

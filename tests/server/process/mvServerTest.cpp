@@ -493,6 +493,10 @@ TEST(mvServer, APortInUseEndsTheStartAndIsFreeAgainOnceStopped) {
         10'000);
     EXPECT_NE(second.ExitCode, 0);
     EXPECT_TRUE(second.Errors.contains(u"Cannot listen")) << second.Errors.toStdString();
+    // Its log says why too: a server started by the plug-in has nobody reading its errors.
+    const QString log =
+        QString::fromUtf8(test::readFile(other.filePath(QStringLiteral("data/logs/mvServer.log"))));
+    EXPECT_TRUE(log.contains(u"stopped: Cannot listen")) << log.toStdString();
 
     EXPECT_EQ(first->Stop(), 0);
     first.reset();

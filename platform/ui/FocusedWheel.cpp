@@ -60,7 +60,8 @@ bool TakesWheel(const QWidget& control) {
 void UseFocusedWheel() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app == nullptr) return;
-    // The library's own object: it leaves the application's filters when the library unloads.
+    // The module's own object: it leaves the application's filters when the module is finalised
+    // (at its unload, or at the process's end).
     static const auto filter = std::make_unique<TFocusedWheelFilter>();
     if (filter->InstalledOn == app) return;
     filter->InstalledOn = app;

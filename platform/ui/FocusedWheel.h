@@ -11,7 +11,7 @@ namespace yb {
 
 // Puts the rule in place for every window of the application, also for controls created
 // later. Does nothing before an application object exists and once it is in place. The rule
-// goes away when the library unloads.
+// ends when the module that holds this code is finalised.
 void UseFocusedWheel();
 
 // Whether the control takes a wheel turned over it now: it, or a part of it, has the focus.

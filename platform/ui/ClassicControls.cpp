@@ -59,6 +59,11 @@ void KeepWholeCharacters(QWidget& window) {
     }
 }
 
+void SetTextWhole(QLineEdit& edit, const QString& text) {
+    if (text.size() > edit.maxLength()) edit.setMaxLength(static_cast<int>(text.size()));
+    edit.setText(text);
+}
+
 void MaskPasswordsWithStars(QWidget& window) {
     for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
         if (edit->echoMode() != QLineEdit::Password &&

@@ -9,6 +9,8 @@
 //   - combo boxes, spin boxes and date and time edits that take the wheel only when focused
 //     (UseFocusedWheel, for every window of the application).
 
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace yb {
@@ -22,5 +24,10 @@ void MaskPasswordsWithStars(QWidget& window);
 // off (the limit counts UTF-16 units): the field, and what is saved from it, hold only whole
 // characters.
 void KeepWholeCharacters(QWidget& window);
+
+// Puts a text the program sets into the edit whole. A classic edit's length limit binds only
+// what the user types, while Qt's cuts any text set; the limit grows to a longer text, so that
+// the user may shorten it but not add to it.
+void SetTextWhole(QLineEdit& edit, const QString& text);
 
 }  // namespace yb

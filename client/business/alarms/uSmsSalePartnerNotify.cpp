@@ -12,9 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
-
-#include <algorithm>
 
 namespace yb {
 
@@ -62,6 +59,7 @@ TfrmSmsSalePartnerNotify::TfrmSmsSalePartnerNotify(QWidget* parent)
     lblHintContent = ui_->lblHintContent;
     lblContent = ui_->lblContent;
     memContent = ui_->memContent;
+    ui_->memContent->SetLimit(kFollowUpMaxLength);
     btnSave = ui_->btnSave;
     fraSmsReceiver = ui_->fraSmsReceiver;
     ckEnabled = ui_->ckEnabled;
@@ -211,21 +209,7 @@ void TfrmSmsSalePartnerNotify::btnSaveClick() {
     Save(true);
 }
 
-void TfrmSmsSalePartnerNotify::LimitContent() {
-    const QString text = memContent->toPlainText();
-    const int over = static_cast<int>(text.size()) - kFollowUpMaxLength;
-    if (over <= 0) return;
-    // What was put in last sits just before the cursor: that part goes.
-    QTextCursor cursor = memContent->textCursor();
-    const int from = std::max(0, cursor.position() - over);
-    cursor.setPosition(from);
-    cursor.setPosition(from + over, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    memContent->setTextCursor(cursor);
-}
-
 void TfrmSmsSalePartnerNotify::memContentChange() {
-    LimitContent();
     UpdateContentCounter();
     modified_ = true;
 }

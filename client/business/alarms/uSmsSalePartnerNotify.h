@@ -81,9 +81,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Cuts what goes beyond the limit, whatever put it there (typing, paste, input method).
-    void LimitContent();
-
     std::unique_ptr<Ui::TfrmSmsSalePartnerNotify> ui_;
     TStringDataset notify_;
     QString code_;

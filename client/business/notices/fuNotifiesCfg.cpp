@@ -10,11 +10,9 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,29 +20,6 @@
 #include <initializer_list>
 
 namespace yb {
-
-void TLimitedMemo::keyPressEvent(QKeyEvent* e) {
-    // A line break takes room like a letter.
-    const QString text = e->text();
-    const bool types = !text.isEmpty() && (text[0].isPrint() || text[0] == u'\r');
-    if (types && Room() < text.size()) return;
-    QPlainTextEdit::keyPressEvent(e);
-}
-
-void TLimitedMemo::inputMethodEvent(QInputMethodEvent* e) {
-    if (Room() < e->commitString().size())
-        e->setCommitString(e->commitString().left(std::max<qsizetype>(0, Room())));
-    QPlainTextEdit::inputMethodEvent(e);
-}
-
-void TLimitedMemo::insertFromMimeData(const QMimeData* source) {
-    if (!source->hasText()) return;
-    textCursor().insertText(source->text().left(std::max<qsizetype>(0, Room())));
-}
-
-qsizetype TLimitedMemo::Room() const {
-    return limit_ - toPlainText().size() + textCursor().selectedText().size();
-}
 
 TfmNotifiesCfg::TfmNotifiesCfg(QWidget* parent)
     : TChildTabForm(parent), ui_(std::make_unique<Ui::TfmNotifiesCfg>()) {

@@ -4,6 +4,7 @@
 // and the box that flips the reminder between one-time and recurring.
 
 #include "client/shell/ybFormIntf.h"
+#include "platform/ui/LimitedMemo.h"
 
 #include <QPlainTextEdit>
 
@@ -22,23 +23,6 @@ class TfmNotifiesCfg;
 namespace yb {
 
 class TNotifyRules;
-
-// A memo whose limit binds what the user types, pastes or drops, not what the program sets.
-class TLimitedMemo : public QPlainTextEdit {
-public:
-    explicit TLimitedMemo(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
-    void SetLimit(int limit) { limit_ = limit; }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void inputMethodEvent(QInputMethodEvent* e) override;
-    void insertFromMimeData(const QMimeData* source) override;
-
-private:
-    // Characters that may still go in, the selection being replaced.
-    qsizetype Room() const;
-    int limit_ = 0;
-};
 
 class TfmNotifiesCfg : public TChildTabForm, public IConfigForm {
 public:

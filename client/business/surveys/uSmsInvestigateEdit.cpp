@@ -5,11 +5,6 @@
 
 #include "ui_uSmsInvestigateEdit.h"
 
-#include <QSignalBlocker>
-#include <QTextCursor>
-
-#include <algorithm>
-
 namespace yb {
 
 TfrmInvestigateEdit::TfrmInvestigateEdit(QWidget* parent)
@@ -19,10 +14,9 @@ TfrmInvestigateEdit::TfrmInvestigateEdit(QWidget* parent)
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
     ui_->edtTitle->setMaxLength(MaxTitleLength);
+    ui_->memContent->SetLimit(MaxContentLength);
     ConnectGuarded(ui_->btnOK, &QPushButton::clicked, this, &TfrmInvestigateEdit::btnOKClick);
     connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    ConnectGuarded(ui_->memContent, &QPlainTextEdit::textChanged, this,
-                   &TfrmInvestigateEdit::memContentChange);
 }
 
 TfrmInvestigateEdit::~TfrmInvestigateEdit() = default;
@@ -42,19 +36,7 @@ QString TfrmInvestigateEdit::Title() const {
 }
 
 QString TfrmInvestigateEdit::Content() const {
-    return ui_->memContent->toPlainText().left(MaxContentLength).trimmed();
-}
-
-void TfrmInvestigateEdit::memContentChange() {
-    const QString text = ui_->memContent->toPlainText();
-    if (text.size() <= MaxContentLength) return;
-    QTextCursor cursor = ui_->memContent->textCursor();
-    const int position = std::min<int>(cursor.position(), MaxContentLength);
-    const QSignalBlocker blocker(ui_->memContent);
-    ui_->memContent->setPlainText(text.left(MaxContentLength));
-    cursor = ui_->memContent->textCursor();
-    cursor.setPosition(position);
-    ui_->memContent->setTextCursor(cursor);
+    return LeftWhole(ui_->memContent->toPlainText(), MaxContentLength).trimmed();
 }
 
 void TfrmInvestigateEdit::btnOKClick() {

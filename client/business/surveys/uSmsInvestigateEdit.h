@@ -32,9 +32,6 @@ public:
     void btnOKClick();
 
 private:
-    // Keeps the question within its length whichever way the text came in.
-    void memContentChange();
-
     std::unique_ptr<Ui::TfrmInvestigateEdit> ui_;
 };
 

@@ -5,9 +5,6 @@
 #include "ui_fuInOutAccount.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QSignalBlocker>
-#include <QTextCursor>
 
 namespace yb {
 
@@ -18,16 +15,6 @@ void SetNumberEdit(QLineEdit& edit, int maxLength) {
     SetOnKeyPress(edit, [&edit](QChar& key) {
         if (key == u'\b') return;
         if (!IsNumberKeyAllowed(edit.text(), key, edit.cursorPosition(), true)) key = QChar(0);
-    });
-}
-
-void SetMemoMaxLength(QPlainTextEdit& memo, int maxLength) {
-    QObject::connect(&memo, &QPlainTextEdit::textChanged, &memo, [&memo, maxLength] {
-        const QString text = memo.toPlainText();
-        if (text.size() <= maxLength) return;
-        const QSignalBlocker blocker(memo);
-        memo.setPlainText(text.left(maxLength));
-        memo.moveCursor(QTextCursor::End);
     });
 }
 

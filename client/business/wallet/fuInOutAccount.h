@@ -14,7 +14,6 @@
 
 class QBoxLayout;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace Ui {
 class TfmInOutAccount;
@@ -25,9 +24,6 @@ namespace yb {
 // An edit that takes a signed decimal number of at most maxLength characters: refused keys
 // (Ctrl+V among them) are dropped, Backspace always passes.
 void SetNumberEdit(QLineEdit& edit, int maxLength);
-
-// A memo that never holds more than maxLength characters, however the text arrives.
-void SetMemoMaxLength(QPlainTextEdit& memo, int maxLength);
 
 // The amount of a text, or -1 when it is not a number (empty included).
 double AmountBound(const QString& text);

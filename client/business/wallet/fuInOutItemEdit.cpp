@@ -21,7 +21,7 @@ TfmInOutItemEdit::TfmInOutItemEdit(QWidget* parent)
     KeepSizeOnceShown(*this);
     ui_->cbbInOutItemList->lineEdit()->setMaxLength(kItemLength);
     SetNumberEdit(*ui_->edtCount, ui_->edtCount->maxLength());
-    SetMemoMaxLength(*ui_->mmoComment, kCommentLength);
+    ui_->mmoComment->SetLimit(kCommentLength);
 
     types_.SetDataSource(&typeSource_);
     typeSource_.Load();

@@ -2,6 +2,7 @@
 
 #include "client/shell/ybUtilsEx.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ClassicControls.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/ModalHook.h"
@@ -57,8 +58,9 @@ void TfmMeberEdit::btnOKClick() {
 
 bool EditSMSGroupMember(QString& name, QString& mobile) {
     TfmMeberEdit form(Application().Window());
-    form.edtName->setText(name);
-    form.edtMobile->setText(mobile);
+    // A member invited from the address book may have a longer name than one typed here.
+    SetTextWhole(*form.edtName, name);
+    SetTextWhole(*form.edtMobile, mobile);
     if (ExecModal(form) != QDialog::Accepted) return false;
     name = form.edtName->text().trimmed();
     mobile = form.edtMobile->text();

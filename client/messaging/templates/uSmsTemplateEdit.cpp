@@ -7,9 +7,7 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 
-#include <algorithm>
 #include <memory>
 
 namespace yb {
@@ -18,44 +16,11 @@ QString TemplateHint(int length) {
     return QStringLiteral("短信字数多于60个字将被拆分为多条，当前字数%1个").arg(length);
 }
 
-void KeepMemoWithin(QPlainTextEdit& memo, int maxLength) {
-    // The text before the change tells where the new text went in.
-    auto previous = std::make_shared<QString>(LeftWhole(memo.toPlainText(), maxLength));
-    QObject::connect(&memo, &QPlainTextEdit::textChanged, &memo, [&memo, maxLength, previous] {
-        QString text = memo.toPlainText();
-        const qsizetype excess = text.size() - maxLength;
-        if (excess > 0) {
-            qsizetype prefix = 0;
-            const qsizetype common = std::min(previous->size(), text.size());
-            while (prefix < common && previous->at(prefix) == text.at(prefix))
-                ++prefix;
-            qsizetype suffix = 0;
-            while (suffix < common - prefix &&
-                   previous->at(previous->size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
-                ++suffix;
-            const qsizetype insertedEnd = text.size() - suffix;
-            qsizetype cutFrom = std::max(prefix, insertedEnd - excess);
-            // Half an emoji is no character: the whole one goes.
-            if (cutFrom > 0 && cutFrom < text.size() && text.at(cutFrom).isLowSurrogate())
-                --cutFrom;
-            text.remove(cutFrom, insertedEnd - cutFrom);
-            text = LeftWhole(text, maxLength);
-            *previous = text;
-            memo.setPlainText(text);
-            QTextCursor cursor = memo.textCursor();
-            cursor.setPosition(static_cast<int>(std::min(cutFrom, text.size())));
-            memo.setTextCursor(cursor);
-            return;
-        }
-        *previous = text;
-    });
-}
-
 TfrmSmsTemplateEdit::TfrmSmsTemplateEdit(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsTemplateEdit>()) {
     ui_->setupUi(this);
     ui_->btnOK->setDefault(true);
-    KeepMemoWithin(*ui_->memContent, kTemplateMaxLength);
+    ui_->memContent->SetLimit(kTemplateMaxLength);
     ConnectGuarded(ui_->memContent, &QPlainTextEdit::textChanged, this,
                    &TfrmSmsTemplateEdit::memContentChange);
     ConnectGuarded(ui_->btnOK, &QPushButton::clicked, this, &TfrmSmsTemplateEdit::btnOKClick);

@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-class QPlainTextEdit;
-
 namespace Ui {
 class TfrmSmsTemplateEdit;
 }
@@ -29,10 +27,6 @@ inline constexpr int kTemplateMaxLength = 250;
 
 // 短信字数多于60个字将被拆分为多条，当前字数%d个
 QString TemplateHint(int length);
-
-// A memo that never holds more than maxLength characters: what a typing or a paste brings
-// beyond it is dropped from the end of the new text, the text already there stays.
-void KeepMemoWithin(QPlainTextEdit& memo, int maxLength);
 
 class TfrmSmsTemplateEdit : public TYbExceptionForm {
 public:

@@ -146,6 +146,13 @@ TEST_F(FollowUpPageTest, MemoLimitOnEveryInputPath) {
     commit.setCommitString(u"输入法文字"_s);
     QApplication::sendEvent(page->memContent, &commit);
     EXPECT_EQ(page->memContent->toPlainText(), QString(798, u'x') + u"输入"_s);
+
+    // An emoji across the limit goes whole: its first half alone would be saved as '?'.
+    QApplication::clipboard()->setText(u"a"_s + QString::fromUcs4(U"😀"));
+    page->memContent->setPlainText(QString(798, u'x'));
+    page->memContent->moveCursor(QTextCursor::End);
+    page->memContent->paste();
+    EXPECT_EQ(page->memContent->toPlainText(), QString(798, u'x') + u"a"_s);
 }
 
 // ---- The partner picker ----

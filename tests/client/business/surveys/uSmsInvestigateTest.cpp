@@ -7,10 +7,13 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/win/Random.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 
 namespace yb {
 namespace {
@@ -139,12 +142,18 @@ TEST_F(SurveyWindowTest, TheEditorKeepsItsLimitsWhicheverWayTextComesIn) {
     title.insert(QString(120, u'题'));  // a paste
     EXPECT_EQ(title.text().size(), TfrmInvestigateEdit::MaxTitleLength);
     content.insertPlainText(QString(390, u'问'));
-    content.insertPlainText(QString(30, u'答'));  // a paste over the limit
-    EXPECT_EQ(content.toPlainText().size(), TfrmInvestigateEdit::MaxContentLength);
+    QApplication::clipboard()->setText(QString(30, u'答'));
+    content.paste();  // over the limit
+    const QString full = QString(390, u'问') + QString(10, u'答');
+    EXPECT_EQ(content.toPlainText(), full);
     QInputMethodEvent commit;
     commit.setCommitString(u"多"_s);
     QApplication::sendEvent(&content, &commit);
-    EXPECT_EQ(content.toPlainText().size(), TfrmInvestigateEdit::MaxContentLength);
+    EXPECT_EQ(content.toPlainText(), full);
+    // Typing at the front of the full question takes nothing off its end.
+    content.moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&content, u"XY"_s);
+    EXPECT_EQ(content.toPlainText(), full);
     editor.SetTexts(u"  t  "_s, QString(10, u' ') + QString(400, u'x'));
     EXPECT_EQ(editor.Title(), u"t"_s);
     EXPECT_EQ(editor.Content(), QString(390, u'x'));

@@ -4,6 +4,7 @@
 #include "client/business/wallet/fuInOutItemEdit.h"
 #include "tests/support/FixedSize.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
@@ -136,8 +137,13 @@ TEST_F(WalletManager, CommentKeepsEightyCharacters) {
     memo.moveCursor(QTextCursor::End);
     Type(memo, u"ab"_qs);
     EXPECT_EQ(memo.toPlainText().size(), 80);
-    memo.insertPlainText(u"cd"_qs);
+    QApplication::clipboard()->setText(u"cd"_qs);
+    memo.paste();
     EXPECT_EQ(memo.toPlainText().size(), 80);
+    // Typing at the front of a full comment takes nothing off its end.
+    memo.moveCursor(QTextCursor::Start);
+    Type(memo, u"ef"_qs);
+    EXPECT_EQ(memo.toPlainText(), QString(79, u'字') + u"a"_qs);
     QInputMethodEvent compose;
     compose.setCommitString(u"输入法"_qs);
     QApplication::sendEvent(&memo, &compose);

@@ -599,6 +599,26 @@ TEST_F(GroupConsoleTest, EditMemberThroughTheDialog) {
     EXPECT_EQ(GridRows(console->Members())[0], u"1|张三丰|13912345601|√|True");
 }
 
+// A member invited from the address book may have a longer name than the dialog lets one
+// type: opening and confirming it keeps the name whole.
+TEST_F(GroupConsoleTest, AMemberNameLongerThanTheDialogsLimitStaysWhole) {
+    const QString longName = u"长江国际贸易有限公司采购部总经理王大明先生"_s;
+    ASSERT_GT(longName.size(), 20);
+    QString name = longName;
+    QString mobile = u"13966667777"_s;
+    QString shown;
+    {
+        const auto hook = Handling({.Member = [&](TfmMeberEdit& dialog) {
+            shown = dialog.edtName->text();
+            Press(*dialog.btnOK);
+        }});
+        ASSERT_TRUE(EditSMSGroupMember(name, mobile));
+    }
+    EXPECT_EQ(shown, longName);
+    EXPECT_EQ(name, longName);
+    EXPECT_EQ(mobile, u"13966667777"_s);
+}
+
 // The member dialog's checks and its mobile keys, on its own.
 TEST_F(GroupConsoleTest, MemberDialogChecks) {
     struct Case {

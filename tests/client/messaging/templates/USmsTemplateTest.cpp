@@ -9,6 +9,7 @@
 #include "platform/win/GbkCodec.h"
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,36 +46,24 @@ TEST(TemplateRulesTest, SqlTextsAndCaptions) {
         EXPECT_EQ(actual, expected);
 }
 
-// Typed, pasted and composed text past the limit is not taken; the text already there stays.
-TEST(TemplateRulesTest, MemoKeepsItsLimitOnEveryInputPath) {
-    QPlainTextEdit memo;
-    KeepMemoWithin(memo, 5);
-    memo.show();
-    memo.setPlainText(u"abcdefg"_qs);
-    EXPECT_EQ(memo.toPlainText(), "abcde");
-    memo.setPlainText(u"abcd"_qs);
-    memo.moveCursor(QTextCursor::End);
-    QTest::keyClicks(&memo, u"xy"_qs);
-    EXPECT_EQ(memo.toPlainText(), "abcdx");
-    memo.moveCursor(QTextCursor::Start);
-    QTest::keyClicks(&memo, u"z"_qs);
-    EXPECT_EQ(memo.toPlainText(), "abcdx");
-    memo.setPlainText(u"ab"_qs);
-    memo.moveCursor(QTextCursor::Start);
-    memo.insertPlainText(u"123456"_qs);
-    EXPECT_EQ(memo.toPlainText(), "123ab");
-    QInputMethodEvent commit;
-    commit.setCommitString(u"多多"_qs);
-    QApplication::sendEvent(&memo, &commit);
-    EXPECT_EQ(memo.toPlainText(), "123ab");
-    // An emoji across the limit goes whole.
-    const QString emoji = QString::fromUcs4(U"😀");
-    memo.setPlainText(u"abcd"_qs + emoji);
-    EXPECT_EQ(memo.toPlainText(), "abcd");
-    memo.setPlainText(u"ab"_qs);
-    memo.moveCursor(QTextCursor::End);
-    memo.insertPlainText(u"cd"_qs + emoji);
-    EXPECT_EQ(memo.toPlainText(), "abcd");
+// The memo's limit binds typing only: a longer template (a public one saved as private, or
+// one stored longer) is edited and saved whole.
+TEST(TemplateRulesTest, ALongerTemplateIsKeptWholeByTheEditor) {
+    TfrmSmsTemplateEdit editor;
+    auto* memo = editor.findChild<QPlainTextEdit*>(u"memContent"_qs);
+    ASSERT_NE(memo, nullptr);
+    const QString longer = u"开头"_qs + QString(296, u'中') + u"结尾"_qs;
+    editor.SetTemplate(true, {{7, u"节日"_qs}}, 7, longer);
+    EXPECT_EQ(editor.Content(), longer);
+    EXPECT_EQ(editor.findChild<QLabel*>(u"lblHint"_qs)->text(), TemplateHint(300));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, u"x"_qs);
+    EXPECT_EQ(editor.Content(), longer) << "nothing is added past the limit";
+
+    editor.SetTemplate(false, {{7, u"节日"_qs}}, 7, QString(kTemplateMaxLength - 1, u'a'));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, u"bc"_qs);
+    EXPECT_EQ(editor.Content(), QString(kTemplateMaxLength - 1, u'a') + u"b"_qs);
 }
 
 class TemplateTest : public ModalQueueTest {
@@ -304,7 +293,8 @@ TEST_F(TemplateTest, NewTypesAndANewTemplateOfTheSelectedType) {
         memo.moveCursor(QTextCursor::End);
         QTest::keyClicks(&memo, u"x"_qs);
         typed = QString::number(memo.toPlainText().size()) + u'|' + hint.text();
-        memo.insertPlainText(u"粘贴"_qs);
+        QApplication::clipboard()->setText(u"粘贴"_qs);
+        memo.paste();
         pasted = QString::number(memo.toPlainText().size());
         memo.setPlainText(u"  "_qs);
         Click(edit, "btnOK");

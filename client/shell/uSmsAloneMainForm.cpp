@@ -116,6 +116,12 @@ QString searchUngroupedMembersSql(qint64 operId, const QString& pattern) {
 }
 
 QString unfilledMembersSql(const TybContactorGroupNode& group, qint64 operId) {
+    if (!group.SearchText.isEmpty()) {
+        const QString pattern = SqlLike(group.SearchText);
+        return group.Id == TybContactorGroupNode::kUngroupedId
+                   ? searchUngroupedMembersSql(operId, pattern)
+                   : searchGroupMembersSql(group.Id, operId, pattern);
+    }
     if (group.Id == TybContactorGroupNode::kUngroupedId)
         return QStringLiteral(
                    " SELECT c.Id,c.FullName,c.Mobile FROM (SELECT * from sms_Contactor where "
@@ -294,6 +300,12 @@ void SearchContactTree(TybTreeView& tree, const TContactSource& source, qint64 o
     TybContactorGroupNode* ungrouped = nullptr;
     FillGroupNode(tree, source, searchUngroupedCountSql(operId, pattern),
                   searchUngroupedMembersSql(operId, pattern), ungrouped);
+    // Checking a group that shows only its count sends to its matches, not the whole group.
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        if (auto* group = dynamic_cast<TybContactorGroupNode*>(tree.topLevelItem(i));
+            group && !group->IsFilled())
+            group->SearchText = text;
+    }
     AddSmsGroupBranch(tree, source);
 }
 

@@ -76,6 +76,9 @@ public:
     int Id = 0;
     QString GroupName;
     int MemberCount = -1;  // -1: the members are the child nodes
+    // The search a node without child nodes was counted by: it stands for the matching
+    // members only. Empty: all of them.
+    QString SearchText;
 
     int GetMemberCount() const;
     bool IsFilled() const { return MemberCount == -1; }

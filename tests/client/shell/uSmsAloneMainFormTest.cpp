@@ -351,6 +351,43 @@ TEST_F(MessengerTest, SendGoesToTheCheckedContactsInTreeOrderEachOnce) {
     EXPECT_TRUE(Sent[1].History);
 }
 
+// A group with too many matches to list stands for its matches only: checking it after a
+// search sends to them, not to the rest of the group.
+TEST_F(MessengerTest, ACheckedGroupAfterASearchSendsToItsMatchesOnly) {
+    SeedAddressBook();
+    for (const char* name : {"外联甲", "外联乙"})
+        SeedContact(oper_, QString::fromUtf8(name), QStringLiteral("13600000001"),
+                    QStringLiteral("大客户"));
+    for (int i = 0; i < 31; ++i)
+        SeedContact(oper_, QStringLiteral("散客%1").arg(i),
+                    QStringLiteral("1350000%1").arg(i, 4, 10, QChar(u'0')));
+    TfrmSmsAloneMainForm form;
+    form.show();
+    auto& search = *form.findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+    struct TCase {
+        QString Search, Group, Caption;
+        int Matches;
+    };
+    const TCase cases[] = {
+        {u"大客户"_qs, u"大客户"_qs, u"大客户 (35/35)"_qs, 35},
+        {u"散客"_qs, u"其他联系人"_qs, u"其他联系人 (31/31)"_qs, 31},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Search.toStdString());
+        search.setText(c.Search);
+        QTest::keyClick(&search, Qt::Key_Return);
+        PressCheck(*form.ContactTree, c.Group);
+        EXPECT_EQ(Find(*form.ContactTree, c.Group)->text(0), c.Caption);
+        Sent.clear();
+        Click(form, "btnSend");
+        ASSERT_EQ(Sent.size(), 1u);
+        const QStringList names = Sent[0].Names.split(u',');
+        EXPECT_EQ(names.size(), c.Matches);
+        for (const QString& name : names)
+            EXPECT_TRUE(name.contains(c.Search)) << name.toStdString();
+    }
+}
+
 TEST_F(MessengerTest, DoubleClicksOpenTheSendWindowsAndThePicker) {
     SeedAddressBook();
     QStringList groupSends;

@@ -22,8 +22,10 @@ QString FinishedText() {
     return QStringLiteral("该调查已结束，不能修改！");
 }
 
+// The answer a reply stands for: case, blanks and the width a phone's input method typed the
+// letter in make no difference ("Ｂ" is b).
 QString SurveyKey(const QString& text) {
-    return text.trimmed().toLower();
+    return text.normalized(QString::NormalizationForm_KC).trimmed().toLower();
 }
 
 // The state of one of the account's surveys.

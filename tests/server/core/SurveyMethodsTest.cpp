@@ -98,6 +98,13 @@ TEST_F(Surveys, RepliesAreCountedPerKeyAndGiveTheMobilesOfAKey) {
     EXPECT_TRUE(Reply(id, QStringLiteral("13800000001"), QStringLiteral(" A ")));
     EXPECT_EQ(Counts(id), (std::map<QString, int>{{"a", 3}, {"b", 1}}));
     EXPECT_EQ(Mobiles(id, QStringLiteral("a")), QStringList({"13800000001", "13800000002"}));
+
+    // A phone's input method often types full-width letters: "Ｂ" and "ｂ" answer b too.
+    EXPECT_TRUE(Reply(id, QStringLiteral("13800000005"), QStringLiteral("\u3000Ｂ")));
+    EXPECT_TRUE(Reply(id, QStringLiteral("13800000006"), QStringLiteral("ｂ")));
+    EXPECT_EQ(Counts(id), (std::map<QString, int>{{"a", 3}, {"b", 3}}));
+    EXPECT_EQ(Mobiles(id, QStringLiteral("Ｂ")),
+              QStringList({"13800000003", "13800000005", "13800000006"}));
 }
 
 TEST_F(Surveys, RepliesReachASurveyByItsCodeOrReplyNumber) {

@@ -106,6 +106,13 @@ void TPersonMoneyType::FillStrings(QStringList& strings) {
         strings.append(GetName());
 }
 
+double MoneyTotal(double sum) {
+    constexpr double kScale = 1e10;
+    const double rounded = std::round(sum * kScale) / kScale;
+    // No "-0" for a balance that comes out even.
+    return rounded == 0 ? 0 : rounded;
+}
+
 // ---- TPersonMoneyTypeTotal ----
 
 double TPersonMoneyTypeTotal::GetMoney() {
@@ -198,7 +205,8 @@ void TPersonMoneyIo::FillGrid(TStringGridModel& grid) {
                {QString::number(number), DateToStr(GetMoneyTime()), GetTypeName(), GetComment(),
                 GetKindText(), FloatToStr(std::fabs(money))});
     });
-    if (showBalanceRows_) balanceRow(rows + 2, QStringLiteral("当月余额"), opening + GetBalance());
+    if (showBalanceRows_)
+        balanceRow(rows + 2, QStringLiteral("当月余额"), MoneyTotal(opening + GetBalance()));
 }
 
 }  // namespace yb

@@ -81,6 +81,11 @@ private:
     QString moneyType_;
 };
 
+// A sum of amounts as the user would add them up. Amounts typed in decimals are not exact in
+// binary, and their sums carry the rounding of each (0.1 + 0.2 - 0.3 is 5.6E-17): the sum is
+// rounded to 10 decimal places, finer than any amount a wallet holds.
+double MoneyTotal(double sum);
+
 // Totals per money type into a three-column grid: number, type, signed total, and a last
 // "合计" row. The fill also sums income and expense.
 class TPersonMoneyTypeTotal : public TOMPObject {
@@ -89,10 +94,10 @@ public:
 
     virtual double GetMoney();
     QString GetTypeName();
-    double IncomeTotal() const { return inCount_; }
+    double IncomeTotal() const { return MoneyTotal(inCount_); }
     // The sum of the expenses' absolute amounts.
-    double ExpenseTotal() const { return outCount_; }
-    double GetBalance() const { return inCount_ - outCount_; }
+    double ExpenseTotal() const { return MoneyTotal(outCount_); }
+    double GetBalance() const { return MoneyTotal(inCount_ - outCount_); }
 
     void FillGrid(TStringGridModel& grid) override;
 

@@ -94,6 +94,47 @@ TEST(PersonMoneyFill, AmountsInTheGeneralForm) {
     EXPECT_EQ(FloatToStr(io.IncomeTotal()), u"0.3");
 }
 
+// Amounts typed in decimals are not exact in binary: their sums show what the user would add
+// up, not the rounding of each ("5.55111512312578E-17" for 0.1 + 0.2 - 0.3).
+TEST(PersonMoneyFill, TotalsOfDecimalAmountsShowTheirDecimalSum) {
+    struct TCase {
+        std::vector<double> Amounts;
+        const char *Income, *Expense, *Balance;
+    };
+    const TCase cases[] = {
+        {{0.1, 0.2, -0.3}, "0.3", "0.3", "0"},
+        {std::vector<double>(1000, 0.01), "10", "0", "10"},
+        {std::vector<double>(60, 0.1), "6", "0", "6"},
+        {{0.1, 0.2, 0.52, -0.3}, "0.82", "0.3", "0.52"},
+        {{1234567.89, 0.01, -0.9}, "1234567.9", "0.9", "1234567"},
+    };
+    for (const TCase& c : cases) {
+        QList<Entry> entries;
+        QList<std::pair<QString, double>> byType;
+        for (const double amount : c.Amounts) {
+            entries.push_back({EncodeDate(2024, 5, 1), u"a"_qs, amount, {}});
+            byType.emplace_back(u"a"_qs, amount);
+        }
+        TPersonMoneyIosDataSource source;
+        LoadEntries(source, entries);
+        TPersonMoneyIo io;
+        io.SetDataSource(&source);
+        TStringGridModel grid = EntryGrid();
+        io.FillGrid(grid);
+        EXPECT_EQ(FloatToStr(io.IncomeTotal()), QString::fromLatin1(c.Income));
+        EXPECT_EQ(FloatToStr(io.ExpenseTotal()), QString::fromLatin1(c.Expense));
+        EXPECT_EQ(FloatToStr(io.GetBalance()), QString::fromLatin1(c.Balance));
+
+        TPersonMoneyTypeTotalsDataSource totalsSource;
+        LoadTotals(totalsSource, byType);
+        TPersonMoneyTypeTotal totals;
+        totals.SetDataSource(&totalsSource);
+        TStringGridModel totalsGrid(3, 2);
+        totals.FillGrid(totalsGrid);
+        EXPECT_EQ(totalsGrid.Cells(2, totalsGrid.RowCount() - 1), QString::fromLatin1(c.Balance));
+    }
+}
+
 TEST(PersonMoneyFill, EmptyOrInactiveLeavesOneEmptyRow) {
     TPersonMoneyIosDataSource empty;
     LoadEntries(empty, {});

@@ -6,6 +6,7 @@
 #include "server/core/ServerError.h"
 #include "server/core/ServerSettings.h"
 #include "server/core/TestControls.h"
+#include "server/sql/ErpDatabase.h"
 #include "server/sql/ProcedureRegistry.h"
 #include "server/sql/SqliteConnection.h"
 
@@ -139,10 +140,10 @@ int SendErpNotices(TServerContext& context, const QString& queryDb, const TErpBi
                 skip(instance);
                 continue;
             }
-            if (bill.Total < *amount) continue;
+            if (ErpCents(bill.Total) < *amount) continue;
             QString content = QStringLiteral("%1：%2 %3").arg(imName, billName).arg(billId);
             if (!partnerName.isEmpty()) content += QStringLiteral("，") + partnerName;
-            content += QStringLiteral("，金额 %1 元").arg(bill.Total, 0, 'f', 2);
+            content += QStringLiteral("，金额 %1 元").arg(ErpMoneyText(bill.Total));
             sender.Send(imName, instance.Phones, content);
         }
     }
@@ -162,10 +163,10 @@ int SendErpNotices(TServerContext& context, const QString& queryDb, const TErpBi
     }
     if (bill.Kind != u"sale") return sender.Sent();
 
-    const double receivable =
+    const double receivable = ErpCents(
         erpValue(QStringLiteral("SELECT Receivable FROM Partner WHERE Id = ?"), bill.PartnerId)
             .value(0)
-            .toDouble();
+            .toDouble());
     for (const TInstance& instance : EnabledInstances(sms, QStringLiteral("应收额度超限报警"))) {
         if (instance.Values.value(0) != bill.PartnerId) continue;
         const std::optional<double> amount = NumberParam(instance, 1);
@@ -177,7 +178,7 @@ int SendErpNotices(TServerContext& context, const QString& queryDb, const TErpBi
         sender.Send(QStringLiteral("应收额度超限报警"), instance.Phones,
                     QStringLiteral("应收额度超限报警：%1 应收帐款余额 %2 元，超过 %3 元")
                         .arg(partnerName)
-                        .arg(receivable, 0, 'f', 2)
+                        .arg(ErpMoneyText(receivable))
                         .arg(NumberText(*amount)));
     }
     for (const TInstance& instance : EnabledInstances(sms, QStringLiteral("商品库存报警通知"))) {

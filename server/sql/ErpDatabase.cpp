@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace yb {
 
 namespace {
@@ -188,10 +190,6 @@ double SingleNumber(sqlite3* db, const QString& sql, const QVariantList& values)
     return result.Rows.isEmpty() ? 0.0 : VarToFloat(result.Rows[0][0]);
 }
 
-QString Money(double value) {
-    return Format(u"%.2f", {value});
-}
-
 // Sales between two dates (inclusive) as one line of text.
 QString SalesText(sqlite3* db, const QString& title, const QString& from, const QString& to) {
     const SqlResultSet sums =
@@ -199,8 +197,9 @@ QString SalesText(sqlite3* db, const QString& title, const QString& from, const 
                     QStringLiteral("SELECT count(*), total(Total) FROM SaleBill "
                                    "WHERE BillDate >= ? AND BillDate <= ?"),
                     {from, to});
-    return Format(u"%s（%s 至 %s）：销售 %d 单，金额 %s 元",
-                  {title, from, to, sums.Rows[0][0].toInt(), Money(VarToFloat(sums.Rows[0][1]))});
+    return Format(
+        u"%s（%s 至 %s）：销售 %d 单，金额 %s 元",
+        {title, from, to, sums.Rows[0][0].toInt(), ErpMoneyText(VarToFloat(sums.Rows[0][1]))});
 }
 
 // The report date: the parameter when it is a date, else today.
@@ -245,7 +244,7 @@ QString ReportCash(sqlite3* db, const QString& /*parameter*/, QDate /*today*/) {
         QuerySqlite(db, QStringLiteral("SELECT Name, Balance FROM CashAccount ORDER BY rowid"));
     QStringList parts;
     for (const auto& row : accounts.Rows) {
-        parts.append(Format(u"%s %s 元", {row[0].toString(), Money(VarToFloat(row[1]))}));
+        parts.append(Format(u"%s %s 元", {row[0].toString(), ErpMoneyText(VarToFloat(row[1]))}));
     }
     return QStringLiteral("现金银行：") + parts.join(QStringLiteral("，"));
 }
@@ -283,7 +282,7 @@ QString QueryReceivable(sqlite3* db, const QString& parameter, QDate /*today*/) 
                     {parameter.trimmed()});
     if (partner.Rows.isEmpty()) return {};
     return Format(u"%s：应收帐款余额 %s 元",
-                  {partner.Rows[0][0].toString(), Money(VarToFloat(partner.Rows[0][1]))});
+                  {partner.Rows[0][0].toString(), ErpMoneyText(VarToFloat(partner.Rows[0][1]))});
 }
 
 QString QuerySale(sqlite3* db, const QString& parameter, QDate /*today*/) {
@@ -310,6 +309,15 @@ constexpr ModuleProcedure Modules[] = {
 };
 
 }  // namespace
+
+double ErpCents(double value) {
+    const double cents = std::round(value * 100) / 100;
+    return cents == 0 ? 0 : cents;
+}
+
+QString ErpMoneyText(double value) {
+    return Format(u"%.2f", {ErpCents(value)});
+}
 
 QDate ErpDatabase::Today() const {
     return ToQDate(clock_ ? clock_() : Date());

@@ -24,6 +24,13 @@ inline constexpr const char16_t* ErpDemoLoginId = u"00001";
 inline constexpr const char16_t* ErpDemoLoginName = u"管理员";
 inline constexpr const char16_t* ErpDemoPassword = u"erp123";
 
+// An amount of money to the cent, as the ERP's texts show it. Sums of amounts kept as floating
+// point carry rounding (0.3 - 0.1 - 0.2 is -2.8E-17), which shows neither as "-0.00" nor,
+// compared, as more than the cents the text gives.
+double ErpCents(double value);
+// ErpCents as text with two decimals: "100.00".
+QString ErpMoneyText(double value);
+
 // A bill posted in the ERP: "sale", "receipt", "payment", "expense" or "stock-in".
 struct TErpBillLine {
     QString GoodsId;

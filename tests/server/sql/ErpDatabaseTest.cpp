@@ -253,6 +253,33 @@ TEST_F(ErpDatabaseTest, QueryModuleProceduresAnswerTheirParameter) {
     EXPECT_TRUE(answer(QStringLiteral("YB_Query_Sale"), QStringLiteral("someday")).isEmpty());
 }
 
+// Amounts kept as floating point gather rounding as bills are posted: texts show cents, never
+// "-0.00" for a balance that came out even.
+TEST_F(ErpDatabaseTest, MoneyTextsShowCents) {
+    const std::pair<double, const char*> cases[] = {
+        {0.3 - 0.1 - 0.2, "0.00"}, {100.004, "100.00"},          {100.125, "100.13"},
+        {-1800.5, "-1800.50"},     {1e9 + 0.1, "1000000000.10"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(ErpMoneyText(value), QString::fromLatin1(text)) << value;
+
+    ErpDatabase& erp = f.Engine->Erp(QStringLiteral("demo"));
+    const QString partner = QStringLiteral("02");
+    TErpBill bills[] = {{u"sale"_qs, partner, 0.3, {}, {}},
+                        {u"receipt"_qs, partner, 0.1, {}, {}},
+                        {u"receipt"_qs, partner, 0.2, {}, {}}};
+    for (TErpBill& bill : bills)
+        erp.PostBill(bill);
+    const QString answer =
+        f.Trl(Format(u" DECLARE @VALUE VARCHAR(500) \r SELECT @VALUE = %s \r EXEC "
+                     u"YB_Query_Receivable @VALUE OUTPUT \r SELECT @VALUE ",
+                     {Quoted(partner)}))
+            .Rows[0][0]
+            .toString();
+    EXPECT_TRUE(answer.contains(u" 0.00"_qs)) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(u"-0.00"_qs)) << answer.toStdString();
+}
+
 TEST_F(ErpDatabaseTest, RelaySqlOnTheQueryDatabaseOnlyReads) {
     EXPECT_EQ(f.Trl(QStringLiteral("select Name from Goods where Code = N'0101'")).Rows.size(), 1);
     for (const QString& sql :

@@ -159,6 +159,17 @@ TEST_F(ErpNoticeSendTest, ReceivableStockAndStockInAlarms) {
               QStringList{u"im|13912345602|商品库存报警通知：笔记本电脑 库存 6，低于 10"_s});
 }
 
+// The receivable is compared as its text shows it, to the cent: 100.004 does not exceed 100.
+TEST_F(ErpNoticeSendTest, ReceivableAlarmComparesCents) {
+    Seed(u"应收额度超限报警"_s, u"13912345601"_s, {u"0103"_s, u"100"_s});
+    EXPECT_EQ(Sale(u"0103"_s, u"0101"_s, 1, 100.004)[u"notices"].toInt(), 0);
+    EXPECT_EQ(Sale(u"0103"_s, u"0101"_s, 1, 0.01)[u"notices"].toInt(), 1);
+    EXPECT_EQ(
+        Messages(),
+        QStringList{
+            u"im|13912345601|应收额度超限报警：南京小店 应收帐款余额 100.01 元，超过 100 元"_s});
+}
+
 TEST_F(ErpNoticeSendTest, SaleFollowUp) {
     server_.Control(u"seed-sql"_s,
                     {{u"sql"_s,

@@ -31,7 +31,8 @@ double GetWalletBalanceAt(TDateTime date) {
     double money = 0;
     QString lastError;
     Check(GetPersonMoneyInit(date, money, lastError), lastError);
-    return money;
+    // The server adds up the entries before the month.
+    return MoneyTotal(money);
 }
 
 // ---- TPersonMoneySetting ----
@@ -150,7 +151,9 @@ void TPersonMoneyTypeTotal::FillGrid(TStringGridModel& grid) {
     const int rows = Source()->RecordCount();
     grid.SetRowCount(rows + 2);
     WalkRows([&](int number, double money) {
-        SetRow(grid, number, {QString::number(number), GetTypeName(), FloatToStr(money)});
+        // The server adds up the type's entries.
+        SetRow(grid, number,
+               {QString::number(number), GetTypeName(), FloatToStr(MoneyTotal(money))});
     });
     SetRow(grid, rows + 1, {QStringLiteral("合计"), QString(), FloatToStr(GetBalance())});
 }

@@ -133,6 +133,15 @@ TEST(PersonMoneyFill, TotalsOfDecimalAmountsShowTheirDecimalSum) {
         totals.FillGrid(totalsGrid);
         EXPECT_EQ(totalsGrid.Cells(2, totalsGrid.RowCount() - 1), QString::fromLatin1(c.Balance));
     }
+    // A type's total as the server sums it.
+    TPersonMoneyTypeTotalsDataSource summed;
+    LoadTotals(summed, {{u"a"_qs, 0.1 + 0.2 - 0.3}, {u"b"_qs, 0.1 + 0.2}});
+    TPersonMoneyTypeTotal totals;
+    totals.SetDataSource(&summed);
+    TStringGridModel grid(3, 2);
+    totals.FillGrid(grid);
+    EXPECT_EQ(Row(grid, 1), QStringList({"1", "a", "0"}));
+    EXPECT_EQ(Row(grid, 2), QStringList({"2", "b", "0.3"}));
 }
 
 TEST(PersonMoneyFill, EmptyOrInactiveLeavesOneEmptyRow) {

@@ -17,7 +17,6 @@ public:
     explicit TLimitedMemo(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
     // Characters (UTF-16 units, as the length counts them); 0 for no limit.
     void SetLimit(int limit) { limit_ = limit; }
-    int Limit() const { return limit_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -520,6 +520,12 @@ QString AnsiUpperCase(const QString& text) {
     return text.toUpper();
 }
 
+double RoundDecimals(double value, int digits) {
+    const double scale = std::pow(10.0, digits);
+    const double rounded = std::round(value * scale) / scale;
+    return rounded == 0 ? 0 : rounded;
+}
+
 QString LeftWhole(const QString& text, qsizetype count) {
     if (count <= 0) return {};
     if (count >= text.size()) return text;

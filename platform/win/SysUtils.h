@@ -117,6 +117,11 @@ QString LeftWhole(const QString& text, qsizetype count);
 // more than 15 integral digits or is smaller than 0.00001, then "1.5E20" / "1E-10".
 QString FloatToStr(double value);
 
+// The value rounded to `digits` decimal places, halves away from zero; a result of zero has no
+// sign. Sums of amounts typed in decimals carry the binary rounding of each (0.1 + 0.2 - 0.3 is
+// 5.6E-17), which this takes off.
+double RoundDecimals(double value, int digits);
+
 // Delphi-style Format: %[index:][-][width][.precision]type with the types d, u, x, e, f, g,
 // n, s and "%%"; an index also sets the argument of the next directive without one. A mismatch of
 // type and argument, or too few arguments, raises EConvertError.

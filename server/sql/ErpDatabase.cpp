@@ -8,8 +8,6 @@
 
 #include <QFileInfo>
 
-#include <cmath>
-
 namespace yb {
 
 namespace {
@@ -311,8 +309,7 @@ constexpr ModuleProcedure Modules[] = {
 }  // namespace
 
 double ErpCents(double value) {
-    const double cents = std::round(value * 100) / 100;
-    return cents == 0 ? 0 : cents;
+    return RoundDecimals(value, 2);
 }
 
 QString ErpMoneyText(double value) {

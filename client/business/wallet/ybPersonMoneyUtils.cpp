@@ -108,10 +108,7 @@ void TPersonMoneyType::FillStrings(QStringList& strings) {
 }
 
 double MoneyTotal(double sum) {
-    constexpr double kScale = 1e10;
-    const double rounded = std::round(sum * kScale) / kScale;
-    // No "-0" for a balance that comes out even.
-    return rounded == 0 ? 0 : rounded;
+    return RoundDecimals(sum, 10);
 }
 
 // ---- TPersonMoneyTypeTotal ----

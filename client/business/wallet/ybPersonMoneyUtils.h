@@ -81,9 +81,8 @@ private:
     QString moneyType_;
 };
 
-// A sum of amounts as the user would add them up. Amounts typed in decimals are not exact in
-// binary, and their sums carry the rounding of each (0.1 + 0.2 - 0.3 is 5.6E-17): the sum is
-// rounded to 10 decimal places, finer than any amount a wallet holds.
+// A sum of amounts as the user would add them up: rounded to 10 decimal places, finer than any
+// amount a wallet holds.
 double MoneyTotal(double sum);
 
 // Totals per money type into a three-column grid: number, type, signed total, and a last

@@ -2,6 +2,8 @@
 
 #include "support/CommaLocale.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace yb {
@@ -62,6 +64,23 @@ TEST(SysUtils, FloatToStrUsesFifteenSignificantDigits) {
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(FloatToStr(value), text) << value;
+}
+
+TEST(SysUtils, RoundDecimalsTakesOffTheBinaryRoundingOfSums) {
+    const struct {
+        double Value;
+        int Digits;
+        const char16_t* Text;
+    } cases[] = {
+        {0.1 + 0.2 - 0.3, 10, u"0"},     {0.3 - 0.1 - 0.2, 2, u"0"}, {100.004, 2, u"100"},
+        {100.125, 2, u"100.13"},         {-100.125, 2, u"-100.13"},  {0.01 * 1000, 10, u"10"},
+        {1e9 + 0.1, 2, u"1000000000.1"},
+    };
+    for (const auto& c : cases) {
+        const double rounded = RoundDecimals(c.Value, c.Digits);
+        EXPECT_EQ(FloatToStr(rounded), QString::fromUtf16(c.Text)) << c.Value;
+        EXPECT_FALSE(std::signbit(rounded) && rounded == 0) << "no negative zero";
+    }
 }
 
 // A user's locale with a decimal comma changes no figure: 1000 stayed "1,00" there.

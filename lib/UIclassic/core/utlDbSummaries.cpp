@@ -38,12 +38,15 @@ bool isCurrencyVariant(const QVariant& v) {
 }
 
 // The class library's variant addition for the totals: texts join, a date stays a date,
-// money stays money, integers stay integers while they fit; a text that is no number
-// raises the cast error.
+// money stays money, integers stay integers while they fit (past 64 bits the sum goes on
+// in floating point rather than wrap); a text that is no number raises the cast error.
 QVariant addVariants(const QVariant& a, const QVariant& b) {
     if (VarIsStr(a) && VarIsStr(b)) return VarToStr(a) + VarToStr(b);
     if (isIntegerVariant(a) && isIntegerVariant(b)) {
-        const qint64 sum = VarToInt64(a) + VarToInt64(b);
+        qint64 sum = 0;
+        if (__builtin_add_overflow(VarToInt64(a), VarToInt64(b), &sum)) {
+            return VarToFloat(a) + VarToFloat(b);
+        }
         if (sum >= std::numeric_limits<int>::min() && sum <= std::numeric_limits<int>::max()) {
             return static_cast<int>(sum);
         }
@@ -169,11 +172,14 @@ void TtlSummary::Accumulate(const QVariant& value) {
         switch (kind_) {
             case 2:
             case 3: {
+                // Extremes are shown as numbers or dates: a text counts as the number it
+                // holds, and one that holds none is skipped as the sum skips it.
+                const QVariant extreme = VarIsStr(value) ? QVariant(VarToFloat(value)) : value;
                 if (count_ == 0) {
-                    value_ = value;
+                    value_ = extreme;
                 } else {
-                    const int order = CompareVariants(value, value_);
-                    if (kind_ == 2 ? order < 0 : order > 0) value_ = value;
+                    const int order = CompareVariants(extreme, value_);
+                    if (kind_ == 2 ? order < 0 : order > 0) value_ = extreme;
                 }
                 break;
             }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -851,6 +852,25 @@ TEST(DataControllerSummaries, DatesShowTheirDateTextAfterThePrefix) {
     EXPECT_EQ(times.Text(2), u"MIN=2024-01-20 08:30:00"_s);
     SummaryFixture clock(ftDateTime, {QVariant::fromValue(EncodeTime(8, 30, 0))});
     EXPECT_EQ(clock.Text(3), u"MAX=08:30:00"_s);
+}
+
+TEST(DataControllerSummaries, TextsAndHugeIntegersNeverBreakTheFooter) {
+    // A text that is no number is skipped by every kind, as the sum skips it; a text that
+    // holds a number counts as that number, so "10" is the larger of "10" and "9".
+    SummaryFixture names(ftString, {u"张三"_s, u"李四"_s});
+    EXPECT_EQ(names.Text(1), u"0.00"_s);
+    EXPECT_EQ(names.Text(2), u""_s);
+    EXPECT_EQ(names.Text(3), u""_s);
+    SummaryFixture digits(ftString, {u"9"_s, u"张三"_s, u"10"_s});
+    EXPECT_EQ(digits.Text(2), u"MIN=9.00"_s);
+    EXPECT_EQ(digits.Text(3), u"MAX=10.00"_s);
+
+    // A sum past the 64-bit range goes on in floating point (to its nearest double) instead
+    // of wrapping negative.
+    const qint64 top = std::numeric_limits<qint64>::max();
+    SummaryFixture huge(ftLargeint, {QVariant(top), QVariant(top), QVariant(qint64{-5})});
+    EXPECT_EQ(huge.Text(1), u"18446744073709551616.00"_s);
+    EXPECT_EQ(huge.Text(5), u"AVG=6148914691236516864.00"_s);
 }
 
 // ---------------------------------------------------------------------------------------

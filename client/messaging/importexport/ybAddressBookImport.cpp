@@ -334,11 +334,46 @@ void TybCVSFile::LoadFromFile(const QString& fileName) {
     // The UTF-8 check goes along with the reading, over the records complete so far: a
     // record starts after a line break, which is never inside a character.
     bool validUtf8 = true;
+    bool hasLongSequence = false;  // a lead byte of three or four
     qsizetype checked = 0;
     const auto checkUtf8 = [&](qsizetype upTo) {
-        if (validUtf8 && upTo > checked)
-            validUtf8 = QByteArrayView(bytes_).sliced(checked, upTo - checked).isValidUtf8();
+        if (validUtf8 && upTo > checked) {
+            const QByteArrayView part = QByteArrayView(bytes_).sliced(checked, upTo - checked);
+            validUtf8 = part.isValidUtf8();
+            hasLongSequence = hasLongSequence || std::any_of(part.begin(), part.end(), [](char c) {
+                                  return static_cast<uchar>(c) >= 0xE0;
+                              });
+        }
         checked = std::max(checked, upTo);
+    };
+    qsizetype quoteOpenedAt = 0;
+    const auto scan = [&](qsizetype from, qsizetype to) {
+        const char* data = bytes_.constData();
+        for (qsizetype at = from; at < to; ++at) {
+            const auto c = static_cast<uchar>(data[at]);
+            if (std::exchange(afterCr, false) && c == '\n') {
+                start = at + 1;
+                continue;
+            }
+            if (state == Quoted) {
+                if (c == '"') state = AfterQuote;
+                continue;
+            }
+            if (c == '\n' || c == '\r') {
+                endRecord(at);
+                afterCr = c == '\r';
+                continue;
+            }
+            if (c > ' ') blank = false;
+            if (c == ',') {
+                state = FieldStart;
+            } else if (c == '"' && (state == FieldStart || state == AfterQuote)) {
+                state = Quoted;
+                quoteOpenedAt = at;
+            } else {
+                state = Unquoted;
+            }
+        }
     };
     for (qsizetype scanned = 0;;) {
         const qsizetype at = bytes_.size();
@@ -353,37 +388,29 @@ void TybCVSFile::LoadFromFile(const QString& fileName) {
             hasByteOrderMark = true;
             scanned = start = 3;
         }
-        const char* data = bytes_.constData();
-        for (; scanned < bytes_.size(); ++scanned) {
-            const auto c = static_cast<uchar>(data[scanned]);
-            if (std::exchange(afterCr, false) && c == '\n') {
-                start = scanned + 1;
-                continue;
-            }
-            if (state == Quoted) {
-                if (c == '"') state = AfterQuote;
-                continue;
-            }
-            if (c == '\n' || c == '\r') {
-                endRecord(scanned);
-                afterCr = c == '\r';
-                continue;
-            }
-            if (c > ' ') blank = false;
-            if (c == ',')
-                state = FieldStart;
-            else if (c == '"' && (state == FieldStart || state == AfterQuote))
-                state = Quoted;
-            else
-                state = Unquoted;
-        }
+        scan(scanned, bytes_.size());
+        scanned = bytes_.size();
         checkUtf8(start);
         if (blockRead_) blockRead_();
+    }
+    // A quote never closed would take every later row into one field: its record ends with
+    // its line instead, and the rows after it are read as usual.
+    while (state == Quoted) {
+        const char* data = bytes_.constData();
+        qsizetype lineEnd = quoteOpenedAt;
+        while (lineEnd < bytes_.size() && data[lineEnd] != '\n' && data[lineEnd] != '\r')
+            ++lineEnd;
+        if (lineEnd == bytes_.size()) break;
+        endRecord(lineEnd);
+        afterCr = data[lineEnd] == '\r';
+        scan(lineEnd + 1, bytes_.size());
     }
     endRecord(bytes_.size());
     if (records_.empty()) throw Exception(QStringLiteral("文件内容为空"));
     checkUtf8(bytes_.size());
-    utf8_ = hasByteOrderMark || validUtf8;
+    // GBK text can form valid UTF-8 by chance, but only in two-byte sequences; Chinese in
+    // UTF-8 takes three bytes a character. Plain ASCII reads alike either way.
+    utf8_ = hasByteOrderMark || (validUtf8 && hasLongSequence);
     SetColumnNames(Row(-1));
 }
 
@@ -419,7 +446,9 @@ void TybCVSFile::ExportDataSet(TDataSet& dataSet, const QString& fileName,
         text += u"\r\n";
         if (progress) progress(total, ++done);
     }
-    WriteWhole(fileName, toGbk(text));
+    // GBK as other programs expect; text it can't hold goes out as UTF-8 behind a byte-order
+    // mark, which spreadsheets and the import read, rather than as '?'.
+    WriteWhole(fileName, GbkCanEncode(text) ? toGbk(text) : "\xEF\xBB\xBF" + text.toUtf8());
 }
 
 int TybXLSFile::RowCount() const {

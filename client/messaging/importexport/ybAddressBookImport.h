@@ -103,7 +103,8 @@ inline constexpr int kMaxImportRows = 1'000'000;
 QString TooManyRowsText();
 
 // Comma-separated text with a header line: UTF-8 after a byte-order mark or when the bytes
-// are valid UTF-8, else GBK. Written in GBK.
+// are valid UTF-8 holding a character of three or more bytes, else GBK. Written in GBK, or
+// in UTF-8 behind a byte-order mark when GBK can't hold the text.
 class TybCVSFile : public TybCustomFile {
 public:
     int RowCount() const override;

@@ -92,6 +92,23 @@ TEST(ContactCsv, RecordsAreSplitAsQuotedCommaText) {
     EXPECT_EQ(file.Row(1), (QStringList{u"李四"_qs, QString()}));
 }
 
+// A quote left open ends with its line, instead of taking every later row into its field.
+TEST(ContactCsv, AQuoteNeverClosedEndsWithItsLine) {
+    const TempDir dir;
+    TybCVSFile file;
+    file.LoadFromFile(
+        WriteGbk(dir, u"a.csv"_qs,
+                 u"姓名,手机,备注\r\n甲,13700000030,\"第一行\r\n第二行\"\r\n"
+                 "乙,13700000031,\"未闭合\r\n丙,13700000032,\r\n丁,13700000033\r\n"_qs));
+    EXPECT_EQ(Rows(file),
+              (QStringList{u"甲|13700000030|第一行\r\n第二行"_qs, u"乙|13700000031|未闭合"_qs,
+                           u"丙|13700000032|"_qs, u"丁|13700000033"_qs}));
+    // Open on the last line, it runs to the end of the file.
+    TybCVSFile last;
+    last.LoadFromFile(WriteGbk(dir, u"b.csv"_qs, u"姓名,备注\n甲,\"a,b"_qs));
+    EXPECT_EQ(Rows(last), (QStringList{u"甲|a,b"_qs}));
+}
+
 TEST(ContactCsv, ByteOrderMarkMeansUtf8) {
     const TempDir dir;
     const QString path =
@@ -122,7 +139,14 @@ TEST(ContactCsv, ValidUtf8IsReadAsUtf8AndEverythingElseAsGbk) {
         ASSERT_EQ(file.RowCount(), 1);
         EXPECT_EQ(file.Row(0), (QStringList{u"张三"_qs, u"13900000001"_qs}));
     }
-    // GBK bytes that happen to form valid UTF-8 can't be told apart; plain ASCII reads alike.
+    // GBK names can form valid UTF-8 by chance (薛英 as D1A6 D3A2), but only in two-byte
+    // sequences, which Chinese in UTF-8 never is: such a file is still GBK.
+    const QString chance = u"Name,Mobile\r\n薛英,13500000077\r\n毛彤,13500000078\r\n"_qs;
+    ASSERT_TRUE(QByteArrayView(toGbk(chance)).isValidUtf8());
+    TybCVSFile gbk;
+    gbk.LoadFromFile(dir.write(u"chance.csv"_qs, toGbk(chance)));
+    EXPECT_EQ(Rows(gbk), (QStringList{u"薛英|13500000077"_qs, u"毛彤|13500000078"_qs}));
+    // Plain ASCII reads alike.
     TybCVSFile ascii;
     ascii.LoadFromFile(dir.write(u"ascii.csv"_qs, "Name,Mobile\r\nZhang,1\r\n"));
     EXPECT_EQ(ascii.Row(0), (QStringList{u"Zhang"_qs, u"1"_qs}));
@@ -383,6 +407,29 @@ TEST(ContactPreview, StringColumnsUpToTheLimit) {
     const auto sheet = book.PreviewXLS(Fixture(u"contacts.xls"_qs), -1);
     EXPECT_EQ(sheet->FieldNames(), (QStringList{u"姓名"_qs, u"F2"_qs, u"手机"_qs, u"生日"_qs}));
     EXPECT_EQ(sheet->RecordCount(), 3);
+}
+
+// Text GBK can't hold (emoji, rarer characters) is written in UTF-8 behind a byte-order
+// mark rather than as '?', and reads back whole.
+TEST(ContactCsvExport, TextOutsideGbkGoesOutAsUtf8) {
+    const TempDir dir;
+    TybImportedCDSData source;
+    TClientDataSet& ds = source.Data();
+    ds.Append();
+    ds.FieldByName(u"FullName").SetAsString(u"王𠮷"_qs);
+    ds.FieldByName(u"NickName").SetAsString(u"小王😀"_qs);
+    ds.FieldByName(u"Mobile").SetAsString(u"13900000099"_qs);
+    ds.Post();
+    TybAddressBookImport book;
+    const QString path = dir.filePath(u"a.csv"_qs);
+    book.ExportCSV(path, ds);
+    EXPECT_TRUE(test::readFile(path).startsWith("\xEF\xBB\xBF姓名,昵称,"));
+    TybAddressBookImport back;
+    back.ImportCSV(path, {u"FullName=姓名"_qs, u"NickName=昵称"_qs, u"Mobile=移动电话"_qs});
+    ASSERT_EQ(back.Data().RecordCount(), 1);
+    back.Data().First();
+    EXPECT_EQ(back.Data().FieldByName(u"FullName").AsString(), u"王𠮷"_qs);
+    EXPECT_EQ(back.Data().FieldByName(u"NickName").AsString(), u"小王😀"_qs);
 }
 
 TEST(ContactCsvExport, FixedCaptionsGbkAndRoundTrip) {

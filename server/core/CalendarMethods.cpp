@@ -112,7 +112,8 @@ TCalendarTiming TimingOfRow(const QVariantList& row, int first) {
 }
 
 // The send mark of a changed rule: the minute it is saved in goes, as for a new rule, unless the
-// rule went out in that minute already; then nothing before the change goes.
+// rule went out in that minute already; then nothing before the change goes. A mark ahead of
+// the clock (the clock was set back) stays, so that what went out does not go again.
 TDateTime ChangedRuleSentMark(const TRulesStoreOnDemand& store, int ruleId, qint64 oper,
                               TDateTime now) {
     const TDateTime minuteMark = NewRuleSentMark(now);
@@ -123,8 +124,10 @@ TDateTime ChangedRuleSentMark(const TRulesStoreOnDemand& store, int ruleId, qint
         {ruleId, oper});
     if (stored.Rows.isEmpty()) return now;
     const QVariantList& row = stored.Rows[0];
+    const TDateTime storedMark = DateFromStored(row[8]);
+    if (storedMark.Value > now.Value) return storedMark;
     const bool sentThisMinute =
-        !CalendarOccurrences(TimingOfRow(row, 0), minuteMark, DateFromStored(row[8])).empty();
+        !CalendarOccurrences(TimingOfRow(row, 0), minuteMark, storedMark).empty();
     return sentThisMinute ? now : minuteMark;
 }
 

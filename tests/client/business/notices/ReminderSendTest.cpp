@@ -116,6 +116,23 @@ TEST_F(ReminderSendTest, ChangedReminderSendsNothingPast) {
     EXPECT_EQ(CalendarOutbox().last(), u"2024-05-11 08:00:00 周例会"_qs);
 }
 
+// After the clock is set back, saving a reminder does not send again what went out already.
+TEST_F(ReminderSendTest, ChangedAfterTheClockWentBackSendsNothingTwice) {
+    Clock("2024-05-03 00:00:00");
+    TRuleRow daily = Recurring(0, 1, D("2024-05-01"), D("2024-05-31"));
+    const int id = Store(daily);
+    Clock("2024-05-03 09:00:00");
+    ASSERT_EQ(Run(), 1);
+    Clock("2024-05-03 07:30:00");
+    QString error;
+    ASSERT_TRUE(ModifyCalendarRule(id, daily.Mobiles, daily.Content, true, true, {}, 0, daily.Begin,
+                                   daily.End, daily.Time, daily.Weeks, 1, error));
+    Clock("2024-05-03 08:00:30");
+    EXPECT_EQ(Run(), 0);
+    Clock("2024-05-04 08:00:30");
+    EXPECT_EQ(Run(), 1);
+}
+
 // The editor presets the current minute: a reminder saved a few seconds after its moment still
 // goes, one of an earlier minute does not.
 TEST_F(ReminderSendTest, AReminderDueInTheMinuteItIsSavedInIsSent) {

@@ -10,6 +10,7 @@
 #include "platform/ui/TimeEdit.h"
 #include "platform/win/Clock.h"
 #include "platform/win/DateTime.h"
+#include "platform/win/Finally.h"
 #include "platform/win/SysUtils.h"
 
 #include "ui_uSmsRuleMod.h"
@@ -280,11 +281,13 @@ bool TfrmSmsRuleMod::StoreRule() {
 
 void TfrmSmsRuleMod::Button2Click() {
     if (!StoreRule()) return;
+    // Once stored, the rule is saved even when planning fails (the error is shown): the dialog
+    // closes, so that a second 确定 can't store a new rule twice.
+    Saved = true;
+    const Finally close([this] { accept(); });
     // A rule just inserted is planned with its id unknown here (0).
     CreateNewPlan(RuleId);
     BindingMobil();
-    Saved = true;
-    accept();
 }
 
 void TfrmSmsRuleMod::Button3Click() {

@@ -144,6 +144,34 @@ TEST_F(RuleListTest, NewRuleIsTestedStoredAndListed) {
     EXPECT_EQ(Row(list.Grid(), 1)[rlEnabled], u"是"_qs);
 }
 
+// A stored rule whose planning fails is saved all the same: the editor closes, so that a
+// second 确定 can't store the rule twice.
+TEST_F(RuleListTest, RuleStoredButNotPlannedIsStoredOnce) {
+    TfrmRuleList list;
+    list.InitRuleList();
+    const ScopedModalHook hook([&](QDialog& dialog) {
+        if (auto* picker = dynamic_cast<TfrmSmsNameSetSel*>(&dialog)) {
+            PickModule(*picker, u"KCCX"_qs);
+            return;
+        }
+        auto* editor = dynamic_cast<TfrmSmsRuleMod*>(&dialog);
+        if (!editor) return;
+        Click(*editor, "Button1");
+        FillStockRule(*editor, u"0101"_qs);
+        server_.Control(u"raise"_qs,
+                        {{u"method"_qs, u"ybCreateNewPlan"_qs}, {u"message"_qs, u"断开"_qs}});
+        Click(*editor, "Button2");
+        if (editor->isVisible()) Click(*editor, "Button2");
+    });
+    Click(list, "btnadd");
+    const QStringList boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0], u"保存成功！"_qs);
+    EXPECT_TRUE(boxes[1].contains(u"断开"_qs)) << boxes[1].toStdString();
+    EXPECT_EQ(Row(list.Grid(), 1)[rlName], u"库存日报"_qs);
+    EXPECT_EQ(Row(list.Grid(), 2)[rlName], QString()) << "stored twice";
+}
+
 TEST_F(RuleListTest, StoredRuleOpensForChangeAndDeletes) {
     server_.Control(
         u"seed-sql"_qs,

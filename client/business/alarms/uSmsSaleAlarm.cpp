@@ -536,11 +536,21 @@ QStringList TfrmSmsAlarmPage::SaveInstance(const TAlarmInstanceInput& input,
                 .trimmed()
                 .toInt();
         if (id <= 0) FailBox(QStringLiteral("保存失败！"));
+        try {
+            rowIds = DatasetInsertIdentity(QStringLiteral("sms_IMInstanceParam"),
+                                           AlarmParamsPacket(id, plan.ParamDefineIds, input),
+                                           QStringLiteral("ID"))
+                         .split(u',', Qt::SkipEmptyParts);
+        } catch (...) {
+            // An instance without its parameters would never fire, and the page could not
+            // save it again: it goes, and the page stays a new one the user can save again.
+            try {
+                DoSql(AlarmDeleteSql(id));
+            } catch (const Exception&) {  // NOLINT(bugprone-empty-catch): the first error is
+            }                             // the one to report
+            throw;
+        }
         currentId_ = id;
-        rowIds = DatasetInsertIdentity(QStringLiteral("sms_IMInstanceParam"),
-                                       AlarmParamsPacket(id, plan.ParamDefineIds, input),
-                                       QStringLiteral("ID"))
-                     .split(u',', Qt::SkipEmptyParts);
     } else if (!DoSql(plan.Statements)) {
         FailBox(QStringLiteral("保存失败！"));
     }

@@ -400,6 +400,26 @@ TEST_F(AlarmPageTest, ParameterCountMismatchStopsTheSave) {
     EXPECT_EQ(page->CurrentId(), 0);
 }
 
+// A new instance whose parameters fail to store is not left half stored: the page stays a
+// new one, and saving again stores it whole.
+TEST_F(AlarmPageTest, ANewInstanceWhoseParametersFailIsNotHalfStored) {
+    const auto page = SalePage();
+    server_.Control(
+        u"raise"_s,
+        {{u"method"_s, u"ybDatasetInsertIdentity"_s}, {u"message"_s, u"断开"_s}, {u"skip"_s, 1}});
+    SaveNew(*page, u"张三"_s, u"13912345601"_s, u"50000"_s);
+    ASSERT_EQ(BoxTexts().size(), 1);
+    EXPECT_TRUE(BoxTexts()[0].contains(u"断开"_s)) << BoxTexts()[0].toStdString();
+    EXPECT_EQ(page->CurrentId(), 0);
+    EXPECT_EQ(SmsRows(u"SELECT count(*) FROM sms_IMInstance"_s), QStringList{u"0"_s});
+    EXPECT_TRUE(page->IsModified());
+
+    page->btnSave->click();
+    EXPECT_GT(page->CurrentId(), 0);
+    EXPECT_EQ(SmsRows(u"SELECT count(*) FROM sms_IMInstance"_s), QStringList{u"1"_s});
+    EXPECT_EQ(SmsRows(u"SELECT ParamValue FROM sms_IMInstanceParam"_s), QStringList{u"50000"_s});
+}
+
 // A failing delete is told; the row and the server's rows stay.
 TEST_F(AlarmPageTest, FailedDeleteKeepsTheInstance) {
     const auto page = SalePage();

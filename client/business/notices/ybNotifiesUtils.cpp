@@ -244,11 +244,15 @@ void TNotifyRuleEditer::ShowReminderEditor() {
     dialog.AddTab(QStringLiteral("多次提醒"), PageClass<TfmMultiNotifiesCfg>(), handOver);
     if (rule->IsMulti()) dialog.NextTab();
     dialog.setWindowTitle(QStringLiteral("提醒设置"));
-    if (ExecModal(dialog) != QDialog::Accepted) return;
-    try {
-        rule->SaveItem(editKind_ == 1 ? 1 : 2);
-    } catch (const EYbException& error) {
-        ShowExceptionMessage(error);
+    // A save the server refuses is told, and the dialog opens again with what the user
+    // entered, to correct or cancel.
+    while (ExecModal(dialog) == QDialog::Accepted) {
+        try {
+            rule->SaveItem(editKind_ == 1 ? 1 : 2);
+            return;
+        } catch (const EYbException& error) {
+            ShowExceptionMessage(error);
+        }
     }
 }
 

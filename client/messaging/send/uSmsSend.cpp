@@ -816,16 +816,18 @@ void TfrmSmsSend::btnSendClick() {
         box(lastError);
         return;
     }
-    afterSend(BuildReceiverSummary(names, numbers), text);
     ui_->memContent->clear();
+    afterSend(BuildReceiverSummary(names, numbers), text);
 }
 
+// The message went out: it is recorded first, so that a failure to read the new remaining
+// count can't leave it looking unsent (and sent again).
 void TfrmSmsSend::afterSend(const QString& receivers, const QString& text) {
-    ui_->lblRemaining->setText(RemainingCaption(GetRemainingText()));
     const TDateTime now = Now();
     AddSentMessage(receivers, text, DateTimeToStr(now));
     TybSmsLog& log = GetSmsLog();
     log.AddSent(receivers, text, GetClientAppInfo().OperatorId(), now);
+    ui_->lblRemaining->setText(RemainingCaption(GetRemainingText()));
 }
 
 void TfrmSmsSend::btnTemplateClick() {

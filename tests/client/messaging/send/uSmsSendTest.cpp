@@ -180,6 +180,26 @@ TEST_F(SendWindowTest, SendingToPersonsLogsTheMessageAndEmptiesTheContent) {
                      OperatorId()}));
 }
 
+// A message that went out is recorded and its content emptied even when the new remaining
+// count can't be read: it must not look unsent and be sent again.
+TEST_F(SendWindowTest, ASentMessageIsRecordedEvenWhenTheNewCountCannotBeRead) {
+    SignatureOff();
+    QString content, history;
+    const auto hook = Acting([&](TfrmSmsSend& form) {
+        Content(form).setPlainText(u"会议改到三点"_qs);
+        server_.Control(u"fail"_qs,
+                        {{u"method"_qs, u"ybOperatorRemaining"_qs}, {u"lastError"_qs, u"拒绝"_qs}});
+        Click(form, "btnSend");
+        content = Text(form, "memContent");
+        history = Text(form, "memSmsRecord");
+    });
+    ShowSmsSendForm(u"13912345601"_qs, {}, {}, true, {});
+    EXPECT_EQ(Outbox().size(), 1);
+    EXPECT_EQ(content, "");
+    EXPECT_TRUE(history.endsWith(u"会议改到三点"_qs)) << history.toStdString();
+    EXPECT_EQ(BoxTexts(), QStringList{u"拒绝"_qs});
+}
+
 TEST_F(SendWindowTest, EnterOutsideTheSendButtonSendsNothing) {
     SignatureOff();
     const auto hook = Acting([&](TfrmSmsSend& form) {

@@ -204,7 +204,17 @@ void TfrmCustomWorkReport::SaveRuleShown(bool showAfter) {
     UnhookScroll();
     try {
         int ruleId = CurrentRuleId;
-        SaveRule(ruleId, rule);
+        try {
+            SaveRule(ruleId, rule);
+        } catch (...) {
+            // Stored but not planned: the page holds the stored rule from here, so that
+            // saving again updates it instead of storing it twice.
+            if (ruleId > 0 && CurrentRuleId != ruleId) {
+                CurrentRuleId = ruleId;
+                if (showAfter || RowFollowsQuestionSave()) UpdateRuleRow(ruleId, rule);
+            }
+            throw;
+        }
         CurrentRuleId = ruleId;
         if (showAfter || RowFollowsQuestionSave()) UpdateRuleRow(ruleId, rule);
         if (!showAfter && !origin.isEmpty() && ruleList_.BookmarkValid(origin))
@@ -376,8 +386,8 @@ void TfrmCustomWorkReport::DeleteRule(int ruleId) {
         ShowSystemBox(QStringLiteral("删除失败！"));
         Abort();
     }
-    CreateNewPlan(ruleId);
-    // The rule is gone: moving off its row asks nothing about it.
+    // The rule is gone: its row goes before the plans are rebuilt, so that a failure there
+    // leaves no row of a deleted rule to edit; moving off the row asks nothing about it.
     UnhookScroll();
     try {
         if (!ruleList_.IsEmpty()) ruleList_.Delete();
@@ -386,6 +396,12 @@ void TfrmCustomWorkReport::DeleteRule(int ruleId) {
         throw;
     }
     HookScroll();
+    try {
+        CreateNewPlan(ruleId);
+    } catch (...) {
+        ShowCurrentRule();  // the editors leave the deleted rule all the same
+        throw;
+    }
 }
 
 }  // namespace yb

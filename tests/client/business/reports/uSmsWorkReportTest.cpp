@@ -255,6 +255,42 @@ TEST_F(WorkReportTest, NewRuleIsInsertedPlannedAndThenUpdated) {
     EXPECT_TRUE(Plans(id, 0).isEmpty());
 }
 
+// A rule stored or deleted on the server but not planned is not left behind on the page: saving
+// again updates the stored rule instead of storing it twice, and a deleted rule leaves the list
+// and the editors.
+TEST_F(WorkReportTest, PlanningFailuresLeaveNoDuplicateAndNoDeletedRow) {
+    const auto raisePlan = [&] {
+        server_.Control(u"raise"_qs,
+                        {{u"method"_qs, u"ybCreateNewPlan"_qs}, {u"message"_qs, u"断开"_qs}});
+    };
+    const auto page = Open(u"DZJYBG"_qs);
+    EditWeekly(*page);
+    raisePlan();
+    Click(*page, "btnSave");
+    EXPECT_EQ(BoxTexts(), QStringList{u"服务器返回错误：断开"_qs});
+    const int id = page->CurrentRuleId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(page->RuleList().RecordCount(), 1);
+    Click(*page, "btnSave");
+    EXPECT_EQ(page->CurrentRuleId, id);
+    TClientDataSet rules;
+    OpenSql(u"SELECT COUNT(*) FROM sms_SetSendRule"_qs, rules);
+    EXPECT_EQ(rules.Field(0).AsInteger(), 1);
+
+    const int other = SeedRule(u"DZJYBG"_qs, u"乙"_qs, u"13912345602"_qs);
+    const auto again = Open(u"DZJYBG"_qs);
+    ASSERT_EQ(again->RuleList().RecordCount(), 2);
+    ClickRow(*again, 2);
+    ASSERT_EQ(again->CurrentRuleId, other);
+    raisePlan();
+    boxes_.Clear();
+    Click(*again, "btnDelete");
+    EXPECT_EQ(BoxTexts(), QStringList{u"服务器返回错误：断开"_qs});
+    EXPECT_TRUE(Stored(other, u"RuleId"_qs).isEmpty());
+    EXPECT_EQ(again->RuleList().RecordCount(), 1);
+    EXPECT_EQ(again->CurrentRuleId, id);
+}
+
 TEST_F(WorkReportTest, InputIsCheckedInOrder) {
     SeedRule(u"DRJYBG"_qs, u"李四"_qs, u"13912345602"_qs, u"JR"_qs);
     const auto page = Open(u"DRJYBG"_qs);

@@ -197,7 +197,10 @@ void TfrmSmsInvestigateAward::ArrangeLayout() {
         font.setPointSize(pointSize);
         font.setBold(true);
         const QFontMetrics metrics(font);
-        const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00000000000")) + 8;
+        // As wide as the panel, text centred: numbers come in as phones send them (a 0-number
+        // of 12 digits, "+86" before 11) and must show whole.
+        const int labelWidth =
+            std::max(metrics.horizontalAdvance(QStringLiteral("00000000000")) + 8, panel.width());
         const int labelHeight = metrics.height() + 4;
         const int left = AwardCentredLeft(panel.width(), labelWidth);
         const std::vector<int> tops =

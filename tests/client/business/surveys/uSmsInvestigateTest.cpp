@@ -388,6 +388,25 @@ TEST_F(DrawWindowTest, TheLabelsRollAndTheDrawTakesAShownOne) {
     EXPECT_FALSE(Enabled(form, "btnAward"));
 }
 
+// Numbers longer than a mobile's eleven digits, as phones send them, show whole.
+TEST_F(DrawWindowTest, LongNumbersShowWhole) {
+    for (const QString& mobile : {u"+8613700000099"_s, u"075512345678"_s})
+        Reply(lunch_, mobile, u"c"_s);
+    TfrmSmsInvestigateAward form;
+    Open(form, u"c"_s);
+    form.resize(1024, 768);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(MobileLabels(form).mid(0, 2), (QStringList{u"+8613700000099"_s, u"075512345678"_s}));
+    for (const char* name : {"lblMobile1", "lblMobile2"}) {
+        const auto& label = Control<QLabel>(form, name);
+        EXPECT_GE(label.contentsRect().width(), label.fontMetrics().horizontalAdvance(label.text()))
+            << name;
+    }
+    Draw(form, 0, 0);
+    const auto& winner = Control<QLabel>(form, "lblAward1");
+    EXPECT_GE(winner.contentsRect().width(), winner.fontMetrics().horizontalAdvance(winner.text()));
+}
+
 TEST_F(DrawWindowTest, RefusalsOfStartAndExport) {
     {
         // No candidates: a refused load, and a key nobody answered.

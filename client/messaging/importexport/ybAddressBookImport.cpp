@@ -160,6 +160,15 @@ bool OpenElsewhere(const QString& fileName) {
     return !file.open(QIODevice::ReadWrite);
 }
 
+// Whether every character of the UTF-8 text beyond ASCII is a Latin letter with a mark (é, ü,
+// ł, ...), as in European names.
+bool OnlyLatinLettersBeyondAscii(QByteArrayView utf8) {
+    const QString text = QString::fromUtf8(utf8);
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x80 || (c.unicode() >= 0xC0 && c.unicode() <= 0x24F);
+    });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -346,7 +355,20 @@ void TybCVSFile::LoadFromFile(const QString& fileName) {
         }
         checked = std::max(checked, upTo);
     };
+    // A quoted field may hold line breaks. A quote that runs over line breaks and is never
+    // closed, or closed by a quote with text behind it (a later field's opening quote), was a
+    // stray one: its record ends with its own line, and the rows after it are read as usual.
     qsizetype quoteOpenedAt = 0;
+    bool quoteSpansLines = false;
+    const auto endAtOpeningLine = [&] {
+        const char* data = bytes_.constData();
+        qsizetype lineEnd = quoteOpenedAt;
+        while (data[lineEnd] != '\n' && data[lineEnd] != '\r')
+            ++lineEnd;
+        endRecord(lineEnd);
+        afterCr = data[lineEnd] == '\r';
+        return lineEnd;
+    };
     const auto scan = [&](qsizetype from, qsizetype to) {
         const char* data = bytes_.constData();
         for (qsizetype at = from; at < to; ++at) {
@@ -356,7 +378,15 @@ void TybCVSFile::LoadFromFile(const QString& fileName) {
                 continue;
             }
             if (state == Quoted) {
-                if (c == '"') state = AfterQuote;
+                if (c == '"')
+                    state = AfterQuote;
+                else if (c == '\n' || c == '\r')
+                    quoteSpansLines = true;
+                continue;
+            }
+            if (state == AfterQuote && quoteSpansLines && c != ',' && c != '"' && c != '\n' &&
+                c != '\r') {
+                at = endAtOpeningLine();
                 continue;
             }
             if (c == '\n' || c == '\r') {
@@ -368,8 +398,11 @@ void TybCVSFile::LoadFromFile(const QString& fileName) {
             if (c == ',') {
                 state = FieldStart;
             } else if (c == '"' && (state == FieldStart || state == AfterQuote)) {
+                if (state == FieldStart) {
+                    quoteOpenedAt = at;
+                    quoteSpansLines = false;
+                }
                 state = Quoted;
-                quoteOpenedAt = at;
             } else {
                 state = Unquoted;
             }
@@ -393,24 +426,17 @@ void TybCVSFile::LoadFromFile(const QString& fileName) {
         checkUtf8(start);
         if (blockRead_) blockRead_();
     }
-    // A quote never closed would take every later row into one field: its record ends with
-    // its line instead, and the rows after it are read as usual.
-    while (state == Quoted) {
-        const char* data = bytes_.constData();
-        qsizetype lineEnd = quoteOpenedAt;
-        while (lineEnd < bytes_.size() && data[lineEnd] != '\n' && data[lineEnd] != '\r')
-            ++lineEnd;
-        if (lineEnd == bytes_.size()) break;
-        endRecord(lineEnd);
-        afterCr = data[lineEnd] == '\r';
-        scan(lineEnd + 1, bytes_.size());
-    }
+    // Open at the end: the quote ends with its line (on the last line, with the file).
+    while (state == Quoted && quoteSpansLines)
+        scan(endAtOpeningLine() + 1, bytes_.size());
     endRecord(bytes_.size());
     if (records_.empty()) throw Exception(QStringLiteral("文件内容为空"));
     checkUtf8(bytes_.size());
     // GBK text can form valid UTF-8 by chance, but only in two-byte sequences; Chinese in
-    // UTF-8 takes three bytes a character. Plain ASCII reads alike either way.
-    utf8_ = hasByteOrderMark || (validUtf8 && hasLongSequence);
+    // UTF-8 takes three bytes a character, accented Latin letters two. Plain ASCII reads
+    // alike either way.
+    utf8_ =
+        hasByteOrderMark || (validUtf8 && (hasLongSequence || OnlyLatinLettersBeyondAscii(bytes_)));
     SetColumnNames(Row(-1));
 }
 

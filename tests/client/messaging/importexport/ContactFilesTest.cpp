@@ -103,6 +103,24 @@ TEST(ContactCsv, AQuoteNeverClosedEndsWithItsLine) {
     EXPECT_EQ(Rows(file),
               (QStringList{u"甲|13700000030|第一行\r\n第二行"_qs, u"乙|13700000031|未闭合"_qs,
                            u"丙|13700000032|"_qs, u"丁|13700000033"_qs}));
+    // A stray quote that a later quote seems to close (text follows that one) ends with its
+    // line too, and so does every one after it.
+    const struct {
+        QString Text;
+        QStringList Rows;
+    } cases[] = {
+        {u"姓名,备注\r\n王一,\"坏\r\n王二,后\r\n王三,\"合法第一行\r\n合法第二行\"\r\n王四,x\r\n"_qs,
+         {u"王一|坏"_qs, u"王二|后"_qs, u"王三|合法第一行\r\n合法第二行"_qs, u"王四|x"_qs}},
+        {u"姓名,备注\n赵一,\"坏一\n赵二,\n赵三,\"坏二\n赵四,\n"_qs,
+         {u"赵一|坏一"_qs, u"赵二|"_qs, u"赵三|坏二"_qs, u"赵四|"_qs}},
+        {u"姓名,备注\n钱一,\"坏\n钱二,\n钱三,\"末行坏"_qs,
+         {u"钱一|坏"_qs, u"钱二|"_qs, u"钱三|末行坏"_qs}},
+    };
+    for (const auto& c : cases) {
+        TybCVSFile stray;
+        stray.LoadFromFile(WriteGbk(dir, u"c.csv"_qs, c.Text));
+        EXPECT_EQ(Rows(stray), c.Rows) << c.Text.toStdString();
+    }
     // Open on the last line, it runs to the end of the file.
     TybCVSFile last;
     last.LoadFromFile(WriteGbk(dir, u"b.csv"_qs, u"姓名,备注\n甲,\"a,b"_qs));
@@ -146,6 +164,11 @@ TEST(ContactCsv, ValidUtf8IsReadAsUtf8AndEverythingElseAsGbk) {
     TybCVSFile gbk;
     gbk.LoadFromFile(dir.write(u"chance.csv"_qs, toGbk(chance)));
     EXPECT_EQ(Rows(gbk), (QStringList{u"薛英|13500000077"_qs, u"毛彤|13500000078"_qs}));
+    // Accented Latin letters in UTF-8 also take two bytes: a file of nothing else is UTF-8.
+    TybCVSFile latin;
+    latin.LoadFromFile(
+        dir.write(u"latin.csv"_qs, u"Name,Mobile\nJosé Müller,13500000085\n"_qs.toUtf8()));
+    EXPECT_EQ(Rows(latin), QStringList{u"José Müller|13500000085"_qs});
     // Plain ASCII reads alike.
     TybCVSFile ascii;
     ascii.LoadFromFile(dir.write(u"ascii.csv"_qs, "Name,Mobile\r\nZhang,1\r\n"));

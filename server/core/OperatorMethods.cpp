@@ -151,8 +151,11 @@ bool ybDeleteOperator(TServerContext& context, const QString& OperatorAccount, Q
         LastError = QStringLiteral("不能删除管理员！");
         return false;
     }
+    SqliteTransaction transaction(context.Store().Handle());
+    context.Store().ClearPendingPassword(oper.Id);  // a password sent and never used
     ExecuteSqlite(context.Store().Handle(), QStringLiteral("DELETE FROM Operator WHERE Id = ?"),
                   {oper.Id});
+    transaction.Commit();
     context.Log().Write(QStringLiteral("operator %1 deleted").arg(oper.Id));
     return true;
 }

@@ -347,6 +347,8 @@ void ServerStore::SetOperatorPassword(qint64 operatorId, const QString& password
         db_.get(),
         QStringLiteral("UPDATE Operator SET PasswordSalt = ?, PasswordHash = ? WHERE Id = ?"),
         {hash.Salt, hash.Hash, operatorId});
+    // A password sent earlier must not outlive the one set now (nor later replace it).
+    ClearPendingPassword(operatorId);
 }
 
 void ServerStore::SetPendingPassword(qint64 operatorId, const QString& password, double expires) {

@@ -56,6 +56,7 @@ public:
                                                        const QString& mobile) const;
     QList<ServerOperator> Operators(qint64 accountId) const;
     bool CheckOperatorPassword(qint64 operatorId, const QString& password) const;
+    // Also drops a password sent to the operator and not used yet.
     void SetOperatorPassword(qint64 operatorId, const QString& password);
     // A password sent on request, valid until `expires` (a day number) beside the operator's
     // own until it is used; one per operator, a new one replaces it.

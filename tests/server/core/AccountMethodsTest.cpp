@@ -512,6 +512,41 @@ TEST_F(InProcessServer, SentPasswordWaitsBesideTheOldOneUntilItIsUsed) {
     EXPECT_EQ(Table(info).RowCount, 1);
 }
 
+// A password set after one was sent voids the sent one, which can't then replace it; an
+// operator whose sent password was never used can still be deleted.
+TEST_F(InProcessServer, ASentPasswordDiesWithAPasswordSetLater) {
+    MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
+    const auto signsIn = [this](const QString& mobile, const QString& password) {
+        QVariant info;
+        EXPECT_TRUE(relay().ybAccVerifyMobile(mobile, password, info));
+        return Table(info).RowCount == 1;
+    };
+    QString runDb;
+    ASSERT_TRUE(
+        relay().ybSetAccount(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("T"), 3, runDb));
+    SignIn(AdminMobile, QStringLiteral("acc-a"), QStringLiteral("管理员"), QStringLiteral("acc-a"));
+
+    ASSERT_TRUE(relay().ybRegetPassword(AdminMobile));
+    const QString sentToAdmin = LastCode(Outbox());
+    ASSERT_EQ(relay().ybChangePassword(QStringLiteral("acc-a"), QStringLiteral("acc-b")), 0);
+    EXPECT_FALSE(signsIn(AdminMobile, sentToAdmin));
+    EXPECT_TRUE(signsIn(AdminMobile, QStringLiteral("acc-b")));
+
+    ASSERT_TRUE(relay().ybRegetPassword(OperatorMobile));
+    const QString sentToOperator = LastCode(Outbox());
+    QString error;
+    ASSERT_TRUE(relay().ybModifyOperator(QStringLiteral("张三"), QStringLiteral("张三"),
+                                         QStringLiteral("pw-2"), OperatorMobile, error))
+        << error.toStdString();
+    EXPECT_FALSE(signsIn(OperatorMobile, sentToOperator));
+    EXPECT_TRUE(signsIn(OperatorMobile, QStringLiteral("pw-2")));
+
+    ASSERT_TRUE(relay().ybRegetPassword(OperatorMobile));
+    EXPECT_TRUE(relay().ybDeleteOperator(QStringLiteral("张三"), error)) << error.toStdString();
+    EXPECT_FALSE(context.Store().FindOperatorByMobile(context.Store().FindAccount(AdminMobile)->Id,
+                                                      OperatorMobile));
+}
+
 TEST_F(InProcessServer, GuessingIsRefusedForAMinuteAfterFiveFailures) {
     MakeAccount(AdminMobile, QStringLiteral("acc-a"), OperatorMobile, QStringLiteral("pw-1"));
     ConfigureQueryDb();

@@ -82,9 +82,10 @@ TEST_F(OperatorServer, AddModifyDeleteCheckTheirInput) {
     ASSERT_TRUE(r.ybAccVerifyMobile(QStringLiteral("13900000044"), QStringLiteral("pw-4"), info));
     EXPECT_EQ(Table(info).RowCount, 1);
     EXPECT_EQ(Table(info).Cell(0, 2).toString(), QStringLiteral("李四四"));
+    // Any text a user types is a password, also one that looks masked.
     ASSERT_TRUE(r.ybModifyOperator(QStringLiteral("李四四"), QStringLiteral("李四四"),
-                                   QStringLiteral("pw-5"), QStringLiteral("13900000044"), error));
-    ASSERT_TRUE(r.ybAccVerifyMobile(QStringLiteral("13900000044"), QStringLiteral("pw-5"), info));
+                                   QStringLiteral("******"), QStringLiteral("13900000044"), error));
+    ASSERT_TRUE(r.ybAccVerifyMobile(QStringLiteral("13900000044"), QStringLiteral("******"), info));
     EXPECT_EQ(Table(info).RowCount, 1);
 
     EXPECT_FALSE(r.ybModifyOperator(QStringLiteral("管理员"), QStringLiteral("管理员"),

@@ -85,11 +85,13 @@ TEST_F(OperatorTest, ListShowsBothOperatorsAndProtectsTheAdministrator) {
     }});
     ShowOperatorManager();
     ASSERT_EQ(rows.size(), 2u);
+    // The hidden password column holds the server's placeholder, never a password.
+    const QString kHidden(6, QChar(1));
     // The demo's administrator receives replies.
     EXPECT_EQ(rows[0], (QStringList{u"1"_qs, u""_qs, u"管理员"_qs, u"无限制"_qs, u"√"_qs, u"是"_qs,
-                                    u"******"_qs, u"13800138000"_qs}));
+                                    kHidden, u"13800138000"_qs}));
     EXPECT_EQ(rows[1], (QStringList{u"2"_qs, u""_qs, u"操作员"_qs, u"无限制"_qs, u""_qs, u"否"_qs,
-                                    u"******"_qs, u"13800138001"_qs}));
+                                    kHidden, u"13800138001"_qs}));
     EXPECT_EQ(rowsAfterDelete, 1);
     EXPECT_EQ(BoxTexts(), (QStringList{u"不能修改管理员！"_qs, u"不能删除管理员！"_qs}));
     EXPECT_EQ(Calls("ybDeleteOperator"), 1);

@@ -88,6 +88,9 @@ void TfrmSmsLogin::btnLoginClick() {
     info.FSmsPassword = mPassword;
     info.SetOperatorAccount(sAccount);
     info.FOperatorPassword = sPassword;
+    // An id kept from before (the tool window works as the administrator) is not this
+    // operator's: it is asked for again, else lists and sends would act as that one.
+    info.FOperatorId.clear();
     info.FLoginMobile = mobile;
     RememberMobile(mobile);
     accept();

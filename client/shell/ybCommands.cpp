@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Screen.h"
+#include "platform/win/Finally.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -244,6 +245,15 @@ void CmdQueryDBSettings() {
 void CmdOpenToolWindow(int pageFlag) {
     TargetRelay();
     if (!CheckQueryDB() || !CheckSmsAccountSet(false)) return;
+    // The (modal) tool window works as the administrator; an operator signed in from the
+    // docked menu gets back his own id, else his lists and sends would act as the
+    // administrator afterwards.
+    TybClientAppInfo& info = GetClientAppInfo();
+    const bool signedIn = info.HasOperator();
+    const QString signedInId = info.FOperatorId;
+    const Finally restore([&] {
+        if (signedIn) info.FOperatorId = signedInId;
+    });
     PrepareSmsAccount();
     Open(Windows().ShowToolWindow, pageFlag);
 }

@@ -115,6 +115,7 @@ TEST_F(SmsLoginTest, RefusedOrEmptyAnswerShowsTheFailureAndTheDialogStays) {
 
 TEST_F(SmsLoginTest, OneAccountSignsInAndTellsTheServer) {
     AnswerAccounts({{"13800138000", "demo123", "管理员", "demo123"}});
+    GetClientAppInfo().FOperatorId = QStringLiteral("7");  // kept from an earlier session
     TfrmSmsLogin dialog;
     dialog.show();
     Enter(dialog, QStringLiteral(" 13800138000 "), QStringLiteral(" demo123 "));
@@ -136,6 +137,7 @@ TEST_F(SmsLoginTest, OneAccountSignsInAndTellsTheServer) {
     EXPECT_EQ(info.OperatorAccount(), "管理员");
     EXPECT_EQ(info.FOperatorPassword, "demo123");
     EXPECT_EQ(info.FLoginMobile, "13800138000");
+    EXPECT_TRUE(info.FOperatorId.isEmpty()) << "asked for again, not the earlier one";
     EXPECT_EQ(StoredMobiles(), "13800138000");
 }
 

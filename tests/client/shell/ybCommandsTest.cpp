@@ -264,6 +264,25 @@ TEST_P(QueryGateTest, BusinessReportsRunTheGatesInOrder) {
     }
 }
 
+// The tool window works as the administrator; an operator signed in from the docked menu
+// gets back his own id when it closes.
+TEST_F(CommandsTest, TheToolWindowLeavesTheSignedInOperatorHisOwnId) {
+    WireRecordingWindows();
+    TybClientAppInfo& info = GetClientAppInfo();
+    info.FErpUser = QStringLiteral("00001");
+    info.FErpPassword = QStringLiteral("erp123");
+    AnswerQueryDB(false, true, QStringLiteral("erp123"));
+    relay_.On("ybGetAccount", QVariantMap{{"Result", true}, {"VAccount", "13800138000"}});
+    relay_.On("YBGetAdminId", QVariantMap{{"Result", true}, {"AdminId", 5}});
+    info.SetOperatorAccount(QStringLiteral("操作员"));
+    info.FOperatorId = QStringLiteral("9");
+    QString idInside;
+    Windows().ShowToolWindow = [&](int) { idInside = info.FOperatorId; };
+    CmdOpenToolWindow(kToolPageReports);
+    EXPECT_EQ(idInside, "5");
+    EXPECT_EQ(info.FOperatorId, "9");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryGateTest,
     // Each case also fails every later gate: only the first failing gate speaks.

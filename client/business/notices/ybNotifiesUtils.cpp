@@ -5,7 +5,6 @@
 #include "client/service/uSmsCom.h"
 #include "client/shell/fuConfigTabs.h"
 #include "client/shell/fuSelectList.h"
-#include "platform/ui/ExceptionGuard.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Screen.h"
 #include "platform/win/Clock.h"
@@ -253,9 +252,6 @@ void TNotifyRuleEditer::ShowReminderEditor() {
             return;
         } catch (const EYbException& error) {
             ShowExceptionMessage(error);
-        } catch (...) {
-            // A lost connection or a server error is shown as everywhere else.
-            HandleException(std::current_exception());
         }
     }
 }

@@ -272,40 +272,30 @@ TEST_F(ReminderEditorTest, InputErrorsKeepTheDialogOpen) {
     EXPECT_EQ(DateTimeToStr(rules_.sDateTime()), u"2024-05-15 10:20:30"_qs);
 }
 
-// A refusal or a lost connection is shown once the dialog has closed; the dialog then opens
-// again with what was entered, to correct or cancel.
-TEST_F(ReminderEditorTest, AFailedSaveIsShownAndTheDialogOpensAgainWithTheInput) {
-    const struct {
-        QString Control;
-        QString Argument;
-        QString Box;
-    } cases[] = {
-        {u"fail"_qs, u"lastError"_qs, u"日程已满"_qs},
-        {u"raise"_qs, u"message"_qs, u"服务器返回错误：日程已满"_qs},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Control.toStdString());
-        server_.Control(c.Control,
-                        {{u"method"_qs, u"YBAddCalendarRule"_qs}, {c.Argument, u"日程已满"_qs}});
-        boxes_.Clear();
-        std::vector<std::size_t> boxesInside;
-        QStringList reopened;
-        AddNew([&](TfmConfigTabs& dialog) {
-            boxesInside.push_back(boxes_.Count());
-            if (boxesInside.size() == 1) {
-                Page(dialog).mmoContent->setPlainText(u"复诊"_qs);
-                dialog.btnOk->click();
-            } else {
-                reopened << Page(dialog).mmoContent->toPlainText();
-                dialog.btnCancel->click();
-            }
-        });
-        EXPECT_EQ(boxesInside, (std::vector<std::size_t>{0, 1}));
-        EXPECT_EQ(reopened, QStringList{u"复诊"_qs});
-        ASSERT_EQ(boxes_.Count(), 1u);
-        EXPECT_EQ(boxes_.Last().Text, c.Box);
-        EXPECT_EQ(Saved(), 0);
-    }
+// The refusal is shown once the dialog has closed; the dialog then opens again with what was
+// entered, to correct or cancel.
+TEST_F(ReminderEditorTest, ServerRefusalIsShownAndTheDialogOpensAgainWithTheInput) {
+    server_.Control(u"fail"_qs,
+                    {{u"method"_qs, u"YBAddCalendarRule"_qs}, {u"lastError"_qs, u"日程已满"_qs}});
+    boxes_.Clear();
+    std::vector<std::size_t> boxesInside;
+    QStringList reopened;
+    AddNew([&](TfmConfigTabs& dialog) {
+        boxesInside.push_back(boxes_.Count());
+        if (boxesInside.size() == 1) {
+            Page(dialog).mmoContent->setPlainText(u"复诊"_qs);
+            dialog.btnOk->click();
+        } else {
+            reopened << Page(dialog).mmoContent->toPlainText();
+            dialog.btnCancel->click();
+        }
+    });
+    EXPECT_EQ(boxesInside, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(reopened, QStringList{u"复诊"_qs});
+    ASSERT_EQ(boxes_.Count(), 1u);
+    EXPECT_EQ(boxes_.Last().Text, u"日程已满"_qs);
+    EXPECT_EQ(boxes_.Last().Caption, u"提示"_qs);
+    EXPECT_EQ(Saved(), 0);
 }
 
 TEST_F(ReminderEditorTest, ReceiversPickedFromTheContacts) {

@@ -161,12 +161,20 @@ bool OpenElsewhere(const QString& fileName) {
 }
 
 // Whether every character of the UTF-8 text beyond ASCII is a Latin letter with a mark (é, ü,
-// ł, ...), as in European names.
+// ł, ...) beside a plain letter, as in European names ("José", "Łukasz"). Chinese names in GBK
+// that happen to form such letters stand together or between delimiters: 毛毛 reads "ëë".
 bool OnlyLatinLettersBeyondAscii(QByteArrayView utf8) {
     const QString text = QString::fromUtf8(utf8);
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.unicode() < 0x80 || (c.unicode() >= 0xC0 && c.unicode() <= 0x24F);
-    });
+    const auto asciiLetter = [&text](qsizetype i) {
+        return i >= 0 && i < text.size() && text[i].unicode() < 0x80 && text[i].isLetter();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) continue;
+        const bool latinLetter = c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7;
+        if (!latinLetter || !(asciiLetter(i - 1) || asciiLetter(i + 1))) return false;
+    }
+    return true;
 }
 
 }  // namespace

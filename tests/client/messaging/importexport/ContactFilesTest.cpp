@@ -157,18 +157,22 @@ TEST(ContactCsv, ValidUtf8IsReadAsUtf8AndEverythingElseAsGbk) {
         ASSERT_EQ(file.RowCount(), 1);
         EXPECT_EQ(file.Row(0), (QStringList{u"张三"_qs, u"13900000001"_qs}));
     }
-    // GBK names can form valid UTF-8 by chance (薛英 as D1A6 D3A2), but only in two-byte
-    // sequences, which Chinese in UTF-8 never is: such a file is still GBK.
-    const QString chance = u"Name,Mobile\r\n薛英,13500000077\r\n毛彤,13500000078\r\n"_qs;
-    ASSERT_TRUE(QByteArrayView(toGbk(chance)).isValidUtf8());
-    TybCVSFile gbk;
-    gbk.LoadFromFile(dir.write(u"chance.csv"_qs, toGbk(chance)));
-    EXPECT_EQ(Rows(gbk), (QStringList{u"薛英|13500000077"_qs, u"毛彤|13500000078"_qs}));
+    // GBK names can form valid UTF-8 by chance (薛英 as D1A6 D3A2, 毛 as "ë"), but only in
+    // two-byte sequences, which Chinese in UTF-8 never is: such files are still GBK.
+    for (const QString& chance : {u"Name,Mobile\r\n薛英,13500000077\r\n毛彤,13500000078\r\n"_qs,
+                                  u"name,mobile\n梅毛,13900000031\n莫平,13900000032\n"_qs,
+                                  u"name\n钱平\n毛毛\n莫沙\n"_qs}) {
+        ASSERT_TRUE(QByteArrayView(toGbk(chance)).isValidUtf8()) << chance.toStdString();
+        TybCVSFile gbk;
+        gbk.LoadFromFile(dir.write(u"chance.csv"_qs, toGbk(chance)));
+        EXPECT_EQ(gbk.Row(0).value(0), chance.section(u'\n', 1, 1).section(u',', 0, 0))
+            << chance.toStdString();
+    }
     // Accented Latin letters in UTF-8 also take two bytes: a file of nothing else is UTF-8.
     TybCVSFile latin;
-    latin.LoadFromFile(
-        dir.write(u"latin.csv"_qs, u"Name,Mobile\nJosé Müller,13500000085\n"_qs.toUtf8()));
-    EXPECT_EQ(Rows(latin), QStringList{u"José Müller|13500000085"_qs});
+    latin.LoadFromFile(dir.write(u"latin.csv"_qs,
+                                 u"Name,Mobile\nJosé Müller,13500000085\nŁukasz,1\n"_qs.toUtf8()));
+    EXPECT_EQ(Rows(latin), (QStringList{u"José Müller|13500000085"_qs, u"Łukasz|1"_qs}));
     // Plain ASCII reads alike.
     TybCVSFile ascii;
     ascii.LoadFromFile(dir.write(u"ascii.csv"_qs, "Name,Mobile\r\nZhang,1\r\n"));

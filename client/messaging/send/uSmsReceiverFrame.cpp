@@ -83,8 +83,14 @@ void TSmsReceiverList::GetReceivers(QString& names, QString& mobiles) const {
     for (int row = 1; row < grid_.RowCount(); ++row) {
         const QString mobile = grid_.Cells(colMobile, row).trimmed();
         if (mobile.isEmpty()) continue;
-        nameList.append(grid_.Cells(colName, row).trimmed());
-        mobileList.append(mobile);
+        // A cell may hold several numbers (a comma typed, a list pasted), as ValidateReceivers
+        // took them: each is a receiver under the row's name, else the one item "a,b" would
+        // never be sent to.
+        const QString name = grid_.Cells(colName, row).trimmed();
+        for (const QString& number : SetCommaText(NormalizeMobileList(mobile))) {
+            nameList.append(name);
+            mobileList.append(number);
+        }
     }
     names = GetCommaText(nameList);
     mobiles = GetCommaText(mobileList);

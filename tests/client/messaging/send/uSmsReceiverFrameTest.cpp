@@ -127,6 +127,14 @@ TEST_F(ReceiverList, GetReceiversTrimsAndSkipsRowsWithoutMobile) {
     list.GetReceivers(names, mobiles);
     EXPECT_EQ(names, "甲,丙");
     EXPECT_EQ(mobiles, "13900000001,13900000003");
+
+    // A cell holding several numbers (a comma typed, a list pasted) gives each, under the
+    // row's name, as the check took them.
+    grid.SetCells(2, 1, "13900000001,13900000004");
+    grid.SetCells(2, 3, "13900000005\n13900000006");
+    list.GetReceivers(names, mobiles);
+    EXPECT_EQ(names, "甲,甲,丙,丙");
+    EXPECT_EQ(mobiles, "13900000001,13900000004,13900000005,13900000006");
 }
 
 TEST(ReceiverText, NamesOrMobilesWithinTheBudget) {

@@ -135,7 +135,6 @@ void TSmsReceiverList::AddPicked(const TSmsRec2& picked) {
 }
 
 bool TSmsReceiverList::DeleteRow(int row) {
-    if (row < 1) return false;
     const int last = grid_.RowCount() - 1;
     if (row == last && grid_.Cells(colMobile, row).isEmpty()) return false;
     for (int r = row; r <= last; ++r) {
@@ -159,7 +158,7 @@ void TSmsReceiverList::ClearGrid() {
 
 void TSmsReceiverList::CleanUp() {
     // The send window's clean-up: its row moves match DeleteRow below the last row.
-    CleanUpReceivers(grid_, &afterCleanUp_);
+    CleanUpReceivers(grid_);
 }
 
 void TSmsReceiverList::KeyPress(QChar& key) {
@@ -247,8 +246,7 @@ void TfraSmsReceiver::btnSelectClick() {
 }
 
 void TfraSmsReceiver::btnDeleteClick() {
-    // Leaving the grid for this button may have dropped the emptied current row.
-    if (DeleteRow(list_->RowToDelete())) list_->SetModified();
+    if (DeleteRow(Receivers().Row())) list_->SetModified();
 }
 
 void TfraSmsReceiver::grdReceiverExit() {

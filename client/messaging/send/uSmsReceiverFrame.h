@@ -65,13 +65,9 @@ public:
     // The user changed a cell's text in the editor.
     void CellEdited(int col);
 
-    // The row a delete takes after the clean-up: see TReceiverAfterCleanUp.
-    int RowToDelete() const { return afterCleanUp_.RowToDelete(grid_); }
-
 private:
     TStringGridModel& grid_;
     bool modified_ = false;
-    TReceiverAfterCleanUp afterCleanUp_;
 };
 
 class TfraSmsReceiver : public QWidget {

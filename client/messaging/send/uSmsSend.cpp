@@ -318,30 +318,15 @@ void MergeReceivers(TStringGridModel& grid, const std::vector<std::pair<QString,
     }
 }
 
-void TReceiverAfterCleanUp::Note(const TStringGridModel& grid, int row) {
-    cursor_ = grid.Row();
-    rows_ = grid.RowCount();
-    row_ = row;
-}
-
-int TReceiverAfterCleanUp::RowToDelete(const TStringGridModel& grid) const {
-    return grid.Row() == cursor_ && grid.RowCount() == rows_ ? row_ : grid.Row();
-}
-
-void CleanUpReceivers(TStringGridModel& grid, TReceiverAfterCleanUp* current) {
-    int row = grid.Row();  // the current receiver's, 0 once its row went
-    for (int r = grid.RowCount() - 2; r >= 1; --r) {
-        if (!grid.Cells(colMobile, r).isEmpty()) continue;
-        DeleteReceiverRow(grid, r);
-        if (r == row) row = 0;
-        if (r < row) --row;
+void CleanUpReceivers(TStringGridModel& grid) {
+    for (int row = grid.RowCount() - 2; row >= 1; --row) {
+        if (grid.Cells(colMobile, row).isEmpty()) DeleteReceiverRow(grid, row);
     }
     const int last = grid.RowCount() - 1;
     if (!grid.Cells(colMobile, last).isEmpty()) {
         grid.SetRowCount(last + 2);
         grid.SetCells(colRowNo, last + 1, rowNumber(last + 1));
     }
-    if (current != nullptr) current->Note(grid, row);
 }
 
 bool CheckData(const TStringGridModel& grid, const QString& text) {
@@ -640,7 +625,7 @@ void TfrmSmsSend::grdReceiverClick() {
 }
 
 void TfrmSmsSend::grdReceiverExit() {
-    CleanUpReceivers(Receivers(), &afterCleanUp_);
+    CleanUpReceivers(Receivers());
 }
 
 void TfrmSmsSend::grdReceiverKeyPress(QChar& key) {
@@ -767,9 +752,7 @@ void TfrmSmsSend::BtnSelectSmsGroupClick() {
 
 void TfrmSmsSend::btnDeleteContactorClick() {
     TStringGridModel& grid = Receivers();
-    // Leaving the grid for this button may have dropped the emptied current row.
-    const int row = afterCleanUp_.RowToDelete(grid);
-    if (row >= 1) DeleteReceiverRow(grid, row);
+    DeleteReceiverRow(grid, grid.Row());
     if (grid.RowCount() <= 2) {
         SetGroupMode(false);
         SetupReceiverGrid(grid, false);

@@ -99,24 +99,8 @@ void DeleteReceiverRow(TStringGridModel& grid, int row);
 // Appends the picked numbers that the grid does not hold yet, once each and in picked order;
 // a repeated number keeps its first name. Progress is shown at each step of the check.
 void MergeReceivers(TStringGridModel& grid, const std::vector<std::pair<QString, QString>>& items);
-// Where the current receiver stands after the clean-up below moved rows: the grid's cursor
-// stays where it was (moving it while the focus leaves would pull the focus back), so a
-// delete that follows asks here which row is the user's.
-class TReceiverAfterCleanUp {
-public:
-    void Note(const TStringGridModel& grid, int row);
-    // The current receiver's row, 0 when its row went; the cursor's row once the cursor or
-    // the rows changed since.
-    int RowToDelete(const TStringGridModel& grid) const;
-
-private:
-    int cursor_ = -1;
-    int rows_ = -1;
-    int row_ = 0;
-};
-
 // Leaving the grid: rows without a number go and one empty row stays at the end.
-void CleanUpReceivers(TStringGridModel& grid, TReceiverAfterCleanUp* current = nullptr);
+void CleanUpReceivers(TStringGridModel& grid);
 // True when no receiver row but the last holds the text in column 1.
 bool CheckData(const TStringGridModel& grid, const QString& text);
 // The key rule of the number column (#0 drops the key); Enter is not filtered here.
@@ -202,7 +186,6 @@ private:
     bool spCodeIsGroupNumber_ = false;
     int insertedFrom_ = 0;  // the memo's last insertion
     int insertedTo_ = 0;
-    TReceiverAfterCleanUp afterCleanUp_;
 };
 
 // The open send window, or null.

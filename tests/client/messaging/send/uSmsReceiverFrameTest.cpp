@@ -516,25 +516,5 @@ TEST_F(ReceiverFrame, LeavingTheGridCleansUpAndLetsTheFocusGo) {
     EXPECT_EQ(DataRows(Grid()), (Rows{{"1", "b", "13900000002"}, {"2", "", ""}}));
 }
 
-// Emptying a receiver and clicking 删除接收人: leaving the grid drops the emptied row, and the
-// delete takes no other receiver in its place; on a kept row it takes that row.
-TEST_F(ReceiverFrame, DeleteAfterEmptyingARowTakesNoOtherReceiver) {
-    frame.SetReceivers("a,b,c", "13900000001,13900000002,13900000003");
-    QLineEdit& first = EditCell(2, 1);
-    first.selectAll();
-    QTest::keyClick(&first, Qt::Key_Backspace);
-    Button("btnDelete").setFocus();
-    QApplication::processEvents();
-    Button("btnDelete").click();
-    EXPECT_EQ(DataRows(Grid()),
-              (Rows{{"1", "b", "13900000002"}, {"2", "c", "13900000003"}, {"3", "", ""}}));
-
-    EditCell(2, 2);
-    Button("btnDelete").setFocus();
-    QApplication::processEvents();
-    Button("btnDelete").click();
-    EXPECT_EQ(DataRows(Grid()), (Rows{{"1", "b", "13900000002"}, {"2", "", ""}}));
-}
-
 }  // namespace
 }  // namespace yb

@@ -196,23 +196,6 @@ TEST(ReceiverGrid, DeleteClearAndLeaving) {
     EXPECT_EQ(grid.Cells(0, 1), "1") << "row numbers stay";
 }
 
-// The clean-up leaves the cursor where it was and notes where the current receiver went.
-TEST(ReceiverGrid, TheCleanUpNotesWhereTheCurrentReceiverWent) {
-    TStringGridModel grid = personGrid({"13900000001", "13900000002", "13900000003"});
-    TReceiverAfterCleanUp current;
-    grid.SetCells(2, 1, QString());
-    grid.SetRow(3);
-    CleanUpReceivers(grid, &current);
-    EXPECT_EQ(grid.Cells(2, current.RowToDelete(grid)), "13900000003");
-
-    grid.SetCells(2, 1, QString());  // 13900000002, now first, emptied while current
-    grid.SetRow(1);
-    CleanUpReceivers(grid, &current);
-    EXPECT_EQ(current.RowToDelete(grid), 0) << "its row went";
-    grid.SetRowCount(grid.RowCount() + 1);  // rows came since: the cursor's row again
-    EXPECT_EQ(current.RowToDelete(grid), 1);
-}
-
 TEST(ReceiverGrid, KeysOfTheNumberColumn) {
     TStringGridModel grid = personGrid({"1390000000"});
     grid.MoveTo(2, 1);

@@ -93,9 +93,8 @@ bool CheckOperatorPassword(TServerContext& context, qint64 operatorId, const QSt
     if (oper && oper->IsAdmin && account) {
         SetAccountAndAdminPassword(context, *account, password);
     } else {
-        store.SetOperatorPassword(operatorId, password);
+        store.SetOperatorPassword(operatorId, password);  // which also drops the sent one
     }
-    store.ClearPendingPassword(operatorId);
     context.Log().Write(
         QStringLiteral("operator %1 signed in with the sent password").arg(operatorId));
     return true;

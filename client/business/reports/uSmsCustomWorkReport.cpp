@@ -204,19 +204,19 @@ void TfrmCustomWorkReport::SaveRuleShown(bool showAfter) {
     UnhookScroll();
     try {
         int ruleId = CurrentRuleId;
+        const auto holdStoredRule = [&] {
+            CurrentRuleId = ruleId;
+            if (showAfter || RowFollowsQuestionSave()) UpdateRuleRow(ruleId, rule);
+        };
         try {
             SaveRule(ruleId, rule);
         } catch (...) {
             // Stored but not planned: the page holds the stored rule from here, so that
             // saving again updates it instead of storing it twice.
-            if (ruleId > 0 && CurrentRuleId != ruleId) {
-                CurrentRuleId = ruleId;
-                if (showAfter || RowFollowsQuestionSave()) UpdateRuleRow(ruleId, rule);
-            }
+            if (ruleId > 0 && CurrentRuleId != ruleId) holdStoredRule();
             throw;
         }
-        CurrentRuleId = ruleId;
-        if (showAfter || RowFollowsQuestionSave()) UpdateRuleRow(ruleId, rule);
+        holdStoredRule();
         if (!showAfter && !origin.isEmpty() && ruleList_.BookmarkValid(origin))
             ruleList_.GotoBookmark(origin);
     } catch (...) {

@@ -103,8 +103,9 @@ inline constexpr int kMaxImportRows = 1'000'000;
 QString TooManyRowsText();
 
 // Comma-separated text with a header line: UTF-8 after a byte-order mark or when the bytes
-// are valid UTF-8 holding a character of three or more bytes, else GBK. Written in GBK, or
-// in UTF-8 behind a byte-order mark when GBK can't hold the text.
+// are valid UTF-8 holding a character of three or more bytes (or, beyond ASCII, only accented
+// Latin letters beside plain ones), else GBK. Written in GBK, or in UTF-8 behind a byte-order
+// mark when GBK can't hold the text.
 class TybCVSFile : public TybCustomFile {
 public:
     int RowCount() const override;

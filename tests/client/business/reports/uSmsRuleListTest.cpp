@@ -92,6 +92,17 @@ protected:
             return;
         }
     }
+    // A modal hook that picks the stock module (库存查询) in the module picker and hands the
+    // rule editor to `act`.
+    static ModalHook PickingTheStockModule(std::function<void(TfrmSmsRuleMod*)> act) {
+        return [act = std::move(act)](QDialog& dialog) {
+            if (auto* picker = dynamic_cast<TfrmSmsNameSetSel*>(&dialog)) {
+                PickModule(*picker, u"KCCX"_qs);
+                return;
+            }
+            if (auto* editor = dynamic_cast<TfrmSmsRuleMod*>(&dialog)) act(editor);
+        };
+    }
     // Fills the editor with the daily stock rule of the checks.
     static void FillStockRule(TfrmSmsRuleMod& editor, const QString& param) {
         SetText(editor, "edname", u"库存日报"_qs);
@@ -108,13 +119,7 @@ TEST_F(RuleListTest, NewRuleIsTestedStoredAndListed) {
     EXPECT_EQ(Row(list.Grid(), 1)[0], u"1"_qs);
     QStringList seen;
     int pass = 0;
-    const ScopedModalHook hook([&](QDialog& dialog) {
-        if (auto* picker = dynamic_cast<TfrmSmsNameSetSel*>(&dialog)) {
-            PickModule(*picker, u"KCCX"_qs);
-            return;
-        }
-        auto* editor = dynamic_cast<TfrmSmsRuleMod*>(&dialog);
-        if (!editor) return;
+    const ScopedModalHook hook(PickingTheStockModule([&](TfrmSmsRuleMod* editor) {
         seen << editor->windowTitle();
         Click(*editor, "Button4");  // nothing chosen: nothing shown
         Click(*editor, "Button1");
@@ -130,7 +135,7 @@ TEST_F(RuleListTest, NewRuleIsTestedStoredAndListed) {
         server_.Control(u"clear-calls"_qs);
         Click(*editor, "Button2");
         ++pass;
-    });
+    }));
     Click(list, "btnadd");
     EXPECT_EQ(pass, 1);
     EXPECT_EQ(seen,
@@ -149,20 +154,14 @@ TEST_F(RuleListTest, NewRuleIsTestedStoredAndListed) {
 TEST_F(RuleListTest, RuleStoredButNotPlannedIsStoredOnce) {
     TfrmRuleList list;
     list.InitRuleList();
-    const ScopedModalHook hook([&](QDialog& dialog) {
-        if (auto* picker = dynamic_cast<TfrmSmsNameSetSel*>(&dialog)) {
-            PickModule(*picker, u"KCCX"_qs);
-            return;
-        }
-        auto* editor = dynamic_cast<TfrmSmsRuleMod*>(&dialog);
-        if (!editor) return;
+    const ScopedModalHook hook(PickingTheStockModule([&](TfrmSmsRuleMod* editor) {
         Click(*editor, "Button1");
         FillStockRule(*editor, u"0101"_qs);
         server_.Control(u"raise"_qs,
                         {{u"method"_qs, u"ybCreateNewPlan"_qs}, {u"message"_qs, u"断开"_qs}});
         Click(*editor, "Button2");
         if (editor->isVisible()) Click(*editor, "Button2");
-    });
+    }));
     Click(list, "btnadd");
     const QStringList boxes = BoxTexts();
     ASSERT_EQ(boxes.size(), 2);
@@ -208,19 +207,13 @@ TEST_F(RuleListTest, ProcedureNameOtherThanAPlainNameNeverReachesTheErpDatabase)
     server_.Control(u"seed-sql"_qs, {{u"sql"_qs,
                                       u"UPDATE SMS_QUERYCODE_SET SET ProcName = "
                                       u"'YB_Query_Stock;x' WHERE QryCode = 'KCCX'"_qs}});
-    const ScopedModalHook hook([&](QDialog& dialog) {
-        if (auto* picker = dynamic_cast<TfrmSmsNameSetSel*>(&dialog)) {
-            PickModule(*picker, u"KCCX"_qs);
-            return;
-        }
-        auto* editor = dynamic_cast<TfrmSmsRuleMod*>(&dialog);
-        if (!editor) return;
+    const ScopedModalHook hook(PickingTheStockModule([&](TfrmSmsRuleMod* editor) {
         Click(*editor, "Button1");
         SetText(*editor, "Edparm", u"0101"_qs);
         server_.Control(u"clear-calls"_qs);
         Click(*editor, "Button4");
         Click(*editor, "Button3");
-    });
+    }));
     EXPECT_FALSE(ShowRuleEditor(0));
     EXPECT_EQ(BoxTexts(), QStringList{u"查询参数验证失败。"_qs});
     EXPECT_EQ(Calls("trlOpenSql"), 0);

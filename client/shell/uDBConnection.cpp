@@ -58,6 +58,7 @@ void TDropDownComboBox::showPopup() {
 TfrmDBConnection::TfrmDBConnection(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmDBConnection>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     lblNote = ui_->lblNote;
     lblWarning = ui_->lblWarning;
     rdoWindows = ui_->rdoWindows;

@@ -456,7 +456,7 @@ public:
     virtual bool HighlightCell(int dataCol, int dataRow, TgaGridDrawState state,
                                const QString& text);
     virtual void LayoutChanged();
-    virtual void LinkActive(bool value);
+    void LinkActive(bool value) override;
     virtual bool ColumnEditable();
     virtual void Scroll(int distance);
     virtual void SetColumnAttributes();

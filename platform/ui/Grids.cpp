@@ -551,8 +551,32 @@ bool passOverOtherButtons(QMouseEvent& event) {
 
 }  // namespace
 
+// A range taken with the mouse (a Shift+press, or a drag) moves its far end; the current cell
+// stays where the range began, so that an action on the current row takes the row picked first.
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
-    if (!passOverOtherButtons(*event)) QTableView::mousePressEvent(event);
+    if (passOverOtherButtons(*event)) return;
+    const QModelIndex kept = currentIndex();
+    QTableView::mousePressEvent(event);
+    if (event->modifiers() & Qt::ShiftModifier && takesRangeWithMouse()) restoreCurrent(kept);
+}
+
+void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
+    const QModelIndex kept = currentIndex();
+    QTableView::mouseMoveEvent(event);
+    if (event->buttons() & Qt::LeftButton && takesRangeWithMouse()) restoreCurrent(kept);
+}
+
+bool TStringGrid::takesRangeWithMouse() const {
+    return model_.HasOption(goRangeSelect) && !model_.HasOption(goEditing);
+}
+
+void TStringGrid::restoreCurrent(const QModelIndex& kept) {
+    if (!kept.isValid() || currentIndex() == kept) return;
+    // Back without scrolling to it: the view stays with the far end under the mouse.
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(kept, QItemSelectionModel::NoUpdate);
+    setAutoScroll(scrolls);
 }
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -654,6 +678,11 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+    }
+    // There is no select-all: an action takes the current row, or the range the user drew.
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->ignore();
+        return;
     }
     // Selecting rows, the keys that move between columns move between rows, as in the class
     // library: Home and End to the first and last row, Left and Right to the previous and next.

@@ -220,6 +220,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;
@@ -233,6 +234,8 @@ private:
     void GridCursorChanged() override;
     void selectCursorBlock();
     void moveCurrentRow(int step);
+    bool takesRangeWithMouse() const;
+    void restoreCurrent(const QModelIndex& kept);
     void focusMoved(QWidget* old, QWidget* now);
     void columnResized(int col, int width);
     bool owns(const QWidget* widget) const;

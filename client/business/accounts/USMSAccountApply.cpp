@@ -5,6 +5,7 @@
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_USMSAccountApply.h"
 
@@ -36,6 +37,7 @@ bool& VerifyCodeSendAllowed() {
 TfrmSMSAccountApply::TfrmSMSAccountApply(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSMSAccountApply>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     SetEnterMovesFocus(*ui_->EdtPersion, *ui_->EdtMobile);
     SetEnterMovesFocus(*ui_->edtPassword, *ui_->EdtEmail);
     SetEnterMovesFocus(*ui_->edtVerifyCode, *ui_->EdtEmail);

@@ -7,6 +7,7 @@
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ShellOpen.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/ModulePath.h"
@@ -34,6 +35,7 @@ QString OnlineShopUrl() {
 TfrmSMSPayApply::TfrmSMSPayApply(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSMSPayApply>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     ui_->CbPayType->setCurrentIndex(0);
     ui_->EdtAccount->setText(GetClientAppInfo().FSmsAccount);
     ui_->lblTaobao->setCursor(Qt::PointingHandCursor);

@@ -5,6 +5,7 @@
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include "ui_uSmsAccountSet.h"
 
@@ -23,6 +24,7 @@ QString NormalizeSmsInterval(const QString& text) {
 TfrmSmsAccountSet::TfrmSmsAccountSet(QWidget* parent)
     : TYbExceptionForm(parent), ui_(std::make_unique<Ui::TfrmSmsAccountSet>()) {
     ui_->setupUi(this);
+    KeepSizeOnceShown(*this);
     SetEnterMovesFocus(*ui_->EdtSmsAccount, *ui_->EdtPassword);
     SetEnterMovesFocus(*ui_->EdtPassword, *ui_->EdtSmsTime);
     SetOnKeyPress(*ui_->EdtSmsTime, [this](QChar& key) {

@@ -2,6 +2,7 @@
 #include "client/shell/uSmsAndDBLogin.h"
 
 #include "ShellTestSupport.h"
+#include "tests/support/FixedSize.h"
 
 #include "platform/ui/Screen.h"
 
@@ -33,6 +34,14 @@ protected:
         return ExecModal(dialog);
     }
 };
+
+// Its two notes wrap: smaller than it opens, they would overlap the radio buttons and squeeze
+// the fields until nothing could be read.
+TEST_F(DBConnectionTest, CannotBeShrunk) {
+    AnswerSettings();
+    TfrmDBConnection dialog;
+    EXPECT_TRUE(test::ShowsWithAFixedSize(dialog));
+}
 
 TEST_F(DBConnectionTest, ShowingLoadsTheServersSettings) {
     AnswerSettings();

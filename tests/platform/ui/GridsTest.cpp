@@ -570,5 +570,41 @@ TEST_F(StringGridWidget, OnlyShiftExtendsARangeACtrlClickIsAPlainClick) {
     EXPECT_EQ(selectedViewRows(grid), QList<int>{1}) << "nor does a single row go";
 }
 
+// A range taken with the mouse grows from the current row, which stays where the range began,
+// so that an action on the current row takes the row the user picked first. Ctrl+A selects
+// nothing: the current row is all an action on one row would take.
+TEST_F(StringGridWidget, ARangeTakenWithTheMouseKeepsTheCurrentRowAndCtrlASelectsNoMore) {
+    TStringGridModel& g = grid.Model();
+    g.SetRowCount(8);
+    g.SetOptions(goRowSelect | goRangeSelect);
+    grid.resize(400, 400);
+    const auto rowCentre = [&](int gridRow) {
+        return grid.visualRect(grid.model()->index(gridRow - 1, 1)).center();
+    };
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(4));
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    EXPECT_EQ(g.SelectedRows(), (std::vector<int>{2, 3, 4}));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(1));
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(g.SelectedRows(), (std::vector<int>{1, 2}));
+
+    // Dragging from row 5 to row 7.
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowCentre(5));
+    QMouseEvent move(QEvent::MouseMove, rowCentre(7), grid.viewport()->mapToGlobal(rowCentre(7)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &move);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowCentre(7));
+    EXPECT_EQ(g.Row(), 5);
+    EXPECT_EQ(g.SelectedRows(), (std::vector<int>{5, 6, 7}));
+
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(g.Row(), 5);
+    EXPECT_EQ(g.SelectedRows(), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(selectedViewRows(grid), (QList<int>{4, 5, 6}));
+}
+
 }  // namespace
 }  // namespace yb

@@ -1,6 +1,10 @@
 #include "tests/client/business/BusinessTestSupport.h"
 
+#include "tests/support/FixedSize.h"
+
 #include "client/business/accounts/USMSAccountApply.h"
+#include "client/business/accounts/USMSPayApply.h"
+#include "client/business/accounts/uSmsAccountSet.h"
 
 #include <QRegularExpression>
 
@@ -126,6 +130,21 @@ TEST_F(AccountApplyTest, ListCheckComesBeforeTheEmptyFieldsAndServiceErrorsKeepI
                            u"EdtMobile>edtPassword"_qs, u"edtPassword>EdtEmail"_qs,
                            u"EdtEmail>EdtCompany"_qs, u"EdtCompany>EdtPhone"_qs,
                            u"EdtPhone>EdtQQ"_qs, u"EdtQQ>BtOK"_qs}));
+}
+
+// The account dialogs whose notes wrap keep the size they open with: smaller, the wrapped notes
+// would overlap each other and squeeze the fields until nothing could be read or typed.
+TEST_F(AccountApplyTest, DialogsWithWrappedNotesCannotBeShrunk) {
+    SignInAdmin();
+    const std::function<std::unique_ptr<QDialog>()> dialogs[] = {
+        [] { return std::make_unique<TfrmSMSAccountApply>(); },
+        [] { return std::make_unique<TfrmSMSPayApply>(); },
+        [] { return std::make_unique<TfrmSmsAccountSet>(); },
+    };
+    for (const auto& make : dialogs) {
+        const std::unique_ptr<QDialog> dialog = make();
+        EXPECT_TRUE(ShowsWithAFixedSize(*dialog));
+    }
 }
 
 }  // namespace

@@ -86,6 +86,8 @@ QWidget* boxOwner() {
 int showQtBox(const TMessageBoxRequest& request) {
     QMessageBox box(toQtIcon(request.Icon), request.Caption, request.Text, QMessageBox::NoButton,
                     boxOwner());
+    // Box texts are plain: a name or a server's answer that looks like markup stays as it is.
+    box.setTextFormat(Qt::PlainText);
     QMessageBox::StandardButtons standard;
     const auto map = buttonsFor(request.Buttons);
     for (const ButtonMap& m : map)

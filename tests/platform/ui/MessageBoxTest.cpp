@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,22 @@ TEST(MessageBox, AShortTextLeavesRoomForTheCaption) {
     });
     ShowMessageBox({caption, QStringLiteral("保存完毕"), TMsgIcon::Information});
     EXPECT_GE(width, needed);
+}
+
+// A box shows its text as it stands: a name or a server's answer that looks like markup is
+// not taken for it.
+TEST(MessageBox, TheTextIsShownAsItStands) {
+    const QString text = QStringLiteral("<b>张三</b> &amp; <i>李四</i>");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << "the box is open";
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == text && label->textFormat() == Qt::PlainText) shown = text;
+        box->accept();
+    });
+    ShowMessageBox({QStringLiteral("提示"), text, TMsgIcon::Information});
+    EXPECT_EQ(shown, text);
 }
 
 TEST(MessageBox, ABoxRightAfterAnotherBelongsToTheWindowUnderTheFirst) {

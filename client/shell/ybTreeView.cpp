@@ -97,6 +97,12 @@ TybContactorGroupNode::TybContactorGroupNode(TybTreeView& tree, int id, const QS
     setText(0, groupName);
 }
 
+QString TybContactorGroupNode::Caption(int checked, int members) const {
+    // One substitution, so that a "%2" in the name stays as it is.
+    return QStringLiteral("%1 (%2/%3)")
+        .arg(GroupName, QString::number(checked), QString::number(members));
+}
+
 int TybContactorGroupNode::GetMemberCount() const {
     return MemberCount != -1 ? MemberCount : childCount();
 }
@@ -126,14 +132,12 @@ void TybContactorGroupNode::UpdateDisplay() {
             SetCheckState(csUnchecked);
         else
             SetCheckState(csChecked);
-        setText(0, QStringLiteral("%1 (%2/%3)").arg(GroupName).arg(checked).arg(GetMemberCount()));
+        setText(0, Caption(checked, GetMemberCount()));
     } else if (GetMemberCount() == 0) {
         setText(0, GroupName);
     } else {
         const int count = GetMemberCount();
-        setText(
-            0,
-            QStringLiteral("%1 (%2/%3)").arg(GroupName).arg(GetChecked() ? count : 0).arg(count));
+        setText(0, Caption(GetChecked() ? count : 0, count));
     }
     TybTreeNode::UpdateDisplay();
 }

@@ -86,6 +86,10 @@ public:
     void SetChecked(bool checked) override;
     void UpdateDisplay() override;
     void EndUpdate() override { UpdateDisplay(); }
+
+private:
+    // "name (checked/members)".
+    QString Caption(int checked, int members) const;
 };
 
 class TybSmsGroupNode : public TybTreeNode {

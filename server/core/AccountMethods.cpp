@@ -325,8 +325,8 @@ bool ybSetOperator(TServerContext& context, const QString& mAccount, const QStri
     });
     if (!valid) return false;
     context.SetSession({account->Id, oper->Id});
-    context.Log().Write(
-        QStringLiteral("session: account %1, operator %2").arg(account->Account).arg(oper->Id));
+    context.Log().Write(QStringLiteral("session: account %1, operator %2")
+                            .arg(account->Account, QString::number(oper->Id)));
     return true;
 }
 

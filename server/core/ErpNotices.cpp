@@ -141,7 +141,8 @@ int SendErpNotices(TServerContext& context, const QString& queryDb, const TErpBi
                 continue;
             }
             if (ErpCents(bill.Total) < *amount) continue;
-            QString content = QStringLiteral("%1：%2 %3").arg(imName, billName).arg(billId);
+            QString content =
+                QStringLiteral("%1：%2 %3").arg(imName, billName, QString::number(billId));
             if (!partnerName.isEmpty()) content += QStringLiteral("，") + partnerName;
             content += QStringLiteral("，金额 %1 元").arg(ErpMoneyText(bill.Total));
             sender.Send(imName, instance.Phones, content);
@@ -155,11 +156,10 @@ int SendErpNotices(TServerContext& context, const QString& queryDb, const TErpBi
         for (const TInstance& instance : EnabledInstances(sms, QStringLiteral("商品入库通知")))
             for (const TErpBillLine& line : bill.Lines)
                 if (instance.Values.value(0) == line.GoodsId)
-                    sender.Send(
-                        QStringLiteral("商品入库通知"), instance.Phones,
-                        QStringLiteral("商品入库通知：%1 入库 %2，进货单 %3")
-                            .arg(goodsRow(line.GoodsId).value(0).toString(), NumberText(line.Qty))
-                            .arg(billId));
+                    sender.Send(QStringLiteral("商品入库通知"), instance.Phones,
+                                QStringLiteral("商品入库通知：%1 入库 %2，进货单 %3")
+                                    .arg(goodsRow(line.GoodsId).value(0).toString(),
+                                         NumberText(line.Qty), QString::number(billId)));
     }
     if (bill.Kind != u"sale") return sender.Sent();
 
@@ -177,9 +177,7 @@ int SendErpNotices(TServerContext& context, const QString& queryDb, const TErpBi
         if (receivable <= *amount) continue;
         sender.Send(QStringLiteral("应收额度超限报警"), instance.Phones,
                     QStringLiteral("应收额度超限报警：%1 应收帐款余额 %2 元，超过 %3 元")
-                        .arg(partnerName)
-                        .arg(ErpMoneyText(receivable))
-                        .arg(NumberText(*amount)));
+                        .arg(partnerName, ErpMoneyText(receivable), NumberText(*amount)));
     }
     for (const TInstance& instance : EnabledInstances(sms, QStringLiteral("商品库存报警通知"))) {
         const std::optional<double> quantity = NumberParam(instance, 1);

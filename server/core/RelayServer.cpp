@@ -187,10 +187,10 @@ struct TRelayServer::Impl {
         const std::string given = req.get_header_value(RelayTokenHeader);
         if (RelayTokenMatches(token, QByteArray::fromStdString(given)))
             return httplib::Server::HandlerResponse::Unhandled;
-        context.Log().Write(
-            QStringLiteral("refused %1 %2 from port %3: no valid token")
-                .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))
-                .arg(req.remote_port));
+        context.Log().Write(QStringLiteral("refused %1 %2 from port %3: no valid token")
+                                .arg(QString::fromStdString(req.method),
+                                     QString::fromStdString(req.path),
+                                     QString::number(req.remote_port)));
         res.status = 403;
         // The body was not read: the connection can't carry another request.
         res.set_header("Connection", "close");
@@ -221,8 +221,7 @@ struct TRelayServer::Impl {
             switch (armed->Action) {
                 case TCallAction::Delay:
                     context.Log().Write(QStringLiteral("%1: delayed %2 ms (test control)")
-                                            .arg(name)
-                                            .arg(armed->DelayMs));
+                                            .arg(name, QString::number(armed->DelayMs)));
                     if (!Wait(armed->DelayMs)) return;
                     break;
                 case TCallAction::Reset:

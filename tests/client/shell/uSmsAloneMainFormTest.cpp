@@ -83,8 +83,7 @@ protected:
     void SeedGroup(qint64 oper, const QString& name) {
         Seed(QStringLiteral("INSERT INTO sms_ContactorGroup (FullName, Comment, OperId) VALUES "
                             "('%1', '', %2);")
-                 .arg(name)
-                 .arg(oper));
+                 .arg(name, QString::number(oper)));
     }
     // A contact, in the group of that name (none: ungrouped).
     void SeedContact(qint64 oper, const QString& name, const QString& mobile,
@@ -93,15 +92,14 @@ protected:
                           "INSERT INTO sms_Contactor (FullName, NickName, Sex, Mobile, Phone, "
                           "Company, Department, Duty, Birthday, Comment, OperId) VALUES ('%1', "
                           "'', '', '%2', '', '', '', '', '', '', %3);")
-                          .arg(QString(name).replace(u'\'', QStringLiteral("''")), mobile)
-                          .arg(oper);
+                          .arg(QString(name).replace(u'\'', QStringLiteral("''")), mobile,
+                               QString::number(oper));
         if (!group.isEmpty())
             sql += QStringLiteral(
                        "INSERT INTO sms_ContactorGroup_Link (GroupId, ContactorId, OperId) "
                        "VALUES ((SELECT Id FROM sms_ContactorGroup WHERE FullName = '%1' AND "
                        "OperId = %2), last_insert_rowid(), %2);")
-                       .arg(group)
-                       .arg(oper);
+                       .arg(group, QString::number(oper));
         Seed(sql);
     }
     static void AddSmsGroup(const QString& name, bool enabled) {
@@ -279,6 +277,27 @@ TEST_F(MessengerTest, SelectAllAndNoneUpdateEveryGroupsCaption) {
     auto* selectAll = form.findChild<QPushButton*>(QStringLiteral("btnSelectAll"));
     QTest::keyClick(selectAll, Qt::Key_Return);
     EXPECT_EQ(TopTexts(*form.ContactTree).mid(0, 1), QStringList{"客户 (3/3)"});
+}
+
+// A group's caption shows its name as it stands, placeholders of the caption's format in it too.
+TEST_F(MessengerTest, GroupCaptionsShowNamesHoldingPercentSigns) {
+    oper_ = SignIn(QStringLiteral("13700000001"));
+    SeedGroup(oper_, QStringLiteral("八折%2组"));
+    SeedContact(oper_, QStringLiteral("张伟"), QStringLiteral("13912345601"),
+                QStringLiteral("八折%2组"));
+    // Over thirty members: the group is counted before its members are read.
+    SeedGroup(oper_, QStringLiteral("%1大%3"));
+    for (int i = 0; i < 31; ++i)
+        SeedContact(oper_, QStringLiteral("客户%1").arg(i),
+                    QStringLiteral("1381000%1").arg(i, 4, 10, QChar(u'0')),
+                    QStringLiteral("%1大%3"));
+    TfrmSmsAloneMainForm form;
+    Click(form, "btnSelectAll");
+    const QStringList captions = TopTexts(*form.ContactTree);
+    EXPECT_TRUE(captions.contains(QStringLiteral("八折%2组 (1/1)")))
+        << captions.join(u'|').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("%1大%3 (31/31)")))
+        << captions.join(u'|').toStdString();
 }
 
 TEST_F(MessengerTest, OnlyTheExpandButtonExpandsAndCollapses) {

@@ -220,8 +220,12 @@ void FillReceivers(TStringGridModel& grid, bool groupMode, const QString& names,
     if (!mobiles.isEmpty()) {
         const QStringList numbers = SplitCommaText(mobiles);
         QStringList givenNames = SplitCommaText(names);
-        // Names that do not pair with the numbers would land on the wrong rows.
-        if (givenNames.size() != numbers.size()) givenNames.clear();
+        // One name for several numbers is one contact holding them all; other names that do
+        // not pair with the numbers would land on the wrong rows.
+        if (givenNames.size() == 1 && numbers.size() > 1)
+            givenNames = QStringList(numbers.size(), givenNames.front());
+        else if (givenNames.size() != numbers.size())
+            givenNames.clear();
         const int first = grid.RowCount() - 1;
         for (int i = 0; i < numbers.size(); ++i) {
             const int row = first + static_cast<int>(i);

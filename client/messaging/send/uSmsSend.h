@@ -90,7 +90,8 @@ QString GetRemainingText();
 void SetGroupModeOptions(TStringGridModel& grid, bool groupMode);
 // Columns, titles, widths and the first row number of the mode; rows are not touched.
 void SetupReceiverGrid(TStringGridModel& grid, bool groupMode);
-// The receivers given to the window. Names that are not one per mobile are ignored.
+// The receivers given to the window. One name for several mobiles names each of them; other
+// names that are not one per mobile are ignored.
 void FillReceivers(TStringGridModel& grid, bool groupMode, const QString& names,
                    const QString& mobiles, const QString& spCode);
 // Empties every row below the titles and leaves one.

@@ -108,12 +108,19 @@ TEST(ReceiverGrid, FillFromTheArgumentsNumbersTheRowsAndKeepsOneEmptyRow) {
     EXPECT_EQ(grid.Cells(2, 0), "手机号码");
     EXPECT_EQ(grid.ColWidth(1), 65);
 
-    // Names that do not pair with the numbers are ignored, never read past their end.
+    // One name for several numbers is a contact holding them all: each number goes under it.
+    TStringGridModel oneContact;
+    oneContact.SetRowCount(2);
+    FillReceivers(oneContact, false, u"王五"_qs, u"13900000001,13900000002"_qs, {});
+    EXPECT_EQ(column(oneContact, 1), (QStringList{"王五", "王五", ""}));
+    EXPECT_EQ(column(oneContact, 2), (QStringList{"13900000001", "13900000002", ""}));
+
+    // Other names that do not pair with the numbers are ignored, never read past their end.
     TStringGridModel uneven;
     uneven.SetRowCount(2);
-    FillReceivers(uneven, false, u"王五"_qs, u"13900000001,13900000002"_qs, {});
-    EXPECT_EQ(column(uneven, 1), (QStringList{"", "", ""}));
-    EXPECT_EQ(column(uneven, 2), (QStringList{"13900000001", "13900000002", ""}));
+    FillReceivers(uneven, false, u"王五,赵六"_qs, u"13900000001,13900000002,13900000003"_qs, {});
+    EXPECT_EQ(column(uneven, 1), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(column(uneven, 2), (QStringList{"13900000001", "13900000002", "13900000003", ""}));
 
     TStringGridModel group;
     group.SetRowCount(2);

@@ -6,12 +6,31 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+#include <utility>
+
 namespace yb {
 
 namespace {
 
 // Marks a line edit that already drops half characters.
 constexpr const char* kWholeCharacters = "ybWholeCharacters";
+// Marks a line edit that already keeps one line, and holds its text before an edit.
+constexpr const char* kOneLine = "ybOneLine";
+constexpr const char* kTextBeforeEdit = "ybTextBeforeEdit";
+
+// Where an edit put text in: it ends at the cursor, and starts where `after` stops sharing
+// the text of `before` or, when the text put in repeats its neighbours, as far before the
+// cursor as the text grew.
+std::pair<qsizetype, qsizetype> insertedSpan(const QString& before, const QString& after,
+                                             qsizetype cursor) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype from = 0;
+    while (from < shorter && before.at(from) == after.at(from))
+        ++from;
+    from = std::clamp<qsizetype>(cursor - (after.size() - before.size()), 0, from);
+    return {from, std::max(from, cursor)};
+}
 
 // The text without a half of a character beyond the basic plane that has lost its other half,
 // and where `cursor` then stands.
@@ -41,6 +60,7 @@ void UseClassicControls(QWidget& window) {
     SelectSectionsOnClick(window);
     MaskPasswordsWithStars(window);
     KeepWholeCharacters(window);
+    KeepOneLine(window);
     UseFocusedWheel();
 }
 
@@ -55,6 +75,27 @@ void KeepWholeCharacters(QWidget& window) {
             if (whole.size() == text.size()) return;
             edit->setText(whole);
             edit->setCursorPosition(cursor);
+        });
+    }
+}
+
+void KeepOneLine(QWidget& window) {
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (edit->property(kOneLine).toBool()) continue;
+        edit->setProperty(kOneLine, true);
+        edit->setProperty(kTextBeforeEdit, edit->text());
+        // An edit is told before its change is: the text kept here is the one before it.
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [edit] { edit->setProperty(kTextBeforeEdit, edit->text()); });
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            const auto [from, to] = insertedSpan(edit->property(kTextBeforeEdit).toString(), text,
+                                                 edit->cursorPosition());
+            qsizetype lineBreak = from;
+            while (lineBreak < to && text.at(lineBreak) != u'\r' && text.at(lineBreak) != u'\n')
+                ++lineBreak;
+            if (lineBreak == to) return;
+            edit->setText(text.left(lineBreak) + text.mid(to));
+            edit->setCursorPosition(static_cast<int>(lineBreak));
         });
     }
 }

@@ -6,6 +6,7 @@
 //   - date and time edits that take digits typed after a click (SelectSectionsOnClick);
 //   - password fields that show "*" for each character;
 //   - line edits whose length limit never keeps half an emoji (KeepWholeCharacters);
+//   - line edits that take a pasted text up to its first line break (KeepOneLine);
 //   - combo boxes, spin boxes and date and time edits that take the wheel only when focused
 //     (UseFocusedWheel, for every window of the application).
 
@@ -24,6 +25,11 @@ void MaskPasswordsWithStars(QWidget& window);
 // off (the limit counts UTF-16 units): the field, and what is saved from it, hold only whole
 // characters.
 void KeepWholeCharacters(QWidget& window);
+
+// Line edits of the window take what the user pastes or drops up to its first line break, as
+// a classic single-line edit does: a cell copied from a spreadsheet ends in a line break that
+// the field would otherwise show as nothing and save. A text the program sets is left whole.
+void KeepOneLine(QWidget& window);
 
 // Puts a text the program sets into the edit whole. A classic edit's length limit binds only
 // what the user types, while Qt's cuts any text set; the limit grows to a longer text, so that

@@ -1,5 +1,7 @@
 #include "platform/ui/ClassicControls.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 
@@ -31,6 +33,44 @@ TEST(ClassicControls, ALimitedLineEditKeepsWholeCharacters) {
 
     free->setText(u"abc"_qs + emoji);
     EXPECT_EQ(free->text(), u"abc"_qs + emoji);
+}
+
+// A pasted text goes in up to its first line break, wherever it is pasted (a cell copied from
+// a spreadsheet ends in one); a text the program sets stays whole, and typing beside its line
+// break keeps it.
+TEST(ClassicControls, ALineEditTakesAPastedTextUpToItsFirstLineBreak) {
+    QDialog window;
+    auto* edit = new QLineEdit(&window);  // NOLINT: owned by the window
+    KeepOneLine(window);
+    KeepOneLine(window);  // a second call changes nothing
+    struct Case {
+        QString Before;
+        int Cursor;
+        QString Pasted;
+        QString After;
+        int CursorAfter;
+    };
+    const Case cases[] = {
+        {u""_qs, 0, u"13912345608\r\n"_qs, u"13912345608"_qs, 11},
+        {u"ab"_qs, 1, u"X\r\nY"_qs, u"aXb"_qs, 2},
+        {u"ab"_qs, 2, u"\nY"_qs, u"ab"_qs, 2},
+        {u"张三"_qs, 2, u"李四\n王五\n"_qs, u"张三李四"_qs, 4},
+        {u"aa"_qs, 1, u"a\na"_qs, u"aaa"_qs, 2},
+        {u"ab"_qs, 1, u"xy"_qs, u"axyb"_qs, 3},
+    };
+    for (const Case& c : cases) {
+        edit->setText(c.Before);
+        edit->setCursorPosition(c.Cursor);
+        QGuiApplication::clipboard()->setText(c.Pasted);
+        edit->paste();
+        EXPECT_EQ(edit->text(), c.After) << c.Pasted.toStdString();
+        EXPECT_EQ(edit->cursorPosition(), c.CursorAfter) << c.Pasted.toStdString();
+    }
+    edit->setText(u"a\r\nb"_qs);
+    EXPECT_EQ(edit->text(), u"a\r\nb"_qs);
+    edit->end(false);
+    edit->insert(u"c"_qs);
+    EXPECT_EQ(edit->text(), u"a\r\nbc"_qs);
 }
 
 }  // namespace

@@ -662,8 +662,9 @@ void TfrmSmsAloneMainForm::ContactTreeDblClick(const QPoint& pos) {
     TybTreeNode* node = ContactTree->NodeAt(pos);
     if (!node || !ContactTree->LabelRect(*node).contains(pos)) return;
     if (auto* contact = dynamic_cast<TybContactorNode*>(node)) {
+        // The name as one quoted item of comma text: blanks, commas and quotes stay inside it.
         Open(Windows().ShowSmsSendFormTo, contact->Mobile, QString(), QString(), true,
-             QStringLiteral("\"%1\"").arg(contact->FullName));
+             CommaTextItem(contact->FullName, true));
     } else if (auto* group = dynamic_cast<TybContactorGroupNode*>(node)) {
         QStringList names;
         QStringList mobiles;

@@ -425,6 +425,7 @@ TEST_F(MessengerTest, DoubleClicksOpenTheSendWindowsAndThePicker) {
         }
         return pickAnswer;
     };
+    SeedContact(oper_, QStringLiteral("李\"四\", 五"), QStringLiteral("13900000002"));
     TfrmSmsAloneMainForm form;
     form.show();
     TybTreeView& tree = *form.ContactTree;
@@ -432,6 +433,11 @@ TEST_F(MessengerTest, DoubleClicksOpenTheSendWindowsAndThePicker) {
     ASSERT_EQ(Sent.size(), 1u);
     EXPECT_EQ(Sent[0].Mobiles, "13912345603");
     EXPECT_EQ(Sent[0].Names, "\"李娜\"");
+    // A quote inside the name is doubled, so that the window reads one name.
+    DoubleClickLabel(tree, QStringLiteral("李\"四\", 五"));
+    ASSERT_EQ(Sent.size(), 2u);
+    EXPECT_EQ(Sent[1].Names, "\"李\"\"四\"\", 五\"");
+    Sent.pop_back();
 
     DoubleClickLabel(tree, QStringLiteral("销售群"));
     auto* smsGroup = dynamic_cast<TybSmsGroupNode*>(Find(tree, QStringLiteral("销售群")));

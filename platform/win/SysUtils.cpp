@@ -355,6 +355,16 @@ QString FormatDateTime(QStringView format, TDateTime value) {
     return out;
 }
 
+QString Trim(const QString& text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from).unicode() <= u' ')
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
 QString QuotedStr(const QString& text) {
     QString quoted = text;
     quoted.replace(u'\'', QStringLiteral("''"));

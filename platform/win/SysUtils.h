@@ -101,6 +101,11 @@ TDateTime StrToDateTime(QStringView text);
 // DateTimeToStr.
 QString FormatDateTime(QStringView format, TDateTime value);
 
+// The text without the characters up to the blank (control characters and ' ') at its ends,
+// as the class library trims: other white space, such as the full-width blank that indents a
+// Chinese paragraph, stays.
+QString Trim(const QString& text);
+
 // A text as an SQL (and Pascal) string literal: single quotes around it, inner single quotes
 // doubled ("O'Brien" gives 'O''Brien').
 QString QuotedStr(const QString& text);

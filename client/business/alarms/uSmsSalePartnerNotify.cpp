@@ -50,7 +50,7 @@ QVariant SalePartnerNotifyPacket(const QString& code, const QString& notifyName,
 }
 
 QString FollowUpCounterText(const QString& content) {
-    return QStringLiteral("设置回访内容：(字数:%1/60)").arg(SmsTextLength(content.trimmed()));
+    return QStringLiteral("设置回访内容：(字数:%1/60)").arg(SmsTextLength(Trim(content)));
 }
 
 TfrmSmsSalePartnerNotify::TfrmSmsSalePartnerNotify(QWidget* parent)
@@ -148,7 +148,7 @@ void TfrmSmsSalePartnerNotify::ClearNotify() {
 
 void TfrmSmsSalePartnerNotify::ValidateInput() {
     fraSmsReceiver->ValidateReceivers(true);
-    if (ckEnabled->isChecked() && memContent->toPlainText().trimmed().isEmpty()) {
+    if (ckEnabled->isChecked() && Trim(memContent->toPlainText()).isEmpty()) {
         ShowInfoBox(QStringLiteral("回访内容不能为空"));
         memContent->setFocus();
         Abort();
@@ -161,7 +161,7 @@ void TfrmSmsSalePartnerNotify::Save(bool showAfter) {
     QString names;
     QString phones;
     fraSmsReceiver->GetReceivers(names, phones);
-    const QString content = memContent->toPlainText().trimmed();
+    const QString content = Trim(memContent->toPlainText());
     const bool enabled = ckEnabled->isChecked();
     SaveNotify(names, phones, content, enabled);
     if (!showAfter) return;

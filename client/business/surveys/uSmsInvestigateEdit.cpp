@@ -36,7 +36,7 @@ QString TfrmInvestigateEdit::Title() const {
 }
 
 QString TfrmInvestigateEdit::Content() const {
-    return LeftWhole(ui_->memContent->toPlainText(), MaxContentLength).trimmed();
+    return Trim(LeftWhole(ui_->memContent->toPlainText(), MaxContentLength));
 }
 
 void TfrmInvestigateEdit::btnOKClick() {

@@ -8,6 +8,7 @@
 #include "client/shell/ybWindows.h"
 #include "platform/ui/Screen.h"
 #include "platform/win/Finally.h"
+#include "platform/win/SysUtils.h"
 
 #include "ui_fuSMSGroupCfg.h"
 
@@ -24,7 +25,7 @@ namespace yb {
 // ---- Texts ----
 
 QString GroupNoticeCounterText(const QString& content) {
-    const int n = SmsTextLength(content.trimmed());
+    const int n = SmsTextLength(Trim(content));
     if (n > kGroupNoticeSingleLength) {
         const int parts = (n + kGroupNoticePartLength - 1) / kGroupNoticePartLength;
         return QStringLiteral("录入短信：字数 %1/%2，条数 %3 (%4字/条)")
@@ -40,7 +41,7 @@ QString GroupNoticeCounterText(const QString& content) {
 }
 
 QString CheckGroupNotice(const QString& content) {
-    const QString text = content.trimmed();
+    const QString text = Trim(content);
     if (text.isEmpty()) throw EYbException(QStringLiteral("短信内容为空,不能发送"));
     if (SmsTextLength(text) > kGroupNoticeMaxLength)
         throw EYbException(

@@ -12,6 +12,7 @@
 #include "platform/win/CommaText.h"
 #include "platform/win/GbkCodec.h"
 #include "platform/win/Registry.h"
+#include "platform/win/SysUtils.h"
 
 #include "ui_uSmsSend.h"
 
@@ -81,12 +82,12 @@ TNumberKinds CountNumberKinds(const QStringList& numbers) {
 }
 
 QString CounterText(const QString& content, bool useSign, const QString& sign) {
-    const QString text = content.trimmed();
+    const QString text = Trim(content);
     return useSign ? QStringLiteral("%1 %2").arg(text, sign) : text;
 }
 
 QString SendText(const QString& content, bool useSign, const QString& sign) {
-    return CounterText(content, useSign, sign.trimmed());
+    return CounterText(content, useSign, Trim(sign));
 }
 
 QString ContentCaption(int length) {
@@ -123,7 +124,7 @@ TNumberKinds CountParts(const TStringGridModel& grid, const QString& text) {
 }
 
 TContentLimit LimitContentLength(const QString& content, bool useSign, const QString& sign) {
-    const QString trimmed = content.trimmed();
+    const QString trimmed = Trim(content);
     const int a = SmsTextLength(trimmed);
     const int b = SmsTextLength(CounterText(content, useSign, sign));
     if (b < kMaxSmsLength) return {std::nullopt, kMemoByteLimit};
@@ -779,7 +780,7 @@ void TfrmSmsSend::chkUserSignClick() {
 }
 
 void TfrmSmsSend::btnSendClick() {
-    if (contentText().trimmed().isEmpty()) {
+    if (Trim(contentText()).isEmpty()) {
         box(QStringLiteral("请录入短信内容！"));
         ui_->memContent->clear();
         ui_->memContent->setFocus();

@@ -53,7 +53,7 @@ int TfrmSmsTemplateEdit::TypeId() const {
 }
 
 QString TfrmSmsTemplateEdit::Content() const {
-    return ui_->memContent->toPlainText().trimmed();
+    return Trim(ui_->memContent->toPlainText());
 }
 
 void TfrmSmsTemplateEdit::memContentChange() {

@@ -125,6 +125,19 @@ TEST(SysUtils, FormatDirectives) {
     EXPECT_THROW(Format(u"%s %s", {QStringLiteral("x")}), EConvertError);
 }
 
+TEST(SysUtils, TrimDropsControlCharactersAndBlanksOnly) {
+    const std::pair<QString, QString> cases[] = {
+        {u" \t\r\n 正文 \r\n"_qs, u"正文"_qs},
+        {u"\u3000\u3000缩进正文\u3000"_qs, u"\u3000\u3000缩进正文\u3000"_qs},
+        {u"\u00a0a\u00a0"_qs, u"\u00a0a\u00a0"_qs},
+        {QString(QChar(0)) + u"a b"_qs, u"a b"_qs},
+        {u"   "_qs, QString()},
+        {QString(), QString()},
+    };
+    for (const auto& [text, trimmed] : cases)
+        EXPECT_EQ(Trim(text), trimmed) << text.toStdString();
+}
+
 TEST(SysUtils, QuotedStrDoublesInnerQuotes) {
     EXPECT_EQ(QuotedStr(QStringLiteral("O'Brien")), u"'O''Brien'");
     EXPECT_EQ(QuotedStr(QString()), u"''");

@@ -33,6 +33,7 @@ TEST(FollowUpRules, SqlTextsAndCounter) {
               u"State=0 Where Code = 'XSCJKFHF'"_s);
     EXPECT_EQ(FollowUpCounterText(u"  感谢惠顾，欢迎再来！ "_s), u"设置回访内容：(字数:10/60)");
     EXPECT_EQ(FollowUpCounterText(QString(61, u'好')), u"设置回访内容：(字数:61/60)");
+    EXPECT_EQ(FollowUpCounterText(u"\u3000\u3000感谢惠顾"_s), u"设置回访内容：(字数:6/60)");
 }
 
 class FollowUpPageTest : public AccountServerTest {

@@ -31,6 +31,7 @@ TEST(SMSGroupCfgRules, CounterCountsTheTrimmedTextAndItsParts) {
 
 TEST(SMSGroupCfgRules, NoticeIsTheTrimmedTextUpTo400Characters) {
     EXPECT_EQ(CheckGroupNotice(u" 开会 "_s), u"开会");
+    EXPECT_EQ(CheckGroupNotice(u"\u3000\u3000开会 "_s), u"\u3000\u3000开会") << "the indent stays";
     EXPECT_EQ(CheckGroupNotice(u" "_s + QString(400, u'会') + u"\n"_s), QString(400, u'会'));
     struct Case {
         QString Content;

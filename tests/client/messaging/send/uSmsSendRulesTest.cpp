@@ -90,6 +90,10 @@ TEST(SmsSendCounting, ContentLimitKeepsContentAndSignatureWithin400) {
 TEST(SmsSendCounting, SendTextAndItsLength) {
     EXPECT_EQ(SendText(u" 你好 "_qs, true, u" 【演示】 "_qs), u"你好 【演示】"_qs);
     EXPECT_EQ(SendText(u" 你好 "_qs, false, u"【演示】"_qs), u"你好"_qs);
+    // A paragraph indented with full-width blanks keeps its indent: only blanks and control
+    // characters are trimmed.
+    EXPECT_EQ(SendText(u"\u3000\u3000缩进正文\r\n"_qs, true, u"【演示】"_qs),
+              u"\u3000\u3000缩进正文 【演示】"_qs);
     EXPECT_EQ(SendLengthRefusal(chars(400), true), "");
     EXPECT_EQ(SendLengthRefusal(chars(401), true), "短信内容加签名超过400字，不能发送！");
     EXPECT_EQ(SendLengthRefusal(chars(401), false), "短信内容超过400字，不能发送！");

@@ -443,6 +443,7 @@ TStringGrid::TStringGrid(QWidget* parent)
     verticalHeader()->setMinimumSectionSize(0);
     model_.SetView(this);
     connect(this, &QAbstractItemView::clicked, this, [this] {
+        clickedSincePress_ = true;
         if (OnClick) OnClick();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -556,6 +557,8 @@ bool passOverOtherButtons(QMouseEvent& event) {
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
     if (passOverOtherButtons(*event)) return;
     const QModelIndex kept = currentIndex();
+    selectingFromPress_ = !model_.HasOption(goEditing) && indexAt(event->pos()).isValid();
+    clickedSincePress_ = false;
     QTableView::mousePressEvent(event);
     if (event->modifiers() & Qt::ShiftModifier && takesRangeWithMouse()) restoreCurrent(kept);
 }
@@ -583,8 +586,14 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!passOverOtherButtons(*event)) QTableView::mouseDoubleClickEvent(event);
 }
 
+// A press that selected ends in a click wherever the mouse is let go; the view clicks only
+// when the press and the release are on one cell, so a drag across rows is clicked here.
 void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
-    if (!passOverOtherButtons(*event)) QTableView::mouseReleaseEvent(event);
+    if (passOverOtherButtons(*event)) return;
+    QTableView::mouseReleaseEvent(event);
+    const bool dragged = selectingFromPress_ && !clickedSincePress_;
+    selectingFromPress_ = false;
+    if (dragged && OnClick) OnClick();
 }
 
 // A notch of the wheel moves the current row by one, as Down and Up do, and the row comes into
@@ -617,8 +626,9 @@ void TStringGrid::moveCurrentRow(int step) {
     if (OnClick) OnClick();
 }
 
-// Shift extends a range from the current cell; Ctrl picks nothing out one by one, so a mouse
-// action with it is one without it.
+// Shift extends a range from the current cell, but in a grid that edits, where a press moves
+// the current cell alone; Ctrl picks nothing out one by one. A mouse action with a modifier
+// that does nothing is one without it.
 QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index,
                                                                   const QEvent* event) const {
     if (event == nullptr) return QTableView::selectionCommand(index, event);
@@ -628,11 +638,12 @@ QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIn
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove: {
             const auto& mouse = static_cast<const QMouseEvent&>(*event);  // NOLINT: by its type
-            if (!(mouse.modifiers() & Qt::ControlModifier)) break;
+            Qt::KeyboardModifiers idle = Qt::ControlModifier;
+            if (model_.HasOption(goEditing)) idle |= Qt::ShiftModifier;
+            if (!(mouse.modifiers() & idle)) break;
             const QMouseEvent plain(mouse.type(), mouse.position(), mouse.scenePosition(),
                                     mouse.globalPosition(), mouse.button(), mouse.buttons(),
-                                    mouse.modifiers() & ~Qt::ControlModifier,
-                                    mouse.pointingDevice());
+                                    mouse.modifiers() & ~idle, mouse.pointingDevice());
             return QTableView::selectionCommand(index, &plain);
         }
         default:

@@ -249,6 +249,10 @@ private:
     QPersistentModelIndex clickEditIndex_;
     EditTrigger lastEditTrigger_ = NoEditTriggers;
     int wheelDelta_ = 0;  // angle units short of a whole notch
+    // A left press on a data cell of a grid that does not edit, until its release, and
+    // whether the view clicked since.
+    bool selectingFromPress_ = false;
+    bool clickedSincePress_ = false;
 };
 
 // Characters of a key event as the grid's key hook sees them ("\0" for none); the platform's

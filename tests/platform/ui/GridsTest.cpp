@@ -590,7 +590,9 @@ TEST_F(StringGridWidget, ARangeTakenWithTheMouseKeepsTheCurrentRowAndCtrlASelect
     EXPECT_EQ(g.Row(), 2);
     EXPECT_EQ(g.SelectedRows(), (std::vector<int>{1, 2}));
 
-    // Dragging from row 5 to row 7.
+    // Dragging from row 5 to row 7: the release is the click, on the row the drag began.
+    QList<int> clicks;
+    grid.OnClick = [&] { clicks << g.Row(); };
     QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowCentre(5));
     QMouseEvent move(QEvent::MouseMove, rowCentre(7), grid.viewport()->mapToGlobal(rowCentre(7)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -598,12 +600,21 @@ TEST_F(StringGridWidget, ARangeTakenWithTheMouseKeepsTheCurrentRowAndCtrlASelect
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowCentre(7));
     EXPECT_EQ(g.Row(), 5);
     EXPECT_EQ(g.SelectedRows(), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(clicks, QList<int>{5});
+    grid.OnClick = nullptr;
 
     grid.setFocus();
     QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(g.Row(), 5);
     EXPECT_EQ(g.SelectedRows(), (std::vector<int>{5, 6, 7}));
     EXPECT_EQ(selectedViewRows(grid), (QList<int>{4, 5, 6}));
+
+    // A grid that edits takes no range with the mouse: Shift+click is a plain click.
+    g.SetOptions(goEditing | goRangeSelect);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(4));
+    EXPECT_EQ(g.Row(), 4);
+    EXPECT_EQ(g.SelectedRows(), std::vector<int>{4});
 }
 
 }  // namespace

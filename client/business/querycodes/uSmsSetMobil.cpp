@@ -27,15 +27,24 @@ QString CodeMobilesSql(const QString& code) {
            quoted;
 }
 
+namespace {
+
+// The mobiles the query answers, joined with ","; a failing query raises.
+QString ReadMobiles(const QString& sql) {
+    TClientDataSet rows;
+    OpenSql(sql, rows);
+    if (!rows.Active()) return {};
+    QStringList mobiles;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        mobiles << rows.Field(0).AsString();
+    return mobiles.join(u',');
+}
+
+}  // namespace
+
 QString JoinedMobiles(const QString& sql) {
     try {
-        TClientDataSet rows;
-        OpenSql(sql, rows);
-        if (!rows.Active()) return {};
-        QStringList mobiles;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            mobiles << rows.Field(0).AsString();
-        return mobiles.join(u',');
+        return ReadMobiles(sql);
     } catch (...) {  // NOLINT(bugprone-empty-catch): an unreadable list shows as none
         return {};
     }
@@ -77,11 +86,13 @@ TfrmSmsSetMobil::TfrmSmsSetMobil(QWidget* parent)
 TfrmSmsSetMobil::~TfrmSmsSetMobil() = default;
 
 void TfrmSmsSetMobil::LoadMobiles(int groupId, const QString& code) {
+    // A failing read raises rather than showing no mobiles: 确定 replaces the stored list
+    // with the memo's, so an empty memo over an unread list would delete it.
     QString mobiles;
     if (groupId != 0)
-        mobiles = JoinedMobiles(GroupMobilesSql(groupId));
+        mobiles = ReadMobiles(GroupMobilesSql(groupId));
     else if (!code.isEmpty())
-        mobiles = JoinedMobiles(CodeMobilesSql(code));
+        mobiles = ReadMobiles(CodeMobilesSql(code));
     ui_->Memo1->setPlainText(mobiles);
 }
 

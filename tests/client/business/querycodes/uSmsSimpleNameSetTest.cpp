@@ -279,6 +279,33 @@ TEST_F(QueryCodeTest, AFailedReplacementShowsItsBoxAndBindsNothing) {
     EXPECT_EQ(GetCodeMobiles(u"KCCX"_qs), u"13800138000,13800138001"_qs);
 }
 
+TEST_F(QueryCodeTest, AnUnreadableListOpensNoDialogAndKeepsTheStoredMobiles) {
+    bool dialogOpened = false;
+    QString cell;
+    const auto hook = Acting({.Manager =
+                                  [&](TfrmSmsSimpleNameSet& form) {
+                                      TStringGridModel& grid = form.Grid();
+                                      grid.MoveTo(qcCode, RowOf(grid, u"KCCX"_qs));
+                                      Raise("ybOpenSql");
+                                      Click(form, "Button8");
+                                      cell = grid.Cells(qcMobiles, grid.Row());
+                                  },
+                              .Mobiles =
+                                  [&](TfrmSmsSetMobil& form) {
+                                      // A user who saw an empty list types one number.
+                                      dialogOpened = true;
+                                      Memo(form).setPlainText(u"13900000003"_qs);
+                                      Click(form, "Button2");
+                                  }});
+    ShowQueryCodeManager();
+    EXPECT_FALSE(dialogOpened);
+    ASSERT_EQ(BoxTexts().size(), 1);
+    EXPECT_TRUE(BoxTexts()[0].contains(u"断开"_qs)) << BoxTexts()[0].toStdString();
+    EXPECT_EQ(Calls("ybDoSql"), 0);
+    EXPECT_EQ(cell, u"13800138000,13800138001"_qs);
+    EXPECT_EQ(GetCodeMobiles(u"KCCX"_qs), u"13800138000,13800138001"_qs);
+}
+
 TEST_F(QueryCodeTest, StatesSwitchWithoutBindingAndTheDetailIsReadOnly) {
     QStringList states;
     QStringList detail;

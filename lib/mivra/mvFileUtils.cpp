@@ -149,7 +149,7 @@ bool TmvFileUtils::CopyFileEx(const QString& source, const QString& target, bool
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return fail(in.errorString());
-        if (out.write(chunk) != chunk.size()) return fail(out.errorString());
+        if (!WriteAll(out, chunk)) return fail(out.errorString());
     }
     if (!CommitWhole(out)) return fail(out.errorString());
     QFile::setPermissions(target, in.permissions());

@@ -473,7 +473,7 @@ void TmvOSUtils::SetAutoRun(bool enable) {
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n")
                               .arg(QFileInfo(path).completeBaseName(), quotedExec(path));
     const QByteArray bytes = entry.toUtf8();
-    if (out.write(bytes) != bytes.size() || !CommitWhole(out)) {
+    if (!WriteAndCommit(out, bytes)) {
         throw Exception(Format(u"无法写入“%s”：%s", {file, out.errorString()}));
     }
 }

@@ -143,8 +143,7 @@ bool modifyRoot(const QString& file, Change change) {
     }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) ||
-        out.write(QJsonDocument(writeNode(*root)).toJson(QJsonDocument::Indented)) < 0 ||
-        !CommitWhole(out)) {
+        !WriteAndCommit(out, QJsonDocument(writeNode(*root)).toJson(QJsonDocument::Indented))) {
         throw ERegistryException(
             QStringLiteral("无法写入设置文件“%1”：%2").arg(file, out.errorString()));
     }

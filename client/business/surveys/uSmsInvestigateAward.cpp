@@ -120,7 +120,7 @@ void SaveAwards(const QString& fileName, const QStringList& awards) {
     for (const QString& mobile : awards)
         bytes += toGbk(mobile) + "\r\n";
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitWhole(file))
+    if (!file.open(QIODevice::WriteOnly) || !WriteAndCommit(file, bytes))
         throw EYbException(UnwritableText(fileName));
 }
 

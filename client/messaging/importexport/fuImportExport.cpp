@@ -366,7 +366,12 @@ void RefillPreview(const QStringList& fieldMap, TDataSet& preview, TDataSet& con
         for (const TEntry& entry : entries) {
             QString text = entry.Source->AsString().trimmed();
             if (entry.Target->FieldName() == u"Sex" && text != u"男" && text != u"女") text.clear();
-            entry.Target->SetAsString(text);
+            // A date is taken as the import takes it: a text that reads as no date ("19900506")
+            // leaves the field empty rather than failing the whole preview.
+            if (IsDateField(*entry.Target))
+                SetImportedDate(*entry.Target, text);
+            else
+                entry.Target->SetAsString(text);
         }
         contacts.Post();
     }
@@ -800,6 +805,9 @@ void TfmImportExport::btnOpenClick() {
     TFileDialogRequest request;
     request.Kind = IsExportType(type) ? TFileDialogKind::Save : TFileDialogKind::Open;
     request.Filter = FileFilter(type);
+    // A name typed without extension gets the type's, so that replacing a file is asked.
+    if (IsExportType(type))
+        request.DefaultExt = type == kTypeExportXLS ? QStringLiteral("xls") : QStringLiteral("csv");
     request.FileName = ui_->edtFileName->text();
     const QString fileName =
         IsExportType(type) ? PromptForSaveFile(request) : PromptForOpenFile(request);

@@ -36,7 +36,7 @@ void WriteWhole(const QString& fileName, const QByteArray& bytes) {
     // Written aside and renamed at the end: a failure leaves no half file and keeps an
     // earlier one.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !CommitWhole(file))
+    if (!file.open(QIODevice::WriteOnly) || !WriteAndCommit(file, bytes))
         throw EWriteError(file.errorString());
 }
 
@@ -153,7 +153,8 @@ const QString kFileOpenElsewhere = QStringLiteral("文件已经打开，请先�
 // program keeps its lock file beside it.
 bool OpenElsewhere(const QString& fileName) {
     const QFileInfo info(fileName);
-    if (!info.exists()) return false;
+    // A folder of that name is no open file: writing fails with its own reason.
+    if (!info.isFile()) return false;
     if (QFileInfo::exists(info.dir().filePath(QStringLiteral(".~lock.") + info.fileName() + u'#')))
         return true;
     QFile file(fileName);
@@ -206,17 +207,24 @@ void TybImportedDataSet::Cancel() {
     dataSet_->Cancel();
 }
 
+bool IsDateField(const TField& field) {
+    return field.DataType() == ftDate || field.DataType() == ftDateTime;
+}
+
+void SetImportedDate(TField& field, const QString& text) {
+    TDateTime value;
+    if (TryStrToDateTime(text, value) && value.Value > 0)
+        field.SetAsDateTime(DateOf(value));
+    else
+        field.Clear();
+}
+
 void TybImportedDataSet::SetFieldText(const QString& fieldName, const QString& text) {
     TField& field = dataSet_->FieldByName(fieldName);
-    if (field.DataType() == ftDate || field.DataType() == ftDateTime) {
-        TDateTime value;
-        if (TryStrToDateTime(text, value) && value.Value > 0)
-            field.SetAsDateTime(DateOf(value));
-        else
-            field.Clear();
-        return;
-    }
-    field.SetValue(text);
+    if (IsDateField(field))
+        SetImportedDate(field, text);
+    else
+        field.SetValue(text);
 }
 
 TybImportedCDSData::TybImportedCDSData() : TybImportedDataSet(Owned) {

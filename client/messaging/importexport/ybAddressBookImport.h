@@ -41,6 +41,10 @@ public:
 };
 
 // Over a dataset given at construction; the update bracket disables the dataset's controls.
+bool IsDateField(const TField& field);
+// An imported date: the text's date when it reads as one after 1899-12-30, else empty.
+void SetImportedDate(TField& field, const QString& text);
+
 class TybImportedDataSet : public TybImportedData {
 public:
     explicit TybImportedDataSet(TDataSet& dataSet) : dataSet_(&dataSet) {}

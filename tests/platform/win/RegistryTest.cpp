@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,19 +88,30 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheSubtree) {
     EXPECT_TRUE(registry.KeyExists(u"A"));
 }
 
-// A save that the disk can't hold fails and keeps the settings written before.
+// A save that the disk can't hold fails with the system's reason and keeps the settings
+// written before: a file small enough to be buffered whole, and one written past the buffer
+// (a short write, which tells no reason by itself).
 TEST_F(RegistryTest, ASaveTheDiskCantHoldFailsAndKeepsTheFile) {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(u"SOFTWARE\\Trelm\\YB2", true));
     registry.WriteString(u"LoginMobiles", QStringLiteral("13800000000"));
     const QString file = TRegistry::RootFile(TRegistryRoot::CurrentUser);
     const QByteArray before = test::readFile(file);
-    {
-        const test::ScopedFileSizeLimit fullDisk(1024);
-        EXPECT_THROW(registry.WriteString(u"Signature", QString(2000, u'x')), ERegistryException);
+    for (const qsizetype size : {2000, 100000}) {
+        SCOPED_TRACE(size);
+        QString message;
+        {
+            const test::ScopedFileSizeLimit fullDisk(1024);
+            try {
+                registry.WriteString(u"Signature", QString(size, u'x'));
+            } catch (const ERegistryException& e) {
+                message = e.Message();
+            }
+        }
+        EXPECT_TRUE(message.endsWith(qt_error_string(EFBIG))) << message.toStdString();
+        EXPECT_EQ(test::readFile(file), before);
+        EXPECT_EQ(registry.ReadString(u"LoginMobiles"), u"13800000000");
     }
-    EXPECT_EQ(test::readFile(file), before);
-    EXPECT_EQ(registry.ReadString(u"LoginMobiles"), u"13800000000");
 }
 
 // A settings file damaged outside the program reads as empty; the next save keeps it aside

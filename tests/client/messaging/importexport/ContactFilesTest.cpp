@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <map>
 
 namespace yb {
@@ -517,9 +519,8 @@ TEST(ContactCsvExport, FixedCaptionsGbkAndRoundTrip) {
     // A disk too full for the export fails it and keeps the earlier file.
     {
         const test::ScopedFileSizeLimit fullDisk(64);
-        EXPECT_TRUE(RaisedMessage([&] {
-                        book.ExportCSV(kept, ds);
-                    }).startsWith(u"导出CSV文件“"_qs + kept + u"”失败，"_qs));
+        EXPECT_EQ(RaisedMessage([&] { book.ExportCSV(kept, ds); }),
+                  u"导出CSV文件“"_qs + kept + u"”失败，"_qs + qt_error_string(EFBIG));
     }
     EXPECT_EQ(test::readFile(kept), "kept");
 
@@ -529,6 +530,13 @@ TEST(ContactCsvExport, FixedCaptionsGbkAndRoundTrip) {
                     book.ExportCSV(inMissingFolder, ds);
                 }).startsWith(u"导出CSV文件“"_qs + inMissingFolder + u"”失败，"_qs));
     EXPECT_FALSE(QFileInfo::exists(inMissingFolder));
+
+    // A folder named as the file is no file open elsewhere: the write fails with its reason.
+    const QString folder = dir.filePath(u"夹.csv"_qs);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString onFolder = RaisedMessage([&] { book.ExportCSV(folder, ds); });
+    EXPECT_TRUE(onFolder.startsWith(u"导出CSV文件“"_qs + folder + u"”失败，"_qs));
+    EXPECT_FALSE(onFolder.contains(u"文件已经打开"_qs)) << onFolder.toStdString();
     QStringList files = QDir(dir.path()).entryList(QDir::Files);
     files.sort();
     EXPECT_EQ(files, (QStringList{u"旧.csv"_qs, u"通讯录.csv"_qs}));

@@ -230,6 +230,26 @@ TEST_F(WizardTest, OpeningACsvMapsItsColumnsAndFillsThePreview) {
     EXPECT_EQ(form.MappingData().RecordCount(), 10);
 }
 
+// A birthday that reads as no date is left empty in the preview, as the import leaves it.
+TEST_F(WizardTest, APreviewTakesBirthdaysAsTheImportDoes) {
+    TfmImportExport form(false, 99);
+    form.show();
+    ChooseType(form, u"导入CSV格式文件"_qs);
+    Open(form, Csv(u"生日.csv"_qs, u"姓名,移动电话,生日\r\n"
+                                   u"甲,13800000101,1990-05-06\r\n"
+                                   u"乙,13800000102,19900506\r\n"
+                                   u"丙,13800000103,1990-05-07\r\n"_qs));
+    EXPECT_EQ(Column(form.OriginData(), u"FullName"), (QStringList{u"甲"_qs, u"乙"_qs, u"丙"_qs}));
+    const QStringList birthdays = Column(form.OriginData(), u"Birthday");
+    ASSERT_EQ(birthdays.size(), 3);
+    EXPECT_FALSE(birthdays[0].isEmpty());
+    EXPECT_TRUE(birthdays[1].isEmpty());
+    EXPECT_FALSE(birthdays[2].isEmpty());
+    SetMapping(form, u"昵称"_qs, u"姓名"_qs);
+    EXPECT_EQ(Column(form.OriginData(), u"NickName"), (QStringList{u"甲"_qs, u"乙"_qs, u"丙"_qs}));
+    EXPECT_EQ(boxes_.Count(), 0U);
+}
+
 TEST_F(WizardTest, ImportShowsTheResultMarkedWithTheGroups) {
     TfmImportExport form(false, 99);
     form.show();
@@ -634,22 +654,26 @@ TEST_F(WizardTest, ExportWritesTheAddressBook) {
 // The save dialog of the export asks before an existing file is replaced.
 TEST_F(WizardTest, TheExportAsksBeforeReplacingAFile) {
     struct Case {
+        QString Chosen;  // the name chosen in the dialog
         int Answer;
         QString Edit;   // the file name taken from the dialog
         QString After;  // the file's first line after "下一步"
     };
     const QString file = dir_.filePath(u"通讯录.csv"_qs);
+    const QString header = u"姓名,昵称,性别,移动电话,固定电话,生日,公司,部门,职务,备注"_qs;
     const Case cases[] = {
-        {IDNO, QString(), u"旧的"_qs},
-        {IDYES, file, u"姓名,昵称,性别,移动电话,固定电话,生日,公司,部门,职务,备注"_qs},
+        {file, IDNO, QString(), u"旧的"_qs},
+        {file, IDYES, file, header},
+        // Typed without extension: the dialog adds the type's and asks as well.
+        {dir_.filePath(u"通讯录"_qs), IDNO, QString(), u"旧的"_qs},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Answer);
+        SCOPED_TRACE(c.Chosen.toStdString() + " " + std::to_string(c.Answer));
         Csv(u"通讯录.csv"_qs, u"旧的\r\n"_qs);
         boxes_.Clear();
         boxes_.Answer(c.Answer);
         const std::size_t asked = dialogs_.Requests().size();
-        dialogs_.Answer(file);  // No brings the dialog back: nothing queued, so Cancel
+        dialogs_.Answer(c.Chosen);  // No brings the dialog back: nothing queued, so Cancel
         TfmImportExport form(false, 99);
         form.show();
         ChooseType(form, u"导出CSV格式文件"_qs);

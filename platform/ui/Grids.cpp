@@ -640,11 +640,26 @@ QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIn
             const auto& mouse = static_cast<const QMouseEvent&>(*event);  // NOLINT: by its type
             Qt::KeyboardModifiers idle = Qt::ControlModifier;
             if (model_.HasOption(goEditing)) idle |= Qt::ShiftModifier;
-            if (!(mouse.modifiers() & idle)) break;
-            const QMouseEvent plain(mouse.type(), mouse.position(), mouse.scenePosition(),
-                                    mouse.globalPosition(), mouse.button(), mouse.buttons(),
-                                    mouse.modifiers() & ~idle, mouse.pointingDevice());
-            return QTableView::selectionCommand(index, &plain);
+            const Qt::KeyboardModifiers modifiers = mouse.modifiers() & ~idle;
+            QItemSelectionModel::SelectionFlags command;
+            if (modifiers == mouse.modifiers()) {
+                command = QTableView::selectionCommand(index, event);
+            } else {
+                const QMouseEvent plain(mouse.type(), mouse.position(), mouse.scenePosition(),
+                                        mouse.globalPosition(), mouse.button(), mouse.buttons(),
+                                        modifiers, mouse.pointingDevice());
+                command = QTableView::selectionCommand(index, &plain);
+            }
+            // A plain press on a selected row starts a new range there, as on any other row:
+            // the view would keep the selection for dragging the rows out, and a drag would
+            // then add to the rows selected before.
+            if (event->type() == QEvent::MouseButtonPress && index.isValid() &&
+                command == QItemSelectionModel::NoUpdate &&
+                !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) {
+                command = QItemSelectionModel::ClearAndSelect;
+                if (selectionBehavior() == SelectRows) command |= QItemSelectionModel::Rows;
+            }
+            return command;
         }
         default:
             break;

@@ -11,6 +11,7 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QTest>
 
 namespace yb {
 namespace {
@@ -185,6 +186,38 @@ TEST_F(HistoryTest, DeletingTwoSelectedRowsAfterTheQuestion) {
     EXPECT_EQ(Count(u"select count(*) from sms_log where Deleted = 1"_qs) +
                   Count(u"select count(*) from Sms_ReceiveLog where Deleted = 1"_qs),
               2);
+}
+
+// A drag that begins on a selected row takes a new range from there: the row selected when the
+// list was loaded is no longer deleted with it.
+TEST_F(HistoryTest, ASecondDragDeletesOnlyTheRowsItCrossed) {
+    for (int i = 0; i < 5; ++i)
+        Sent(u"13900000001"_qs, QStringLiteral("多%1").arg(i),
+             QStringLiteral("2024-05-1%1 07:00:00").arg(i), oper_);
+    boxes_.Answer(IDCANCEL);
+    const auto hook = InHistory([&](TfrmSmsRec& form) {
+        auto& grid = Control<TStringGrid>(form, "grdSmsRec");
+        const auto rowCentre = [&](int gridRow) {
+            return grid.visualRect(grid.model()->index(gridRow - 1, 1)).center();
+        };
+        const auto drag = [&](int fromRow, int toRow) {
+            QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, rowCentre(fromRow));
+            for (int row = fromRow; row <= toRow; ++row) {  // the mouse crosses each row
+                QMouseEvent over(QEvent::MouseMove, rowCentre(row),
+                                 grid.viewport()->mapToGlobal(rowCentre(row)), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(grid.viewport(), &over);
+            }
+            QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, rowCentre(toRow));
+        };
+        drag(1, 3);
+        drag(2, 5);
+        EXPECT_EQ(form.Grid().SelectedRows(), (std::vector<int>{2, 3, 4, 5}));
+        Click(form, "btnDelete");
+    });
+    ShowSmsHistory(false);
+    ASSERT_EQ(boxes_.Count(), 1u);
+    EXPECT_EQ(boxes_.Last().Text, u"将有4条记录被删除，是否继续？");
 }
 
 TEST_F(HistoryTest, ReplyAndForwardFromTheSendWindowsHistoryButton) {

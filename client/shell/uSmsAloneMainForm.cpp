@@ -594,7 +594,8 @@ void TfrmSmsAloneMainForm::changeEvent(QEvent* event) {
 
 bool TfrmSmsAloneMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (ContactTree && watched == ContactTree->viewport()) {
-        if (event->type() == QEvent::MouseButtonDblClick) {
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
             RunGuarded([&] { ContactTreeDblClick(pos); });
         } else if (event->type() == QEvent::MouseMove) {

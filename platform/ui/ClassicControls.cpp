@@ -4,7 +4,9 @@
 #include "platform/ui/KeyPress.h"
 #include "platform/ui/TimeEdit.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <utility>
@@ -13,6 +15,8 @@ namespace yb {
 
 namespace {
 
+// Marks an item view's viewport that already passes over other buttons' double clicks.
+constexpr const char* kLeftDoubleClicks = "ybLeftDoubleClicks";
 // Marks a line edit that already drops half characters.
 constexpr const char* kWholeCharacters = "ybWholeCharacters";
 // Marks a line edit that already keeps one line, and holds its text before an edit.
@@ -53,15 +57,39 @@ QString wholeCharacters(const QString& text, int& cursor) {
     return whole;
 }
 
+// Swallows double clicks of buttons other than the left one.
+class TLeftDoubleClicksFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, event);
+        return static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton;  // NOLINT: by type
+    }
+};
+
 }  // namespace
 
 void UseClassicControls(QWidget& window) {
     UseDialogKeys(window);
+    LeftDoubleClicksOnly(window);
     SelectSectionsOnClick(window);
     MaskPasswordsWithStars(window);
     KeepWholeCharacters(window);
     KeepOneLine(window);
     UseFocusedWheel();
+}
+
+void LeftDoubleClicksOnly(QWidget& window) {
+    for (const QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        QWidget* viewport = view->viewport();
+        if (viewport->property(kLeftDoubleClicks).toBool()) continue;
+        viewport->setProperty(kLeftDoubleClicks, true);
+        viewport->installEventFilter(
+            new TLeftDoubleClicksFilter(viewport));  // NOLINT: owned by the viewport
+    }
 }
 
 void KeepWholeCharacters(QWidget& window) {

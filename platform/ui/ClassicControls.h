@@ -3,6 +3,7 @@
 // The controls of a window made to behave as the class library's do. A window calls
 // UseClassicControls once its controls exist (its polish):
 //   - the keys of its buttons and memos (UseDialogKeys);
+//   - lists and trees that act on double clicks of the left button only (LeftDoubleClicksOnly);
 //   - date and time edits that take digits typed after a click (SelectSectionsOnClick);
 //   - password fields that show "*" for each character;
 //   - line edits whose length limit never keeps half an emoji (KeepWholeCharacters);
@@ -17,6 +18,10 @@ class QWidget;
 namespace yb {
 
 void UseClassicControls(QWidget& window);
+
+// Item views of the window (lists, trees) take double clicks of the left button only: a view
+// reports any button's double click, a classic list or tree the left one's.
+void LeftDoubleClicksOnly(QWidget& window);
 
 // Password fields of the window show "*" for each character instead of the style's dot.
 void MaskPasswordsWithStars(QWidget& window);

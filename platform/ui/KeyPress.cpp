@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -24,15 +25,37 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-        QChar key = GridKeyChar(*static_cast<QKeyEvent*>(event));  // NOLINT: by its type
-        if (key == QChar(0)) return false;
-        if (IsDialogKey(*static_cast<QWidget*>(watched), key)) return false;  // NOLINT: by install
-        RunGuarded([&] { handler_(key); });
-        return key == QChar(0);
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                QChar key = GridKeyChar(*static_cast<QKeyEvent*>(event));  // NOLINT: by its type
+                if (key == QChar(0)) return false;
+                // NOLINTNEXTLINE: installed on widgets only
+                if (IsDialogKey(*static_cast<QWidget*>(watched), key)) return false;
+                return !passes(key);
+            }
+            // A drop and the middle button's paste of the selection put text in as a paste
+            // does: they pass only when the paste key (Ctrl+V) does.
+            case QEvent::Drop:
+                if (passes(kPasteKey)) return false;
+                event->ignore();
+                return true;
+            case QEvent::MouseButtonRelease:
+                // NOLINTNEXTLINE: by its type
+                return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                       !passes(kPasteKey);
+            default:
+                return QObject::eventFilter(watched, event);
+        }
     }
 
 private:
+    static constexpr QChar kPasteKey{22};
+
+    bool passes(QChar key) {
+        RunGuarded([&] { handler_(key); });
+        return key != QChar(0);
+    }
+
     TKeyPressEvent handler_;
 };
 

@@ -10,7 +10,7 @@ namespace yb {
 
 void SetNumberEdit(QLineEdit& edit, int maxLength) {
     edit.setMaxLength(maxLength);
-    // The menu's paste would pass by the key filter.
+    // The menu's paste would pass by the key filter (which refuses drops, as it refuses Ctrl+V).
     edit.setContextMenuPolicy(Qt::NoContextMenu);
     SetOnKeyPress(edit, [&edit](QChar& key) {
         if (key == u'\b') return;

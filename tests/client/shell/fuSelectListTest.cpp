@@ -85,6 +85,7 @@ TEST_F(SelectList, OkWithNothingChosenClosesWithAnEmptyList) {
 
 TEST_F(SelectList, DoubleClickClosesOnlyWithAChoice) {
     bool openAfterEmptyDoubleClick = false;
+    bool openAfterRightDoubleClick = false;
     const ScopedModalHook modal([&](QDialog&) {
         QWidget* view = dlg.lvMemberList->viewport();
         const QPoint empty(5, view->height() - 3);
@@ -93,10 +94,13 @@ TEST_F(SelectList, DoubleClickClosesOnlyWithAChoice) {
         openAfterEmptyDoubleClick = dlg.isVisible();
         const QPoint onRow = dlg.lvMemberList->visualItemRect(Row(2)).center();
         QTest::mouseClick(view, Qt::LeftButton, {}, onRow);
+        QTest::mouseDClick(view, Qt::RightButton, {}, onRow);
+        openAfterRightDoubleClick = dlg.isVisible();
         QTest::mouseDClick(view, Qt::LeftButton, {}, onRow);
     });
     ASSERT_EQ(ExecModal(dlg), QDialog::Accepted);
     EXPECT_TRUE(openAfterEmptyDoubleClick);
+    EXPECT_TRUE(openAfterRightDoubleClick) << "the right button's double click chooses nothing";
     ASSERT_EQ(dlg.SelectedItems().size(), 1);
     EXPECT_EQ(dlg.SelectedItems()[0].Caption, u"联系人2");
 }

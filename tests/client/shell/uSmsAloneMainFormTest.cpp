@@ -175,10 +175,10 @@ protected:
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.CheckImageRect(*node).center());
     }
     // Through the window, as the system delivers it: press, release, double-click, release.
-    static void DoubleClickAt(TybTreeView& tree, const QPoint& pos) {
+    static void DoubleClickAt(TybTreeView& tree, const QPoint& pos,
+                              Qt::MouseButton button = Qt::LeftButton) {
         QWidget* window = tree.window();
-        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {},
-                           tree.viewport()->mapTo(window, pos));
+        QTest::mouseDClick(window->windowHandle(), button, {}, tree.viewport()->mapTo(window, pos));
     }
     static void DoubleClickLabel(TybTreeView& tree, const QString& text) {
         TybTreeNode* node = Find(tree, text);
@@ -429,6 +429,10 @@ TEST_F(MessengerTest, DoubleClicksOpenTheSendWindowsAndThePicker) {
     TfrmSmsAloneMainForm form;
     form.show();
     TybTreeView& tree = *form.ContactTree;
+    // The right button's double click opens nothing.
+    DoubleClickAt(tree, tree.LabelRect(*Find(tree, QStringLiteral("李娜"))).center(),
+                  Qt::RightButton);
+    EXPECT_TRUE(Sent.empty());
     DoubleClickLabel(tree, QStringLiteral("李娜"));
     ASSERT_EQ(Sent.size(), 1u);
     EXPECT_EQ(Sent[0].Mobiles, "13912345603");

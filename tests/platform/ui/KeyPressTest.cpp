@@ -1,7 +1,10 @@
 #include "platform/ui/KeyPress.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -64,6 +67,27 @@ TEST(KeyPress, TheHandlerFiltersWhatIsTyped) {
     QTest::keyClick(fixture.field, Qt::Key_Left);
     EXPECT_EQ(fixture.field->text(), u"1");
     EXPECT_EQ(fixture.seen, QStringLiteral("1a2\b")) << "moving keys type nothing";
+}
+
+// Text dropped on a field goes in as a paste would: through the handler as the paste key.
+TEST(KeyPress, ADropPassesOnlyWhenThePasteKeyDoes) {
+    DigitDialog fixture(true);
+    ASSERT_TRUE(fixture.active) << "the dialog never became active";
+    SetOnKeyPress(*fixture.other, [](QChar&) {});
+    QMimeData data;
+    data.setText(QStringLiteral("12"));
+    const auto dropOn = [&](QLineEdit& edit) {
+        const QPoint at(2, edit.height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&edit, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&edit, &drop);
+    };
+    dropOn(*fixture.field);
+    EXPECT_EQ(fixture.field->text(), u"");
+    EXPECT_EQ(fixture.seen, QString(QChar(22)));
+    dropOn(*fixture.other);
+    EXPECT_EQ(fixture.other->text(), u"12");
 }
 
 TEST(KeyPress, EnterReachesTheDefaultButtonPastAFilterThatSwallowsIt) {

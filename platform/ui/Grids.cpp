@@ -327,10 +327,14 @@ protected:
             case QEvent::ContextMenu:
                 showMenu(*edit, static_cast<QContextMenuEvent*>(event)->globalPos());  // NOLINT
                 return true;
+            // A drop pastes; a refused drag is refused as it enters, so that its source is not
+            // told the text moved and drops its copy.
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
             case QEvent::Drop: {
-                QChar key(22);  // a drop pastes
+                QChar key(22);
                 if (grid_->DispatchKey(key)) break;
-                static_cast<QDropEvent*>(event)->ignore();  // NOLINT: by its type
+                event->ignore();
                 return true;
             }
             case QEvent::InputMethod:

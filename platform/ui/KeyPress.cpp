@@ -34,7 +34,10 @@ protected:
                 return !passes(key);
             }
             // A drop and the middle button's paste of the selection put text in as a paste
-            // does: they pass only when the paste key (Ctrl+V) does.
+            // does: they pass only when the paste key (Ctrl+V) does. A refused drag is refused
+            // as it enters, so that its source is not told the text moved and drops its copy.
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
             case QEvent::Drop:
                 if (passes(kPasteKey)) return false;
                 event->ignore();

@@ -361,21 +361,23 @@ TEST_F(StringGridWidget, EditorMenuDropAndInputMethodGoThroughTheKeyHook) {
     QMimeData data;
     data.setText(QStringLiteral("7"));
     const QPointF atEnd(editor()->width() - 1, 1);  // drops go where they land
+    // Whether the editor took the drag as it entered (a source told so may drop its copy).
     const auto dropOnEditor = [&] {
         QDragEnterEvent enter(atEnd.toPoint(), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(editor(), &enter);
         QDropEvent drop(atEnd, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(editor(), &drop);
+        return enter.isAccepted();
     };
-    dropOnEditor();
+    EXPECT_FALSE(dropOnEditor());
     QTest::keyClick(editor(), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(grid.Model().Cells(2, 1), "123") << "no paste got past the hook";
     EXPECT_EQ(seen, "12a3#22#22#22");
     EXPECT_EQ(edited, (QList<std::pair<int, int>>{{2, 1}, {2, 1}, {2, 1}}));
 
     grid.OnKeyPress = nullptr;
-    dropOnEditor();
+    EXPECT_TRUE(dropOnEditor());
     EXPECT_EQ(grid.Model().Cells(2, 1), "1237");
 }
 

@@ -76,17 +76,20 @@ TEST(KeyPress, ADropPassesOnlyWhenThePasteKeyDoes) {
     SetOnKeyPress(*fixture.other, [](QChar&) {});
     QMimeData data;
     data.setText(QStringLiteral("12"));
+    // Whether the field took the drag as it entered (a source told so may drop its copy).
     const auto dropOn = [&](QLineEdit& edit) {
         const QPoint at(2, edit.height() / 2);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(&edit, &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&edit, &drop);
+        return enter.isAccepted();
     };
-    dropOn(*fixture.field);
+    EXPECT_FALSE(dropOn(*fixture.field));
     EXPECT_EQ(fixture.field->text(), u"");
-    EXPECT_EQ(fixture.seen, QString(QChar(22)));
-    dropOn(*fixture.other);
+    EXPECT_EQ(fixture.seen, QString(QChar(22))) << "refused as it entered, it was never dropped";
+    EXPECT_TRUE(dropOn(*fixture.other));
     EXPECT_EQ(fixture.other->text(), u"12");
 }
 

@@ -5,6 +5,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/win/SysUtils.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -192,7 +194,16 @@ void TfmTabs::RegisterNotifyEvent(IForm* page, TTabNotifyEvent handler, int kind
 }
 
 void TfmTabs::tbcTabChange(int index) {
-    ShowTab(index);
+    try {
+        ShowTab(index);
+    } catch (...) {
+        // The strip goes back to the page still shown, so that a click on the tab tries again.
+        const auto shown = std::find_if(infos_.begin(), infos_.end(), [this](const auto& info) {
+            return info.get() == currentInfo_;
+        });
+        if (shown != infos_.end()) selectTab(static_cast<int>(shown - infos_.begin()));
+        throw;
+    }
 }
 
 void TfmTabs::FormDestroy() {

@@ -8,6 +8,8 @@
 
 #include "ui_uSMSChangePassword.h"
 
+#include <exception>
+
 namespace yb {
 
 TfrmSMSChangePassword::TfrmSMSChangePassword(QWidget* parent)
@@ -46,14 +48,24 @@ void TfrmSMSChangePassword::BtOKClick() {
         return;
     }
     switch (ChangePassword(oldPass, newPass)) {
-        case 0:
+        case 0: {
             info.FSmsPassword = newPass;
             info.FOperatorPassword = newPass;
-            SetOperator(info.FSmsAccount, info.FSmsPassword, info.OperatorAccount(),
-                        info.FOperatorPassword);
+            // The password has changed on the service: the dialog says so and closes also when
+            // renewing the session fails, whose failure follows. Left open, it would refuse the
+            // old password the user retries with.
+            std::exception_ptr renewFailure;
+            try {
+                SetOperator(info.FSmsAccount, info.FSmsPassword, info.OperatorAccount(),
+                            info.FOperatorPassword);
+            } catch (...) {
+                renewFailure = std::current_exception();
+            }
             ShowInfoBox(QStringLiteral("修改密码成功！"));
             accept();
+            if (renewFailure) std::rethrow_exception(renewFailure);
             break;
+        }
         case 1:
             ShowInfoBox(QStringLiteral("操作失败，本账套没有启用短信查询功能，不能修改账号密码！"));
             accept();

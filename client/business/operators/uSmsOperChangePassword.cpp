@@ -5,6 +5,8 @@
 
 #include "ui_uSmsOperChangePassword.h"
 
+#include <exception>
+
 namespace yb {
 
 namespace {
@@ -52,8 +54,16 @@ void TfrmSmsOperChangePassword::BtOKClick() {
     if (!ModifyOperator(account, account, newPass, OperatorMobile(account))) return;
     ShowInfoBox(QStringLiteral("修改密码成功！"));
     info.FOperatorPassword = newPass;
-    SetOperator(info.FSmsAccount, info.FSmsPassword, account, info.FOperatorPassword);
+    // Changed on the service: the dialog closes also when renewing the session fails, whose
+    // failure follows. Left open, it would refuse the old password the user retries with.
+    std::exception_ptr renewFailure;
+    try {
+        SetOperator(info.FSmsAccount, info.FSmsPassword, account, info.FOperatorPassword);
+    } catch (...) {
+        renewFailure = std::current_exception();
+    }
     accept();
+    if (renewFailure) std::rethrow_exception(renewFailure);
 }
 
 void ShowOperChangePasswordForm() {

@@ -538,8 +538,13 @@ std::optional<QString> DownloadContactorBook(qint64 operId, bool deleteCopy,
         Abort();
     }
     MergeDownloadedContactors(contactData, groupData, linkData, operId, store);
-    if (!deleteCopy || DownloadContactors(contactData, groupData, linkData, true, error))
-        return std::nullopt;
+    if (!deleteCopy) return std::nullopt;
+    try {
+        if (DownloadContactors(contactData, groupData, linkData, true, error)) return std::nullopt;
+    } catch (const Exception& e) {
+        // The merge is through: a copy left on the service is told, as a refusal is.
+        return e.Message();
+    }
     return error;
 }
 

@@ -49,8 +49,19 @@ TMemberValues ValuesOf(const TSMSGroupMember& member) {
 // without text raises emptyError.
 void StoreMember(TSMSGroup& group, const TMemberValues& member, const QString& emptyError) {
     QString lastError;
-    const bool ok = UserGroupModifyMember(group.Id(), member.Id, member.Name, member.Mobile,
-                                          member.AllowSend, lastError);
+    bool ok = false;
+    try {
+        ok = UserGroupModifyMember(group.Id(), member.Id, member.Name, member.Mobile,
+                                   member.AllowSend, lastError);
+    } catch (...) {
+        // Also after a lost call: the members held here may have been changed for it. The
+        // call's failure is the one told.
+        try {
+            group.ReloadMembers();
+        } catch (...) {  // NOLINT(bugprone-empty-catch): the call's failure goes on instead
+        }
+        throw;
+    }
     group.ReloadMembers();
     if (!ok) throw EYbException(lastError.isEmpty() ? emptyError : lastError);
 }

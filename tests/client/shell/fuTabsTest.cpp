@@ -136,6 +136,32 @@ TEST(Tabs, AClickOnTheStripShowsThatTab) {
     EXPECT_FALSE(PageOf(tabs, 1)->isVisible());
 }
 
+// A page that fails to be made leaves the strip on the page still shown, so that a click on
+// its tab tries again.
+TEST(Tabs, AFailedPageLeavesTheStripOnThePageShown) {
+    QStringList log;
+    TfmTabs tabs;
+    tabs.AddTab(u"A"_qs, LoggingPage(u"A"_qs, &log));
+    int attempts = 0;
+    tabs.AddTab(u"B"_qs, [&]() -> std::unique_ptr<TChildTabForm> {
+        if (++attempts == 1) throw Exception(u"断开"_qs);
+        return std::make_unique<TLoggingPage>(u"B"_qs, &log);
+    });
+    tabs.show();
+    QTabBar* strip = StripOf(tabs);
+    {
+        const test::ScopedHookRecorder hooked;
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(1).center());
+        EXPECT_EQ(hooked.Messages, std::vector<QString>{u"断开"_qs});
+    }
+    EXPECT_EQ(strip->currentIndex(), 0);
+    EXPECT_EQ(tabs.CurrentInfo(), tabs.GetFormInfo(0));
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(1).center());
+    EXPECT_EQ(strip->currentIndex(), 1);
+    EXPECT_EQ(tabs.CurrentInfo(), tabs.GetFormInfo(1));
+    EXPECT_TRUE(PageOf(tabs, 1)->isVisible());
+}
+
 TEST(Tabs, NextTabWithOneTabKeepsIt) {
     QStringList log;
     TfmTabs tabs;

@@ -152,6 +152,18 @@ TEST_F(ChangePasswordTest, ChangedPasswordGoesIntoTheSessionAndTheServer) {
     EXPECT_EQ(accounts.RecordCount(), 1);
 }
 
+// Renewing the session fails after the service changed the password: the user is told it
+// changed, then the failure, and the dialog closes (the old password would be refused now).
+TEST_F(ChangePasswordTest, AFailedSessionRenewalStillTellsThePasswordChanged) {
+    server_.Control(u"raise"_qs,
+                    {{u"method"_qs, u"ybSetOperator"_qs}, {u"message"_qs, u"断开"_qs}});
+    EXPECT_FALSE(Run(u"demo123"_qs, u"new456"_qs, u"new456"_qs));
+    ASSERT_EQ(BoxTexts().size(), 2);
+    EXPECT_EQ(BoxTexts()[0], u"修改密码成功！"_qs);
+    EXPECT_TRUE(BoxTexts()[1].contains(u"断开"_qs)) << BoxTexts()[1].toStdString();
+    EXPECT_EQ(GetClientAppInfo().FSmsPassword, u"new456"_qs);
+}
+
 // The sign-in carries the password as GBK text: a new password with a character GBK lacks
 // must still open the account when typed the same way.
 TEST_F(ChangePasswordTest, APasswordBeyondGbkSignsInAsTyped) {

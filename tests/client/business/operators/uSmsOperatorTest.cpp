@@ -272,6 +272,27 @@ TEST_F(OwnOperatorTest, OwnPasswordIsCheckedAgainstTheSessionAndChanged) {
     EXPECT_EQ(accounts.RecordCount(), 1);
 }
 
+// Renewing the session fails after the password changed: the dialog closes anyway, and the
+// failure is told after the success.
+TEST_F(OwnOperatorTest, AFailedSessionRenewalStillClosesAsChanged) {
+    bool open = true;
+    server_.Control(u"raise"_qs,
+                    {{u"method"_qs, u"ybSetOperator"_qs}, {u"message"_qs, u"断开"_qs}});
+    const auto hook = Acting<TfrmSmsOperChangePassword>([&](TfrmSmsOperChangePassword& form) {
+        SetText(form, "EdtOldPass", u"oper123"_qs);
+        SetText(form, "EdtNewPass", u"n1"_qs);
+        SetText(form, "EdtNewPassVail", u"n1"_qs);
+        Click(form, "BtOK");
+        open = form.isVisible();
+    });
+    ShowOperChangePasswordForm();
+    EXPECT_FALSE(open);
+    ASSERT_EQ(BoxTexts().size(), 2);
+    EXPECT_EQ(BoxTexts()[0], u"修改密码成功！"_qs);
+    EXPECT_TRUE(BoxTexts()[1].contains(u"断开"_qs)) << BoxTexts()[1].toStdString();
+    EXPECT_EQ(GetClientAppInfo().FOperatorPassword, u"n1"_qs);
+}
+
 TEST_F(OwnOperatorTest, OwnQuotaOrTheAccountsRemainingCount) {
     const auto shown = [] {
         QStringList fields;

@@ -496,6 +496,18 @@ TEST_F(AddressBookTest, UploadThenDownloadMergesAndRemovesTheCopyOnlyAfterTheMer
     EXPECT_EQ(hooked, QStringList{"服务器返回错误：写入失败"});
     EXPECT_EQ(Boxes(), QStringList{"在下载联系人后，是否将服务器上的资料删除？ (系统提示)"});
 
+    // A merge through whose copy could not be removed: the failure is told and the list shows
+    // the merged contacts.
+    server_.Control(u"raise"_qs, {{u"method"_qs, u"YBDownloadContactors"_qs},
+                                  {u"message"_qs, u"删除失败"_qs},
+                                  {u"skip"_qs, 1}});
+    boxes_.Clear();
+    boxes_.Answer(IDYES);
+    click(form, "btnDownload");
+    EXPECT_EQ(Boxes(), (QStringList{"在下载联系人后，是否将服务器上的资料删除？ (系统提示)",
+                                    "服务器返回错误：删除失败 (系统提示)"}));
+    EXPECT_TRUE(column(form.Grid(), 1).contains(u"王芳"_qs));
+
     boxes_.Clear();
     boxes_.Answer(IDYES);
     click(form, "btnDownload");

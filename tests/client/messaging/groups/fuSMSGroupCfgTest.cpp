@@ -518,6 +518,16 @@ TEST_F(GroupConsoleTest, DoubleClickSwitchesAllowSendOfEnabledMembers) {
     EXPECT_EQ(console->Members().Cells(gmcAllowSend, 1), u"√");
     EXPECT_EQ(ServerMembers(salesId)[0], u"张三|13912345601|True|True");
     EXPECT_TRUE(boxes_.Requests().empty()) << Boxes().join(u'\n').toStdString();
+
+    // A switch whose call is lost changes nothing, and the next one switches.
+    server_.Control(u"raise"_s,
+                    {{u"method"_s, u"YBUserGroupModifyMember"_s}, {u"message"_s, u"断开"_s}});
+    DoubleClick(*console, gmcAllowSend, 1);
+    ASSERT_EQ(boxes_.Count(), 1u);
+    EXPECT_EQ(console->Members().Cells(gmcAllowSend, 1), u"√");
+    DoubleClick(*console, gmcAllowSend, 1);
+    EXPECT_EQ(console->Members().Cells(gmcAllowSend, 1), u"");
+    EXPECT_EQ(ServerMembers(salesId)[0], u"张三|13912345601|False|True");
 }
 
 // A member the service switched off: drawn on the button face in blue and left alone by

@@ -40,11 +40,11 @@ public:
     virtual void SetFieldText(const QString& fieldName, const QString& text) = 0;
 };
 
-// Over a dataset given at construction; the update bracket disables the dataset's controls.
 bool IsDateField(const TField& field);
 // An imported date: the text's date when it reads as one after 1899-12-30, else empty.
 void SetImportedDate(TField& field, const QString& text);
 
+// Over a dataset given at construction; the update bracket disables the dataset's controls.
 class TybImportedDataSet : public TybImportedData {
 public:
     explicit TybImportedDataSet(TDataSet& dataSet) : dataSet_(&dataSet) {}

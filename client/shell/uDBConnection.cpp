@@ -20,19 +20,6 @@ namespace yb {
 namespace {
 
 // The screen's cursor for a while; the previous one comes back however the scope ends.
-class TScreenCursorScope {
-public:
-    explicit TScreenCursorScope(int cursor) : previous_(Screen().Cursor()) {
-        Screen().SetCursor(cursor);
-    }
-    ~TScreenCursorScope() { Screen().SetCursor(previous_); }
-    TScreenCursorScope(const TScreenCursorScope&) = delete;
-    TScreenCursorScope& operator=(const TScreenCursorScope&) = delete;
-
-private:
-    int previous_;
-};
-
 void showError(const QString& text) {
     ShowMessageBox({QStringLiteral("错误"), text, TMsgIcon::Warning, TMsgButtons::Ok});
 }

@@ -450,6 +450,10 @@ void TWorkPanel::UpdateHover(QPoint screenPoint) {
     calendar_.SetHoveredLabel(entry);
 }
 
+void TWorkPanel::LeaveHoveredEntry() {
+    if (hovered_) mouseLeave();
+}
+
 TWorkLabel* TWorkPanel::EntryAt(QPoint screenPoint) {
     const QPoint point = paintPanel_->mapFromGlobal(screenPoint);
     for (TWorkLabel& entry : entries_) {
@@ -923,6 +927,34 @@ void TCustomCalendar::resizeEvent(QResizeEvent* /*event*/) {
     RunGuarded([&] { CenterTitle(); });
 }
 
+void TCustomCalendar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* const form = window();
+    if (form == watchedWindow_) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = form;
+    coveredByModal_ = false;
+    form->installEventFilter(this);
+}
+
+// A modal window opened over the calendar (an entry's editor, a box) takes the mouse, but the
+// cells under it are not told that the mouse left: the hovered entry leaves then, and no entry
+// is hovered until the modal window closes, or its hand cursor would show over that window.
+bool TCustomCalendar::eventFilter(QObject* watched, QEvent* event) {
+    if (!destroying_ && watched == watchedWindow_) {
+        if (event->type() == QEvent::WindowBlocked) {
+            coveredByModal_ = true;
+            RunGuarded([&] {
+                for (int i = 0; i < workPanelLayout_->PanelCount(); ++i)
+                    workPanelLayout_->Panel(i)->LeaveHoveredEntry();
+            });
+        } else if (event->type() == QEvent::WindowUnblocked) {
+            coveredByModal_ = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TCustomCalendar::contextMenuEvent(QContextMenuEvent* event) {
     RunGuarded([&] {
         if (!popupMenu_) {
@@ -938,7 +970,7 @@ void TCustomCalendar::hoverProc(void* data) {
 }
 
 void TCustomCalendar::hover() {
-    if (destroying_ || !IsCalendarActive(*this)) return;
+    if (destroying_ || coveredByModal_ || !IsCalendarActive(*this)) return;
     const QWidget* grabber = QWidget::mouseGrabber();
     if (grabber && (grabber == this || isAncestorOf(grabber)) && Screen().Cursor() == crHandPoint)
         Screen().SetCursor(crDefault);

@@ -297,6 +297,8 @@ public:
     void UpdateHover(QPoint screenPoint);
     // The shown entry whose line holds the screen point, or none.
     TWorkLabel* EntryAt(QPoint screenPoint);
+    // A modal window now covers the cell: its hovered entry leaves as if the mouse had left.
+    void LeaveHoveredEntry();
 
     bool HeaderVisible() const { return headerVisible_; }
     void SetHeaderVisible(bool value);
@@ -441,6 +443,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static void hoverProc(void* data);
@@ -472,6 +476,9 @@ private:
     QDate hoveredDate_;
     TWorkLabel* hoveredLabel_ = nullptr;
     QPointer<QMenu> popupMenu_;
+    // The window the calendar shows in, watched for modal windows that cover it.
+    QPointer<QWidget> watchedWindow_;
+    bool coveredByModal_ = false;
 };
 
 class TDvnCalendar : public TCustomCalendar {

@@ -1,6 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -95,6 +96,9 @@ int showQtBox(const TMessageBoxRequest& request) {
     box.setStandardButtons(standard);
     box.setDefaultButton(map.front().button);
     fitCaption(box);
+    // A box waits for the user: the program's busy or hand cursor does not cover it, as it
+    // does not cover the system's boxes.
+    const TScreenCursorScope arrow(crDefault);
     const int clicked = ExecModal(box);
     for (const ButtonMap& m : map) {
         if (clicked == m.button) return m.result;

@@ -45,6 +45,20 @@ private:
 
 TScreen& Screen();
 
+// Shows another screen cursor for as long as it lives, then the one shown before.
+class TScreenCursorScope {
+public:
+    explicit TScreenCursorScope(int cursor) : previous_(Screen().Cursor()) {
+        Screen().SetCursor(cursor);
+    }
+    ~TScreenCursorScope() { Screen().SetCursor(previous_); }
+    TScreenCursorScope(const TScreenCursorScope&) = delete;
+    TScreenCursorScope& operator=(const TScreenCursorScope&) = delete;
+
+private:
+    int previous_;
+};
+
 // Moves a window, frame included, to the middle of the screen it is on.
 void CentreOnScreen(QWidget& window);
 

@@ -3,6 +3,7 @@
 #include "client/service/uSkinData.h"
 #include "client/shell/uWindowsManager.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/ui/Screen.h"
 #include "platform/win/Clock.h"
 #include "platform/win/SysUtils.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -595,6 +597,35 @@ TEST_F(CalendarMouse, HoverFromTheIdlePass) {
     EXPECT_EQ(calendar->HoveredDate(), TDateTime());
     EXPECT_FALSE(b->Hovered());
     EXPECT_EQ(Screen().Cursor(), crDefault);
+}
+
+// The editor an entry's double click opens covers the calendar: the entry under the mouse
+// leaves, so its hand cursor does not stay over the editor.
+TEST_F(CalendarMouse, AModalWindowOverTheCalendarTakesTheHoverAway) {
+    QApplication::setActiveWindow(&host);
+    const QPoint mouse = third->PaintPanel()->mapToGlobal(centerOf(b->GetRect()));
+    ScopedCursorPosOverride cursor([&] { return mouse; });
+    Application().Idle();
+    ASSERT_EQ(Screen().Cursor(), crHandPoint);
+
+    int cursorInEditor = crHandPoint;
+    bool hoveredInEditor = true;
+    const ScopedModalHook editing([&](QDialog& editor) {
+        cursorInEditor = Screen().Cursor();
+        hoveredInEditor = b->Hovered();
+        editor.reject();
+    });
+    QDialog editor(&host);
+    ExecModal(editor);
+    EXPECT_EQ(cursorInEditor, crDefault);
+    EXPECT_FALSE(hoveredInEditor);
+    EXPECT_EQ(calendar->HoveredLabel(), nullptr);
+
+    // Closed, the mouse hovers the entry again.
+    QApplication::setActiveWindow(&host);
+    Application().Idle();
+    EXPECT_TRUE(b->Hovered());
+    EXPECT_EQ(Screen().Cursor(), crHandPoint);
 }
 
 TEST_F(CalendarMouse, ActiveThroughAnActiveOwnerWindow) {

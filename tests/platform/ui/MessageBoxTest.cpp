@@ -1,6 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Screen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -79,6 +80,25 @@ TEST(MessageBox, ABoxRightAfterAnotherBelongsToTheWindowUnderTheFirst) {
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
     ShowMessageBox({QStringLiteral("系统提示"), QStringLiteral("清空成功！")});
     EXPECT_EQ(owners, (QList<QWidget*>{&window, &window}));
+}
+
+// A box waits for the user: the program's busy cursor stays off it, and comes back after it.
+TEST(MessageBox, ShowsTheArrowOverTheProgramsBusyCursor) {
+    const auto shape = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor ? cursor->shape() : Qt::ArrowCursor;
+    };
+    const TScreenCursorScope busy(crHourGlass);
+    ASSERT_EQ(shape(), Qt::WaitCursor);
+    Qt::CursorShape shown = Qt::WaitCursor;
+    const ScopedModalHook closing([&](QDialog& box) {
+        shown = shape();
+        box.accept();
+    });
+    ShowMessageBox({QStringLiteral("错误"), QStringLiteral("测试失败"), TMsgIcon::Warning});
+    EXPECT_EQ(shown, Qt::ArrowCursor);
+    EXPECT_EQ(shape(), Qt::WaitCursor);
+    EXPECT_EQ(Screen().Cursor(), crHourGlass);
 }
 
 }  // namespace

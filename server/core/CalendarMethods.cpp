@@ -44,6 +44,15 @@ TDateTime NewRuleSentMark(TDateTime now) {
     return TDateTime(std::floor(now.Value / kMinute) * kMinute - 1.0 / MSecsPerDay);
 }
 
+// The send mark of an added rule. A one-time reminder of earlier today still goes: the editor
+// presets the moment it opened, and typing the text takes the user past that minute.
+TDateTime AddedRuleSentMark(bool isMulti, TDateTime moment, TDateTime now) {
+    const TDateTime minuteMark = NewRuleSentMark(now);
+    if (isMulti || moment > minuteMark || DateOf(moment).Value != DateOf(now).Value)
+        return minuteMark;
+    return TDateTime(moment.Value - 1.0 / MSecsPerDay);
+}
+
 // Whether the server can keep the rule; the refusal's text otherwise.
 bool CheckRule(const TCalendarRule& rule, QString& LastError) {
     if (rule.Mobiles.trimmed().isEmpty()) {
@@ -58,21 +67,22 @@ bool CheckRule(const TCalendarRule& rule, QString& LastError) {
         LastError = QStringLiteral("提醒内容不能为空！");
         return false;
     }
-    for (const TDateTime value : {rule.SDateTime, rule.MBeginDate, rule.MEndDate, rule.MTime}) {
-        if (!IsValidDate(value)) {
-            LastError = QStringLiteral("提醒时间无效！");
-            return false;
-        }
+    // The editor sends the values of both its pages: only the timing in use must be one the
+    // server sends at; the other page's values are kept as they came.
+    const bool timingValid =
+        rule.IsMulti
+            ? IsValidDate(rule.MBeginDate) && IsValidDate(rule.MEndDate) && IsValidDate(rule.MTime)
+            : IsValidDate(rule.SDateTime);
+    const bool valuesValid = IsValidDateTime(rule.SDateTime) && IsValidDateTime(rule.MBeginDate) &&
+                             IsValidDateTime(rule.MEndDate) && IsValidDateTime(rule.MTime);
+    if (!timingValid || !valuesValid) {
+        LastError = QStringLiteral("提醒时间无效！");
+        return false;
     }
-    if (rule.IsMulti) {
-        if (rule.MTimeMode < 0 || rule.MTimeMode > 2) {
-            LastError = QStringLiteral("提醒周期无效！");
-            return false;
-        }
-        if (DateOf(rule.MBeginDate) > DateOf(rule.MEndDate)) {
-            LastError = QStringLiteral("开始时间必须比结束时间小！");
-            return false;
-        }
+    // A period whose begin lies after its end is kept: it is never due.
+    if (rule.IsMulti && (rule.MTimeMode < 0 || rule.MTimeMode > 2)) {
+        LastError = QStringLiteral("提醒周期无效！");
+        return false;
     }
     return true;
 }
@@ -185,12 +195,12 @@ bool YBAddCalendarRule(TServerContext& context, const TRulesStoreOnDemand& store
                            mEndDate, mTime, mWeeks, mInterval},
                           LastError);
     if (!values) return false;
-    store->Execute(
-        QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, "
-                       "IsSmsSend, IsMulti, SDateTime, MTimeMode, MBeginDate, "
-                       "MEndDate, MTime, MWeeks, MInterval, SentMark) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        QVariantList{oper} + *values + QVariantList{NewRuleSentMark(context.Now()).Value});
+    store->Execute(QStringLiteral("INSERT INTO CalendarRule (OperatorId, Mobiles, Content, "
+                                  "IsSmsSend, IsMulti, SDateTime, MTimeMode, MBeginDate, "
+                                  "MEndDate, MTime, MWeeks, MInterval, SentMark) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   QVariantList{oper} + *values +
+                       QVariantList{AddedRuleSentMark(IsMulti, sDateTime, context.Now()).Value});
     RuleId = static_cast<int>(store->LastInsertId());
     return true;
 }
@@ -350,8 +360,10 @@ int RunCalendarReminders(TServerContext& context) {
         TSendOrder order;
         order.Content = row[3].toString();
         order.Kind = QStringLiteral("calendar");
-        QString refusal = ParseReceivers(row[2].toString(), order.Mobiles);
+        // A bad receiver list refuses every moment; a refused charge only its own.
+        const QString listRefusal = ParseReceivers(row[2].toString(), order.Mobiles);
         for (const TDateTime moment : due) {
+            QString refusal = listRefusal;
             if (refusal.isEmpty()) {
                 order.SendTime = moment;
                 refusal = ChargeAndSend(context, TSignedIn{*account, *oper}, order);
@@ -361,7 +373,6 @@ int RunCalendarReminders(TServerContext& context) {
                 }
             }
             context.Log().Write(QStringLiteral("reminder %1 not sent: %2").arg(id).arg(refusal));
-            refusal.clear();
         }
     }
     return sent;

@@ -28,8 +28,10 @@ QString ParseReceivers(const QString& list, QStringList& mobiles) {
     for (const QString& entry : SetCommaText(text)) {
         const QString mobile = entry.trimmed();
         if (mobile.isEmpty()) continue;
-        const QString error = GatewayMobileError(mobile);
-        if (!error.isEmpty()) return error;
+        if (QString error = GatewayMobileError(mobile); !error.isEmpty()) {
+            mobiles.clear();  // never a part of the list
+            return error;
+        }
         if (!seen.contains(mobile)) {
             seen.insert(mobile);
             mobiles.append(mobile);

@@ -40,7 +40,7 @@ QString ChargeAndSend(TServerContext& context, const TSignedIn& signedIn, const 
 QString ReceiversControlError(QStringView list);
 
 // The receivers of a send: the comma list split, checked with the gateway's number rules
-// and freed of repeats. Answers "" or the refusal text.
+// and freed of repeats. Answers "" or the refusal text (and no receivers).
 QString ParseReceivers(const QString& list, QStringList& mobiles);
 
 // ybSendMulti and YBSpecialSPCodeSend.

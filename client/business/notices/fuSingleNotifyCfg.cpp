@@ -38,8 +38,10 @@ void TfmSingleNotifyCfg::TabShown(QWidget* form) {
 
 void TfmSingleNotifyCfg::SaveConfig() {
     TfmNotifiesCfg::SaveConfig();
-    Rule().SetsDateTime(
-        TDateTime(FromQDate(dtpNotifyDate->date()).Value + FromQTime(dtpNotifyTime->time()).Value));
+    // Joined as day and time of day: before 1899-12-30 the serial is negative and a plain sum
+    // would move the moment back by the time of day.
+    Rule().SetsDateTime(JoinDateTime(SplitDateTime(FromQDate(dtpNotifyDate->date())).Days,
+                                     dtpNotifyTime->time().msecsSinceStartOfDay()));
 }
 
 }  // namespace yb

@@ -208,7 +208,7 @@ void TNotifyRuleEditer::AddNew() {
 void TNotifyRuleEditer::AddAt(TDateTime date) {
     editKind_ = 1;
     StartNew();
-    rule_->SetsDateTime(TDateTime(DateOf(date).Value + TimeOf(Now()).Value));
+    rule_->SetsDateTime(JoinDateTime(SplitDateTime(date).Days, SplitDateTime(Now()).MSecOfDay));
     rule_->SetmBeginDate(DateOf(date));
     rule_->SetmEndDate(DateOf(date));
     ShowReminderEditor();

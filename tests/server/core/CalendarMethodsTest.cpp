@@ -2,6 +2,8 @@
 
 #include "platform/win/Variants.h"
 
+#include <limits>
+
 namespace yb::test {
 namespace {
 
@@ -161,15 +163,22 @@ TEST_F(CalendarRules, RefusalsKeepNothingAndSayWhy) {
         {with([](TRuleInput& r) { r.Content.clear(); }), QStringLiteral("提醒内容不能为空！")},
         {with([](TRuleInput& r) {
              r.IsMulti = true;
-             r.MBeginDate = EncodeDate(2024, 5, 21);
-         }),
-         QStringLiteral("开始时间必须比结束时间小！")},
-        {with([](TRuleInput& r) {
-             r.IsMulti = true;
              r.MTimeMode = 3;
          }),
          QStringLiteral("提醒周期无效！")},
         {with([](TRuleInput& r) { r.SDateTime = TDateTime(1e300); }),
+         QStringLiteral("提醒时间无效！")},
+        {with([](TRuleInput& r) { r.SDateTime = EncodeDate(1800, 1, 1); }),
+         QStringLiteral("提醒时间无效！")},
+        {with([](TRuleInput& r) {
+             r.IsMulti = true;
+             r.MBeginDate = EncodeDate(1800, 1, 1);
+         }),
+         QStringLiteral("提醒时间无效！")},
+        {with([](TRuleInput& r) {
+             r.IsMulti = true;
+             r.SDateTime = TDateTime(std::numeric_limits<double>::quiet_NaN());
+         }),
          QStringLiteral("提醒时间无效！")},
         {with([](TRuleInput& r) { r.Mobiles = QString(QChar(u'\0')); }),
          QStringLiteral("接收手机号码含有控制字符！")},
@@ -194,6 +203,23 @@ TEST_F(CalendarRules, RefusalsKeepNothingAndSayWhy) {
     const TPacketView rules = Rules(EncodeDate(2024, 5, 10), EncodeDate(2024, 5, 10));
     ASSERT_EQ(rules.Rows(), 1);
     EXPECT_EQ(rules.Cell(0, QStringLiteral("Content")).toString(), QStringLiteral("开会"));
+}
+
+// The editor sends both of its pages: a value on the page not in use does not stop the save,
+// and a period that ends before it begins is kept (it is never due).
+TEST_F(CalendarRules, ValuesOutsideTheTimingInUseAreKept) {
+    TRuleInput recurring;
+    recurring.IsMulti = true;
+    recurring.SDateTime = EncodeDateTime(1800, 1, 1, 20, 0, 0);
+    recurring.MBeginDate = EncodeDate(2024, 5, 21);
+    TRuleInput once;
+    once.MBeginDate = EncodeDate(1800, 1, 1);
+    for (const TRuleInput& input : {recurring, once}) {
+        int id = 0;
+        QString error;
+        EXPECT_TRUE(Add(input, id, error)) << error.toStdString();
+        EXPECT_GT(id, 0);
+    }
 }
 
 TEST_F(CalendarRules, EveryMethodNeedsASignedInOperator) {

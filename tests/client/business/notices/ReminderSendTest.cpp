@@ -133,19 +133,40 @@ TEST_F(ReminderSendTest, ChangedAfterTheClockWentBackSendsNothingTwice) {
     EXPECT_EQ(Run(), 1);
 }
 
-// The editor presets the current minute: a reminder saved a few seconds after its moment still
-// goes, one of an earlier minute does not.
-TEST_F(ReminderSendTest, AReminderDueInTheMinuteItIsSavedInIsSent) {
+// The editor presets the moment it opens: a one-time reminder of earlier today goes once it is
+// saved, however long typing the text took; one of an earlier day does not.
+TEST_F(ReminderSendTest, AOneTimeReminderOfEarlierTodayIsSentOnceSaved) {
     Clock("2024-05-04 14:00:11");
-    for (const char* moment : {"2024-05-04 14:00:05", "2024-05-04 13:59:50"}) {
+    for (const char* moment :
+         {"2024-05-04 14:00:05", "2024-05-04 13:59:50", "2024-05-03 23:59:00"}) {
         TRuleRow once;
         once.SDateTime = D(moment);
         once.Content = QString::fromLatin1(moment);
         Store(once);
     }
     Clock("2024-05-04 14:01:00");
-    EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(CalendarOutbox(), QStringList{u"2024-05-04 14:00:05 2024-05-04 14:00:05"_qs});
+    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(CalendarOutbox(), (QStringList{u"2024-05-04 13:59:50 2024-05-04 13:59:50"_qs,
+                                             u"2024-05-04 14:00:05 2024-05-04 14:00:05"_qs}));
+    EXPECT_EQ(Run(), 0) << "nothing twice";
+}
+
+// A receiver list with a bad number is refused at every moment: no moment goes to the numbers
+// before the bad one.
+TEST_F(ReminderSendTest, AListWithABadNumberSendsToNoneOfIt) {
+    Clock("2024-05-01 00:00:00");
+    server_.Control(u"calendar-rule"_qs, {{u"operatorId"_qs, Demo()[u"adminId"_qs]},
+                                          {u"Mobiles"_qs, u"13912345601,139"_qs},
+                                          {u"Content"_qs, u"晨会"_qs},
+                                          {u"IsMulti"_qs, true},
+                                          {u"mTimeMode"_qs, 0},
+                                          {u"mBeginDate"_qs, u"2024-05-01 00:00:00"_qs},
+                                          {u"mEndDate"_qs, u"2024-05-31 00:00:00"_qs},
+                                          {u"mTime"_qs, u"2024-05-01 08:30:00"_qs},
+                                          {u"mInterval"_qs, 1}});
+    Clock("2024-05-03 09:00:00");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(CalendarOutbox().isEmpty());
 }
 
 // A change moves the mark to the minute it is saved in, as an add does, but never back over a

@@ -272,6 +272,34 @@ TEST_F(ReminderEditorTest, InputErrorsKeepTheDialogOpen) {
     EXPECT_EQ(DateTimeToStr(rules_.sDateTime()), u"2024-05-15 10:20:30"_qs);
 }
 
+// A moment before 1899-12-30 (a negative serial) keeps its day and time. The server refuses
+// it for a one-time reminder; made recurring, the reminder is saved with the one-time page's
+// value kept as typed.
+TEST_F(ReminderEditorTest, AMomentBeforeTheSerialsStartKeepsItsDayAndTime) {
+    int shown = 0;
+    AddNew([&](TfmConfigTabs& dialog) {
+        ++shown;
+        if (shown == 1) {
+            auto& page = dynamic_cast<TfmSingleNotifyCfg&>(Page(dialog));
+            page.dtpNotifyDate->setDate(QDate(1800, 1, 1));
+            page.dtpNotifyTime->setTime(QTime(20, 0));
+            page.mmoContent->setPlainText(u"旧"_qs);
+        } else if (shown == 2) {
+            Page(dialog).chkNotifyTimeType->click();
+        } else {
+            dialog.btnCancel->click();
+            return;
+        }
+        dialog.btnOk->click();
+    });
+    EXPECT_EQ(boxes_.Last().Text, u"提醒时间无效！"_qs);
+    EXPECT_EQ(shown, 2) << "the recurring reminder is saved";
+    ASSERT_EQ(Saved(), 1);
+    source_.First();
+    EXPECT_TRUE(rules_.IsMulti());
+    EXPECT_EQ(DateTimeToStr(rules_.sDateTime()), u"1800-01-01 20:00:00"_qs);
+}
+
 // The refusal is shown once the dialog has closed; the dialog then opens again with what was
 // entered, to correct or cancel.
 TEST_F(ReminderEditorTest, ServerRefusalIsShownAndTheDialogOpensAgainWithTheInput) {

@@ -138,17 +138,20 @@ TEST_F(NotifiesUtilsTest, AssignCopiesTheValuesOfTheReminderKindOnly) {
 TEST_F(NotifiesUtilsTest, RefusalsRaiseTheServersText) {
     server_.Control(u"fail"_qs,
                     {{u"method"_qs, u"YBAddCalendarRule"_qs}, {u"lastError"_qs, u"日程已满"_qs}});
+    const auto refusalOf = [](TNotifyRules& rule) {
+        try {
+            rule.SaveItem(1);
+        } catch (const EYbException& error) {
+            return error.Message();
+        }
+        return u"no refusal"_qs;
+    };
     TNotifyRules rule;
     Fill(rule, Recurring(0, 1, D("2024-05-01"), D("2024-05-31")));
-    try {
-        rule.SaveItem(1);
-        FAIL() << "no refusal";
-    } catch (const EYbException& error) {
-        EXPECT_EQ(error.Message(), u"日程已满"_qs);
-    }
-    // A begin after the end: the server refuses, the client only passes its text on.
-    Fill(rule, Recurring(0, 1, D("2024-05-31"), D("2024-05-01")));
-    EXPECT_THROW(rule.SaveItem(1), EYbException);
+    EXPECT_EQ(refusalOf(rule), u"日程已满"_qs);
+    // A recurrence the server does not know: it refuses, the client only passes its text on.
+    Fill(rule, Recurring(3, 1, D("2024-05-01"), D("2024-05-31")));
+    EXPECT_EQ(refusalOf(rule), u"提醒周期无效！"_qs);
     source_.LoadReminders(D("2024-01-01"), D("2024-12-31"));
     EXPECT_EQ(source_.RecordCount(), 0) << "nothing added";
 }

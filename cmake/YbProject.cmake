@@ -43,9 +43,16 @@ function(yb_add_library target)
   yb_glob_folders(folder_sources SUBFOLDERS ${ARG_SUBFOLDERS} PATTERNS *.cpp *.h)
   # Fixed-layout windows keep their controls in a Qt Designer form beside the unit.
   yb_glob_folders(folder_forms SUBFOLDERS ${ARG_SUBFOLDERS} PATTERNS *.ui)
-  add_library(${target} STATIC ${folder_sources} ${folder_forms} ${ARG_SOURCES})
+  # uic's headers are the outputs of rules of their own, so that an edited form rebuilds what
+  # includes it in the same build: AUTOUIC declares forms of subfolders under other paths
+  # than the headers it writes, and a first build after an edit compiled the old header.
+  set(form_headers)
   if(folder_forms)
-    set_target_properties(${target} PROPERTIES AUTOUIC ON)
+    qt_wrap_ui(form_headers ${folder_forms})
+  endif()
+  add_library(${target} STATIC ${folder_sources} ${folder_forms} ${form_headers} ${ARG_SOURCES})
+  if(folder_forms)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})

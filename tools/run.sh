@@ -11,9 +11,15 @@ data=${YB_DEMO_DATA:-$build/demo-data}
 "$root/tools/build.sh"
 
 # The server and the plug-in read their port from the mvServer.ini beside them; 8081 keeps
-# the demo clear of the privileged default port 81.
-if [[ ! -f "$bin/mvServer.ini" ]]; then
-  printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\n' >"$bin/mvServer.ini"
+# the demo clear of the privileged default port 81. The data folder goes there too: the
+# plug-in starts a server that is not running without arguments, and that server must open
+# the demo data, not an empty folder of its own.
+ini="$bin/mvServer.ini"
+if [[ ! -f "$ini" ]]; then
+  printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\n' >"$ini"
+fi
+if ! grep -q '^DataDir=' "$ini"; then
+  sed -i "s|^\[System\]\r\?\$|&\nDataDir=${data//|/\\|}\r|" "$ini"
 fi
 
 # shellcheck source=tools/start-server.sh

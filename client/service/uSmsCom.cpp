@@ -32,13 +32,6 @@ const QString& checked(const QString& value, const QString& tested) {
     return value;
 }
 
-// A password or an operator's name as the sign-in sends it: the sign-in's parameters are GBK
-// text, where a character GBK lacks is '?'. One set through a wide parameter is set the same
-// way, or the sign-in would never match it.
-QString signInText(const QString& typed) {
-    return fromGbk(toGbk(typed));
-}
-
 // A logical refusal: the server's text in a box, then the silent abort.
 [[noreturn]] void showAndAbort(const QString& text) {
     ShowInfoBox(text);
@@ -54,6 +47,10 @@ bool loadPacket(const QVariant& packet, TClientDataSet& dataSet) {
 }
 
 }  // namespace
+
+QString SignInText(const QString& typed) {
+    return fromGbk(toGbk(typed));
+}
 
 // ---- Relay client ----
 
@@ -124,7 +121,7 @@ bool GetAccApplyVerifyCode(const QString& mobile, QString& lastError) {
 }
 
 int ChangePassword(const QString& oldPass, const QString& newPass) {
-    return GetRelayService()->ybChangePassword(signInText(oldPass), signInText(newPass));
+    return GetRelayService()->ybChangePassword(SignInText(oldPass), SignInText(newPass));
 }
 
 bool AccTotal(QString& vAccount, double& totalBuy, QString& vName, double& totalSend,
@@ -393,7 +390,7 @@ bool AccountLoad(QString& host, QString& user, QString& password, bool& windowsS
 bool SetAccount(const QString& account, const QString& password, const QString& isRun, int interval,
                 QString& runDB) {
     try {
-        return GetRelayService()->ybSetAccount(account, signInText(password), isRun, interval,
+        return GetRelayService()->ybSetAccount(account, SignInText(password), isRun, interval,
                                                runDB);
     } catch (...) {
         return false;
@@ -405,7 +402,7 @@ bool AccountApply(const QString& account, const QString& password, const QString
                   const QString& mobil, const QString& imNo, const QString& verifyCode,
                   QString& lastError) {
     lastError.clear();
-    return GetRelayService()->ybAccountApply(account, signInText(password), contact, email, company,
+    return GetRelayService()->ybAccountApply(account, SignInText(password), contact, email, company,
                                              phone, mobil, imNo, verifyCode, lastError);
 }
 
@@ -465,8 +462,8 @@ bool shown(bool ok, const QString& lastError) {
 bool AddOperator(const QString& operatorAccount, const QString& operatorPassword,
                  const QString& mobile) {
     QString lastError;
-    return shown(GetRelayService()->ybAddOperator(signInText(operatorAccount),
-                                                  signInText(operatorPassword), mobile, lastError),
+    return shown(GetRelayService()->ybAddOperator(SignInText(operatorAccount),
+                                                  SignInText(operatorPassword), mobile, lastError),
                  lastError);
 }
 
@@ -474,8 +471,8 @@ bool ModifyOperator(const QString& oldOperatorAccount, const QString& newOperato
                     const QString& newOperatorPassword, const QString& mobile) {
     QString lastError;
     return shown(
-        GetRelayService()->ybModifyOperator(oldOperatorAccount, signInText(newOperatorAccount),
-                                            signInText(newOperatorPassword), mobile, lastError),
+        GetRelayService()->ybModifyOperator(oldOperatorAccount, SignInText(newOperatorAccount),
+                                            SignInText(newOperatorPassword), mobile, lastError),
         lastError);
 }
 

@@ -79,6 +79,11 @@ bool AccountApply(const QString& account, const QString& password, const QString
 bool GetAccApplyVerifyCode(const QString& mobile, QString& lastError);
 // Empties info before the call.
 bool AccVerifyMobile(const QString& mobile, const QString& password, QVariant& info);
+// A password or an operator's name as the sign-in sends it: the sign-in's parameters are GBK
+// text, where a character GBK lacks is '?'. One set through a wide parameter is set the same
+// way, and a typed password is compared with the session's the same way, or they would never
+// match.
+QString SignInText(const QString& typed);
 // Tells the server the signed-in account and operator; False is a refusal, which callers
 // must treat as a failed sign-in.
 bool SetOperator(const QString& mAccount, const QString& mPassword, const QString& sAccount,

@@ -37,7 +37,7 @@ void TfrmSMSChangePassword::BtOKClick() {
         ui_->EdtOldPass->setFocus();
         return;
     }
-    if (oldPass != info.FSmsPassword) {
+    if (SignInText(oldPass) != SignInText(info.FSmsPassword)) {
         ShowInfoBox(QStringLiteral("原密码错误，请重新录入！"));
         ui_->EdtOldPass->setFocus();
         return;

@@ -40,7 +40,7 @@ void TfrmSmsOperChangePassword::BtOKClick() {
     TybClientAppInfo& info = GetClientAppInfo();
     const QString oldPass = ui_->EdtOldPass->text().trimmed();
     const QString newPass = ui_->EdtNewPass->text().trimmed();
-    if (oldPass != info.FOperatorPassword) {
+    if (SignInText(oldPass) != SignInText(info.FOperatorPassword)) {
         ShowInfoBox(QStringLiteral("原密码错误，请重新录入！"));
         ui_->EdtOldPass->setFocus();
         return;

@@ -152,6 +152,16 @@ TEST_F(ChangePasswordTest, ChangedPasswordGoesIntoTheSessionAndTheServer) {
     EXPECT_EQ(accounts.RecordCount(), 1);
 }
 
+// A password with characters GBK lacks is kept as the sign-in sends it ('?' for each); signed
+// in with it, the user's own typing of it is the right old password.
+TEST_F(ChangePasswordTest, APasswordBeyondGbkIsTheOldPasswordAfterSigningInWithIt) {
+    const QString beyondGbk = u"pw😀한"_qs;
+    ASSERT_FALSE(Run(u"demo123"_qs, beyondGbk, beyondGbk));
+    SignIn(kDemoAccount, beyondGbk);
+    EXPECT_FALSE(Run(beyondGbk, u"abc123"_qs, u"abc123"_qs));
+    EXPECT_EQ(BoxTexts(), (QStringList{u"修改密码成功！"_qs, u"修改密码成功！"_qs}));
+}
+
 // Renewing the session fails after the service changed the password: the user is told it
 // changed, then the failure, and the dialog closes (the old password would be refused now).
 TEST_F(ChangePasswordTest, AFailedSessionRenewalStillTellsThePasswordChanged) {

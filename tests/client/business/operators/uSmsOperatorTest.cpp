@@ -272,6 +272,25 @@ TEST_F(OwnOperatorTest, OwnPasswordIsCheckedAgainstTheSessionAndChanged) {
     EXPECT_EQ(accounts.RecordCount(), 1);
 }
 
+// Signed in with a password holding characters GBK lacks, the operator's own typing of it is
+// the right old password (the session keeps it as the sign-in sends it).
+TEST_F(OwnOperatorTest, APasswordBeyondGbkIsTheOldPasswordAfterSigningInWithIt) {
+    const QString beyondGbk = u"op😀1"_qs;
+    const auto change = [&](const QString& oldPass, const QString& newPass) {
+        const auto hook = Acting<TfrmSmsOperChangePassword>([&](TfrmSmsOperChangePassword& form) {
+            SetText(form, "EdtOldPass", oldPass);
+            SetText(form, "EdtNewPass", newPass);
+            SetText(form, "EdtNewPassVail", newPass);
+            Click(form, "BtOK");
+        });
+        ShowOperChangePasswordForm();
+    };
+    change(u"oper123"_qs, beyondGbk);
+    SignIn(kDemoOperator, beyondGbk);
+    change(beyondGbk, u"n1"_qs);
+    EXPECT_EQ(BoxTexts(), (QStringList{u"修改密码成功！"_qs, u"修改密码成功！"_qs}));
+}
+
 // Renewing the session fails after the password changed: the dialog closes anyway, and the
 // failure is told after the success.
 TEST_F(OwnOperatorTest, AFailedSessionRenewalStillClosesAsChanged) {

@@ -136,15 +136,25 @@ QString CutToByteLimit(const QString& text, int maxBytes, int insertedFrom, int 
     int bytes = gbkBytes(text);
     if (bytes <= maxBytes) return text;
     QString result = text;
+    // Characters go whole: half of a surrogate pair would be sent as '?'.
+    const auto lastCharWidth = [&](int end, int start) {
+        return end - start >= 2 && result[end - 1].isLowSurrogate() &&
+                       result[end - 2].isHighSurrogate()
+                   ? 2
+                   : 1;
+    };
     const int from = std::clamp(insertedFrom, 0, static_cast<int>(result.size()));
     int to = std::clamp(insertedTo, from, static_cast<int>(result.size()));
     while (bytes > maxBytes && to > from) {
-        bytes -= gbkBytes(QStringView(result).mid(to - 1, 1));
-        result.remove(--to, 1);
+        const int width = lastCharWidth(to, from);
+        to -= width;
+        bytes -= gbkBytes(QStringView(result).mid(to, width));
+        result.remove(to, width);
     }
     while (bytes > maxBytes && !result.isEmpty()) {
-        bytes -= gbkBytes(QStringView(result).right(1));
-        result.chop(1);
+        const int width = lastCharWidth(static_cast<int>(result.size()), 0);
+        bytes -= gbkBytes(QStringView(result).right(width));
+        result.chop(width);
     }
     return result;
 }

@@ -85,6 +85,13 @@ TEST(SmsSendCounting, ContentLimitKeepsContentAndSignatureWithin400) {
     EXPECT_EQ(CutToByteLimit(u"ab字字cd"_qs, 6, 2, 4), u"ab字cd"_qs);
     EXPECT_EQ(CutToByteLimit(u"abcdef"_qs, 4, 0, 0), u"abcd"_qs);
     EXPECT_EQ(CutToByteLimit(u"ab"_qs, 4, 0, 2), u"ab"_qs);
+    // A character GBK lacks counts as its '?' and goes whole: an emoji typed into a full memo
+    // is refused, and one at the end is cut whole, never split in half.
+    const QString smile = QString::fromUcs4(U"😀");
+    const QString grin = QString::fromUcs4(U"😁");
+    const QString fullMemo = chars(398, u'a') + smile;
+    EXPECT_EQ(CutToByteLimit(grin + fullMemo, 399, 0, 2), fullMemo);  // 398 + the smile's "?"
+    EXPECT_EQ(CutToByteLimit(u"ab"_qs + smile, 2, 0, 0), u"ab"_qs);
 }
 
 TEST(SmsSendCounting, SendTextAndItsLength) {

@@ -16,10 +16,10 @@ data=${YB_DEMO_DATA:-$build/demo-data}
 # the demo data, not an empty folder of its own.
 ini="$bin/mvServer.ini"
 if [[ ! -f "$ini" ]]; then
-  printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\n' >"$ini"
-fi
-if ! grep -q '^DataDir=' "$ini"; then
-  sed -i "s|^\[System\]\r\?\$|&\nDataDir=${data//|/\\|}\r|" "$ini"
+  printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\nDataDir=%s\r\n' "$data" >"$ini"
+elif ! grep -q '^DataDir=' "$ini"; then
+  # The file written here holds the section "System" alone: the key goes at its end.
+  printf 'DataDir=%s\r\n' "$data" >>"$ini"
 fi
 
 # shellcheck source=tools/start-server.sh

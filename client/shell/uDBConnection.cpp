@@ -19,7 +19,6 @@ namespace yb {
 
 namespace {
 
-// The screen's cursor for a while; the previous one comes back however the scope ends.
 void showError(const QString& text) {
     ShowMessageBox({QStringLiteral("错误"), text, TMsgIcon::Warning, TMsgButtons::Ok});
 }

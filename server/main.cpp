@@ -23,10 +23,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <thread>
@@ -44,6 +46,10 @@ void Print(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+QString ErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // An exclusive lock on a file of the data folder, held while the process runs: two servers
 // on one folder would each take the other's databases for their own.
 class TDataFolderLock {
@@ -53,6 +59,7 @@ public:
         fd_ = ::open(
             QFile::encodeName(QDir(folder).filePath(QStringLiteral("mvServer.lock"))).constData(),
             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) openError_ = errno;
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd_);
             fd_ = -1;
@@ -64,9 +71,12 @@ public:
     TDataFolderLock(const TDataFolderLock&) = delete;
     TDataFolderLock& operator=(const TDataFolderLock&) = delete;
     bool Acquired() const { return fd_ >= 0; }
+    // The errno of creating the lock file when that failed; 0 when the lock was held.
+    int OpenError() const { return openError_; }
 
 private:
     int fd_ = -1;
+    int openError_ = 0;
 };
 
 int Serve(const yb::TServerOptions& options, const sigset_t& stopSignals, yb::TServerLog& log);
@@ -78,12 +88,23 @@ int Run(const QStringList& arguments) {
     const TServerOptions options = ParseServerOptions(arguments, HostExecutableFolder());
 
     const TNamedMutex instanceLock(QStringLiteral("MivraAppServer2"));
+    if (instanceLock.OpenError() != 0) {
+        Print(stderr, QStringLiteral("mvServer: cannot create the lock file %1: %2; exiting.")
+                          .arg(TNamedMutex::LockFile(QStringLiteral("MivraAppServer2")),
+                               ErrorText(instanceLock.OpenError())));
+        return 1;
+    }
     if (!instanceLock.Acquired()) {
         Print(stderr, QStringLiteral("mvServer: another mvServer is already running "
                                      "(lock MivraAppServer2 is held); exiting."));
         return 3;
     }
     const TDataFolderLock dataLock(options.DataFolder);
+    if (dataLock.OpenError() != 0) {
+        Print(stderr, QStringLiteral("mvServer: cannot open the data folder %1: %2; exiting.")
+                          .arg(options.DataFolder, ErrorText(dataLock.OpenError())));
+        return 1;
+    }
     if (!dataLock.Acquired()) {
         Print(stderr, QStringLiteral("mvServer: the data folder %1 is in use by another mvServer; "
                                      "exiting.")

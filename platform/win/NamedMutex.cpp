@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -30,7 +32,10 @@ QString TNamedMutex::LockFile(const QString& name) {
 
 TNamedMutex::TNamedMutex(const QString& name) {
     const int fd = openLockFile(name);
-    if (fd < 0) return;
+    if (fd < 0) {
+        openError_ = errno;
+        return;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return;

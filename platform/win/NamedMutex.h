@@ -16,6 +16,8 @@ public:
     TNamedMutex& operator=(const TNamedMutex&) = delete;
 
     bool Acquired() const { return fd_ >= 0; }
+    // The errno of opening the lock file when that failed; 0 when the lock was free or held.
+    int OpenError() const { return openError_; }
 
     // True when some process holds the named lock.
     static bool Exists(const QString& name);
@@ -23,6 +25,7 @@ public:
 
 private:
     int fd_ = -1;
+    int openError_ = 0;
 };
 
 }  // namespace yb

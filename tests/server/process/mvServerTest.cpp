@@ -106,6 +106,35 @@ TEST(mvServer, ADamagedSmsDatabaseEndsTheStart) {
     }
 }
 
+// A lock that can't be created is told as such, not as another server holding it.
+TEST(mvServer, ALockFileThatCannotBeCreatedIsToldAsSuch) {
+    const test::TempDir folder;
+    const QString plainFile = folder.filePath(QStringLiteral("a file"));
+    QFile file(plainFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        const char* Name;
+        QString Data;
+        QString Runtime;
+        QString Told;
+    };
+    const Case cases[] = {
+        {"data folder under a file", plainFile + QStringLiteral("/data"),
+         folder.filePath(QStringLiteral("runtime")), QStringLiteral("cannot open the data folder")},
+        {"runtime folder under a file", folder.filePath(QStringLiteral("data")),
+         plainFile + QStringLiteral("/runtime"), QStringLiteral("cannot create the lock file")},
+    };
+    for (const Case& c : cases) {
+        const test::ServerRun run = ServerProcess::RunToExit(
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), c.Data},
+            ServerProcess::Environment(c.Runtime, folder.filePath(QStringLiteral("reg"))));
+        EXPECT_EQ(run.ExitCode, 1) << c.Name;
+        EXPECT_TRUE(run.Errors.contains(c.Told)) << c.Name << ": " << run.Errors.toStdString();
+        EXPECT_TRUE(run.Errors.contains(u"Not a directory")) << c.Name;
+    }
+}
+
 TEST(mvServer, ListensOnTheUsersAppServerPortWithoutAPortOption) {
     test::TempDir registry;
     const int port = FreePort();

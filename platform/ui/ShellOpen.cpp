@@ -29,10 +29,12 @@ bool ShellOpen(const TShellOpenRequest& request) {
     if (request.Parameters.isEmpty() && isAddress(request.File))
         return QDesktopServices::openUrl(QUrl(request.File));
 
+    // A relative name is looked for on PATH only: a program of that name that happens to lie
+    // in the current folder (a download folder, an unpacked archive) is never run.
     QString program = QStandardPaths::findExecutable(request.File);
     if (program.isEmpty()) {
         const QFileInfo info(request.File);
-        if (!info.isFile() || !info.isExecutable()) return false;
+        if (info.isRelative() || !info.isFile() || !info.isExecutable()) return false;
         program = info.absoluteFilePath();
     }
     QStringList arguments;

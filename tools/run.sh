@@ -14,12 +14,18 @@ data=${YB_DEMO_DATA:-$build/demo-data}
 # the demo clear of the privileged default port 81. The data folder goes there too: the
 # plug-in starts a server that is not running without arguments, and that server must open
 # the demo data, not an empty folder of its own.
+# The programs read the file as GBK text, as they write it.
 ini="$bin/mvServer.ini"
+if ! data_gbk=$(printf '%s' "$data" | iconv -f UTF-8 -t GBK 2>/dev/null); then
+  echo "tools/run.sh: the demo data folder $data can't be written in GBK, the encoding of" \
+    "$ini; choose another one with YB_DEMO_DATA" >&2
+  exit 1
+fi
 if [[ ! -f "$ini" ]]; then
-  printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\nDataDir=%s\r\n' "$data" >"$ini"
+  printf '[System]\r\nAppServerPort=8081\r\nLogFileDir=logs\r\nDataDir=%s\r\n' "$data_gbk" >"$ini"
 elif ! grep -q '^DataDir=' "$ini"; then
   # The file written here holds the section "System" alone: the key goes at its end.
-  printf 'DataDir=%s\r\n' "$data" >>"$ini"
+  printf 'DataDir=%s\r\n' "$data_gbk" >>"$ini"
 fi
 
 # shellcheck source=tools/start-server.sh

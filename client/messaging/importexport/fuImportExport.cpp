@@ -496,10 +496,14 @@ TContactorRecs ReceiverResult(TDataSet& contacts, std::span<const int> marked,
 // ---- Export ----
 
 QString ExportFileName(const QString& name, int type, const QString& desktop) {
+    // A backslash separates folders as a slash does, so that the file lands in the folder that
+    // is created for it; "~/" is the home folder, as the user who types it means.
     QString fileName = name.trimmed();
+    fileName.replace(u'\\', u'/');
+    if (fileName.startsWith(QStringLiteral("~/"))) fileName.replace(0, 1, QDir::homePath());
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += type == kTypeExportXLS ? QStringLiteral(".xls") : QStringLiteral(".csv");
-    const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
+    const qsizetype slash = fileName.lastIndexOf(u'/');
     if (slash < 0) return desktop + u'/' + fileName;
     const QString folder = fileName.left(slash);
     if (!folder.isEmpty() && !QDir(folder).exists() && !QDir().mkpath(folder))

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -370,10 +371,15 @@ TEST(ExportName, ExtensionFolderAndDesktop) {
         {u"通讯录"_qs, 5, desktop + u"/通讯录.xls"_qs},
         {u"通讯录.txt"_qs, 6, desktop + u"/通讯录.txt"_qs},
         {dir.filePath(u"新建/通讯录"_qs), 5, dir.filePath(u"新建/通讯录.xls"_qs)},
+        // The file goes into the folder made for it, and the home folder is where "~" says.
+        {dir.path() + u"\\报表\\2026"_qs, 6, dir.filePath(u"报表/2026.csv"_qs)},
+        {u"~/家/通讯录"_qs, 6, dir.filePath(u"家/通讯录.csv"_qs)},
     };
+    const test::ScopedEnv home("HOME", QFile::encodeName(dir.path()));
     for (const Case& c : cases)
         EXPECT_EQ(ExportFileName(c.Name, c.Type, desktop), c.Expected) << c.Name.toStdString();
-    EXPECT_TRUE(QFileInfo(dir.filePath(u"新建"_qs)).isDir());
+    for (const QString& made : {u"新建"_qs, u"报表"_qs, u"家"_qs})
+        EXPECT_TRUE(QFileInfo(dir.filePath(made)).isDir()) << made.toStdString();
 }
 
 }  // namespace

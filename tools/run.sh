@@ -34,11 +34,13 @@ trap 'if [[ -n ${server_pid:-} ]]; then kill "$server_pid" 2>/dev/null || true; 
 start_server "$bin/mvServer" --demo --data "$data"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  # Nobody can type here: the host signs the demo administrator in by itself, prints the
-  # boxes it meets and ends.
-  echo "No display: the host runs offscreen and signs the demo administrator in by itself."
+  # Nobody can type here: without options the host signs the demo administrator in by
+  # itself, prints the boxes it meets and ends.
   export QT_QPA_PLATFORM=offscreen
-  if (($# == 0)); then
+  if (($# > 0)); then
+    echo "No display: the host runs offscreen with the options given."
+  else
+    echo "No display: the host runs offscreen and signs the demo administrator in by itself."
     set -- --quit --close-boxes --step fill:cmbMobile=13800138000 \
       --step fill:edtPassword=demo123 --step press:btnLogin --step menu:帐号/退出
   fi

@@ -16,8 +16,8 @@ class IybRService;
 class TServerContext;
 class TTestControls;
 
-// Requests larger than this are refused (HTTP 413) before they are read, and so are
-// compressed ones whose plain body would be larger.
+// Requests larger than this are refused (HTTP 413) before they are read; a compressed one
+// whose plain body would be larger is answered with a message error.
 inline constexpr long long MaxRelayRequestSize = 64LL * 1024 * 1024;
 // A connection that sends nothing for this long is closed: a new one before its first
 // request as well as a kept-alive one between requests. A client connects when it has a

@@ -1,12 +1,15 @@
 #include "server/core/HeaderWatch.h"
 
+#include <array>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace yb {
 
@@ -41,6 +44,15 @@ std::vector<std::pair<int, int>> ListConnections(int port) {
     return found;
 }
 
+// Whether the whole headers of a request already wait in the socket, unread.
+bool HeadersWaiting(int fd) {
+    constexpr std::string_view kEnd = "\r\n\r\n";
+    std::array<char, 16 * 1024> buffer{};
+    const ssize_t size = ::recv(fd, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
+    return size > 0 && std::string_view(buffer.data(), static_cast<std::size_t>(size)).find(kEnd) !=
+                           std::string_view::npos;
+}
+
 }  // namespace
 
 THeaderWatch::THeaderWatch(std::chrono::seconds headerLimit)
@@ -63,8 +75,16 @@ void THeaderWatch::Listen(int port) {
     port_ = port;
 }
 
-void THeaderWatch::Arrived(int clientPort) {
-    SetDeadline(clientPort, Clock::time_point::max());
+bool THeaderWatch::Arrived(int clientPort) {
+    std::lock_guard lock(mutex_);
+    if (const auto cut = cut_.find(clientPort); cut != cut_.end()) {
+        const bool stillOpen = SameSocket(cut->second);
+        cut_.erase(cut);
+        // Else a new connection from the same port, after the cut one was closed.
+        if (stillOpen) return false;
+    }
+    SetDeadlineLocked(clientPort, Clock::time_point::max());
+    return true;
 }
 
 void THeaderWatch::Drop(int clientPort) {
@@ -91,8 +111,19 @@ void THeaderWatch::CloseIdle() {
         } else if (const auto marked = early_.find(peer); marked != early_.end()) {
             deadline = marked->second;
         }
-        if (deadline != Clock::time_point::max()) ::shutdown(fd, SHUT_RDWR);
+        if (deadline != Clock::time_point::max() && !HeadersWaiting(fd)) Cut(fd, peer);
     }
+}
+
+bool THeaderWatch::SameSocket(const TCutSocket& socket) {
+    struct stat status {};
+    return ::fstat(socket.Fd, &status) == 0 && status.st_ino == socket.Inode;
+}
+
+void THeaderWatch::Cut(int fd, int clientPort) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) cut_[clientPort] = {fd, status.st_ino};
+    ::shutdown(fd, SHUT_RDWR);
 }
 
 THeaderWatch::Clock::time_point THeaderWatch::Now() const {
@@ -101,6 +132,10 @@ THeaderWatch::Clock::time_point THeaderWatch::Now() const {
 
 void THeaderWatch::SetDeadline(int clientPort, Clock::time_point deadline) {
     std::lock_guard lock(mutex_);
+    SetDeadlineLocked(clientPort, deadline);
+}
+
+void THeaderWatch::SetDeadlineLocked(int clientPort, Clock::time_point deadline) {
     bool known = false;
     for (auto& [key, at] : open_) {
         if (key.second != clientPort) continue;
@@ -121,12 +156,14 @@ void THeaderWatch::Run() {
 
 // The process's sockets are listed without the lock (a few hundred system calls when many
 // connections are open), so that a request arriving meanwhile does not wait for the scan.
-// A mark made before the listing is for a socket that the listing finds unless it closed; a
-// mark made during the listing may be for a socket that the listing missed, and waits for
-// the next sweep.
+// The marks stay in place meanwhile, where CloseIdle finds them. A mark made before the
+// listing is for a socket that the listing finds unless it closed; a mark made during the
+// listing may be for a socket that the listing missed, and waits for the next sweep.
 void THeaderWatch::Sweep(std::unique_lock<std::mutex>& lock) {
     const int port = port_;
-    const std::map<int, Clock::time_point> markedBefore = std::exchange(early_, {});
+    std::set<int> markedBefore;
+    for (const auto& [peer, deadline] : early_)
+        markedBefore.insert(peer);
     lock.unlock();
     const std::vector<TKey> found = ListConnections(port);
     if (hooks_.AfterListing) hooks_.AfterListing();
@@ -134,17 +171,17 @@ void THeaderWatch::Sweep(std::unique_lock<std::mutex>& lock) {
     const auto now = Now();
     std::map<TKey, Clock::time_point> still;
     std::vector<TKey> expired;
+    std::set<int> foundPeers;
     for (const TKey& key : found) {
+        foundPeers.insert(key.second);
         Clock::time_point deadline = now + headerLimit_;
         if (const auto known = open_.find(key); known != open_.end()) {
             deadline = known->second;
-        } else if (const auto during = early_.find(key.second); during != early_.end()) {
-            deadline = during->second;
-            early_.erase(during);
-        } else if (const auto before = markedBefore.find(key.second);
-                   before != markedBefore.end()) {
-            deadline = before->second;
+        } else if (const auto marked = early_.find(key.second); marked != early_.end()) {
+            deadline = marked->second;
+            early_.erase(marked);
         }
+        if (deadline <= now && HeadersWaiting(key.first)) deadline = now + headerLimit_;
         if (deadline <= now) {
             expired.push_back(key);
         } else {
@@ -152,9 +189,16 @@ void THeaderWatch::Sweep(std::unique_lock<std::mutex>& lock) {
         }
     }
     open_ = std::move(still);
+    for (const int peer : markedBefore) {
+        if (!foundPeers.contains(peer)) early_.erase(peer);
+    }
+    // A cut connection that is gone needs its mark no more; one cut while the sockets were
+    // listed may be missing from the listing, and keeps it until the next sweep.
+    // A cut connection whose socket is closed needs its mark no more.
+    std::erase_if(cut_, [](const auto& entry) { return !SameSocket(entry.second); });
     // Still the same connection: the listener's thread sees the end and closes it.
     for (const auto& [fd, peer] : expired) {
-        if (ClientPort(fd, port) == peer) ::shutdown(fd, SHUT_RDWR);
+        if (ClientPort(fd, port) == peer) Cut(fd, peer);
     }
 }
 

@@ -8,6 +8,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+
+#include <sys/types.h>
 #include <thread>
 #include <utility>
 
@@ -19,6 +22,9 @@ namespace yb {
 // listening port and follows each (socket, client port) from when it is first seen; a
 // request whose headers are in (Arrived) has no limit until it is answered (Answered: the
 // next request of a kept-alive connection then has the keep-alive wait and the limit).
+// A connection whose whole headers already wait in the socket is not slow but waiting for a
+// thread, and is left. A cut connection runs no request: its answer could not be written,
+// and a caller told nothing may send the request again.
 class THeaderWatch {
 public:
     using Clock = std::chrono::steady_clock;
@@ -39,8 +45,9 @@ public:
     THeaderWatch& operator=(const THeaderWatch&) = delete;
 
     void Listen(int port);
-    // The request's headers are in: no limit until it is answered.
-    void Arrived(int clientPort);
+    // The request's headers are in: no limit until it is answered. False when the watch
+    // has cut the connection: the request must not run.
+    [[nodiscard]] bool Arrived(int clientPort);
     // Closed on the next sweep (a refused request whose body was not read).
     void Drop(int clientPort);
     // The next request may come within `keepAlive`, and then has the header limit.
@@ -56,6 +63,8 @@ private:
 
     Clock::time_point Now() const;
     void SetDeadline(int clientPort, Clock::time_point deadline);
+    void SetDeadlineLocked(int clientPort, Clock::time_point deadline);
+    void Cut(int fd, int clientPort);
     void Run();
     void Sweep(std::unique_lock<std::mutex>& lock);
 
@@ -68,6 +77,15 @@ private:
     std::map<TKey, Clock::time_point> open_;
     // Deadlines set for client ports that no sweep has found yet.
     std::map<int, Clock::time_point> early_;
+    // The connections cut and not yet closed, by client port: their socket and its inode
+    // (a socket cut and closed by its peer no longer tells its peer, so the listing can't
+    // find it; its descriptor closes when the listener's thread is done with it).
+    struct TCutSocket {
+        int Fd;
+        ino_t Inode;
+    };
+    std::map<int, TCutSocket> cut_;
+    static bool SameSocket(const TCutSocket& socket);
     std::thread thread_;
 };
 

@@ -181,20 +181,25 @@ struct TRelayServer::Impl {
     }
 
     // Before anything of the request is read or decoded: only a caller that could read the
-    // token file (the user who started the server) gets further.
+    // token file (the user who started the server) gets further, and only on a connection
+    // that the header watch has not cut (the answer could not be written).
     httplib::Server::HandlerResponse Admit(const httplib::Request& req, httplib::Response& res) {
-        headerWatch.Arrived(req.remote_port);
+        const auto refuse = [&](int status, const QString& reason) {
+            context.Log().Write(QStringLiteral("refused %1 %2 from port %3: %4")
+                                    .arg(QString::fromStdString(req.method),
+                                         QString::fromStdString(req.path),
+                                         QString::number(req.remote_port), reason));
+            res.status = status;
+            // The body was not read: the connection can't carry another request.
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        };
+        if (!headerWatch.Arrived(req.remote_port))
+            return refuse(503, QStringLiteral("its connection was closed before it was read"));
         const std::string given = req.get_header_value(RelayTokenHeader);
-        if (RelayTokenMatches(token, QByteArray::fromStdString(given)))
-            return httplib::Server::HandlerResponse::Unhandled;
-        context.Log().Write(QStringLiteral("refused %1 %2 from port %3: no valid token")
-                                .arg(QString::fromStdString(req.method),
-                                     QString::fromStdString(req.path),
-                                     QString::number(req.remote_port)));
-        res.status = 403;
-        // The body was not read: the connection can't carry another request.
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
+        if (!RelayTokenMatches(token, QByteArray::fromStdString(given)))
+            return refuse(403, QStringLiteral("no valid token"));
+        return httplib::Server::HandlerResponse::Unhandled;
     }
 
     void HandleRelay(const httplib::Request& req, httplib::Response& res) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace yb {
@@ -35,6 +36,15 @@ public:
         accepted_ = std::make_unique<TSocket>(::accept(listener_.fd(), nullptr, nullptr));
         return LocalPort(client_->fd());
     }
+
+    // Sends bytes from the client, unread by the accepted side.
+    void Send(std::string_view bytes) const {
+        ASSERT_EQ(::send(client_->fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+    void CloseClient() { client_.reset(); }
+    void CloseAccepted() { accepted_.reset(); }
 
     // Whether the accepted side was shut down (reading it answers the end at once).
     bool Cut() const {
@@ -72,7 +82,9 @@ TEST(HeaderWatch, ArrivedRequestsAreNeverCutAndSilentOnesAreCutAfterTheLimit) {
         THeaderWatch* watchOfHook = nullptr;
         const auto connect = [&] {
             const int clientPort = listener.Connect();
-            if (c.arrived) watchOfHook->Arrived(clientPort);
+            if (c.arrived) {
+                EXPECT_TRUE(watchOfHook->Arrived(clientPort));
+            }
         };
         THeaderWatch watch(5s, {.Now = [&] { return now; },
                                 .AfterListing =
@@ -95,32 +107,108 @@ TEST(HeaderWatch, ArrivedRequestsAreNeverCutAndSilentOnesAreCutAfterTheLimit) {
 }
 
 // A stopping listener closes the connections that wait for a next request, or for their first,
-// and leaves the ones whose request is being answered.
+// and leaves the ones whose request is being answered, also while a sweep lists the sockets.
 TEST(HeaderWatch, ClosingIdleConnectionsLeavesTheOnesWithARequestInProgress) {
     enum class TState { New, InProgress, Answered };
+    enum class TStop { AfterSweep, WhileListing };
     const struct {
         const char* name;
         TState state;
         bool swept;
+        TStop stop;
     } cases[] = {
-        {"new, not swept yet", TState::New, false},
-        {"new, swept", TState::New, true},
-        {"request in progress, not swept yet", TState::InProgress, false},
-        {"request in progress, swept", TState::InProgress, true},
-        {"answered, kept alive", TState::Answered, true},
+        {"new, not swept yet", TState::New, false, TStop::AfterSweep},
+        {"new, swept", TState::New, true, TStop::AfterSweep},
+        {"request in progress, not swept yet", TState::InProgress, false, TStop::AfterSweep},
+        {"request in progress, swept", TState::InProgress, true, TStop::AfterSweep},
+        {"answered, kept alive", TState::Answered, true, TStop::AfterSweep},
+        {"new, stopped while listing", TState::New, false, TStop::WhileListing},
+        {"request in progress, stopped while listing", TState::InProgress, false,
+         TStop::WhileListing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TLoopbackListener listener;
-        THeaderWatch watch(5s, {});
+        THeaderWatch* watchOfHook = nullptr;
+        bool stopWhileListing = false;
+        THeaderWatch watch(5s, {.Now = {}, .AfterListing = [&] {
+                                    if (std::exchange(stopWhileListing, false))
+                                        watchOfHook->CloseIdle();
+                                }});
+        watchOfHook = &watch;
         watch.Listen(listener.Port());
         const int clientPort = listener.Connect();
         if (c.swept) watch.Sweep();
-        if (c.state != TState::New) watch.Arrived(clientPort);
+        if (c.state != TState::New) {
+            EXPECT_TRUE(watch.Arrived(clientPort));
+        }
         if (c.state == TState::Answered) watch.Answered(clientPort, 2s);
 
-        watch.CloseIdle();
+        if (c.stop == TStop::WhileListing) {
+            stopWhileListing = true;
+            watch.Sweep();
+        } else {
+            watch.CloseIdle();
+        }
         EXPECT_EQ(listener.Cut(), c.state != TState::InProgress);
+    }
+}
+
+// A request whose whole headers wait unread is waiting for a listener thread, not dripping:
+// neither the limit nor a stop cuts it. A connection that was cut runs no request that
+// still comes out of it.
+TEST(HeaderWatch, WaitingHeadersAreLeftAndACutConnectionRunsNoRequest) {
+    const struct {
+        const char* name;
+        std::string_view sent;
+        bool stopping;
+        bool cut;
+    } cases[] = {
+        {"past the limit, whole headers waiting", "POST /bin HTTP/1.1\r\nHost: a\r\n\r\n", false,
+         false},
+        {"past the limit, headers half sent", "POST /bin HTTP/1.1\r\nHost: a\r\n", false, true},
+        {"stopping, whole headers waiting", "POST /bin HTTP/1.1\r\nHost: a\r\n\r\n", true, false},
+        {"stopping, headers half sent", "POST /bin HTTP/1.1\r\n", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoopbackListener listener;
+        THeaderWatch::Clock::time_point now = THeaderWatch::Clock::now();
+        THeaderWatch watch(5s, {.Now = [&] { return now; }, .AfterListing = {}});
+        watch.Listen(listener.Port());
+        const int clientPort = listener.Connect();
+        listener.Send(c.sent);
+        watch.Sweep();
+        if (c.stopping) {
+            watch.CloseIdle();
+        } else {
+            now += 6s;
+            watch.Sweep();
+        }
+        // The listener's thread reads what was sent, cut or not, and then asks.
+        EXPECT_EQ(watch.Arrived(clientPort), !c.cut);
+    }
+}
+
+// The mark of a cut connection lasts while its socket is open, also once its peer closed
+// (the socket then no longer tells its peer, and no listing finds it), and ends with it.
+TEST(HeaderWatch, ACutMarkLastsAsLongAsItsSocket) {
+    for (const bool socketClosed : {false, true}) {
+        SCOPED_TRACE(socketClosed ? "socket closed" : "peer closed");
+        TLoopbackListener listener;
+        THeaderWatch::Clock::time_point now = THeaderWatch::Clock::now();
+        THeaderWatch watch(5s, {.Now = [&] { return now; }, .AfterListing = {}});
+        watch.Listen(listener.Port());
+        const int clientPort = listener.Connect();
+        watch.Sweep();
+        now += 6s;
+        watch.Sweep();
+        ASSERT_TRUE(listener.Cut());
+        listener.CloseClient();
+        if (socketClosed) listener.CloseAccepted();
+        watch.Sweep();
+        // A new connection from the same port, once the cut one is closed, runs its request.
+        EXPECT_EQ(watch.Arrived(clientPort), socketClosed);
     }
 }
 

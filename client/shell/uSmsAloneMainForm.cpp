@@ -544,11 +544,14 @@ void TfrmSmsAloneMainForm::setupTrayIcon() {
     icon.OnDblClick = Guarded([this] { TrayIconDblClick(); });
 }
 
+// The icon leaves the notification area with the window: the host may run on, and an icon
+// left there would answer no click.
 void TfrmSmsAloneMainForm::releaseTrayIcon() {
     TTrayIcon& icon = GetTrayIcon();
     if (icon.PopupMenu() == mnuTrayIcon) icon.SetPopupMenu(nullptr);
     icon.OnMouseDown = nullptr;
     icon.OnDblClick = nullptr;
+    icon.SetEnabled(false);
 }
 
 void TfrmSmsAloneMainForm::WMQueryEndSession() {

@@ -88,14 +88,14 @@ void TTrayIcon::Remove() {
     tray_.reset();
 }
 
-// Mirrors the state into the desktop's icon, creating it when one can be shown.
+// Mirrors the state into the desktop's icon. The icon is made also while the desktop has no
+// notification area: it goes there once one comes (a panel started after the program).
 void TTrayIcon::sync() {
     if (!enabled_) {
         if (tray_) tray_->hide();
         return;
     }
     if (!tray_) {
-        if (!SystemTrayAvailable()) return;
         tray_ = std::make_unique<QSystemTrayIcon>();
         connect(tray_.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {

@@ -719,7 +719,8 @@ TEST_F(MessengerTest, WithoutATrayMinimisingLeavesAnOrdinaryMinimisedWindow) {
     EXPECT_FALSE(form.isMinimized());
 }
 
-TEST_F(MessengerTest, ClosingSavesTheLogAndLeavesTheTrayIconBare) {
+TEST_F(MessengerTest, ClosingSavesTheLogAndTakesTheTrayIconAway) {
+    ScopedSystemTrayAvailable tray(true);
     SignIn(QStringLiteral("13700000001"));
     int saves = 0;
     Windows().SaveSmsLog = [&] {
@@ -741,6 +742,8 @@ TEST_F(MessengerTest, ClosingSavesTheLogAndLeavesTheTrayIconBare) {
     EXPECT_EQ(GetTrayIcon().PopupMenu(), nullptr);
     EXPECT_FALSE(GetTrayIcon().OnMouseDown);
     EXPECT_FALSE(GetTrayIcon().OnDblClick);
+    EXPECT_FALSE(GetTrayIcon().Enabled());
+    EXPECT_FALSE(GetTrayIcon().Shown()) << "an icon that answers no click is left behind";
 }
 
 TEST(MessengerRulesTest, SizeAndPlacement) {

@@ -9,6 +9,7 @@
 #include "platform/win/Registry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QWidget>
@@ -397,7 +398,8 @@ QString TmvLog::GetLogDir() {
     const TIniFile ini(base + QStringLiteral("mvServer.ini"));
     QString folder = ini.ReadString(u"System", u"LogFileDir", QStringLiteral("logs"));
     folder.replace(u'\\', u'/');
-    const QString dir = base + folder + u'/';
+    // A full path names its folder itself (the server reads the key the same way).
+    const QString dir = (QDir::isAbsolutePath(folder) ? folder : base + folder) + u'/';
     files->ForceDirectory(dir);
     return dir;
 }

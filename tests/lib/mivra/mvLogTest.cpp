@@ -205,6 +205,15 @@ TEST_F(LogFixture, LogFolderFromServerSettings) {
     const QString nested = base.filePath(QStringLiteral("a/b/mivra.elf"));
     ASSERT_TRUE(QFileInfo::exists(nested));
     EXPECT_TRUE(fromGbk(test::readFile(nested)).contains(u"两级目录"));
+
+    const test::TempDir elsewhere;
+    base.write(QStringLiteral("mvServer.ini"),
+               toGbk(QStringLiteral("[System]\r\nLogFileDir=") +
+                     elsewhere.filePath(QStringLiteral("日志")) + QStringLiteral("\r\n")));
+    raise<Exception>(QStringLiteral("完整路径"));
+    const QString full = elsewhere.filePath(QStringLiteral("日志/mivra.elf"));
+    ASSERT_TRUE(QFileInfo::exists(full)) << "not written below the module folder";
+    EXPECT_TRUE(fromGbk(test::readFile(full)).contains(u"完整路径"));
 }
 
 TEST_F(LogFixture, FolderThatCannotBeCreatedLosesOnlyTheEntry) {

@@ -5,6 +5,7 @@
 #include "platform/win/SysUtils.h"
 #include "platform/win/Variants.h"
 
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -470,16 +471,18 @@ void TDataSet::destroyFields() {
 }
 
 void TDataSet::createDefaultFields(const TFieldDefList& defs) {
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-        if (defs[i].Name.isEmpty()) dbError(QStringLiteral("Field name missing"));
-        if (!IsKnownFieldType(defs[i].DataType)) {
-            dbError(QStringLiteral("Field '%1' has an unknown type").arg(defs[i].Name));
+    // Names compared without regard to case, each with the earlier ones in one lookup.
+    QSet<QString> names;
+    names.reserve(static_cast<qsizetype>(defs.size()));
+    for (const TFieldDef& def : defs) {
+        if (def.Name.isEmpty()) dbError(QStringLiteral("Field name missing"));
+        if (!IsKnownFieldType(def.DataType)) {
+            dbError(QStringLiteral("Field '%1' has an unknown type").arg(def.Name));
         }
-        for (std::size_t j = 0; j < i; ++j) {
-            if (defs[j].Name.compare(defs[i].Name, Qt::CaseInsensitive) == 0) {
-                dbError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].Name));
-            }
-        }
+        const QString folded = def.Name.toCaseFolded();
+        if (names.contains(folded))
+            dbError(QStringLiteral("Duplicate field name '%1'").arg(def.Name));
+        names.insert(folded);
     }
     destroyFields();
     fields_.reserve(defs.size());

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QTimeZone>
 
@@ -258,12 +259,22 @@ int TybCustomFile::IndexOfColumn(QStringView name) const {
 void TybCustomFile::SetColumnNames(const QStringList& headerCells) {
     constexpr qsizetype kMaxNameLength = 15;
     columnNames_.clear();
+    // The names so far, case folded as IndexOfColumn compares them: a header of many
+    // thousand cells (numbers saved on one line) is named in one pass.
+    QSet<QString> taken;
+    taken.reserve(headerCells.size());
     for (qsizetype i = 0; i < headerCells.size(); ++i) {
         const QString numbered = u'F' + QString::number(i + 1);
         QString name = headerCells[i].trimmed();
         if (name.isEmpty()) name = numbered;
         if (name.size() > kMaxNameLength) name = name.left(kMaxNameLength).trimmed();
-        if (IndexOfColumn(name) >= 0) name = numbered;
+        if (taken.contains(name.toCaseFolded())) {
+            name = numbered;
+            // An earlier header may itself read like this column's number ("F3,手机,手机").
+            for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+                name = numbered + u'_' + QString::number(n);
+        }
+        taken.insert(name.toCaseFolded());
         columnNames_.append(name);
     }
 }

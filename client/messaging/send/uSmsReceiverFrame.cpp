@@ -115,8 +115,12 @@ void TSmsReceiverList::AddPicked(const TSmsRec2& picked) {
     // it are kept by the grid until the count takes them in.
     int rows = grid_.RowCount();
     int added = 0;
+    // IsNameNew's rows, read once: the loop writes only below them, so their names stay.
+    QSet<QString> present;
+    for (int row = 1; row <= rows - 2; ++row)
+        present.insert(grid_.Cells(colName, row));
     for (const TSmsRec& rec : picked.Items) {
-        if (!IsNameNew(rec.Name)) continue;
+        if (present.contains(rec.Name)) continue;
         if (grid_.Cells(colMobile, added + rows - 1).isEmpty()) --rows;
         const int row = added + rows;
         grid_.SetCells(colNo, row, rowNumber(row));

@@ -334,9 +334,19 @@ void MergeReceivers(TStringGridModel& grid, const std::vector<std::pair<QString,
 }
 
 void CleanUpReceivers(TStringGridModel& grid) {
-    for (int row = grid.RowCount() - 2; row >= 1; --row) {
-        if (grid.Cells(colMobile, row).isEmpty()) DeleteReceiverRow(grid, row);
+    // As DeleteReceiverRow of each row above the last whose mobile is empty, in one pass: the
+    // others move up in order, the last row follows them, the row numbers stay.
+    const int oldLast = grid.RowCount() - 1;
+    int kept = 1;
+    for (int row = 1; row <= oldLast; ++row) {
+        if (row < oldLast && grid.Cells(colMobile, row).isEmpty()) continue;
+        if (kept != row) {
+            grid.SetCells(colName, kept, grid.Cells(colName, row));
+            grid.SetCells(colMobile, kept, grid.Cells(colMobile, row));
+        }
+        ++kept;
     }
+    if (oldLast >= 1) grid.SetRowCount(kept);
     const int last = grid.RowCount() - 1;
     if (!grid.Cells(colMobile, last).isEmpty()) {
         grid.SetRowCount(last + 2);

@@ -66,6 +66,15 @@ TEST(ContactColumns, NamesAreTrimmedNumberedCutAndUnique) {
               (QStringList{u"Mobile"_qs, u"F2"_qs, u"abcdefghijklmn"_qs, u"Name"_qs}));
     EXPECT_EQ(other.IndexOfColumn(u"NAME"), 3);
     EXPECT_EQ(other.IndexOfColumn(u"none"), -1);
+
+    // A repeat whose number an earlier header already holds still gets a name of its own,
+    // and the file previews.
+    const QString numberedCsv =
+        WriteGbk(dir, u"c.csv"_qs, u"f3,手机,手机\r\n1,13900000001,2\r\n"_qs);
+    TybCVSFile numbered;
+    numbered.LoadFromFile(numberedCsv);
+    EXPECT_EQ(numbered.ColumnNames(), (QStringList{u"f3"_qs, u"手机"_qs, u"F3_2"_qs}));
+    EXPECT_EQ(TybAddressBookImport().PreviewCSV(numberedCsv, 10)->FieldCount(), 3);
 }
 
 TEST(ContactCsv, RecordsAreSplitAsQuotedCommaText) {

@@ -208,6 +208,20 @@ TEST(ReceiverGrid, DeleteClearAndLeaving) {
     EXPECT_FALSE(CheckData(grid, u"未填号码"_qs));
     EXPECT_TRUE(CheckData(grid, u"nobody"_qs));
 
+    // Blank rows in a row, at the top and before the last; the names move with their numbers.
+    TStringGridModel gaps;
+    const QStringList numbers{"", "", "13900000001", "", "13900000002", "", "13900000003", ""};
+    gaps.SetRowCount(static_cast<int>(numbers.size()) + 1);
+    for (int row = 1; row <= numbers.size(); ++row) {
+        gaps.SetCells(0, row, QString::number(row));
+        gaps.SetCells(2, row, numbers[row - 1]);
+    }
+    gaps.SetCells(1, 5, u"乙"_qs);
+    CleanUpReceivers(gaps);
+    EXPECT_EQ(column(gaps, 2), (QStringList{"13900000001", "13900000002", "13900000003", ""}));
+    EXPECT_EQ(gaps.Cells(1, 2), u"乙"_qs);
+    EXPECT_EQ(gaps.Cells(0, 4), "4");
+
     ClearReceivers(grid);
     EXPECT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.Cells(2, 1), "");

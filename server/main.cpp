@@ -234,17 +234,27 @@ int Serve(const yb::TServerOptions& options, const sigset_t& stopSignals, yb::TS
             }
         });
     }
-    server.Serve();
-    {
-        std::lock_guard lock(tickMutex);
-        serving.store(false);
+    // However serving ends, by a stop, a failure to listen or an error, the other threads end
+    // with it.
+    const auto endThreads = [&] {
+        {
+            std::lock_guard lock(tickMutex);
+            serving.store(false);
+        }
+        tickStop.notify_all();
+        if (ticker.joinable()) ticker.join();
+        // The waiter blocks in sigwait on SIGTERM; this wakes it, nothing is terminated.
+        pthread_kill(waiter.native_handle(),  // NOLINT(bugprone-bad-signal-to-kill-thread)
+                     SIGTERM);
+        waiter.join();
+    };
+    try {
+        server.Serve();
+    } catch (...) {
+        endThreads();
+        throw;
     }
-    tickStop.notify_all();
-    if (ticker.joinable()) ticker.join();
-    // Serve also ends when listening fails: wake the waiter then.
-    // The waiter blocks in sigwait on SIGTERM; this wakes it, nothing is terminated.
-    pthread_kill(waiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
-    waiter.join();
+    endThreads();
     // A newer server on the port may have replaced the file: only our own token goes.
     if (ReadRelayToken(port) == token) QFile::remove(RelayTokenFile(port));
     log.Write(QStringLiteral("stopped"));

@@ -28,22 +28,6 @@ int ClientPort(int fd, int port) {
     return ntohs(peer.sin_port);
 }
 
-// The (socket, client port) of every connection accepted on `port`.
-std::vector<std::pair<int, int>> ListConnections(int port) {
-    std::vector<std::pair<int, int>> found;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir) return found;
-    while (const dirent* entry = readdir(dir)) {
-        char* end = nullptr;
-        const long number = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0') continue;
-        const int fd = static_cast<int>(number);
-        if (const int peer = ClientPort(fd, port); peer > 0) found.emplace_back(fd, peer);
-    }
-    closedir(dir);
-    return found;
-}
-
 // Whether the whole headers of a request already wait in the socket, unread.
 bool HeadersWaiting(int fd) {
     constexpr std::string_view kEnd = "\r\n\r\n";
@@ -55,11 +39,34 @@ bool HeadersWaiting(int fd) {
 
 }  // namespace
 
+void THeaderWatch::TDirClose::operator()(DIR* dir) const noexcept {
+    closedir(dir);
+}
+
 THeaderWatch::THeaderWatch(std::chrono::seconds headerLimit)
-    : headerLimit_(headerLimit), thread_([this] { Run(); }) {}
+    : headerLimit_(headerLimit), fdFolder_(opendir("/proc/self/fd")), thread_([this] { Run(); }) {}
 
 THeaderWatch::THeaderWatch(std::chrono::seconds headerLimit, TTestHooks hooks)
-    : headerLimit_(headerLimit), hooks_(std::move(hooks)) {}
+    : headerLimit_(headerLimit), hooks_(std::move(hooks)), fdFolder_(opendir("/proc/self/fd")) {}
+
+// The process's descriptor folder stays open, read again from its start each time: when the
+// process has no descriptor left (slow peers holding them all), the watch must still find
+// and cut them.
+std::optional<std::vector<THeaderWatch::TKey>> THeaderWatch::ListConnections(int port) {
+    std::lock_guard lock(listMutex_);
+    if (!fdFolder_) fdFolder_.reset(opendir("/proc/self/fd"));
+    if (!fdFolder_) return std::nullopt;
+    rewinddir(fdFolder_.get());
+    std::vector<TKey> found;
+    while (const dirent* entry = readdir(fdFolder_.get())) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') continue;
+        const int fd = static_cast<int>(number);
+        if (const int peer = ClientPort(fd, port); peer > 0) found.emplace_back(fd, peer);
+    }
+    return found;
+}
 
 THeaderWatch::~THeaderWatch() {
     {
@@ -104,7 +111,9 @@ void THeaderWatch::Sweep() {
 void THeaderWatch::CloseIdle() {
     std::lock_guard lock(mutex_);
     if (port_ == 0) return;
-    for (const auto& [fd, peer] : ListConnections(port_)) {
+    const auto found = ListConnections(port_);
+    if (!found) return;  // asked again while the listener stops
+    for (const auto& [fd, peer] : *found) {
         Clock::time_point deadline = Clock::time_point::min();
         if (const auto known = open_.find({fd, peer}); known != open_.end()) {
             deadline = known->second;
@@ -165,9 +174,12 @@ void THeaderWatch::Sweep(std::unique_lock<std::mutex>& lock) {
     for (const auto& [peer, deadline] : early_)
         markedBefore.insert(peer);
     lock.unlock();
-    const std::vector<TKey> found = ListConnections(port);
+    const std::optional<std::vector<TKey>> listed = ListConnections(port);
     if (hooks_.AfterListing) hooks_.AfterListing();
     lock.lock();
+    // Nothing known is dropped when the sockets can't be listed.
+    if (!listed) return;
+    const std::vector<TKey>& found = *listed;
     const auto now = Now();
     std::map<TKey, Clock::time_point> still;
     std::vector<TKey> expired;

@@ -7,12 +7,16 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
-
-#include <sys/types.h>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/types.h>
 
 namespace yb {
 
@@ -60,8 +64,14 @@ public:
 
 private:
     using TKey = std::pair<int, int>;  // socket, client port
+    struct TDirClose {
+        void operator()(DIR* dir) const noexcept;
+    };
 
     Clock::time_point Now() const;
+    // The (socket, client port) of every connection accepted on `port`; none when the
+    // process's descriptors can't be read.
+    std::optional<std::vector<TKey>> ListConnections(int port);
     void SetDeadline(int clientPort, Clock::time_point deadline);
     void SetDeadlineLocked(int clientPort, Clock::time_point deadline);
     void Cut(int fd, int clientPort);
@@ -70,6 +80,8 @@ private:
 
     const std::chrono::seconds headerLimit_;
     const TTestHooks hooks_;
+    std::mutex listMutex_;
+    std::unique_ptr<DIR, TDirClose> fdFolder_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

@@ -48,14 +48,21 @@ public:
 
     void enqueue(std::function<void()> fn) override {
         {
-            const std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             jobs_.push_back(std::move(fn));
             if (!shutdown_ && idle_ < jobs_.size() && threads_.size() < limit_) {
                 try {
                     threads_.emplace_back([this] { Work(); });
                 } catch (const std::system_error&) {
-                    // The threads there are take the job in their turn.
-                    if (threads_.empty()) throw;
+                    // The threads there are take the job in their turn; with none, the
+                    // listener's own thread serves the connection rather than leave it.
+                    if (threads_.empty()) {
+                        std::function<void()> job = std::move(jobs_.back());
+                        jobs_.pop_back();
+                        lock.unlock();
+                        job();
+                        return;
+                    }
                 }
             }
         }

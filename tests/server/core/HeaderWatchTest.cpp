@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <algorithm>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -14,6 +23,35 @@ namespace {
 using namespace std::chrono_literals;
 
 using test::TSocket;
+
+// Takes every descriptor the process may still open (its soft limit lowered to a few above
+// the highest in use), as slow peers holding them all would; gives them back when it goes.
+class TDescriptorsTaken {
+public:
+    TDescriptorsTaken() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = 0;
+        for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files))
+            highest = std::max(highest, name.toInt());
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 8;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
+             fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+            taken_.push_back(fd);
+    }
+    ~TDescriptorsTaken() {
+        for (const int fd : taken_)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    TDescriptorsTaken(const TDescriptorsTaken&) = delete;
+    TDescriptorsTaken& operator=(const TDescriptorsTaken&) = delete;
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+};
 
 int LocalPort(int fd) {
     sockaddr_in at{};
@@ -210,6 +248,24 @@ TEST(HeaderWatch, ACutMarkLastsAsLongAsItsSocket) {
         // A new connection from the same port, once the cut one is closed, runs its request.
         EXPECT_EQ(watch.Arrived(clientPort), socketClosed);
     }
+}
+
+// With no descriptor left to the process, the watch still finds and cuts a silent connection:
+// the peers holding them all would else keep every caller out.
+TEST(HeaderWatch, SilentConnectionsAreCutWhenNoDescriptorIsLeft) {
+    TLoopbackListener listener;
+    THeaderWatch::Clock::time_point now = THeaderWatch::Clock::now();
+    THeaderWatch watch(5s, {.Now = [&] { return now; }, .AfterListing = {}});
+    watch.Listen(listener.Port());
+    listener.Connect();
+    watch.Sweep();
+    {
+        const TDescriptorsTaken taken;
+        ASSERT_LT(::open("/dev/null", O_RDONLY | O_CLOEXEC), 0) << "descriptors still free";
+        now += 6s;
+        watch.Sweep();
+    }
+    EXPECT_TRUE(listener.Cut());
 }
 
 }  // namespace

@@ -204,8 +204,6 @@ void THeaderWatch::Sweep(std::unique_lock<std::mutex>& lock) {
     for (const int peer : markedBefore) {
         if (!foundPeers.contains(peer)) early_.erase(peer);
     }
-    // A cut connection that is gone needs its mark no more; one cut while the sockets were
-    // listed may be missing from the listing, and keeps it until the next sweep.
     // A cut connection whose socket is closed needs its mark no more.
     std::erase_if(cut_, [](const auto& entry) { return !SameSocket(entry.second); });
     // Still the same connection: the listener's thread sees the end and closes it.

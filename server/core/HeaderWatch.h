@@ -67,6 +67,10 @@ private:
     struct TDirClose {
         void operator()(DIR* dir) const noexcept;
     };
+    struct TCutSocket {
+        int Fd;
+        ino_t Inode;
+    };
 
     Clock::time_point Now() const;
     // The (socket, client port) of every connection accepted on `port`; none when the
@@ -75,6 +79,8 @@ private:
     void SetDeadline(int clientPort, Clock::time_point deadline);
     void SetDeadlineLocked(int clientPort, Clock::time_point deadline);
     void Cut(int fd, int clientPort);
+    // Whether the cut socket's descriptor still holds that socket.
+    static bool SameSocket(const TCutSocket& socket);
     void Run();
     void Sweep(std::unique_lock<std::mutex>& lock);
 
@@ -92,12 +98,7 @@ private:
     // The connections cut and not yet closed, by client port: their socket and its inode
     // (a socket cut and closed by its peer no longer tells its peer, so the listing can't
     // find it; its descriptor closes when the listener's thread is done with it).
-    struct TCutSocket {
-        int Fd;
-        ino_t Inode;
-    };
     std::map<int, TCutSocket> cut_;
-    static bool SameSocket(const TCutSocket& socket);
     std::thread thread_;
 };
 
